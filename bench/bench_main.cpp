@@ -1,0 +1,74 @@
+// Runs the benchmarks of one program, then prints, for every pair BM_<Case>_Ours / BM_<Case>_Ref,
+// how our time compares with the reference's (ratio below 1 means we are faster).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct PairTimes {
+	double ours = -1;
+	double ref = -1;
+};
+
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+	void ReportRuns(const std::vector<Run> &runs) override {
+		ConsoleReporter::ReportRuns(runs);
+		for (const Run &run : runs) {
+			if (run.run_type != Run::RT_Iteration || run.error_occurred)
+				continue;
+			record(run.benchmark_name(), run.GetAdjustedCPUTime());
+		}
+	}
+
+	void printRatios() const {
+		if (_pairs.empty())
+			return;
+		std::printf("\n%-50s %12s %12s %8s\n", "case", "ours", "reference", "ratio");
+		for (const auto &entry : _pairs) {
+			const PairTimes &t = entry.second;
+			if (t.ours < 0 || t.ref <= 0)
+				continue;
+			std::printf("%-50s %12.1f %12.1f %8.3f\n", entry.first.c_str(), t.ours, t.ref, t.ours / t.ref);
+		}
+	}
+
+private:
+	// "BM_Find_Ours/64" and "BM_Find_Ref/64" both become the case "Find/64".
+	void record(const std::string &name, double time) {
+		static const char *const kSuffixes[] = {"_Ours", "_Ref"};
+		for (int which = 0; which < 2; ++which) {
+			const std::string suffix = kSuffixes[which];
+			size_t at = name.find(suffix);
+			if (at == std::string::npos)
+				continue;
+			std::string rest = name.substr(at + suffix.size());
+			if (!rest.empty() && rest[0] != '/')
+				continue;
+			std::string key = name.substr(0, at) + rest;
+			if (key.compare(0, 3, "BM_") == 0)
+				key = key.substr(3);
+			(which == 0 ? _pairs[key].ours : _pairs[key].ref) = time;
+			return;
+		}
+	}
+
+	std::map<std::string, PairTimes> _pairs;
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+	benchmark::Initialize(&argc, argv);
+	if (benchmark::ReportUnrecognizedArguments(argc, argv))
+		return 1;
+	RatioReporter reporter;
+	benchmark::RunSpecifiedBenchmarks(&reporter);
+	reporter.printRatios();
+	benchmark::Shutdown();
+	return 0;
+}
