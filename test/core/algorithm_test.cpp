@@ -1,0 +1,253 @@
+// The generic algorithms: copying, searching, counting, and the quicksort, whose element order among equal
+// keys is pinned against a reference of the plain two-recursion algorithm.
+#include "core/algorithm.h"
+#include "core/list.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Rec {
+	int key;
+	int tag;
+	bool operator==(const Rec &o) const { return key == o.key && tag == o.tag; }
+};
+
+std::ostream &operator<<(std::ostream &os, const Rec &r) {
+	return os << "(" << r.key << "," << r.tag << ")";
+}
+
+// Orders records by key only, so the order of tags among equal keys shows the algorithm's steps; counts
+// the comparisons made through all copies.
+struct ByKey {
+	long *calls;
+	bool operator()(const Rec &a, const Rec &b) const {
+		if (calls)
+			++*calls;
+		return a.key < b.key;
+	}
+};
+
+// The quicksort written out with two recursive calls, as the reference for the exact element order.
+template<class It>
+It refPartition(It first, It last, It pivot, ByKey &comp) {
+	--last;
+	SWAP(*pivot, *last);
+	It boundary = first;
+	for (It p = first; p != last; ++p) {
+		if (!comp(*last, *p)) {
+			if (p != boundary)
+				SWAP(*p, *boundary);
+			++boundary;
+		}
+	}
+	SWAP(*last, *boundary);
+	return boundary;
+}
+
+template<class It>
+void refSort(It first, It last, ByKey comp) {
+	if (first == last)
+		return;
+	It pivot = first;
+	for (unsigned int n = Common::distance(first, last) / 2; n > 0; --n)
+		++pivot;
+	pivot = refPartition(first, last, pivot, comp);
+	refSort(first, pivot, comp);
+	++pivot;
+	refSort(pivot, last, comp);
+}
+
+template<class T>
+std::vector<T> listContents(const Common::List<T> &l) {
+	std::vector<T> v;
+	for (typename Common::List<T>::const_iterator i = l.begin(); i != l.end(); ++i)
+		v.push_back(*i);
+	return v;
+}
+
+TEST(Algorithm, CopyFindFillAndCount) {
+	int src[5] = {1, 2, 3, 4, 5};
+	int dst[7] = {0, 0, 0, 0, 0, 0, 0};
+	EXPECT_EQ(Common::copy(src, src + 5, dst + 1), dst + 6);
+	EXPECT_EQ(std::vector<int>(dst, dst + 7), (std::vector<int>{0, 1, 2, 3, 4, 5, 0}));
+	// Backward copy moves a range up within one block without clobbering it.
+	EXPECT_EQ(Common::copy_backward(dst + 1, dst + 6, dst + 7), dst + 2);
+	EXPECT_EQ(std::vector<int>(dst, dst + 7), (std::vector<int>{0, 1, 1, 2, 3, 4, 5}));
+
+	EXPECT_EQ(Common::find(src, src + 5, 4), src + 3);
+	EXPECT_EQ(Common::find(src, src + 5, 9), src + 5);
+	EXPECT_EQ(Common::find(src, src, 1), src);
+	std::string names[3] = {"a", "b", "b"};
+	EXPECT_EQ(Common::find(names, names + 3, "b"), names + 1); // value of another type
+	EXPECT_EQ(Common::find_if(src, src + 5, [](int x) { return x > 2; }), src + 2);
+	EXPECT_EQ(Common::find_if(src, src + 5, [](int x) { return x > 5; }), src + 5);
+
+	EXPECT_EQ(Common::set_to(src + 1, src + 4, 7), src + 4);
+	EXPECT_EQ(std::vector<int>(src, src + 5), (std::vector<int>{1, 7, 7, 7, 5}));
+
+	EXPECT_EQ(Common::distance(src, src + 5), 5u);
+	Common::List<int> l;
+	EXPECT_EQ(Common::distance(l.begin(), l.end()), 0u);
+	for (int i = 0; i < 4; ++i)
+		l.push_back(i);
+	EXPECT_EQ(Common::distance(l.begin(), l.end()), 4u);
+	EXPECT_EQ(*Common::find(l.begin(), l.end(), 2), 2);
+	EXPECT_EQ(Common::find(l.begin(), l.end(), 9), l.end());
+}
+
+struct Counted {
+	static int copies, assigns, destroyed;
+	int v;
+	explicit Counted(int x) : v(x) {}
+	Counted(const Counted &o) : v(o.v) { ++copies; }
+	Counted &operator=(const Counted &o) {
+		v = o.v;
+		++assigns;
+		return *this;
+	}
+	~Counted() { ++destroyed; }
+};
+int Counted::copies, Counted::assigns, Counted::destroyed;
+
+TEST(Algorithm, SwapCopiesThroughATemporary) {
+	Counted a(1), b(2);
+	Counted::copies = Counted::assigns = Counted::destroyed = 0;
+	SWAP(a, b);
+	EXPECT_EQ(a.v, 2);
+	EXPECT_EQ(b.v, 1);
+	EXPECT_EQ(Counted::copies, 1);
+	EXPECT_EQ(Counted::assigns, 2);
+	EXPECT_EQ(Counted::destroyed, 1);
+}
+
+TEST(Algorithm, PivotIsTheLaterMiddle) {
+	for (int n = 1; n <= 7; ++n) {
+		int a[7];
+		EXPECT_EQ(Common::sortChoosePivot(a, a + n), a + n / 2) << n;
+		Common::List<int> l;
+		for (int i = 0; i < n; ++i)
+			l.push_back(i);
+		EXPECT_EQ(*Common::sortChoosePivot(l.begin(), l.end()), n / 2) << n;
+	}
+}
+
+TEST(Algorithm, PartitionSteps) {
+	struct Case {
+		std::vector<int> input;
+		int pivot;
+		std::vector<int> expected;
+		int result;
+	} cases[] = {
+		{{5, 1, 4, 2, 3}, 2, {1, 3, 2, 4, 5}, 3},
+		{{2, 2, 1, 2}, 2, {1, 2, 2, 2}, 0},
+		{{7}, 0, {7}, 0},
+		{{1, 2, 3}, 1, {1, 2, 3}, 1},
+		{{3, 9, 9, 1}, 0, {1, 3, 9, 9}, 1},
+	};
+	Common::Less<int> less;
+	for (const Case &c : cases) {
+		std::vector<int> v = c.input;
+		int *r = Common::sortPartition(v.data(), v.data() + v.size(), v.data() + c.pivot, less);
+		EXPECT_EQ(v, c.expected);
+		EXPECT_EQ(r - v.data(), c.result);
+	}
+	// Equal elements all go to the front part; their order follows the swaps.
+	Rec recs[3] = {{1, 0}, {1, 1}, {1, 2}};
+	ByKey byKey{nullptr};
+	EXPECT_EQ(Common::sortPartition(recs, recs + 3, recs + 1, byKey), recs + 2);
+	EXPECT_EQ(std::vector<Rec>(recs, recs + 3), (std::vector<Rec>{{1, 0}, {1, 2}, {1, 1}}));
+}
+
+TEST(Algorithm, SortResults) {
+	struct Case {
+		std::vector<int> input, expected;
+	} cases[] = {
+		{{}, {}}, {{4}, {4}}, {{3, 1, 2}, {1, 2, 3}}, {{2, 1}, {1, 2}},
+		{{5, 4, 3, 2, 1}, {1, 2, 3, 4, 5}}, {{2, 2, 1, 1, 2}, {1, 1, 2, 2, 2}},
+	};
+	for (const Case &c : cases) {
+		std::vector<int> v = c.input;
+		Common::sort(v.data(), v.data() + v.size());
+		EXPECT_EQ(v, c.expected);
+	}
+	std::string s[4] = {"pear", "apple", "Zebra", "fig"};
+	Common::sort(s, s + 4);
+	EXPECT_EQ(std::vector<std::string>(s, s + 4), (std::vector<std::string>{"Zebra", "apple", "fig", "pear"}));
+
+	// Exact order of equal keys: [b1, a, b2] gives a, b2, b1; three equal records come out 0, 2, 1.
+	Rec mixed[3] = {{2, 1}, {1, 0}, {2, 2}};
+	Common::sort(mixed, mixed + 3, ByKey{nullptr});
+	EXPECT_EQ(std::vector<Rec>(mixed, mixed + 3), (std::vector<Rec>{{1, 0}, {2, 2}, {2, 1}}));
+	Rec equal[3] = {{1, 0}, {1, 1}, {1, 2}};
+	Common::sort(equal, equal + 3, ByKey{nullptr});
+	EXPECT_EQ(std::vector<Rec>(equal, equal + 3), (std::vector<Rec>{{1, 0}, {1, 2}, {1, 1}}));
+}
+
+// The sort must give exactly the reference's order (tags among equal keys included) with the same number
+// of comparisons, on arrays and on lists.
+TEST(Algorithm, SortMatchesTwoRecursionReference) {
+	std::mt19937 rng(77);
+	for (int round = 0; round < 300; ++round) {
+		const int n = rng() % 200;
+		const int keys = 1 + rng() % (round % 3 == 0 ? 3 : 50);
+		std::vector<Rec> input;
+		for (int i = 0; i < n; ++i)
+			input.push_back(Rec{(int)(rng() % keys), i});
+		if (round % 10 == 1)
+			std::sort(input.begin(), input.end(), [](const Rec &a, const Rec &b) { return a.key < b.key; });
+
+		std::vector<Rec> expected = input;
+		long refCalls = 0;
+		refSort(expected.data(), expected.data() + n, ByKey{&refCalls});
+
+		std::vector<Rec> got = input;
+		long calls = 0;
+		Common::sort(got.data(), got.data() + n, ByKey{&calls});
+		ASSERT_EQ(got, expected) << "round " << round;
+		ASSERT_EQ(calls, refCalls);
+
+		Common::List<Rec> l;
+		for (const Rec &r : input)
+			l.push_back(r);
+		long listCalls = 0;
+		Common::sort(l.begin(), l.end(), ByKey{&listCalls});
+		ASSERT_EQ(listContents(l), expected) << "round " << round;
+		ASSERT_EQ(listCalls, refCalls);
+	}
+}
+
+// Records the lowest stack frame reached by the comparison.
+struct DepthProbe {
+	static char *lowest;
+	__attribute__((noinline)) bool operator()(int a, int b) const {
+		char *frame = (char *)__builtin_frame_address(0);
+		if (frame < lowest)
+			lowest = frame;
+		return a < b;
+	}
+};
+char *DepthProbe::lowest;
+
+__attribute__((noinline)) long sortEqualKeys(std::vector<int> &v) {
+	char *top = (char *)__builtin_frame_address(0);
+	DepthProbe::lowest = top;
+	Common::sort(v.data(), v.data() + v.size(), DepthProbe());
+	return top - DepthProbe::lowest;
+}
+
+TEST(Algorithm, SortOfEqualKeysKeepsTheStackShallow) {
+	// Every split of equal keys is as lopsided as it gets; a recursion per element would use several
+	// hundred kilobytes of stack here.
+	std::vector<int> v(4000, 5);
+	const long used = sortEqualKeys(v);
+	EXPECT_LT(used, 32 * 1024);
+	EXPECT_EQ(v, std::vector<int>(4000, 5));
+}
+
+} // namespace
