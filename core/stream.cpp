@@ -1,0 +1,152 @@
+// Operations that every stream inherits: integer readers and writers, line reading, and copying part
+// of a stream into memory.
+#include "core/stream.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "core/endian.h"
+#include "core/memstream.h"
+#include "core/textconsole.h"
+
+namespace Common {
+
+void WriteStream::writeUint16LE(uint16 value) {
+	byte b[2] = {(byte)value, (byte)(value >> 8)};
+	write(b, 2);
+}
+
+void WriteStream::writeUint16BE(uint16 value) {
+	byte b[2];
+	WRITE_BE_UINT16(b, value);
+	write(b, 2);
+}
+
+void WriteStream::writeUint32LE(uint32 value) {
+	byte b[4] = {(byte)value, (byte)(value >> 8), (byte)(value >> 16), (byte)(value >> 24)};
+	write(b, 4);
+}
+
+void WriteStream::writeUint32BE(uint32 value) {
+	byte b[4] = {(byte)(value >> 24), (byte)(value >> 16), (byte)(value >> 8), (byte)value};
+	write(b, 4);
+}
+
+void WriteStream::writeString(const String &str) {
+	write(str.c_str(), str.size());
+}
+
+byte ReadStream::readByte() {
+	byte b = 0;
+	read(&b, 1);
+	return b;
+}
+
+uint16 ReadStream::readUint16LE() {
+	byte b[2] = {0, 0};
+	read(b, 2);
+	return (uint16)(b[0] | (b[1] << 8));
+}
+
+uint16 ReadStream::readUint16BE() {
+	byte b[2] = {0, 0};
+	read(b, 2);
+	return READ_BE_UINT16(b);
+}
+
+uint32 ReadStream::readUint32LE() {
+	byte b[4] = {0, 0, 0, 0};
+	read(b, 4);
+	return (uint32)b[0] | ((uint32)b[1] << 8) | ((uint32)b[2] << 16) | ((uint32)b[3] << 24);
+}
+
+uint32 ReadStream::readUint32BE() {
+	byte b[4] = {0, 0, 0, 0};
+	read(b, 4);
+	return READ_BE_UINT32(b);
+}
+
+MemoryReadStream *ReadStream::readStream(uint32 dataSize) {
+	// A count read from damaged data may be far larger than what the stream holds, so the block grows
+	// with the data that really arrives instead of being taken whole up front.
+	const uint32 kFirstPiece = 1 << 20;
+	uint32 capacity = dataSize < kFirstPiece ? dataSize : kFirstPiece;
+	byte *block = (byte *)malloc(capacity > 0 ? capacity : 1);
+	if (!block) {
+		warning("ReadStream::readStream: cannot allocate %u bytes", capacity);
+		return nullptr;
+	}
+	uint32 got = read(block, capacity);
+	while (got == capacity && capacity < dataSize) {
+		uint32 grown = (dataSize - capacity > capacity) ? capacity * 2 : dataSize;
+		byte *larger = (byte *)realloc(block, grown);
+		if (!larger) {
+			free(block);
+			warning("ReadStream::readStream: cannot allocate %u bytes", grown);
+			return nullptr;
+		}
+		block = larger;
+		capacity = grown;
+		got += read(block + got, capacity - got);
+	}
+	return new MemoryReadStream(block, got, DisposeAfterUse::YES);
+}
+
+char *SeekableReadStream::readLine(char *buf, uint bufSize) {
+	if (bufSize == 0 || eos() || err())
+		return nullptr;
+
+	// The end is told by a read that delivered nothing, not by eos(): a buffered stream reports its
+	// end together with the last byte it hands out, and that byte still belongs to the line.
+	uint len = 0;
+	byte c = 0;
+	while (len + 1 < bufSize && c != '\n') {
+		if (read(&c, 1) == 0) {
+			if (err() || len == 0)
+				return nullptr;
+			break;
+		}
+		if (err())
+			return nullptr;
+
+		if (c == '\r') {
+			// CR LF and a lone CR both end the line in LF; a byte after a lone CR begins the next line.
+			byte next = 0;
+			const uint32 got = read(&next, 1);
+			if (err())
+				return nullptr;
+			if (got == 0)
+				clearErr(); // the CR was the last byte: the finished line must not leave the stream at its
+				            // end
+			else if (next != '\n')
+				seek(-1, SEEK_CUR);
+			c = '\n';
+		}
+		buf[len++] = (char)c;
+	}
+	buf[len] = 0;
+	return buf;
+}
+
+String SeekableReadStream::readLine() {
+	String line;
+	for (;;) {
+		char piece[256];
+		memset(piece, 0, sizeof(piece));
+		if (!readLine(piece, sizeof(piece)))
+			break;
+		// Only the text before a zero byte is kept, but the line may still have ended behind that zero:
+		// a stored LF is always the last byte of a piece, so look at the last non-zero byte.
+		line += piece;
+		int last = (int)sizeof(piece) - 1;
+		while (last >= 0 && piece[last] == 0)
+			--last;
+		if (last >= 0 && piece[last] == '\n')
+			break;
+	}
+	if (line.lastChar() == '\n')
+		line.deleteLastChar();
+	return line;
+}
+
+} // End of namespace Common

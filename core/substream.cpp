@@ -1,0 +1,61 @@
+// Window streams.
+#include "core/substream.h"
+
+namespace Common {
+
+SubReadStream::~SubReadStream() {
+	if (_disposeParentStream)
+		delete _parentStream;
+}
+
+void SubReadStream::clearErr() {
+	_eos = false;
+	_parentStream->clearErr();
+}
+
+uint32 SubReadStream::read(void *dataPtr, uint32 dataSize) {
+	if (_end - _pos < dataSize) {
+		_eos = true;
+		dataSize = _end - _pos;
+	}
+	uint32 got = _parentStream->read(dataPtr, dataSize);
+	_eos |= _parentStream->eos();
+	_pos += got;
+	return got;
+}
+
+SeekableSubReadStream::SeekableSubReadStream(SeekableReadStream *parentStream, uint32 begin, uint32 end,
+                                             DisposeAfterUse::Flag disposeParentStream)
+    : SubReadStream(parentStream, end < begin ? begin : end, disposeParentStream),
+      _seekableParent(parentStream), _begin(begin) {
+	_pos = begin;
+	// A parent that cannot reach begin would hand out bytes from elsewhere: the window is empty then.
+	if (begin > 0x7FFFFFFF || !_seekableParent->seek((int32)begin, SEEK_SET))
+		_end = begin;
+}
+
+bool SeekableSubReadStream::seek(int32 offset, int whence) {
+	int64 target;
+	switch (whence) {
+		case SEEK_END:
+			target = (int64)_end + offset;
+			break;
+		case SEEK_SET:
+			target = (int64)_begin + offset;
+			break;
+		case SEEK_CUR:
+			target = (int64)_pos + offset;
+			break;
+		default:
+			return false;
+	}
+	if (target < (int64)_begin || target > (int64)_end)
+		return false;
+	if (!_seekableParent->seek((int32)target, SEEK_SET))
+		return false;
+	_pos = (uint32)target;
+	_eos = false;
+	return true;
+}
+
+} // End of namespace Common

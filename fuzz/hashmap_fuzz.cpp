@@ -1,0 +1,92 @@
+// Runs the input as a sequence of operations on a Common::HashMap<String, int> and a std::unordered_map
+// and aborts at the first difference between them.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <unordered_map>
+
+#include "core/hashmap.h"
+
+namespace {
+
+typedef Common::HashMap<Common::String, int> Map;
+typedef std::unordered_map<std::string, int> Ref;
+
+void check(bool ok) {
+	if (!ok)
+		abort();
+}
+
+// Up to three letters out of four: few keys, many collisions, erasures and reinsertions.
+std::string keyFrom(uint8_t k) {
+	std::string key;
+	for (int j = 0; j < (k & 3); ++j)
+		key += (char)('a' + ((k >> (2 + 2 * j)) & 3));
+	return key;
+}
+
+void compareAll(const Map &map, const Ref &ref) {
+	check(map.size() == ref.size());
+	check(map.empty() == ref.empty());
+	size_t seen = 0;
+	for (Map::const_iterator it = map.begin(); it != map.end(); ++it) {
+		Ref::const_iterator r = ref.find(it->_key.c_str());
+		check(r != ref.end() && r->second == it->_value);
+		++seen;
+	}
+	check(seen == ref.size());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+	Map map;
+	Ref ref;
+	size_t i = 0;
+	while (i + 1 < size) {
+		const uint8_t op = data[i++];
+		const std::string key = keyFrom(data[i++]);
+		const Common::String skey(key.c_str());
+		switch (op & 7) {
+			case 0:
+			case 1:
+				map.setVal(skey, op);
+				ref[key] = op;
+				break;
+			case 2:
+				map[skey] += 1;
+				ref[key] += 1;
+				break;
+			case 3:
+				map.erase(skey);
+				ref.erase(key);
+				break;
+			case 4: {
+				const Map &cmap = map;
+				const Ref::const_iterator r = ref.find(key);
+				const bool present = r != ref.end();
+				check(cmap.contains(skey) == present);
+				check((cmap.find(skey) != cmap.end()) == present);
+				check(cmap[skey] == (present ? r->second : 0));
+				const int fallback = -1;
+				check(cmap.getVal(skey, fallback) == (present ? r->second : -1));
+				break;
+			}
+			case 5:
+				map.clear((op & 8) != 0);
+				ref.clear();
+				break;
+			case 6: {
+				Map copy(map);
+				compareAll(copy, ref);
+				map = copy;
+				break;
+			}
+			default:
+				compareAll(map, ref);
+				break;
+		}
+	}
+	compareAll(map, ref);
+	return 0;
+}

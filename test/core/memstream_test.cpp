@@ -1,0 +1,158 @@
+// Memory block streams: reading, flags, seeking at and beyond the ends, XOR masking, writing into a
+// fixed block.
+#include <gtest/gtest.h>
+
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <vector>
+
+#include "core/memstream.h"
+#include "test/support/test_streams.h"
+
+namespace {
+
+using Common::MemoryReadStream;
+using Common::MemoryWriteStream;
+
+TEST(MemoryReadStreamTest, EosOnlyAfterAShortRead) {
+	const std::vector<uint8_t> data = TestSupport::countingBytes(10);
+	MemoryReadStream s(data.data(), 10);
+	uint8_t buf[16];
+	EXPECT_EQ(10u, s.read(buf, 10));
+	EXPECT_EQ(0, memcmp(buf, data.data(), 10));
+	EXPECT_FALSE(s.eos()) << "reading exactly to the end";
+	EXPECT_EQ(0u, s.read(buf, 0));
+	EXPECT_FALSE(s.eos()) << "an empty read is not short";
+	EXPECT_EQ(0u, s.read(buf, 1));
+	EXPECT_TRUE(s.eos());
+	EXPECT_FALSE(s.err());
+	EXPECT_TRUE(s.seek(0, SEEK_SET));
+	EXPECT_FALSE(s.eos());
+
+	s.seek(6, SEEK_SET);
+	EXPECT_EQ(4u, s.read(buf, 16)) << "what is left, no more";
+	EXPECT_TRUE(s.eos());
+	EXPECT_EQ(10, s.pos());
+	s.clearErr();
+	EXPECT_FALSE(s.eos());
+	EXPECT_EQ(10, s.pos());
+}
+
+TEST(MemoryReadStreamTest, SeekTable) {
+	// A stream of 10 bytes standing at 4.
+	struct Case {
+		int32_t offset;
+		int whence;
+		bool ok;
+		int32_t posAfter;
+	} cases[] = {
+	    {0, SEEK_SET, true, 0},          {10, SEEK_SET, true, 10},        {11, SEEK_SET, false, 4},
+	    {-1, SEEK_SET, false, 4},        {-4, SEEK_CUR, true, 0},         {-5, SEEK_CUR, false, 4},
+	    {6, SEEK_CUR, true, 10},         {7, SEEK_CUR, false, 4},         {0, SEEK_CUR, true, 4},
+	    {0, SEEK_END, true, 10},         {-10, SEEK_END, true, 0},        {-3, SEEK_END, true, 7},
+	    {-11, SEEK_END, false, 4},       {1, SEEK_END, false, 4},         {0, 3, false, 4},
+	    {INT32_MAX, SEEK_CUR, false, 4}, {INT32_MIN, SEEK_END, false, 4}, {INT32_MIN, SEEK_CUR, false, 4},
+	};
+	const std::vector<uint8_t> data = TestSupport::countingBytes(10);
+	for (const Case &c : cases) {
+		MemoryReadStream t(data.data(), 10);
+		uint8_t skipped[4];
+		ASSERT_EQ(4u, t.read(skipped, 4));
+
+		const bool ok = t.seek(c.offset, c.whence);
+		EXPECT_EQ(c.ok, ok) << c.offset << " from " << c.whence;
+		EXPECT_EQ(c.posAfter, t.pos()) << c.offset << " from " << c.whence;
+		// The byte at the new position (or none at the end) comes next.
+		const uint8_t next = t.readByte();
+		if (c.posAfter < 10) {
+			EXPECT_EQ((uint8_t)c.posAfter, next);
+		} else {
+			EXPECT_TRUE(t.eos());
+		}
+	}
+}
+
+TEST(MemoryReadStreamTest, RefusedSeekKeepsTheEosFlag) {
+	const uint8_t data[4] = {1, 2, 3, 4};
+	MemoryReadStream s(data, 4);
+	uint8_t buf[8];
+	s.read(buf, 8);
+	ASSERT_TRUE(s.eos());
+	EXPECT_FALSE(s.seek(5, SEEK_SET));
+	EXPECT_TRUE(s.eos());
+	EXPECT_FALSE(s.seek(0, 7));
+	EXPECT_TRUE(s.eos());
+	EXPECT_TRUE(s.seek(0, SEEK_CUR));
+	EXPECT_FALSE(s.eos()) << "a successful seek clears it, even by 0";
+}
+
+TEST(MemoryReadStreamTest, XorByteMasksEveryDeliveredByte) {
+	const uint8_t data[] = {0x5A, 0x00, 0xFF, 0x12, 0x34};
+	MemoryReadStream s(data, sizeof(data));
+	s.setXorByte(0x5A);
+	EXPECT_EQ(0x00, s.readByte()) << "a byte equal to the mask reads as 0";
+	EXPECT_EQ(0x5A, s.readByte()) << "a zero reads as the mask";
+	EXPECT_EQ(0xA5, s.readByte());
+	EXPECT_EQ((uint16)((0x12 ^ 0x5A) << 8 | (0x34 ^ 0x5A)), s.readUint16BE());
+	s.seek(0, SEEK_SET);
+	s.setXorByte(0);
+	uint8_t back[5];
+	EXPECT_EQ(5u, s.read(back, 5));
+	EXPECT_EQ(0, memcmp(back, data, 5));
+	EXPECT_EQ(0x5A, data[0]) << "the block itself is never changed";
+}
+
+TEST(MemoryReadStreamTest, OwnedBlockIsFreed) {
+	// Run under the leak checker: the stream must free the malloc'd block.
+	uint8_t *block = (uint8_t *)malloc(64);
+	memset(block, 7, 64);
+	MemoryReadStream *s = new MemoryReadStream(block, 64, DisposeAfterUse::YES);
+	EXPECT_EQ(7, s->readByte());
+	delete s;
+
+	uint8_t kept[4] = {9, 9, 9, 9};
+	{
+		MemoryReadStream t(kept, 4); // NO is the default
+		t.readByte();
+	}
+	EXPECT_EQ(9, kept[0]);
+}
+
+TEST(MemoryReadStreamTest, EmptyBlock) {
+	MemoryReadStream s(nullptr, 0);
+	uint8_t buf[4];
+	EXPECT_EQ(0, s.size());
+	EXPECT_EQ(0u, s.read(buf, 0));
+	EXPECT_FALSE(s.eos());
+	EXPECT_EQ(0u, s.read(buf, 4));
+	EXPECT_TRUE(s.eos());
+	EXPECT_TRUE(s.seek(0, SEEK_END));
+	EXPECT_FALSE(s.seek(1, SEEK_SET));
+}
+
+TEST(MemoryWriteStreamTest, DropsWhatDoesNotFit) {
+	uint8_t block[10];
+	memset(block, '#', sizeof(block));
+	MemoryWriteStream w(block, 8);
+	EXPECT_EQ(5u, w.write("abcde", 5));
+	EXPECT_EQ(3u, w.write("fghij", 5));
+	EXPECT_EQ(0u, w.write("k", 1));
+	EXPECT_EQ(0u, w.write("", 0));
+	w.writeUint32BE(0x01020304);
+	EXPECT_FALSE(w.err()) << "a full block sets no flag";
+	EXPECT_TRUE(w.flush());
+	EXPECT_EQ(0, memcmp(block, "abcdefgh##", 10));
+
+	uint8_t small[4];
+	MemoryWriteStream v(small, 4);
+	v.writeUint16LE(0x1234);
+	v.writeUint16BE(0x5678);
+	EXPECT_EQ(0x34, small[0]);
+	EXPECT_EQ(0x12, small[1]);
+	EXPECT_EQ(0x56, small[2]);
+	EXPECT_EQ(0x78, small[3]);
+}
+
+} // namespace
