@@ -45,18 +45,10 @@ COMMON_HASH_INTEGER(unsigned long long);
 
 #undef COMMON_HASH_INTEGER
 
-// Case-sensitive hash of a text: Common::hashit of its C string. Computed here in line, because short
-// keys spend much of a look-up in the hash.
+// Case-sensitive hash of a text: Common::hashit of its C string.
 template<>
 struct Hash<String> {
-	uint operator()(const String &x) const {
-		const byte *p = (const byte *)x.c_str();
-		uint32 hash = (uint32)*p << 7;
-		uint32 size = 0;
-		for (; *p; ++p, ++size)
-			hash = (hash * 1000003u) ^ *p;
-		return hash ^ size;
-	}
+	uint operator()(const String &x) const { return hashit(x.c_str()); }
 };
 
 // Equality function object: the key type's operator==.
@@ -108,16 +100,9 @@ struct EqualTo<String> {
 };
 
 // Hash of a text that ignores letter case, so that texts equal but for case hash alike:
-// Common::hashit_lower of its C string, computed in line as for Hash.
+// Common::hashit_lower of its C string.
 struct IgnoreCase_Hash {
-	uint operator()(const String &x) const {
-		const byte *p = (const byte *)x.c_str();
-		uint32 hash = (uint32)tolower(*p) << 7;
-		uint32 size = 0;
-		for (; *p; ++p, ++size)
-			hash = (hash * 1000003u) ^ (uint32)tolower(*p);
-		return hash ^ size;
-	}
+	uint operator()(const String &x) const { return hashit_lower(x.c_str()); }
 };
 
 // Equality of texts that ignores letter case (String::equalsIgnoreCase), with the same shortcuts as

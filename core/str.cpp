@@ -488,22 +488,4 @@ char *trim(char *t) {
 	return rtrim(ltrim(t));
 }
 
-uint32 hashit(const char *str) {
-	const unsigned char *p = (const unsigned char *)str;
-	uint32 hash = (uint32)*p << 7;
-	uint32 size = 0;
-	for (; *p; ++p, ++size)
-		hash = (hash * 1000003u) ^ *p;
-	return hash ^ size;
-}
-
-uint32 hashit_lower(const char *str) {
-	const unsigned char *p = (const unsigned char *)str;
-	uint32 hash = (uint32)tolower(*p) << 7;
-	uint32 size = 0;
-	for (; *p; ++p, ++size)
-		hash = (hash * 1000003u) ^ (uint32)tolower(*p);
-	return hash ^ size;
-}
-
 } // End of namespace Common

@@ -4,6 +4,7 @@
 #ifndef CORE_STR_H
 #define CORE_STR_H
 
+#include <ctype.h>
 #include <stdint.h>
 #include <string.h>
 
@@ -241,8 +242,24 @@ char *ltrim(char *t);
 char *rtrim(char *t);
 
 // Hash of the C string; hashit_lower folds ASCII letters first. The empty string hashes to 0.
-uint32 hashit(const char *str);
-uint32 hashit_lower(const char *str);
+// In line, because short keys spend much of a hash-map look-up here.
+inline uint32 hashit(const char *str) {
+	const unsigned char *p = (const unsigned char *)str;
+	uint32 hash = (uint32)*p << 7;
+	uint32 size = 0;
+	for (; *p; ++p, ++size)
+		hash = (hash * 1000003u) ^ *p;
+	return hash ^ size;
+}
+
+inline uint32 hashit_lower(const char *str) {
+	const unsigned char *p = (const unsigned char *)str;
+	uint32 hash = (uint32)tolower(*p) << 7;
+	uint32 size = 0;
+	for (; *p; ++p, ++size)
+		hash = (hash * 1000003u) ^ (uint32)tolower(*p);
+	return hash ^ size;
+}
 
 } // End of namespace Common
 
