@@ -252,12 +252,17 @@ inline uint32 hashit(const char *str) {
 	return hash ^ size;
 }
 
+// ASCII case folding, as tolower does in the C locale the host runs in.
+inline uint32 foldAsciiCase(unsigned char c) {
+	return (c >= 'A' && c <= 'Z') ? (uint32)(c + ('a' - 'A')) : c;
+}
+
 inline uint32 hashit_lower(const char *str) {
 	const unsigned char *p = (const unsigned char *)str;
-	uint32 hash = (uint32)tolower(*p) << 7;
+	uint32 hash = foldAsciiCase(*p) << 7;
 	uint32 size = 0;
 	for (; *p; ++p, ++size)
-		hash = (hash * 1000003u) ^ (uint32)tolower(*p);
+		hash = (hash * 1000003u) ^ foldAsciiCase(*p);
 	return hash ^ size;
 }
 

@@ -1,0 +1,63 @@
+#include "core/gui-options.h"
+
+#include "files/config-manager.h"
+
+namespace Common {
+
+namespace {
+
+struct GameGUIOptionName {
+	uint32 option;
+	const char *name;
+};
+
+const GameGUIOptionName g_gameGUIOptions[] = {{kGUIOptionNoSubtitles, "sndNoSubs"},
+                                              {kGUIOptionNoMusic, "sndNoMusic"},
+                                              {kGUIOptionNoSpeech, "sndNoSpeech"},
+                                              {kGUIOptionNoSFX, "sndNoSFX"},
+                                              {kGUIOptionNoMIDI, "sndNoMIDI"},
+                                              {kGUIOptionLaunchNoLoad, "launchNoLoad"},
+                                              {0, nullptr}};
+
+} // End of anonymous namespace
+
+uint32 parseGameGUIOptions(const String &str) {
+	uint32 result = 0;
+	for (const GameGUIOptionName *o = g_gameGUIOptions; o->option; ++o) {
+		if (str.contains(o->name))
+			result |= o->option;
+	}
+	return result;
+}
+
+String getGameGUIOptionsDescription(uint32 options) {
+	String result;
+	for (const GameGUIOptionName *o = g_gameGUIOptions; o->option; ++o) {
+		if (options & o->option) {
+			result += o->name;
+			result += " ";
+		}
+	}
+	result.trim();
+	return result;
+}
+
+bool checkGameGUIOption(uint32 option, const String &str) {
+	for (const GameGUIOptionName *o = g_gameGUIOptions; o->option; ++o) {
+		if (option & o->option)
+			return str.contains(o->name);
+	}
+	return false;
+}
+
+void updateGameGUIOptions(uint32 options) {
+	ConfigManager &config = ConfigManager::instance();
+	const bool hasOptions = config.hasKey("guioptions");
+	if ((options && !hasOptions) ||
+	    (hasOptions && options != parseGameGUIOptions(config.get("guioptions")))) {
+		config.set("guioptions", getGameGUIOptionsDescription(options));
+		config.flushToDisk();
+	}
+}
+
+} // End of namespace Common

@@ -1,0 +1,622 @@
+#include "files/config-manager.h"
+
+#include <ctype.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "core/stream.h"
+#include "core/system.h"
+#include "core/textconsole.h"
+#include "files/file.h"
+#include "files/fs.h"
+
+DECLARE_SINGLETON(Common::ConfigManager)
+
+namespace Common {
+
+const char *const ConfigManager::kApplicationDomain = "tavrion";
+const char *const ConfigManager::kTransientDomain = "__TRANSIENT";
+
+namespace {
+
+// The key that marks a target named on the command line without a domain of its own.
+const char *const kCommandLineMark = "id_came_from_command_line";
+
+// A character a domain header may hold.
+bool isDomainNameChar(char c) {
+	return isalnum((byte)c) || c == '-' || c == '_';
+}
+
+// True when every character of the name may stand in a header; the empty name is valid.
+bool isValidDomainName(const String &domName) {
+	for (uint32 i = 0; i < domName.size(); ++i) {
+		if (!isDomainNameChar(domName[i]))
+			return false;
+	}
+	return true;
+}
+
+// A name under which a domain can be written and read back: a header "[]" is followed by no key.
+bool isWritableDomainName(const String &domName) {
+	return !domName.empty() && isValidDomainName(domName);
+}
+
+bool holdsLineBreakOrNul(const String &text) {
+	for (uint32 i = 0; i < text.size(); ++i) {
+		const char c = text[i];
+		if (c == '\n' || c == '\r' || c == 0)
+			return true;
+	}
+	return false;
+}
+
+// A key reads back as a key only without line breaks and "=", and when its first non-blank character
+// opens neither a comment nor a header.
+bool isWritableKey(const String &key) {
+	if (holdsLineBreakOrNul(key) || key.contains('='))
+		return false;
+	const char *p = key.c_str();
+	while (isspace((byte)*p))
+		++p;
+	return *p != '#' && *p != '[';
+}
+
+bool isWritableValue(const String &value) {
+	return !holdsLineBreakOrNul(value);
+}
+
+// A comment reads back as the same comment only when it is whole "#" lines.
+bool isWritableComment(const String &comment) {
+	if (comment.empty())
+		return true;
+	if (comment.lastChar() != '\n')
+		return false;
+	bool lineStart = true;
+	for (uint32 i = 0; i < comment.size(); ++i) {
+		const char c = comment[i];
+		if (c == 0 || c == '\r' || (lineStart && c != '#'))
+			return false;
+		lineStart = c == '\n';
+	}
+	return true;
+}
+
+// Warns and returns false when the file could not hold the pair.
+bool checkStorable(const String &key, const String &value) {
+	if (!isWritableKey(key)) {
+		warning("ConfigManager::set: the key '%s' cannot be stored in the configuration file", key.c_str());
+		return false;
+	}
+	if (!isWritableValue(value)) {
+		warning("ConfigManager::set: the value of '%s' holds a line break and is not stored", key.c_str());
+		return false;
+	}
+	return true;
+}
+
+// Passes writes on and remembers whether any byte was refused, so that a configuration is never taken
+// as written when part of it is missing.
+class CheckedWriteStream : public WriteStream {
+public:
+	explicit CheckedWriteStream(WriteStream &target) : _target(target), _failed(false) {}
+
+	uint32 write(const void *dataPtr, uint32 dataSize) override {
+		const uint32 written = _target.write(dataPtr, dataSize);
+		if (written != dataSize)
+			_failed = true;
+		return written;
+	}
+	bool flush() override {
+		if (!_target.flush())
+			_failed = true;
+		return !_failed;
+	}
+	void finalize() override { _target.finalize(); }
+	bool err() const override { return _failed || _target.err(); }
+
+private:
+	WriteStream &_target;
+	bool _failed;
+};
+
+void writeText(WriteStream &stream, const String &text) {
+	stream.write(text.c_str(), text.size());
+}
+
+} // End of anonymous namespace
+
+ConfigManager::ConfigManager() : _activeDomain(nullptr), _loadFailed(false) {}
+
+ConfigManager::~ConfigManager() {}
+
+// File ----------------------------------------------------------------------------------------------
+
+void ConfigManager::loadDefaultConfigFile() {
+	_loadFailed = false;
+	_filename.clear();
+	SeekableReadStream *stream = g_system ? g_system->createConfigReadStream() : nullptr;
+	if (stream) {
+		loadFromStream(*stream);
+		delete stream;
+	}
+	flushToDisk();
+}
+
+void ConfigManager::loadConfigFile(const String &filename) {
+	_loadFailed = false;
+	_filename = filename;
+
+	FSNode node(filename);
+	File file;
+	if (!file.open(node)) {
+		if (node.exists()) {
+			// Writing now would replace settings that were never read.
+			warning("Unable to read configuration file: %s", filename.c_str());
+			_loadFailed = true;
+		} else {
+			printf("Creating configuration file: %s\n", filename.c_str());
+		}
+		return;
+	}
+
+	printf("Using configuration file: %s\n", filename.c_str());
+	loadFromStream(file);
+}
+
+void ConfigManager::loadFromStream(SeekableReadStream &stream) {
+	String failure;
+	if (!loadFromStream(stream, failure))
+		error("%s", failure.c_str());
+}
+
+bool ConfigManager::loadFromStream(SeekableReadStream &stream, String &failure) {
+	_loadFailed = false;
+	_appDomain = Domain();
+	_gameDomains.clear();
+	_transientDomain = Domain();
+	_domainSaveOrder.clear();
+	// The active game domain is gone with the others; it is looked up again at the end.
+	_activeDomain = nullptr;
+
+	String domain;
+	String comment;
+	int lineno = 0;
+	bool parsed = true;
+
+	while (!stream.eos() && !stream.err()) {
+		++lineno;
+		const String line = stream.readLine();
+		if (stream.err())
+			break;
+
+		if (line.empty())
+			continue;
+
+		if (line[0] == '#') {
+			comment += line;
+			comment += "\n";
+			continue;
+		}
+
+		if (line[0] == '[') {
+			const char *begin = line.c_str() + 1;
+			const char *p = begin;
+			while (isDomainNameChar(*p))
+				++p;
+			if (*p == 0) {
+				failure = String::printf("Config file buggy: missing ] in line %d", lineno);
+				parsed = false;
+				break;
+			}
+			if (*p != ']') {
+				failure = String::printf(
+				    "Config file buggy: Invalid character '%c' occurred in section name in line %d", *p,
+				    lineno);
+				parsed = false;
+				break;
+			}
+			domain = String(begin, p);
+			if (domain == kApplicationDomain)
+				_appDomain.setDomainComment(comment);
+			else
+				_gameDomains[domain].setDomainComment(comment);
+			comment.clear();
+			_domainSaveOrder.push_back(domain);
+			continue;
+		}
+
+		const char *t = line.c_str();
+		while (isspace((byte)*t))
+			++t;
+		if (*t == 0)
+			continue;
+
+		if (domain.empty()) {
+			failure =
+			    String::printf("Config file buggy: Key/value pair found outside a domain in line %d", lineno);
+			parsed = false;
+			break;
+		}
+
+		const char *equals = strchr(t, '=');
+		if (!equals) {
+			failure = String::printf("Config file buggy: Junk found in line line %d: '%s'", lineno, t);
+			parsed = false;
+			break;
+		}
+
+		String key(t, equals);
+		String value(equals + 1);
+		key.trim();
+		value.trim();
+
+		// A key that could not be written back as itself (" #x=1" reads as the key "#x") is dropped.
+		if (checkStorable(key, value)) {
+			set(key, value, domain);
+			Domain &owner = domain == kApplicationDomain ? _appDomain : _gameDomains[domain];
+			owner.setKVComment(key, comment);
+		}
+		comment.clear();
+	}
+
+	if (stream.err()) {
+		warning("Unable to read the configuration file beyond line %d; it will not be written back",
+		        lineno - 1);
+		_loadFailed = true;
+	}
+
+	resolveActiveDomain();
+	return parsed;
+}
+
+void ConfigManager::flushToDisk() {
+	if (_loadFailed) {
+		warning("The configuration file was not read completely; it is not written over");
+		return;
+	}
+
+	if (_filename.empty()) {
+		if (!g_system)
+			return;
+		WriteStream *stream = g_system->createConfigWriteStream();
+		if (!stream)
+			return;
+		CheckedWriteStream out(*stream);
+		writeAllDomains(out);
+		out.flush();
+		out.finalize();
+		const bool failed = out.err();
+		delete stream;
+		if (failed)
+			warning("Unable to write the configuration file completely");
+		return;
+	}
+
+	// The new file is made beside the old one and replaces it only once it is complete, so that a full
+	// disk or a failing device never leaves a cut configuration behind. The nodes give the paths as the
+	// file system sees them ("~/" expanded).
+	const FSNode fileNode(_filename);
+	const FSNode tempNode(_filename + ".new");
+	DumpFile dump;
+	if (!dump.open(tempNode)) {
+		warning("Unable to write configuration file: %s", _filename.c_str());
+		return;
+	}
+
+	CheckedWriteStream out(dump);
+	writeAllDomains(out);
+	dump.close();
+
+	if (out.err() || rename(tempNode.getPath().c_str(), fileNode.getPath().c_str()) != 0) {
+		remove(tempNode.getPath().c_str());
+		warning("Unable to write configuration file: %s", _filename.c_str());
+	}
+}
+
+void ConfigManager::writeAllDomains(WriteStream &stream) {
+	bool applicationWritten = false;
+	for (uint i = 0; i < _domainSaveOrder.size(); ++i) {
+		const String &name = _domainSaveOrder[i];
+		if (name == kApplicationDomain) {
+			writeDomain(stream, name, _appDomain);
+			applicationWritten = true;
+		} else {
+			DomainMap::const_iterator d = _gameDomains.find(name);
+			if (d != _gameDomains.end())
+				writeDomain(stream, name, d->_value);
+		}
+	}
+
+	if (!applicationWritten)
+		writeDomain(stream, kApplicationDomain, _appDomain);
+
+	for (DomainMap::const_iterator d = _gameDomains.begin(); d != _gameDomains.end(); ++d) {
+		bool inSaveOrder = false;
+		for (uint i = 0; i < _domainSaveOrder.size() && !inSaveOrder; ++i)
+			inSaveOrder = _domainSaveOrder[i] == d->_key;
+		if (!inSaveOrder)
+			writeDomain(stream, d->_key, d->_value);
+	}
+}
+
+void ConfigManager::writeDomain(WriteStream &stream, const String &name, const Domain &domain) {
+	if (domain.empty() || domain.contains(kCommandLineMark))
+		return;
+
+	// Such a name would inject other domains or keys into the file, or make it unreadable.
+	if (!isWritableDomainName(name)) {
+		warning("ConfigManager::writeDomain: the domain '%s' has a name the configuration file cannot hold; "
+		        "it is not saved",
+		        name.c_str());
+		return;
+	}
+
+	if (isWritableComment(domain.getDomainComment()))
+		writeText(stream, domain.getDomainComment());
+
+	writeText(stream, "[" + name + "]\n");
+
+	for (Domain::const_iterator i = domain.begin(); i != domain.end(); ++i) {
+		if (i->_value.empty())
+			continue;
+		// Pairs stored through the map's own operations bypass set(): check them here.
+		if (!isWritableKey(i->_key) || !isWritableValue(i->_value)) {
+			warning("ConfigManager::writeDomain: the key '%s' of domain '%s' cannot be saved",
+			        i->_key.c_str(), name.c_str());
+			continue;
+		}
+		if (domain.hasKVComment(i->_key) && isWritableComment(domain.getKVComment(i->_key)))
+			writeText(stream, domain.getKVComment(i->_key));
+		writeText(stream, i->_key + "=" + i->_value + "\n");
+	}
+
+	writeText(stream, "\n");
+}
+
+// Look-up and change ---------------------------------------------------------------------------------
+
+bool ConfigManager::hasKey(const String &key) const {
+	return _transientDomain.contains(key) || (_activeDomain && _activeDomain->contains(key)) ||
+	       _appDomain.contains(key);
+}
+
+bool ConfigManager::hasKey(const String &key, const String &domName) const {
+	if (domName.empty())
+		return hasKey(key);
+	const Domain *domain = getDomain(domName);
+	return domain && domain->contains(key);
+}
+
+const String &ConfigManager::get(const String &key) const {
+	// One probe per domain: find() hands out the node that a contains()/get() pair would look up twice.
+	Domain::const_iterator i = _transientDomain.find(key);
+	if (i != _transientDomain.end())
+		return i->_value;
+	if (_activeDomain) {
+		const Domain &active = *_activeDomain;
+		i = active.find(key);
+		if (i != active.end())
+			return i->_value;
+	}
+	i = _appDomain.find(key);
+	if (i != _appDomain.end())
+		return i->_value;
+	i = _defaultsDomain.find(key);
+	if (i != _defaultsDomain.end())
+		return i->_value;
+	return _emptyString;
+}
+
+const String &ConfigManager::get(const String &key, const String &domName) const {
+	if (domName.empty())
+		return get(key);
+
+	const Domain *domain = getDomain(domName);
+	if (!domain)
+		error("ConfigManager::get(%s,%s) called on non-existent domain", key.c_str(), domName.c_str());
+
+	if (domain->contains(key))
+		return domain->get(key);
+	return _defaultsDomain.get(key);
+}
+
+bool ConfigManager::getBool(const String &key, const String &domName) const {
+	const String &value = get(key, domName);
+
+	if (value == "true" || value == "yes" || value == "1")
+		return true;
+	if (value == "false" || value == "no" || value == "0")
+		return false;
+
+	error("ConfigManager::getBool(%s,%s): '%s' is not a valid bool", key.c_str(), domName.c_str(),
+	      value.c_str());
+}
+
+int ConfigManager::getInt(const String &key, const String &domName) const {
+	const String &value = get(key, domName);
+	if (value.empty())
+		return 0;
+
+	char *end;
+	const long number = strtol(value.c_str(), &end, 0);
+	if (end == value.c_str())
+		error("ConfigManager::getInt(%s,%s): '%s' is not a valid integer", key.c_str(), domName.c_str(),
+		      value.c_str());
+
+	if (number > INT_MAX)
+		return INT_MAX;
+	if (number < INT_MIN)
+		return INT_MIN;
+	return (int)number;
+}
+
+void ConfigManager::set(const String &key, const String &value) {
+	if (!checkStorable(key, value))
+		return;
+	// The arguments may be texts of the transient domain, which the erase below destroys.
+	const String keyCopy(key);
+	const String valueCopy(value);
+	_transientDomain.erase(keyCopy);
+	if (_activeDomain)
+		_activeDomain->setVal(keyCopy, valueCopy);
+	else
+		_appDomain.setVal(keyCopy, valueCopy);
+}
+
+void ConfigManager::set(const String &key, const String &value, const String &domName) {
+	if (domName.empty()) {
+		set(key, value);
+		return;
+	}
+
+	Domain *domain = getDomain(domName);
+	if (!domain)
+		error("ConfigManager::set(%s,%s,%s) called on non-existent domain", key.c_str(), value.c_str(),
+		      domName.c_str());
+
+	if (checkStorable(key, value))
+		domain->setVal(key, value);
+}
+
+void ConfigManager::setBool(const String &key, bool value, const String &domName) {
+	set(key, value ? "true" : "false", domName);
+}
+
+void ConfigManager::setInt(const String &key, int value, const String &domName) {
+	set(key, String::printf("%i", value), domName);
+}
+
+void ConfigManager::removeKey(const String &key, const String &domName) {
+	if (domName.empty()) {
+		// No game is active (the caller passed the active domain's name): the key goes from where a
+		// look-up finds it, so that a value such as a "savepath" of "None" can be dropped.
+		if (_transientDomain.contains(key))
+			_transientDomain.erase(key);
+		else if (_activeDomain && _activeDomain->contains(key))
+			_activeDomain->erase(key);
+		else
+			_appDomain.erase(key);
+		return;
+	}
+
+	Domain *domain = getDomain(domName);
+	if (!domain)
+		error("ConfigManager::removeKey(%s, %s) called on non-existent domain", key.c_str(), domName.c_str());
+	domain->erase(key);
+}
+
+void ConfigManager::registerDefault(const String &key, const String &value) {
+	_defaultsDomain.setVal(key, value);
+}
+
+void ConfigManager::registerDefault(const String &key, const char *value) {
+	registerDefault(key, String(value));
+}
+
+void ConfigManager::registerDefault(const String &key, bool value) {
+	registerDefault(key, String(value ? "true" : "false"));
+}
+
+void ConfigManager::registerDefault(const String &key, int value) {
+	registerDefault(key, String::printf("%i", value));
+}
+
+// Domains --------------------------------------------------------------------------------------------
+
+ConfigManager::Domain *ConfigManager::getDomain(const String &domName) {
+	if (domName == kTransientDomain)
+		return &_transientDomain;
+	if (domName == kApplicationDomain)
+		return &_appDomain;
+	DomainMap::iterator d = _gameDomains.find(domName);
+	return d != _gameDomains.end() ? &d->_value : nullptr;
+}
+
+const ConfigManager::Domain *ConfigManager::getDomain(const String &domName) const {
+	if (domName == kTransientDomain)
+		return &_transientDomain;
+	if (domName == kApplicationDomain)
+		return &_appDomain;
+	DomainMap::const_iterator d = _gameDomains.find(domName);
+	return d != _gameDomains.end() ? &d->_value : nullptr;
+}
+
+void ConfigManager::setActiveDomain(const String &domName) {
+	if (domName.empty()) {
+		_activeDomain = nullptr;
+		_activeDomainName.clear();
+		return;
+	}
+	_activeDomainName = domName;
+	_activeDomain = &_gameDomains[_activeDomainName];
+}
+
+void ConfigManager::resolveActiveDomain() {
+	_activeDomain = _activeDomainName.empty() ? nullptr : &_gameDomains[_activeDomainName];
+}
+
+bool ConfigManager::hasGameDomain(const String &domName) const {
+	return isValidDomainName(domName) && _gameDomains.contains(domName);
+}
+
+void ConfigManager::addGameDomain(const String &domName) {
+	if (!isWritableDomainName(domName)) {
+		warning("ConfigManager::addGameDomain: '%s' is not a valid domain name", domName.c_str());
+		return;
+	}
+
+	_gameDomains[domName];
+
+	for (uint i = 0; i < _domainSaveOrder.size(); ++i) {
+		if (_domainSaveOrder[i] == domName)
+			return;
+	}
+	_domainSaveOrder.push_back(domName);
+}
+
+void ConfigManager::removeGameDomain(const String &domName) {
+	// The name may be the active domain's own name, which is cleared below.
+	const String name(domName);
+	DomainMap::iterator d = _gameDomains.find(name);
+	if (d == _gameDomains.end())
+		return;
+	if (&d->_value == _activeDomain) {
+		_activeDomain = nullptr;
+		_activeDomainName.clear();
+	}
+	_gameDomains.erase(name);
+}
+
+void ConfigManager::renameGameDomain(const String &oldName, const String &newName) {
+	// Either name may be a text that changes below (the active domain's name, a key of the map).
+	const String oldCopy(oldName);
+	const String newCopy(newName);
+
+	if (oldCopy == newCopy)
+		return;
+	// The map ignores case: both names denote the one domain, which must not be erased.
+	if (oldCopy.equalsIgnoreCase(newCopy))
+		return;
+	if (!isWritableDomainName(newCopy)) {
+		warning("ConfigManager::renameGameDomain: '%s' is not a valid domain name", newCopy.c_str());
+		return;
+	}
+
+	// Map nodes keep their addresses while others are added.
+	Domain &oldDomain = _gameDomains[oldCopy];
+	Domain &newDomain = _gameDomains[newCopy];
+
+	for (Domain::const_iterator i = oldDomain.begin(); i != oldDomain.end(); ++i)
+		newDomain.setVal(i->_key, i->_value);
+
+	const bool wasActive = _activeDomain == &oldDomain;
+	_gameDomains.erase(oldCopy);
+	if (wasActive) {
+		_activeDomain = &newDomain;
+		_activeDomainName = newCopy;
+	}
+}
+
+} // End of namespace Common
