@@ -1,0 +1,534 @@
+#include "files/xmlparser.h"
+
+#include <ctype.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "core/memstream.h"
+#include "core/stream.h"
+#include "core/util.h"
+#include "files/archive.h"
+#include "files/fs.h"
+
+namespace Common {
+
+XMLParser::XMLParser()
+    : _rootLayout(nullptr), _input(nullptr), _parserState(kParserNeedHeader), _current(0), _ignoreDepth(-1) {}
+
+XMLParser::~XMLParser() {
+	freeOpenKeys();
+	delete _rootLayout;
+	close();
+	for (List<XMLKeyLayout *>::iterator i = _ownedLayouts.begin(); i != _ownedLayouts.end(); ++i)
+		delete *i;
+	_ownedLayouts.clear();
+}
+
+bool XMLParser::loadFile(const String &filename) {
+	close();
+	_input = SearchManager::instance().createReadStreamForMember(filename);
+	if (!_input)
+		return false;
+	_inputName = filename;
+	return true;
+}
+
+bool XMLParser::loadFile(const FSNode &node) {
+	close();
+	_input = node.createReadStream();
+	if (!_input)
+		return false;
+	_inputName = node.getName();
+	return true;
+}
+
+bool XMLParser::loadBuffer(const byte *buffer, uint32 size, DisposeAfterUse::Flag disposable) {
+	close();
+	_input = new MemoryReadStream(buffer, size, disposable);
+	_inputName = "Memory Stream";
+	return true;
+}
+
+bool XMLParser::loadStream(SeekableReadStream *stream) {
+	// Loading the stream already held must not delete it.
+	if (stream != _input)
+		close();
+	_input = stream;
+	if (!_input)
+		return false;
+	_inputName = "File Stream";
+	return true;
+}
+
+void XMLParser::close() {
+	delete _input;
+	_input = nullptr;
+}
+
+void XMLParser::freeOpenKeys() {
+	while (!_openKeys.empty())
+		freeNode(_openKeys.pop());
+	_openKeys.clear();
+	_ignoreDepth = -1;
+}
+
+void XMLParser::readChar() {
+	_current = (char)_input->readByte();
+}
+
+bool XMLParser::isIgnoring() {
+	// Callbacks are the only code that marks keys, and none runs inside a skipped key, so the outermost
+	// marked key is known from the moment its keyCallback returns until it closes. Keeping its depth
+	// spares a walk over every open key at each key, which deep documents would pay for dearly.
+	return _ignoreDepth >= 0;
+}
+
+XMLParser::ParserNode *XMLParser::getParentNode(ParserNode *node) {
+	if (node->depth <= 0 || node->depth > (int32)_openKeys.size())
+		return nullptr;
+	return _openKeys[node->depth - 1];
+}
+
+bool XMLParser::parserError(const char *errStr, ...) {
+	_parserState = kParserError;
+
+	va_list args;
+	if (!_input) {
+		fputs("\nParser error: ", stderr);
+		va_start(args, errStr);
+		vfprintf(stderr, errStr, args);
+		va_end(args);
+		fputs("\n\n", stderr);
+		return false;
+	}
+
+	int32 errorPos = _input->pos();
+	if (errorPos < 0)
+		errorPos = 0;
+
+	// One pass over the bytes read so far: count the line ends and find the key around the error, that
+	// is the last "<" before the current character and the first ">" after that "<".
+	int lineCount = 1;
+	int32 keyStart = 0;
+	int32 keyEnd = -1;
+	_input->seek(0, SEEK_SET);
+	int32 at = 0;
+	byte buf[256];
+	while (at < errorPos) {
+		const uint32 want = (uint32)MIN<int32>(errorPos - at, (int32)sizeof(buf));
+		const uint32 got = _input->read(buf, want);
+		if (got == 0)
+			break;
+		for (uint32 i = 0; i < got; ++i, ++at) {
+			const byte c = buf[i];
+			if (c == '\n' || c == '\r')
+				++lineCount;
+			if (at > errorPos - 2)
+				continue;
+			if (c == '<') {
+				keyStart = at;
+				keyEnd = -1;
+			} else if (c == '>' && keyEnd < 0) {
+				keyEnd = at + 1;
+			}
+		}
+	}
+
+	if (keyEnd < 0) {
+		// The key is still open: show it up to its ">" further on, or to the end of the input.
+		_input->seek(errorPos, SEEK_SET);
+		keyEnd = errorPos;
+		for (;;) {
+			const uint32 got = _input->read(buf, sizeof(buf));
+			uint32 i = 0;
+			while (i < got && buf[i] != '>')
+				++i;
+			if (i < got) {
+				keyEnd += (int32)i + 1;
+				break;
+			}
+			keyEnd += (int32)got;
+			if (got < sizeof(buf))
+				break;
+		}
+	}
+
+	fprintf(stderr, "\n  File <%s>, line %d:\n", _inputName.c_str(), lineCount);
+
+	_input->seek(keyStart, SEEK_SET);
+	int32 left = keyEnd - keyStart;
+	while (left > 0) {
+		const uint32 got = _input->read(buf, (uint32)MIN<int32>(left, (int32)sizeof(buf)));
+		if (got == 0)
+			break;
+		fwrite(buf, 1, got, stderr);
+		left -= (int32)got;
+	}
+
+	fputs("\n\nParser error: ", stderr);
+	va_start(args, errStr);
+	vfprintf(stderr, errStr, args);
+	va_end(args);
+	fputs("\n\n", stderr);
+
+	_input->seek(errorPos, SEEK_SET);
+	return false;
+}
+
+bool XMLParser::parseIntegerKey(const char *key, int count, ...) {
+	va_list args;
+	va_start(args, count);
+
+	const char *text = key;
+	bool ok = true;
+	for (int i = 0; i < count; ++i) {
+		while (isspace((byte)*text))
+			++text;
+		char *parseEnd;
+		int *target = va_arg(args, int *);
+		*target = (int)strtol(text, &parseEnd, 10);
+		text = parseEnd;
+		while (isspace((byte)*text))
+			++text;
+		if (i + 1 < count) {
+			if (*text != ',') {
+				ok = false;
+				break;
+			}
+			++text;
+		}
+	}
+
+	va_end(args);
+	return ok && *text == 0;
+}
+
+bool XMLParser::skipSpaces() {
+	if (!isspace((byte)_current))
+		return false;
+	while (isspace((byte)_current))
+		readChar();
+	return true;
+}
+
+bool XMLParser::isValidNameChar(char c) {
+	return isalnum((byte)c) || c == '_';
+}
+
+bool XMLParser::parseToken() {
+	_lastToken.clear();
+	// The byte 0 is the end of the input, whatever a subclass accepts in names.
+	while (_current != 0 && isValidNameChar(_current)) {
+		_lastToken += _current;
+		readChar();
+	}
+	return isspace((byte)_current) || _current == '>' || _current == '=' || _current == '/';
+}
+
+bool XMLParser::skipComments() {
+	if (_current != '<')
+		return false;
+
+	const int32 before = _input->pos();
+	readChar();
+	if (_current != '!') {
+		// Not a comment: step back onto the byte after "<", unless the input had already ended.
+		if (_input->pos() > before)
+			_input->seek(-1, SEEK_CUR);
+		_current = '<';
+		return false;
+	}
+
+	readChar();
+	bool opened = false;
+	if (_current == '-') {
+		readChar();
+		opened = _current == '-';
+	}
+	if (!opened)
+		return parserError("Malformed comment syntax.");
+
+	for (;;) {
+		readChar();
+		if (_current == 0)
+			return parserError("Comment has no closure.");
+		if (_current != '-')
+			continue;
+		readChar();
+		if (_current == 0)
+			return parserError("Comment has no closure.");
+		if (_current == '-') {
+			readChar();
+			if (_current != '>')
+				return parserError("Malformed comment (double-hyphen inside comment body).");
+			break;
+		}
+	}
+
+	readChar();
+	return true;
+}
+
+bool XMLParser::parseKeyValue(String keyName) {
+	ParserNode *key = _openKeys.top();
+	if (key->values.contains(keyName))
+		return false;
+
+	_lastToken.clear();
+	if (_current == '"' || _current == '\'') {
+		const char quote = _current;
+		readChar();
+		while (_current != quote) {
+			if (_current == 0)
+				return false;
+			_lastToken += _current;
+			readChar();
+		}
+		readChar();
+	} else if (!parseToken()) {
+		return false;
+	}
+
+	key->values.setVal(keyName, _lastToken);
+	return true;
+}
+
+bool XMLParser::parseXMLHeader(ParserNode *node) {
+	if (_openKeys.size() != 1)
+		return parserError("XML Header is expected in the global scope.");
+	StringMap::const_iterator version = node->values.find("version");
+	if (version == node->values.end())
+		return parserError("Missing XML version in XML header.");
+	if (version->_value != "1.0")
+		return parserError("Unsupported XML version.");
+	return true;
+}
+
+bool XMLParser::parseActiveKey(bool closed) {
+	ParserNode *key = _openKeys.top();
+
+	if (key->isHeader && key->name.equals("xml")) {
+		if (!parseXMLHeader(key))
+			return false;
+		return closeKey();
+	}
+
+	XMLKeyLayout *parentLayout = _openKeys.size() == 1 ? _rootLayout : getParentNode(key)->layout;
+	XMLKeyLayout *layout = nullptr;
+	if (parentLayout) {
+		XMLKeyLayout::ChildMap::const_iterator entry = parentLayout->children.find(key->name);
+		if (entry != parentLayout->children.end())
+			layout = entry->_value;
+	}
+	if (!layout)
+		return parserError("Unexpected key in the active scope ('%s').", key->name.c_str());
+	key->layout = layout;
+
+	int unmatched = (int)key->values.size();
+	for (List<XMLKeyLayout::XMLKeyProperty>::const_iterator i = layout->properties.begin();
+	     i != layout->properties.end(); ++i) {
+		if (key->values.contains(i->name))
+			--unmatched;
+		else if (i->required)
+			return parserError("Missing required property '%s' inside key '%s'", i->name.c_str(),
+			                   key->name.c_str());
+	}
+	if (unmatched > 0)
+		return parserError("Unhandled property inside key '%s'.", key->name.c_str());
+
+	if (!isIgnoring()) {
+		const bool handled = keyCallback(key);
+		if (key->ignore)
+			_ignoreDepth = key->depth;
+		if (!handled) {
+			if (_parserState != kParserError)
+				parserError("Unhandled exception when parsing '%s' key.", key->name.c_str());
+			return false;
+		}
+	}
+
+	if (closed)
+		return closeKey();
+	return true;
+}
+
+bool XMLParser::closeKey() {
+	bool result = true;
+	if (!isIgnoring())
+		result = closedKeyCallback(_openKeys.top());
+	freeNode(_openKeys.pop());
+	if (_ignoreDepth >= (int32)_openKeys.size())
+		_ignoreDepth = -1;
+	return result;
+}
+
+bool XMLParser::parse() {
+	if (!_input)
+		return parserError("XML stream not ready for reading.");
+
+	_input->seek(0, SEEK_SET);
+	if (!_rootLayout)
+		buildLayout();
+	freeOpenKeys();
+	cleanup();
+
+	bool activeClosure = false;
+	bool activeHeader = false;
+	_parserState = kParserNeedHeader;
+	readChar();
+
+	while (_current != 0 && _parserState != kParserError) {
+		if (skipSpaces())
+			continue;
+		if (skipComments() || _parserState == kParserError)
+			continue;
+
+		switch (_parserState) {
+		case kParserNeedHeader:
+			if (_current != '<') {
+				parserError("Parser expecting key start.");
+				break;
+			}
+			readChar();
+			if (_current == 0) {
+				parserError("Unexpected end of file.");
+				break;
+			}
+			if (_current != '?') {
+				parserError("Expecting XML header.");
+				break;
+			}
+			activeHeader = true;
+			readChar();
+			_parserState = kParserNeedKeyName;
+			break;
+
+		case kParserNeedKey:
+			if (_current != '<') {
+				parserError("Parser expecting key start.");
+				break;
+			}
+			readChar();
+			if (_current == 0) {
+				parserError("Unexpected end of file.");
+				break;
+			}
+			if (_current == '/') {
+				activeClosure = true;
+				readChar();
+			} else if (_current == '?') {
+				parserError("Unexpected header. There may only be one XML header per file.");
+				break;
+			}
+			// Any other character is the first one of the key name.
+			_parserState = kParserNeedKeyName;
+			break;
+
+		case kParserNeedKeyName:
+			if (!parseToken()) {
+				parserError("Invalid key name.");
+				break;
+			}
+			if (activeClosure) {
+				if (_openKeys.empty() || _lastToken != _openKeys.top()->name) {
+					parserError("Unexpected closure.");
+					break;
+				}
+			} else {
+				ParserNode *node = allocNode();
+				node->name = _lastToken;
+				node->ignore = false;
+				node->isHeader = activeHeader;
+				node->depth = (int32)_openKeys.size();
+				node->layout = nullptr;
+				_openKeys.push(node);
+			}
+			_parserState = kParserNeedPropertyName;
+			break;
+
+		case kParserNeedPropertyName:
+			if (activeClosure) {
+				const String name = _openKeys.top()->name;
+				if (!closeKey()) {
+					if (_parserState != kParserError)
+						parserError("Missing data when closing key '%s'.", name.c_str());
+					break;
+				}
+				activeClosure = false;
+				if (_current != '>') {
+					parserError("Invalid syntax in key closure.");
+					break;
+				}
+				_parserState = kParserNeedKey;
+				readChar();
+				break;
+			} else {
+				bool selfClosure = false;
+				if (_current == '/' || (_current == '?' && activeHeader)) {
+					selfClosure = true;
+					readChar();
+				}
+
+				if (_current == '>') {
+					const bool header = activeHeader;
+					activeHeader = false;
+					if (header && !selfClosure) {
+						parserError("XML Header must be self-closed.");
+						break;
+					}
+					const String name = _openKeys.top()->name;
+					if (!parseActiveKey(selfClosure)) {
+						// A closing callback that failed without a report still ends the parse.
+						if (_parserState != kParserError)
+							parserError("Missing data when closing key '%s'.", name.c_str());
+						break;
+					}
+					readChar();
+					if (_parserState != kParserError)
+						_parserState = kParserNeedKey;
+					break;
+				}
+
+				if (selfClosure) {
+					parserError("Expecting key closure after '/' symbol.");
+					break;
+				}
+				if (!parseToken()) {
+					parserError("Error when parsing key value.");
+					break;
+				}
+				_parserState = kParserNeedPropertyOperator;
+			}
+			break;
+
+		case kParserNeedPropertyOperator:
+			if (_current != '=') {
+				parserError("Syntax error after key name.");
+				break;
+			}
+			_parserState = kParserNeedPropertyValue;
+			readChar();
+			break;
+
+		case kParserNeedPropertyValue:
+			if (!parseKeyValue(_lastToken)) {
+				parserError("Invalid key value.");
+				break;
+			}
+			_parserState = kParserNeedPropertyName;
+			break;
+
+		default:
+			break;
+		}
+	}
+
+	if (_parserState == kParserError)
+		return false;
+	if (_parserState != kParserNeedKey || !_openKeys.empty())
+		return parserError("Unexpected end of file.");
+	return true;
+}
+
+} // End of namespace Common
