@@ -1,0 +1,60 @@
+// Arbitrary bytes as an IFF FORM. The walk must end, every chunk stream must deliver no more than its
+// chunk's size, and the parser must stop within the input no matter what sizes the headers claim.
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include "core/memstream.h"
+#include "files/iff-container.h"
+
+#define check(cond)                                                                                          \
+	do {                                                                                                     \
+		if (!(cond)) {                                                                                       \
+			fprintf(stderr, "iff_fuzz: line %d: %s\n", __LINE__, #cond);                                     \
+			abort();                                                                                         \
+		}                                                                                                    \
+	} while (0)
+
+namespace {
+
+// Reads a share of each chunk chosen by the chunk's id, and stops at a chunk with the id "STOP".
+class Reader {
+public:
+	uint32 calls = 0;
+
+	bool onChunk(Common::IFFChunk &chunk) {
+		++calls;
+		byte buf[512];
+		const uint32 want = chunk.id & 0x1FF;
+		uint32 total = 0;
+		for (int i = 0; i < 4; ++i) {
+			const uint32 got = chunk.stream->read(buf, want < sizeof(buf) ? want : (uint32)sizeof(buf));
+			total += got;
+			if (got == 0)
+				break;
+		}
+		check(total <= chunk.size);
+		return chunk.id == 0x53544F50; // "STOP"
+	}
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+	if (size > (1 << 16))
+		return 0;
+	Common::MemoryReadStream *in = new Common::MemoryReadStream(data, (uint32)size);
+	Reader reader;
+	{
+		Common::IFFParser parser(in, false);
+		Common::Functor1Mem<Common::IFFChunk &, bool, Reader> cb(&reader, &Reader::onChunk);
+		parser.parse(cb);
+		// Every chunk header takes 8 bytes of the input.
+		check(reader.calls <= size / 8);
+		// A second walk goes on after a stop, and finds nothing after the end.
+		parser.parse(cb);
+		check(reader.calls <= size / 8);
+	}
+	delete in;
+	return 0;
+}
