@@ -8,7 +8,7 @@
 namespace Common {
 
 // The values are fixed: plug-ins and configuration files carry them.
-enum Language {
+enum Language : int {
 	kLangChineseChina = 0,
 	kLangChineseTaiwan = 1,
 	kLangCzech = 2,

@@ -8,7 +8,7 @@
 namespace Common {
 
 // The values are fixed: plug-ins and configuration files carry them.
-enum Platform {
+enum Platform : int {
 	kPlatformDOS = 0,
 	kPlatformAmiga = 1,
 	kPlatformAtariST = 2,

@@ -8,7 +8,7 @@
 namespace Common {
 
 // The values are fixed: plug-ins and configuration files carry them.
-enum RenderMode {
+enum RenderMode : int {
 	kRenderDefault = 0, // the game's own choice; has no row in the table
 	kRenderEGA = 1,
 	kRenderCGA = 2,
