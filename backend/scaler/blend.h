@@ -1,0 +1,85 @@
+// Colour arithmetic of the scalers on packed 16-bit pixels (565 or 555): weighted means computed with
+// masks instead of splitting channels. Every result is, per colour channel, the floor of the weighted
+// mean. Internal to the scalers, the aspect-ratio stretch and the downscalers.
+#ifndef BACKEND_SCALER_BLEND_H
+#define BACKEND_SCALER_BLEND_H
+
+#include "core/types.h"
+
+// The bit masks of one 16-bit layout: kLow1 holds the lowest bit of every channel, kLow2 the two lowest
+// and kLow3 the three lowest; kRedBlue and kGreen select the channels the TV look scales together.
+template <int bitFormat> struct ScalerMasks;
+
+//  565: rrrrrggg gggbbbbb
+template <> struct ScalerMasks<565> {
+	enum {
+		kLow1 = 0x0821,
+		kLow2 = 0x1863,
+		kLow3 = 0x38E7,
+		kRedBlue = 0xF81F,
+		kGreen = 0x07E0,
+		kHigh1 = 0x7BEF, // every channel without its top bit, for (p >> 1) & kHigh1
+		kHigh2 = 0x39E7  // every channel without its two top bits, for (p >> 2) & kHigh2
+	};
+};
+
+//  555: -rrrrrgg gggbbbbb
+template <> struct ScalerMasks<555> {
+	enum {
+		kLow1 = 0x0421,
+		kLow2 = 0x0C63,
+		kLow3 = 0x1CE7,
+		kRedBlue = 0x7C1F,
+		kGreen = 0x03E0,
+		kHigh1 = 0x3DEF,
+		kHigh2 = 0x1CE7
+	};
+};
+
+// Mean of two pixels.
+template <int bitFormat> inline uint16 meanOf2(uint32 a, uint32 b) {
+	return (uint16)((a + b - ((a ^ b) & ScalerMasks<bitFormat>::kLow1)) >> 1);
+}
+
+// Mean of four pixels.
+template <int bitFormat> inline uint16 meanOf4(uint32 a, uint32 b, uint32 c, uint32 d) {
+	const uint32 lo2 = ScalerMasks<bitFormat>::kLow2;
+	return (uint16)((a + b + c + d - (((a & lo2) + (b & lo2) + (c & lo2) + (d & lo2)) & lo2)) >> 2);
+}
+
+// 3/4 a + 1/4 b.
+template <int bitFormat> inline uint16 blend31(uint32 a, uint32 b) {
+	const uint32 lo1 = ScalerMasks<bitFormat>::kLow1;
+	const uint32 lo2 = ScalerMasks<bitFormat>::kLow2;
+	return (uint16)((b + 3 * a - (((a & lo1) * 2 + (a & lo2) + (b & lo2)) & lo2)) >> 2);
+}
+
+// 6/8 a + 1/8 b + 1/8 c.
+template <int bitFormat> inline uint16 blend611(uint32 a, uint32 b, uint32 c) {
+	const uint32 lo1 = ScalerMasks<bitFormat>::kLow1;
+	const uint32 lo2 = ScalerMasks<bitFormat>::kLow2;
+	const uint32 lo3 = ScalerMasks<bitFormat>::kLow3;
+	return (uint16)((b + 6 * a + c - (((b & lo3) + (c & lo3) + (a & lo2) * 2 + (a & lo1) * 4) & lo3)) >> 3);
+}
+
+// The same means on two pixels packed into one 32-bit word (the masks repeated in both halves).
+template <int bitFormat> inline uint32 meanOf2Pair(uint32 a, uint32 b) {
+	const uint32 high1 = ScalerMasks<bitFormat>::kHigh1 * 0x10001u;
+	const uint32 lo1 = ScalerMasks<bitFormat>::kLow1 * 0x10001u;
+	return ((a >> 1) & high1) + ((b >> 1) & high1) + (a & b & lo1);
+}
+
+// 3/4 a + 1/4 b on two pixels packed into one 32-bit word.
+template <int bitFormat> inline uint32 blend31Pair(uint32 a, uint32 b) {
+	const uint32 high2 = ScalerMasks<bitFormat>::kHigh2 * 0x10001u;
+	const uint32 lo2 = ScalerMasks<bitFormat>::kLow2 * 0x10001u;
+	return ((a >> 2) & high2) * 3 + ((b >> 2) & high2) + ((((a & lo2) * 3 + (b & lo2)) >> 2) & lo2);
+}
+
+// The same half-and-half mean written on a single pixel, as the horizontal downscaler uses it.
+template <int bitFormat> inline uint16 meanOf2Shifted(uint32 a, uint32 b) {
+	const uint32 high1 = ScalerMasks<bitFormat>::kHigh1;
+	return (uint16)(((a >> 1) & high1) + ((b >> 1) & high1) + (a & b & ScalerMasks<bitFormat>::kLow1));
+}
+
+#endif
