@@ -26,7 +26,7 @@ NewFont *create_g_sysfont_big();
 
 class FontManager : public Common::Singleton<FontManager> {
 public:
-	enum FontUsage {
+	enum FontUsage : int {
 		kFontUsageMessage = 0, // the VerdoFont
 		kFontUsageConsole = 1, // "5x8-L1"
 		kFontUsageGUI = 2,     // "clR6x12-L1"
