@@ -1,0 +1,200 @@
+// Arbitrary bytes as a record file and a time file, replayed: the recorder must read them without
+// running past their data, hand out no more events than the data holds and end playback cleanly.
+// Input: u16 length of the record file, the record file, then the time file. A complete signature other
+// than "TSET" is fatal by design, so such inputs are skipped.
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "backend/events/event-recorder.h"
+#include "core/memstream.h"
+#include "core/random.h"
+#include "core/util.h"
+#include "files/config-manager.h"
+#include "files/gzip-stream.h"
+#include "files/savefile.h"
+#include "graphics/pixelformat.h"
+
+#define check(cond)                                                                                          \
+	do {                                                                                                     \
+		if (!(cond)) {                                                                                       \
+			fprintf(stderr, "event_recorder_fuzz: line %d: %s\n", __LINE__, #cond);                          \
+			abort();                                                                                         \
+		}                                                                                                    \
+	} while (0)
+
+namespace {
+
+const uint8_t *g_recordData = nullptr;
+uint32 g_recordSize = 0;
+const uint8_t *g_timeData = nullptr;
+uint32 g_timeSize = 0;
+
+// Serves the two files from the fuzz input, compressed or plain as the real manager would; refuses
+// writing, which playback never does.
+class InputSaves : public Common::SaveFileManager {
+public:
+	Common::WriteStream *openForSaving(const Common::String &) override { return nullptr; }
+	Common::SeekableReadStream *openForLoading(const Common::String &name) override {
+		if (name == "record.bin")
+			return Common::wrapCompressedReadStream(new Common::MemoryReadStream(g_recordData, g_recordSize));
+		if (name == "record.time")
+			return Common::wrapCompressedReadStream(new Common::MemoryReadStream(g_timeData, g_timeSize));
+		return nullptr;
+	}
+	bool removeSavefile(const Common::String &) override { return false; }
+	Common::Array<Common::String> listSavefiles(const Common::String &) override {
+		return Common::Array<Common::String>();
+	}
+};
+
+class CountingObserver : public Common::EventObserver {
+public:
+	uint32 count = 0;
+	bool notifyEvent(const Common::Event &) override {
+		++count;
+		return true;
+	}
+};
+
+class InputEventManager : public Common::EventManager {
+public:
+	bool pollEvent(Common::Event &) override {
+		_dispatcher.dispatch();
+		return false;
+	}
+	void pushEvent(const Common::Event &) override {}
+	Common::Point getMousePos() const override { return Common::Point(); }
+	int getButtonState() const override { return 0; }
+	int getModifierState() const override { return 0; }
+	int shouldQuit() const override { return 0; }
+	int shouldRTL() const override { return 0; }
+	void resetRTL() override {}
+};
+
+// What playback asks of the system: mutexes (one thread, so no-ops), the save files, the event manager,
+// a mouse to warp.
+class PlaybackSystem : public OSystem {
+public:
+	InputSaves saves;
+	InputEventManager events;
+	int liveMutexes = 0;
+
+	const GraphicsModeInfo *getSupportedGraphicsModes() const override { return _modes; }
+	int getDefaultGraphicsMode() const override { return 0; }
+	bool setGraphicsMode(int) override { return false; }
+	int getGraphicsMode() const override { return 0; }
+	void initSize(uint, uint, const Graphics::PixelFormat *) override {}
+	int16 getHeight() override { return 0; }
+	int16 getWidth() override { return 0; }
+	void setPalette(const byte *, uint, uint) override {}
+	void grabPalette(byte *, uint, uint) override {}
+	void copyRectToScreen(const byte *, int, int, int, int, int) override {}
+	Graphics::Surface *lockScreen() override { return nullptr; }
+	void unlockScreen() override {}
+	void fillScreen(uint32) override {}
+	void updateScreen() override {}
+	void setShakePos(int) override {}
+	void showOverlay() override {}
+	void hideOverlay() override {}
+	Graphics::PixelFormat getOverlayFormat() const override { return Graphics::PixelFormat(); }
+	void clearOverlay() override {}
+	void grabOverlay(uint16 *, int) override {}
+	void copyRectToOverlay(const uint16 *, int, int, int, int, int) override {}
+	int16 getOverlayHeight() override { return 0; }
+	int16 getOverlayWidth() override { return 0; }
+	bool showMouse(bool) override { return false; }
+	void warpMouse(int, int) override {}
+	void setMouseCursor(const byte *, uint, uint, int, int, uint32, int,
+	                    const Graphics::PixelFormat *) override {}
+	uint32 getMillis() override { return 0; }
+	void delayMillis(uint) override {}
+	void getTimeAndDate(TimeDate &) const override {}
+	Common::TimerManager *getTimerManager() override { return nullptr; }
+	Common::EventManager *getEventManager() override { return &events; }
+	MutexRef createMutex() override {
+		++liveMutexes;
+		return (MutexRef)&liveMutexes;
+	}
+	void lockMutex(MutexRef) override {}
+	void unlockMutex(MutexRef) override {}
+	void deleteMutex(MutexRef) override { --liveMutexes; }
+	Audio::Mixer *getMixer() override { return nullptr; }
+	void quit() override {}
+	void displayMessageOnOSD(const char *) override {}
+	Common::SaveFileManager *getSavefileManager() override { return &saves; }
+	FilesystemFactory *getFilesystemFactory() override { return nullptr; }
+	Common::SeekableReadStream *createConfigReadStream() override { return nullptr; }
+	Common::WriteStream *createConfigWriteStream() override { return nullptr; }
+
+private:
+	const GraphicsModeInfo _modes[1] = {{nullptr, nullptr, 0}};
+};
+
+// True when the record file, as the recorder will read it, starts with a complete foreign signature.
+bool hasForeignSignature() {
+	Common::SeekableReadStream *in =
+	    Common::wrapCompressedReadStream(new Common::MemoryReadStream(g_recordData, g_recordSize));
+	byte sig[4];
+	const bool foreign = in->read(sig, 4) == 4 && !in->err() && memcmp(sig, "TSET", 4) != 0;
+	delete in;
+	return foreign;
+}
+
+const uint32 kUnmeasured = 0xFFFFFFFF;
+
+// The size of the record file as the recorder reads it; kUnmeasured past 16 MB.
+uint32 decompressedSize() {
+	Common::SeekableReadStream *in =
+	    Common::wrapCompressedReadStream(new Common::MemoryReadStream(g_recordData, g_recordSize));
+	uint32 total = 0;
+	byte buf[4096];
+	uint32 got;
+	while ((got = in->read(buf, sizeof(buf))) > 0 && total < (16u << 20))
+		total += got;
+	delete in;
+	return total < (16u << 20) ? total : kUnmeasured;
+}
+
+} // End of anonymous namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+	if (size < 2 || size > 0x100000)
+		return 0;
+	const uint32 recordSize = MIN<uint32>(data[0] | (data[1] << 8), (uint32)size - 2);
+	g_recordData = data + 2;
+	g_recordSize = recordSize;
+	g_timeData = g_recordData + recordSize;
+	g_timeSize = (uint32)size - 2 - recordSize;
+	if (hasForeignSignature())
+		return 0;
+
+	static PlaybackSystem sys;
+	g_system = &sys;
+	CountingObserver observer;
+	sys.events.getEventDispatcher()->registerObserver(&observer, 0, false);
+	Common::ConfigManager::instance().set("record_mode", "playback", Common::ConfigManager::kTransientDomain);
+
+	Common::EventRecorder &recorder = Common::EventRecorder::instance();
+	recorder.init();
+	Common::RandomSource rnd;
+	recorder.registerRandomSource(rnd, "");
+	recorder.registerRandomSource(rnd, "engine");
+	for (int pass = 0; pass < 2000; ++pass) {
+		Common::Event event;
+		sys.events.pollEvent(event);
+		uint32 millis = (uint32)pass * 7;
+		recorder.processMillis(millis);
+	}
+	Common::EventRecorder::destroy();
+	check(sys.liveMutexes == 0);
+	// Every replayed event came from a record of at least 8 bytes of the (decompressed) data.
+	const uint32 recordBytes = decompressedSize();
+	check(recordBytes == kUnmeasured || (uint64)observer.count * 8 <= recordBytes);
+
+	sys.events.getEventDispatcher()->unregisterObserver(&observer);
+	Common::ConfigManager::destroy();
+	g_system = nullptr;
+	return 0;
+}
