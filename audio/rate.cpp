@@ -1,0 +1,376 @@
+#include "audio/rate.h"
+
+#include <limits.h>
+#include <stdlib.h>
+
+#include "audio/audiostream.h"
+#include "core/textconsole.h"
+#include "core/util.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace Audio {
+
+namespace {
+
+// The largest frame count one call handles, so that sample counts and the returned count fit an int.
+const uint kMaxFramesPerCall = INT_MAX / 2;
+
+// The decimator and the interpolator convert this many frames into a local block, then mix the block.
+const int kBlockFrames = 256;
+
+// A 0..256 volume as a 16.16 factor: 255 gives 65535 (just below unity), 256 gives 65792.
+inline int32 volumeScale(uint16 volume) {
+	return (int32)volume * 257;
+}
+
+// out + floor(value * scale / 65536), saturated to 16 bits. The product needs more than 32 bits only
+// at volume 256 with a value beyond +-32640.
+inline int16 mixSample(int16 out, int32 value, int32 scale) {
+	const int32 sum = out + (int32)(((int64)value * scale) >> 16);
+	return (int16)CLIP<int32>(sum, -32768, 32767);
+}
+
+#if defined(__SSE2__)
+// Four stereo frames at once, with exactly the results of mixSample. The vector multiply is signed 16
+// by 16 bits, high half (floor of the product / 65536), so a factor is split:
+// - below 32768 it is the multiplier itself;
+// - from 32768 to 65535 the multiplier reads as factor - 65536, and the value itself is added back;
+//   either way the scaled value is exact and fits 16 bits, and one saturating add clamps the sum;
+// - 65792 (volume 256) scales to value + floor(value * 256 / 65536), which need not fit 16 bits; the
+//   two parts are added one after the other with saturation, which clamps exactly because both have
+//   the sign of the value.
+struct VectorFactor {
+	int16 mask;  // -1 where the value itself is part of the scaled value
+	int16 mul;   // multiplier of the part added together with it
+	int16 extra; // multiplier of the part added after the first saturating add
+};
+
+inline VectorFactor splitFactor(int32 scale) {
+	VectorFactor f;
+	if (scale >= 65536) {
+		f.mask = -1;
+		f.mul = 0;
+		f.extra = (int16)(scale - 65536);
+	} else {
+		f.mask = scale >= 32768 ? -1 : 0;
+		f.mul = (int16)(uint16)scale;
+		f.extra = 0;
+	}
+	return f;
+}
+
+inline void mixFourFrames(int16 *out, __m128i values, __m128i mask, __m128i mul, __m128i extra) {
+	const __m128i first = _mm_add_epi16(_mm_and_si128(values, mask), _mm_mulhi_epi16(values, mul));
+	const __m128i second = _mm_mulhi_epi16(values, extra);
+	const __m128i prior = _mm_loadu_si128((const __m128i *)out);
+	_mm_storeu_si128((__m128i *)out, _mm_adds_epi16(_mm_adds_epi16(prior, first), second));
+}
+
+// Mixes the largest prefix of the block it can do in whole vectors; returns how many frames that was.
+template <bool stereo, bool swap>
+int mixBlockVector(int16 *out, const int16 *values, int frames, int32 leftScale, int32 rightScale) {
+	const VectorFactor l = splitFactor(leftScale);
+	const VectorFactor r = splitFactor(rightScale);
+	const __m128i mask = _mm_set_epi16(r.mask, l.mask, r.mask, l.mask, r.mask, l.mask, r.mask, l.mask);
+	const __m128i mul = _mm_set_epi16(r.mul, l.mul, r.mul, l.mul, r.mul, l.mul, r.mul, l.mul);
+	const __m128i extra =
+	    _mm_set_epi16(r.extra, l.extra, r.extra, l.extra, r.extra, l.extra, r.extra, l.extra);
+
+	int i = 0;
+	if (stereo) {
+		for (; i + 4 <= frames; i += 4) {
+			__m128i v = _mm_loadu_si128((const __m128i *)(values + 2 * i));
+			if (swap)
+				v = _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xB1), 0xB1);
+			mixFourFrames(out + 2 * i, v, mask, mul, extra);
+		}
+	} else {
+		for (; i + 8 <= frames; i += 8) {
+			const __m128i v = _mm_loadu_si128((const __m128i *)(values + i));
+			mixFourFrames(out + 2 * i, _mm_unpacklo_epi16(v, v), mask, mul, extra);
+			mixFourFrames(out + 2 * i + 8, _mm_unpackhi_epi16(v, v), mask, mul, extra);
+		}
+	}
+	return i;
+}
+#endif
+
+// Adds frames converted frames into the stereo output: mono values go to both sides, stereo values are
+// (left, right) pairs in the stream's order, swapped when swap is set. The left output is scaled by
+// leftScale and the right one by rightScale.
+template <bool stereo, bool swap>
+void mixBlock(int16 *out, const int16 *values, int frames, int32 leftScale, int32 rightScale) {
+	int i = 0;
+#if defined(__SSE2__)
+	i = mixBlockVector<stereo, swap>(out, values, frames, leftScale, rightScale);
+#endif
+	const int channels = stereo ? 2 : 1;
+	for (; i < frames; ++i) {
+		const int16 *v = values + channels * i;
+		const int16 left = (stereo && swap) ? v[1] : v[0];
+		const int16 right = (stereo && !swap) ? v[1] : v[0];
+		out[2 * i] = mixSample(out[2 * i], left, leftScale);
+		out[2 * i + 1] = mixSample(out[2 * i + 1], right, rightScale);
+	}
+}
+
+// Refills a converter's fixed input buffer; the count is kept within the buffer whatever the stream
+// claims, so a misbehaving stream cannot make us read past it.
+inline int refill(AudioStream &input, int16 *buffer, int size) {
+	return CLIP(input.readBuffer(buffer, size), 0, size);
+}
+
+} // End of anonymous namespace
+
+// CopyRateConverter ------------------------------------------------------------------------------------
+
+template <bool stereo, bool reverseStereo>
+CopyRateConverter<stereo, reverseStereo>::CopyRateConverter() : _buffer(nullptr), _bufferSize(0) {}
+
+template <bool stereo, bool reverseStereo> CopyRateConverter<stereo, reverseStereo>::~CopyRateConverter() {
+	free(_buffer);
+}
+
+template <bool stereo, bool reverseStereo>
+int CopyRateConverter<stereo, reverseStereo>::flow(AudioStream &input, int16 *output, uint frames,
+                                                   uint16 leftVolume, uint16 rightVolume) {
+	const uint channels = stereo ? 2 : 1;
+	frames = MIN(frames, kMaxFramesPerCall);
+	const uint needed = frames * channels;
+	if (needed == 0)
+		return 0;
+
+	if (_bufferSize < needed) {
+		free(_buffer);
+		_buffer = (int16 *)malloc(needed * sizeof(int16));
+		if (!_buffer) {
+			// Out of memory on the audio thread: this pass stays silent, the next one tries again.
+			_bufferSize = 0;
+			return 0;
+		}
+		_bufferSize = needed;
+	}
+
+	const int read = CLIP(input.readBuffer(_buffer, (int)needed), 0, (int)needed);
+	// A trailing half frame of a stereo stream is dropped rather than paired with a stale sample.
+	const int got = read / (int)channels;
+	mixBlock<stereo, reverseStereo>(output, _buffer, got, volumeScale(leftVolume), volumeScale(rightVolume));
+	return got;
+}
+
+// SimpleRateConverter ----------------------------------------------------------------------------------
+
+template <bool stereo, bool reverseStereo>
+SimpleRateConverter<stereo, reverseStereo>::SimpleRateConverter(uint inputRate, uint outputRate) {
+	if (inputRate == outputRate)
+		error("Input and Output rates must be different to use rate effect");
+	if (inputRate == 0 || outputRate == 0)
+		error("rate effect needs rates above 0");
+	if ((inputRate % outputRate) != 0)
+		error("Input rate must be a multiple of Output rate to use rate effect");
+	if (inputRate >= 65536 || outputRate >= 65536)
+		error("rate effect can only handle rates < 65536");
+
+	_inPtr = _inBuf;
+	_inLen = 0;
+	_pos = 1;
+	_step = (int)(inputRate / outputRate);
+}
+
+template <bool stereo, bool reverseStereo>
+int SimpleRateConverter<stereo, reverseStereo>::flow(AudioStream &input, int16 *output, uint frames,
+                                                     uint16 leftVolume, uint16 rightVolume) {
+	const int channels = stereo ? 2 : 1;
+	frames = MIN(frames, kMaxFramesPerCall);
+
+	int16 block[2 * kBlockFrames];
+	uint written = 0;
+	bool dry = false;
+	while (written < frames && !dry) {
+		const int want = (int)MIN<uint>(frames - written, kBlockFrames);
+		int got = 0;
+		while (got < want) {
+			// Take input frames, skipping until the position says this one is used.
+			do {
+				if (_inLen < channels) {
+					_inLen = refill(input, _inBuf, kBufferSize);
+					_inPtr = _inBuf;
+					if (_inLen < channels) {
+						dry = true;
+						break;
+					}
+				}
+				_inLen -= channels;
+				_inPtr += channels;
+				--_pos;
+			} while (_pos >= 0);
+			if (dry)
+				break;
+
+			// _inPtr has passed the frame to use; the position is advanced before this call can end
+			// so that the next call continues the sequence.
+			const int16 *frame = _inPtr - channels;
+			_pos += _step;
+			block[channels * got] = frame[0];
+			if (stereo)
+				block[channels * got + 1] = frame[1];
+			++got;
+		}
+		mixBlock<stereo, reverseStereo>(output + 2 * written, block, got, volumeScale(leftVolume),
+		                                volumeScale(rightVolume));
+		written += (uint)got;
+	}
+	return (int)written;
+}
+
+// LinearRateConverter ----------------------------------------------------------------------------------
+
+template <bool stereo, bool reverseStereo>
+LinearRateConverter<stereo, reverseStereo>::LinearRateConverter(uint inputRate, uint outputRate) {
+	if (inputRate == outputRate)
+		error("Input and Output rates must be different to use rate effect");
+	if (inputRate == 0 || outputRate == 0)
+		error("rate effect needs rates above 0");
+	if (inputRate >= 65536 || outputRate >= 65536)
+		error("rate effect can only handle rates < 65536");
+	if (inputRate / outputRate >= 32768)
+		error("rate effect can only handle rate ratios < 32768");
+
+	_inPtr = _inBuf;
+	_inLen = 0;
+	_pos = 0x10000;
+	_step = (uint32)((inputRate << 16) / outputRate);
+	_curL = _curR = 0;
+	_prevL = _prevR = 0;
+}
+
+template <bool stereo, bool reverseStereo>
+int LinearRateConverter<stereo, reverseStereo>::flow(AudioStream &input, int16 *output, uint frames,
+                                                     uint16 leftVolume, uint16 rightVolume) {
+	const int channels = stereo ? 2 : 1;
+	const int32 step = (int32)_step;
+	// The most output frames that fall between two input frames.
+	const int maxRun = (int)((0x10000 + _step - 1) / _step);
+	frames = MIN(frames, kMaxFramesPerCall);
+
+	const int16 *inPtr = _inPtr;
+	int inLen = _inLen;
+	int32 pos = _pos;
+	int16 curL = _curL, curR = _curR, prevL = _prevL, prevR = _prevR;
+
+	// Between calls the position is always that of the next frame to write (the step is added right
+	// after a frame is written), so a call that stopped because it had written enough resumes exactly
+	// where one long call would have gone on.
+	int16 block[2 * kBlockFrames];
+	uint written = 0;
+	bool dry = false;
+	while (written < frames && !dry) {
+		const int want = (int)MIN<uint>(frames - written, kBlockFrames);
+		int got = 0;
+		while (got < want) {
+			while (pos >= 0) {
+				if (inLen < channels) {
+					inLen = refill(input, _inBuf, kBufferSize);
+					inPtr = _inBuf;
+					if (inLen < channels) {
+						dry = true;
+						break;
+					}
+				}
+				inLen -= channels;
+				prevL = curL;
+				curL = inPtr[0];
+				if (stereo) {
+					prevR = curR;
+					curR = inPtr[1];
+				}
+				inPtr += channels;
+				pos -= 0x10000;
+			}
+			if (dry)
+				break;
+
+			// Every output frame up to the next input frame lies between prev and cur. The value at
+			// fraction frac (0..65535) of the way is (prev * 65536 + 32768 + frac * (cur - prev)) >> 16:
+			// rounded to nearest, halves up.
+			const int64 baseL = (int64)prevL * 0x10000 + 0x8000;
+			const int32 diffL = curL - prevL;
+			const int64 baseR = (int64)prevR * 0x10000 + 0x8000;
+			const int32 diffR = curR - prevR;
+			int16 *dst = block + channels * got;
+			int n = 0;
+			if (want - got >= maxRun) {
+				// The whole run fits the block: only the position decides where it ends.
+				do {
+					const int32 frac = pos + 0x10000;
+					dst[channels * n] = (int16)((baseL + (int64)frac * diffL) >> 16);
+					if (stereo)
+						dst[channels * n + 1] = (int16)((baseR + (int64)frac * diffR) >> 16);
+					++n;
+					pos += step;
+				} while (pos < 0);
+			} else {
+				// The same, stopping at the end of the block.
+				do {
+					const int32 frac = pos + 0x10000;
+					dst[channels * n] = (int16)((baseL + (int64)frac * diffL) >> 16);
+					if (stereo)
+						dst[channels * n + 1] = (int16)((baseR + (int64)frac * diffR) >> 16);
+					++n;
+					pos += step;
+				} while (pos < 0 && got + n < want);
+			}
+			got += n;
+		}
+		mixBlock<stereo, reverseStereo>(output + 2 * written, block, got, volumeScale(leftVolume),
+		                                volumeScale(rightVolume));
+		written += (uint)got;
+	}
+
+	_inPtr = inPtr;
+	_inLen = inLen;
+	_pos = pos;
+	_curL = curL;
+	_curR = curR;
+	_prevL = prevL;
+	_prevR = prevR;
+	return (int)written;
+}
+
+// Factory ----------------------------------------------------------------------------------------------
+
+template <bool stereo, bool reverseStereo>
+static RateConverter *makeInstance(uint inputRate, uint outputRate) {
+	if (inputRate == outputRate)
+		return new CopyRateConverter<stereo, reverseStereo>();
+	if ((inputRate % outputRate) != 0)
+		return new LinearRateConverter<stereo, reverseStereo>(inputRate, outputRate);
+	return new SimpleRateConverter<stereo, reverseStereo>(inputRate, outputRate);
+}
+
+RateConverter *makeRateConverter(uint inputRate, uint outputRate, bool stereo, bool reverseStereo) {
+	if (inputRate == 0 || outputRate == 0) {
+		warning("makeRateConverter: cannot convert %u Hz to %u Hz", inputRate, outputRate);
+		return nullptr;
+	}
+	if (!stereo)
+		return makeInstance<false, false>(inputRate, outputRate);
+	if (reverseStereo)
+		return makeInstance<true, true>(inputRate, outputRate);
+	return makeInstance<true, false>(inputRate, outputRate);
+}
+
+template class CopyRateConverter<false, false>;
+template class CopyRateConverter<true, false>;
+template class CopyRateConverter<true, true>;
+template class SimpleRateConverter<false, false>;
+template class SimpleRateConverter<true, false>;
+template class SimpleRateConverter<true, true>;
+template class LinearRateConverter<false, false>;
+template class LinearRateConverter<true, false>;
+template class LinearRateConverter<true, true>;
+
+} // End of namespace Audio
