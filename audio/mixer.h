@@ -32,7 +32,7 @@ class Mixer {
 public:
 	// Each type has its own volume; types 1 to 3 follow "music_volume", "sfx_volume" and
 	// "speech_volume". Other values are refused.
-	enum SoundType {
+	enum SoundType : int {
 		kSoundPlain = 0,   // no configuration key; the software synthesizers play as this type
 		kSoundMusic = 1,   // music and CD audio
 		kSoundEffects = 2, // sound effects
