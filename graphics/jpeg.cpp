@@ -1,0 +1,692 @@
+#include "graphics/jpeg.h"
+
+#include <math.h>
+#include <string.h>
+
+#include "core/debug.h"
+#include "core/textconsole.h"
+
+namespace Graphics {
+
+namespace {
+
+// Markers (the byte after 0xFF).
+enum {
+	kMarkerSOF0 = 0xC0, // baseline frame header
+	kMarkerDHT = 0xC4,  // Huffman tables
+	kMarkerRST0 = 0xD0, // restart markers RST0 .. RST7
+	kMarkerSOI = 0xD8,  // start of image
+	kMarkerEOI = 0xD9,  // end of image
+	kMarkerSOS = 0xDA,  // start of scan
+	kMarkerDQT = 0xDB,  // quantisation tables
+	kMarkerDNL = 0xDC,  // number of lines
+	kMarkerDRI = 0xDD,  // restart interval
+	kMarkerAPP0 = 0xE0, // JFIF header
+	kMarkerCOM = 0xFE   // comment
+};
+
+const uint32 kTagJFIF = 0x4A464946; // "JFIF"
+
+// Natural (row-major) position of each coefficient in zigzag order.
+const uint8 kZigZag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                           12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                           35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                           58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+// Every block of a scan takes at least a DC code and an AC code of one bit each.
+const uint64 kMinBitsPerBlock = 2;
+
+} // End of anonymous namespace
+
+JPEG::JPEG()
+    : _str(nullptr), _w(0), _h(0), _numScanComp(0), _currentComp(nullptr), _maxFactorV(0), _maxFactorH(0),
+      _restartInterval(0), _bitsData(0), _bitsNumber(0), _dataEnded(false), _badData(false) {
+	memset(_scanComp, 0, sizeof(_scanComp));
+	memset(_quant, 0, sizeof(_quant));
+	memset(_quantDefined, 0, sizeof(_quantDefined));
+	memset(_huff, 0, sizeof(_huff));
+
+	_sqrt_2 = (float)sqrt(2.0);
+	debug(2, "JPEG: _sqrt_2: %f", _sqrt_2);
+	for (int i = 0; i < 32; ++i) {
+		_cosine_32[i] = (float)cos(i * M_PI / 16);
+		debug(2, "JPEG: _cosine_32[%d]: %f", i, _cosine_32[i]);
+	}
+}
+
+JPEG::~JPEG() {
+	reset();
+}
+
+void JPEG::reset() {
+	_str = nullptr;
+	_w = _h = 0;
+
+	for (uint i = 0; i < _components.size(); ++i)
+		_components[i].surface.free();
+	_components.clear();
+
+	_numScanComp = 0;
+	memset(_scanComp, 0, sizeof(_scanComp));
+	_currentComp = nullptr;
+	_maxFactorV = _maxFactorH = 0;
+
+	memset(_quant, 0, sizeof(_quant));
+	memset(_quantDefined, 0, sizeof(_quantDefined));
+	memset(_huff, 0, sizeof(_huff));
+
+	_restartInterval = 0;
+	_bitsData = _bitsNumber = 0;
+	_dataEnded = _badData = false;
+}
+
+Surface *JPEG::getComponent(uint c) {
+	for (uint i = 0; i < _components.size(); ++i) {
+		if (_components[i].id == c)
+			return &_components[i].surface;
+	}
+	return nullptr;
+}
+
+bool JPEG::read(Common::SeekableReadStream *str) {
+	reset();
+	if (!str)
+		return false;
+	_str = str;
+
+	bool ok = true;
+	bool done = false;
+	while (!_str->eos() && ok && !done) {
+		bool fakeEOI = false;
+		byte c = _str->readByte();
+		if (_str->eos()) {
+			c = 0xFF;
+			fakeEOI = true;
+		}
+		if (c != 0xFF) {
+			warning("JPEG: Invalid marker[0]: 0x%02X", c);
+			return false;
+		}
+
+		byte marker = kMarkerEOI;
+		if (!fakeEOI) {
+			marker = _str->readByte();
+			while (marker == 0xFF && !_str->eos())
+				marker = _str->readByte();
+			if (_str->eos()) {
+				marker = kMarkerEOI;
+				fakeEOI = true;
+			}
+		}
+		if (fakeEOI)
+			warning("JPEG: Inserted fake EOI");
+
+		switch (marker) {
+			case kMarkerSOF0:
+				ok = readSOF0();
+				break;
+			case kMarkerDHT:
+				ok = readDHT();
+				break;
+			case kMarkerSOI:
+				break;
+			case kMarkerEOI:
+				done = true;
+				break;
+			case kMarkerSOS:
+				ok = readSOS();
+				break;
+			case kMarkerDQT:
+				ok = readDQT();
+				break;
+			case kMarkerDRI:
+				ok = readDRI();
+				break;
+			case kMarkerAPP0:
+				ok = readJFIF();
+				break;
+			case kMarkerCOM: {
+				const uint16 length = _str->readUint16BE();
+				if (length < 2) {
+					warning("JPEG: Invalid length %d of segment %02X", length, marker);
+					ok = false;
+					break;
+				}
+				skipBytes(length - 2);
+				break;
+			}
+			default: {
+				const uint16 length = _str->readUint16BE();
+				if (length < 2) {
+					warning("JPEG: Invalid length %d of segment %02X", length, marker);
+					ok = false;
+					break;
+				}
+				warning("JPEG: Unknown marker %02X, skipping %d bytes", marker, length - 2);
+				skipBytes(length - 2);
+				break;
+			}
+		}
+	}
+	return ok;
+}
+
+bool JPEG::segmentFits(uint16 length, uint8 marker) {
+	if (length < 2 || (int64)_str->pos() + length - 2 > (int64)_str->size()) {
+		warning("JPEG: Segment %02X of %d bytes does not fit the data", marker, length);
+		return false;
+	}
+	return true;
+}
+
+void JPEG::skipBytes(uint32 n) {
+	// A segment that claims more than the stream holds ends at the stream's end.
+	const int32 left = _str->size() - _str->pos();
+	if (left < 0 || n > (uint32)left)
+		_str->seek(0, SEEK_END);
+	else
+		_str->seek((int32)n, SEEK_CUR);
+}
+
+bool JPEG::readJFIF() {
+	const uint16 length = _str->readUint16BE();
+	if (!segmentFits(length, kMarkerAPP0))
+		return false;
+
+	if (_str->readUint32BE() != kTagJFIF) {
+		warning("JPEG::readJFIF() tag mismatch");
+		return false;
+	}
+	if (_str->readByte() != 0) {
+		warning("JPEG::readJFIF() NULL mismatch");
+		return false;
+	}
+	const byte majorVersion = _str->readByte();
+	const byte minorVersion = _str->readByte();
+	if (majorVersion != 1 || minorVersion != 1)
+		warning("JPEG::readJFIF() Non-v1.1 JPEGs may not be handled correctly!");
+	_str->readByte();     // density unit
+	_str->readUint16BE(); // x density
+	_str->readUint16BE(); // y density
+	const byte thumbW = _str->readByte();
+	const byte thumbH = _str->readByte();
+	const uint32 thumbSize = (uint32)thumbW * thumbH * 3;
+	skipBytes(thumbSize);
+	if (length != 16 + thumbSize) {
+		warning("JPEG::readJFIF() length mismatch");
+		return false;
+	}
+	return true;
+}
+
+bool JPEG::readDQT() {
+	debug(5, "JPEG: readDQT");
+	const uint16 length = _str->readUint16BE();
+	if (!segmentFits(length, kMarkerDQT))
+		return false;
+	const int32 end = _str->pos() + length - 2;
+
+	while (_str->pos() < end) {
+		const byte info = _str->readByte();
+		const byte id = info & 0xF;
+		const bool wide = (info >> 4) != 0;
+		if (id > 3) {
+			warning("JPEG: Invalid number of components");
+			return false;
+		}
+		if (end - _str->pos() < (wide ? 128 : 64)) {
+			warning("JPEG: Quantisation table %d does not fit its segment", id);
+			return false;
+		}
+		for (int i = 0; i < 64; ++i)
+			_quant[id][i] = (int16)(wide ? _str->readUint16BE() : _str->readByte());
+		_quantDefined[id] = true;
+	}
+	return true;
+}
+
+bool JPEG::readDHT() {
+	debug(5, "JPEG: readDHT");
+	const uint16 length = _str->readUint16BE();
+	if (!segmentFits(length, kMarkerDHT))
+		return false;
+	const int32 end = _str->pos() + length - 2;
+
+	while (_str->pos() < end) {
+		const byte info = _str->readByte();
+		const byte tableClass = info >> 4;
+		const byte tableId = info & 0xF;
+		if (tableClass > 1 || tableId > 1) {
+			warning("JPEG: Invalid Huffman table class %d id %d", tableClass, tableId);
+			return false;
+		}
+		if (end - _str->pos() < 16) {
+			warning("JPEG: Huffman table does not fit its segment");
+			return false;
+		}
+
+		byte counts[16];
+		uint32 total = 0;
+		for (int i = 0; i < 16; ++i) {
+			counts[i] = _str->readByte();
+			total += counts[i];
+		}
+		if (total > 255) {
+			warning("JPEG: Huffman table of %u codes", total);
+			return false;
+		}
+		if ((uint32)(end - _str->pos()) < total) {
+			warning("JPEG: Huffman table does not fit its segment");
+			return false;
+		}
+
+		// Built aside, so that a refused table leaves the old one as it was.
+		HuffmanTable table;
+		table.count = (uint8)total;
+		uint32 n = 0;
+		for (int len = 1; len <= 16; ++len) {
+			for (int i = 0; i < counts[len - 1]; ++i) {
+				table.values[n] = _str->readByte();
+				table.sizes[n] = (byte)len;
+				++n;
+			}
+		}
+
+		// Canonical codes: consecutive within a length, doubled on each step to a longer one. A code
+		// that no longer fits its length means the counts describe no prefix code.
+		uint32 code = 0;
+		uint32 curLength = n ? table.sizes[0] : 0;
+		for (uint32 i = 0; i < n; ++i) {
+			while (table.sizes[i] > curLength) {
+				code <<= 1;
+				++curLength;
+			}
+			if (code >= (1u << curLength)) {
+				warning("JPEG: Huffman table with more codes than its lengths allow");
+				return false;
+			}
+			table.codes[i] = (uint16)code;
+			++code;
+		}
+
+		_huff[tableClass + 2 * tableId] = table;
+	}
+	return true;
+}
+
+bool JPEG::readSOF0() {
+	debug(5, "JPEG: readSOF0");
+	const uint16 length = _str->readUint16BE();
+	if (!segmentFits(length, kMarkerSOF0))
+		return false;
+
+	if (_str->readByte() != 8) {
+		warning("JPEG: Just 8 bit precision supported at the moment");
+		return false;
+	}
+	const uint16 h = _str->readUint16BE();
+	const uint16 w = _str->readUint16BE();
+	const byte numComp = _str->readByte();
+	if (numComp == 0 || length != 8 + 3 * numComp) {
+		warning("JPEG: Invalid number of components");
+		return false;
+	}
+	if (w == 0 || h == 0) {
+		warning("JPEG: Invalid image size %dx%d", w, h);
+		return false;
+	}
+
+	// A new frame replaces the old one with its planes.
+	for (uint i = 0; i < _components.size(); ++i)
+		_components[i].surface.free();
+	_components.clear();
+	_numScanComp = 0;
+	memset(_scanComp, 0, sizeof(_scanComp));
+	_currentComp = nullptr;
+
+	_w = w;
+	_h = h;
+	_components.resize(numComp);
+	for (uint i = 0; i < numComp; ++i) {
+		Component &comp = _components[i];
+		comp = Component();
+		comp.id = _str->readByte();
+		const byte factors = _str->readByte();
+		comp.factorH = factors >> 4;
+		comp.factorV = factors & 0xF;
+		comp.quantTableSelector = _str->readByte();
+		if (comp.factorH < 1 || comp.factorH > 4 || comp.factorV < 1 || comp.factorV > 4) {
+			warning("JPEG: Invalid sampling factors %dx%d", comp.factorH, comp.factorV);
+			_components.clear();
+			return false;
+		}
+		if (comp.quantTableSelector > 3) {
+			warning("JPEG: Invalid quantisation table %d", comp.quantTableSelector);
+			_components.clear();
+			return false;
+		}
+	}
+	return true;
+}
+
+bool JPEG::readDRI() {
+	const uint16 length = _str->readUint16BE();
+	if (length != 4 || !segmentFits(length, kMarkerDRI)) {
+		warning("JPEG: Invalid restart interval segment");
+		return false;
+	}
+	_restartInterval = _str->readUint16BE();
+	return true;
+}
+
+bool JPEG::readSOS() {
+	debug(5, "JPEG: readSOS");
+	const uint16 length = _str->readUint16BE();
+	if (!segmentFits(length, kMarkerSOS))
+		return false;
+
+	const byte n = _str->readByte();
+	if (n == 0 || n > 4 || length != 6 + 2 * n) {
+		warning("JPEG: Invalid number of components");
+		return false;
+	}
+
+	// The spectral selection follows the component list; it is judged first, so that a progressive
+	// file (whose frame header was skipped) is named for what it is.
+	byte scanIds[4], scanTables[4];
+	for (uint i = 0; i < n; ++i) {
+		scanIds[i] = _str->readByte();
+		scanTables[i] = _str->readByte();
+	}
+	const byte spectralStart = _str->readByte();
+	const byte spectralEnd = _str->readByte();
+	const byte approximation = _str->readByte();
+	if (spectralStart != 0 || spectralEnd != 63 || approximation != 0) {
+		warning("JPEG: Progressive scanning not supported");
+		return false;
+	}
+
+	_numScanComp = 0;
+	_maxFactorH = _maxFactorV = 0;
+	for (uint i = 0; i < n; ++i) {
+		Component *comp = nullptr;
+		for (uint j = 0; j < _components.size() && !comp; ++j) {
+			if (_components[j].id == scanIds[i])
+				comp = &_components[j];
+		}
+		if (!comp) {
+			warning("JPEG: Invalid component");
+			return false;
+		}
+		_scanComp[i] = comp;
+		comp->DCentropyTableSelector = scanTables[i] >> 4;
+		comp->ACentropyTableSelector = scanTables[i] & 0xF;
+		if (comp->factorH > _maxFactorH)
+			_maxFactorH = comp->factorH;
+		if (comp->factorV > _maxFactorV)
+			_maxFactorV = comp->factorV;
+		comp->DCpredictor = 0;
+	}
+	_numScanComp = n;
+
+	// Every table the scan names must exist before a bit of it is decoded.
+	uint64 blocksPerMCU = 0;
+	for (uint i = 0; i < n; ++i) {
+		const Component *comp = _scanComp[i];
+		if (!_quantDefined[comp->quantTableSelector]) {
+			warning("JPEG: Undefined quantisation table %d", comp->quantTableSelector);
+			return false;
+		}
+		if (comp->DCentropyTableSelector > 1 || comp->ACentropyTableSelector > 1 ||
+		    _huff[2 * comp->DCentropyTableSelector].count == 0 ||
+		    _huff[1 + 2 * comp->ACentropyTableSelector].count == 0) {
+			warning("JPEG: Undefined Huffman table");
+			return false;
+		}
+		blocksPerMCU += (uint64)comp->factorH * comp->factorV;
+	}
+
+	_bitsNumber = 0;
+	_dataEnded = _badData = false;
+
+	const uint32 mcuW = 8u * _maxFactorH;
+	const uint32 mcuH = 8u * _maxFactorV;
+	const uint32 xMCU = _w / mcuW + (_w % mcuW ? 1 : 0);
+	const uint32 yMCU = _h / mcuH + (_h % mcuH ? 1 : 0);
+	if (xMCU * mcuW > 0xFFFF || yMCU * mcuH > 0xFFFF) {
+		warning("JPEG: Image of %dx%d is too large", _w, _h);
+		return false;
+	}
+	const uint64 blocks = (uint64)xMCU * yMCU * blocksPerMCU;
+	const uint64 left = (uint64)(_str->size() - _str->pos());
+	if (blocks * kMinBitsPerBlock > left * 8) {
+		warning("JPEG: %u bytes of data cannot hold a scan of %ux%u", (uint)left, _w, _h);
+		return false;
+	}
+
+	for (uint i = 0; i < n; ++i) {
+		Surface &surface = _scanComp[i]->surface;
+		surface.create((uint16)(xMCU * mcuW), (uint16)(yMCU * mcuH), 1);
+		if (!surface.pixels)
+			return false;
+	}
+
+	bool ok = true;
+	uint count = 0;
+	for (uint32 y = 0; y < yMCU && ok && !_dataEnded; ++y) {
+		for (uint32 x = 0; x < xMCU && ok && !_dataEnded; ++x) {
+			if (_restartInterval && count && count % _restartInterval == 0)
+				ok = readRestartMarker(count / _restartInterval - 1);
+			if (ok && !_dataEnded)
+				ok = readMCU((uint16)x, (uint16)y);
+			++count;
+		}
+	}
+
+	for (uint i = 0; i < n; ++i) {
+		_scanComp[i]->surface.width = _w;
+		_scanComp[i]->surface.height = _h;
+	}
+	return ok;
+}
+
+bool JPEG::readRestartMarker(uint count) {
+	// The interval's data ends on a byte boundary, padded with bits that mean nothing.
+	_bitsNumber = 0;
+
+	byte c = _str->readByte();
+	byte marker = _str->readByte();
+	while (c == 0xFF && marker == 0xFF && !_str->eos())
+		marker = _str->readByte();
+	if (_str->eos()) {
+		_dataEnded = true;
+		return true;
+	}
+	if (c != 0xFF || marker != kMarkerRST0 + (count & 7)) {
+		warning("JPEG: Missing restart marker");
+		return false;
+	}
+
+	for (uint i = 0; i < _numScanComp; ++i)
+		_scanComp[i]->DCpredictor = 0;
+	return true;
+}
+
+bool JPEG::readMCU(uint16 xMCU, uint16 yMCU) {
+	for (uint c = 0; c < _numScanComp; ++c) {
+		_currentComp = _scanComp[c];
+		for (uint j = 0; j < _currentComp->factorV; ++j) {
+			for (uint i = 0; i < _currentComp->factorH; ++i) {
+				if (!readDataUnit((uint16)(xMCU * _currentComp->factorH + i),
+				                  (uint16)(yMCU * _currentComp->factorV + j)))
+					return false;
+			}
+		}
+	}
+	return true;
+}
+
+float JPEG::idct(int x, int y, int weight, int fx, int fy) {
+	float t = (float)weight * _cosine_32[(fx * (2 * x + 1)) % 32] * _cosine_32[(fy * (2 * y + 1)) % 32];
+	if (fx == 0)
+		t /= _sqrt_2;
+	if (fy == 0)
+		t /= _sqrt_2;
+	return t;
+}
+
+bool JPEG::readDataUnit(uint16 x, uint16 y) {
+	int16 readData[64];
+	readData[0] = 0;
+	for (int i = 1; i < 64; ++i)
+		readData[i] = 0;
+
+	const int16 dc = readDC();
+	readData[0] = (int16)(_currentComp->DCpredictor + dc);
+	_currentComp->DCpredictor = readData[0];
+	if (!_badData)
+		readAC(readData);
+	if (_badData) {
+		warning("JPEG: Corrupt entropy-coded data");
+		return false;
+	}
+
+	// Dequantise into natural order.
+	const int16 *quant = _quant[_currentComp->quantTableSelector];
+	int16 block[64];
+	for (int p = 0; p < 64; ++p)
+		block[kZigZag[p]] = (int16)(readData[p] * quant[p]);
+
+	float result[64];
+	const float dcTerm = (float)(block[0] / 2);
+	for (int i = 0; i < 64; ++i)
+		result[i] = dcTerm;
+	for (int i = 1; i < 64; ++i) {
+		if (block[i] == 0)
+			continue;
+		const int u = i % 8;
+		const int v = i / 8;
+		for (int yy = 0; yy < 8; ++yy)
+			for (int xx = 0; xx < 8; ++xx)
+				result[yy * 8 + xx] += idct(xx, yy, block[i], u, v);
+	}
+
+	const uint hRepeat = _maxFactorH / _currentComp->factorH;
+	const uint vRepeat = _maxFactorV / _currentComp->factorV;
+	Surface &surface = _currentComp->surface;
+	for (int yy = 0; yy < 8; ++yy) {
+		for (int xx = 0; xx < 8; ++xx) {
+			float value = result[yy * 8 + xx] / 4 + 128;
+			if (value < 0)
+				value = 0;
+			else if (value > 255)
+				value = 255;
+			const byte pixel = (byte)value;
+			const uint px = ((uint)x * 8 + xx) * hRepeat;
+			const uint py = ((uint)y * 8 + yy) * vRepeat;
+			for (uint r = 0; r < vRepeat; ++r) {
+				byte *row = (byte *)surface.pixels + (py + r) * surface.pitch + px;
+				memset(row, pixel, hRepeat);
+			}
+		}
+	}
+	return true;
+}
+
+int16 JPEG::readDC() {
+	const uint8 numBits = readHuff(2 * _currentComp->DCentropyTableSelector);
+	if (_badData)
+		return 0;
+	if (numBits > 16) {
+		_badData = true;
+		return 0;
+	}
+	return readSignedBits(numBits);
+}
+
+void JPEG::readAC(int16 *out) {
+	const uint8 table = 1 + 2 * _currentComp->ACentropyTableSelector;
+	int k = 1;
+	while (k < 64) {
+		const uint8 rs = readHuff(table);
+		if (_badData)
+			return;
+		const int run = rs >> 4;
+		const int size = rs & 0xF;
+		if (size) {
+			if (k + run > 63) {
+				_badData = true;
+				return;
+			}
+			out[k + run] = readSignedBits((uint8)size);
+			k += run + 1;
+		} else if (run == 15) {
+			k += 16;
+		} else {
+			break; // end of block
+		}
+	}
+}
+
+uint8 JPEG::readHuff(uint8 table) {
+	const HuffmanTable &t = _huff[table];
+	if (t.count == 0) {
+		_badData = true;
+		return 0;
+	}
+
+	uint32 code = readBit();
+	uint32 length = 1;
+	uint32 index = 0;
+	for (;;) {
+		while (length < t.sizes[index]) {
+			code = (code << 1) | readBit();
+			++length;
+		}
+		while (index < t.count && t.sizes[index] == length) {
+			if (code == t.codes[index])
+				return t.values[index];
+			++index;
+		}
+		if (index >= t.count) {
+			_badData = true;
+			return 0;
+		}
+	}
+}
+
+int16 JPEG::readSignedBits(uint8 numBits) {
+	if (numBits > 16)
+		error("requested %d bits", numBits);
+	if (numBits == 0)
+		return 0;
+
+	int32 v = 0;
+	for (int i = 0; i < numBits; ++i)
+		v = (v << 1) | readBit();
+	if (!(v >> (numBits - 1)))
+		v = v - (1 << numBits) + 1;
+	return (int16)v;
+}
+
+uint8 JPEG::readBit() {
+	if (_bitsNumber == 0) {
+		_bitsData = _str->readByte();
+		_bitsNumber = 8;
+		if (_str->eos())
+			_dataEnded = true;
+		else if (_bitsData == 0xFF) {
+			const byte next = _str->readByte();
+			if (_str->eos())
+				_dataEnded = true;
+			else if (next == kMarkerDNL)
+				debug("DNL marker detected: terminate scan");
+			else if (next != 0)
+				debug("Error: marker 0x%02X read in entropy data", next);
+		}
+	}
+	--_bitsNumber;
+	return (_bitsData >> _bitsNumber) & 1;
+}
+
+} // End of namespace Graphics
