@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing Tavrion need, only those missing.
+# With the argument "armel", also what the armel cross build (scripts/build-armel.sh) needs; the tests'
+# host tools (sox, gzip...) run natively there too.
 set -euo pipefail
 
 packages=(
@@ -9,6 +11,9 @@ packages=(
   clang libclang-rt-dev
   gzip zip unzip arj sox ffmpeg lame vorbis-tools imagemagick xvfb
 )
+if [ "${1:-}" = armel ]; then
+  packages+=(crossbuild-essential-armel debootstrap qemu-user)
+fi
 
 missing=()
 for pkg in "${packages[@]}"; do

@@ -25,3 +25,6 @@ cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVRIO
 cmake --build build-sanitize -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	ctest --test-dir build-sanitize -j "$jobs" --output-on-failure --timeout 600
+
+echo "== build: armel (the handheld's architecture, tests under qemu-arm) =="
+bash scripts/build-armel.sh build-armel

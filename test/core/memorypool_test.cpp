@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <set>
@@ -215,7 +216,8 @@ TEST(ObjectPool, DeleteChunkRunsTheDestructorOnceAndRecyclesTheChunk) {
 }
 
 TEST(ObjectPool, InlineChunksAreAlignedForTheElementType) {
-	struct alignas(16) Wide {
+	// The strongest fundamental alignment: 16 on x86_64, 8 on 32-bit ARM.
+	struct alignas(alignof(max_align_t)) Wide {
 		double v[2];
 	};
 	Common::ObjectPool<Wide, 3> pool;
