@@ -2,16 +2,13 @@
 // (method 1) against `arj e`, both tools run on the same archive files through popen.
 #include <benchmark/benchmark.h>
 
-#include <errno.h>
-#include <fcntl.h>
-#include <stdio.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <random>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "core/stream.h"
 #include "files/arj-archive.h"
 #include "files/fs.h"
@@ -26,11 +23,7 @@ const size_t kSize = 16 << 20;
 // Text-like data (words drawn at random from a small vocabulary), zipped and ARJed once, removed at exit.
 class Fixture {
 public:
-	Fixture() {
-		char tmpl[] = "/tmp/tavrion-arcbench-XXXXXX";
-		if (!mkdtemp(tmpl))
-			abort();
-		_root = tmpl;
+	Fixture() : _dir("archive_bench") {
 		static const char *const kWords[] = {"the",     "castle", "door",   "opens", "slowly", "and",
 		                                     "a",       "knight", "enters", "with",  "his",    "lantern",
 		                                     "burning", "low",    "into",   "dark"};
@@ -41,59 +34,31 @@ public:
 			_data += (rng() % 11) ? ' ' : '\n';
 		}
 		_data.resize(kSize);
-		FILE *f = fopen((_root + "/data.bin").c_str(), "wb");
-		if (!f || fwrite(_data.data(), 1, kSize, f) != kSize)
+		if (!BenchSupport::writeFile(_dir.path("data.bin"), _data.data(), kSize))
 			abort();
-		fclose(f);
-		const std::string cd = "cd '" + _root + "' && ";
+		const std::string cd = "cd '" + root() + "' && ";
 		if (system(
 		        (cd + "zip -q data.zip data.bin && arj a -m1 -y -i data.arj data.bin > /dev/null").c_str()) !=
 		    0)
 			abort();
-		std::filesystem::create_directory(_root + "/out");
+		std::filesystem::create_directory(_dir.path("out"));
 
 		Common::SearchManager::instance().add(
 		    "bench",
-		    new Common::FSDirectory(Common::FSNode(new POSIXFilesystemNode(_root.c_str())), 1, false));
-	}
-	~Fixture() {
-		std::error_code ec;
-		std::filesystem::remove_all(_root, ec);
+		    new Common::FSDirectory(Common::FSNode(new POSIXFilesystemNode(root().c_str())), 1, false));
 	}
 
-	const std::string &root() const { return _root; }
+	const std::string &root() const { return _dir.root(); }
 	const std::string &data() const { return _data; }
 
 private:
-	std::string _root;
+	BenchSupport::TempDir _dir;
 	std::string _data;
 };
 
 Fixture &fixture() {
 	static Fixture f;
 	return f;
-}
-
-// Runs the command and returns how many bytes it printed. The ratio table compares CPU times and the
-// tool works in a child process, so the wait spins on a non-blocking pipe: this process's CPU time then
-// equals the wall time of the tool's run.
-size_t spinRun(const std::string &cmd) {
-	FILE *p = popen(cmd.c_str(), "r");
-	if (!p)
-		return 0;
-	const int fd = fileno(p);
-	fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-	size_t total = 0;
-	static char buf[1 << 16];
-	for (;;) {
-		const ssize_t n = read(fd, buf, sizeof(buf));
-		if (n > 0)
-			total += (size_t)n;
-		else if (n == 0 || errno != EAGAIN)
-			break;
-	}
-	pclose(p);
-	return total;
 }
 
 // Reads the whole stream, which is deleted; false unless it holds the fixture's bytes (plus the given
@@ -128,7 +93,7 @@ void BM_ZipMember_Ours(benchmark::State &state) {
 void BM_ZipMember_Ref(benchmark::State &state) {
 	const std::string cmd = "unzip -p '" + fixture().root() + "/data.zip' data.bin";
 	for (auto _ : state) {
-		if (spinRun(cmd) != kSize) {
+		if (BenchSupport::spinRun(cmd) != (ssize_t)kSize) {
 			state.SkipWithError("unzip -p gave the wrong size");
 			return;
 		}
@@ -155,7 +120,7 @@ void BM_ArjMember_Ref(benchmark::State &state) {
 	const std::string cmd =
 	    "cd '" + root + "/out' && arj e -y -i ../data.arj > /dev/null && wc -c < data.bin";
 	for (auto _ : state) {
-		if (spinRun(cmd) == 0) {
+		if (BenchSupport::spinRun(cmd) <= 0) {
 			state.SkipWithError("arj e failed");
 			return;
 		}

@@ -3,15 +3,12 @@
 // listing, run through popen), the plain cost of reading the directory from another program.
 #include <benchmark/benchmark.h>
 
-#include <errno.h>
-#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
 
+#include "bench/bench_support.h"
 #include "files/fs.h"
 #include "files/fsdirectory.h"
 #include "files/posix-fs.h"
@@ -23,28 +20,18 @@ const int kFileCount = 10000;
 // The temporary directory of empty files, made on first use and removed at exit.
 class BenchTree {
 public:
-	BenchTree() {
-		char tmpl[] = "/tmp/tavrion-fsbench-XXXXXX";
-		if (!mkdtemp(tmpl))
-			abort();
-		_root = tmpl;
+	BenchTree() : _dir("fsdirectory_bench") {
 		for (int i = 0; i < kFileCount; ++i) {
 			char name[64];
-			snprintf(name, sizeof(name), "/File%05d.DAT", i);
-			FILE *f = fopen((_root + name).c_str(), "wb");
-			if (!f)
+			snprintf(name, sizeof(name), "File%05d.DAT", i);
+			if (!BenchSupport::writeFile(_dir.path(name), "", 0))
 				abort();
-			fclose(f);
 		}
 	}
-	~BenchTree() {
-		std::error_code ec;
-		std::filesystem::remove_all(_root, ec);
-	}
-	const std::string &root() const { return _root; }
+	const std::string &root() const { return _dir.root(); }
 
 private:
-	std::string _root;
+	BenchSupport::TempDir _dir;
 };
 
 const BenchTree &tree() {
@@ -73,26 +60,11 @@ void BM_DirCache_Ours(benchmark::State &state) {
 void BM_DirCache_Ref(benchmark::State &state) {
 	const std::string cmd = "ls -f '" + tree().root() + "'";
 	for (auto _ : state) {
-		FILE *p = popen(cmd.c_str(), "r");
-		if (!p) {
+		const ssize_t total = BenchSupport::spinRun(cmd);
+		if (total < 0) {
 			state.SkipWithError("popen failed");
 			break;
 		}
-		// The listing's time is spent in the child, which the CPU clock of this process does not see:
-		// waiting by polling the pipe instead of sleeping in read makes this process's CPU time follow
-		// the wall clock, so that the ratio table compares like with like.
-		const int fd = fileno(p);
-		fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-		char buf[4096];
-		size_t total = 0;
-		for (;;) {
-			const ssize_t n = read(fd, buf, sizeof(buf));
-			if (n > 0)
-				total += (size_t)n;
-			else if (n == 0 || errno != EAGAIN)
-				break;
-		}
-		pclose(p);
 		benchmark::DoNotOptimize(total);
 	}
 	state.SetItemsProcessed(state.iterations() * kFileCount);

@@ -3,17 +3,14 @@
 // a pipe.
 #include <benchmark/benchmark.h>
 
-#include <errno.h>
-#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
-#include <string.h>
-#include <unistd.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench_support.h"
 #include "files/gzip-stream.h"
 #include "files/stdiostream.h"
 
@@ -24,9 +21,11 @@ const uint32 kChunk = 65536;
 
 // Save-like data: words with repeats and some noise, compressing about as well as real saves.
 struct Fixture {
-	std::string dir, plain, packed, out;
+	BenchSupport::TempDir dir;
+	std::string plain, packed, out;
 
-	Fixture() {
+	Fixture()
+	    : dir("gzip_bench"), plain(dir.path("data")), packed(dir.path("data.gz")), out(dir.path("out.gz")) {
 		static const char *const kWords[] = {"room ", "inventory ", "score=", "flag ", "actor ", "\n", "x="};
 		std::mt19937 rng(42);
 		std::vector<uint8_t> data;
@@ -40,17 +39,7 @@ struct Fixture {
 					data.push_back((uint8_t)*w++);
 			}
 		}
-		char tmpl[] = "/tmp/tavrion_gzipbench_XXXXXX";
-		if (!mkdtemp(tmpl)) {
-			fprintf(stderr, "gzip_bench: cannot make a temporary directory\n");
-			exit(1);
-		}
-		dir = tmpl;
-		plain = dir + "/data";
-		packed = dir + "/data.gz";
-		out = dir + "/out.gz";
-		FILE *f = fopen(plain.c_str(), "wb");
-		if (!f || fwrite(data.data(), 1, kSize, f) != kSize || fclose(f) != 0) {
+		if (!BenchSupport::writeFile(plain, data.data(), kSize)) {
 			fprintf(stderr, "gzip_bench: cannot write the test file\n");
 			exit(1);
 		}
@@ -59,39 +48,11 @@ struct Fixture {
 			exit(1);
 		}
 	}
-	~Fixture() {
-		unlink(plain.c_str());
-		unlink(packed.c_str());
-		unlink(out.c_str());
-		rmdir(dir.c_str());
-	}
 };
 
 Fixture &fixture() {
 	static Fixture f;
 	return f;
-}
-
-// The ratio table compares CPU times, and the tool works in a child process; so the wait for it spins,
-// making this process's CPU time equal to the wall time of the tool's run. Returns the bytes the
-// command wrote to its standard output.
-size_t runTool(const std::string &cmd) {
-	FILE *p = popen(cmd.c_str(), "r");
-	if (!p)
-		return 0;
-	const int fd = fileno(p);
-	fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
-	size_t total = 0;
-	static char buf[kChunk];
-	for (;;) {
-		const ssize_t n = read(fd, buf, sizeof(buf));
-		if (n > 0)
-			total += (size_t)n;
-		else if (n == 0 || errno != EAGAIN)
-			break;
-	}
-	pclose(p);
-	return total;
 }
 
 void BM_GzipRead_Ours(benchmark::State &state) {
@@ -119,7 +80,7 @@ void BM_GzipRead_Ours(benchmark::State &state) {
 void BM_GzipRead_Ref(benchmark::State &state) {
 	Fixture &f = fixture();
 	for (auto _ : state) {
-		if (runTool("gzip -dc '" + f.packed + "'") != kSize) {
+		if (BenchSupport::spinRun("gzip -dc '" + f.packed + "'") != (ssize_t)kSize) {
 			state.SkipWithError("gzip -dc gave the wrong size");
 			return;
 		}
@@ -160,7 +121,7 @@ void BM_GzipWrite_Ours(benchmark::State &state) {
 void BM_GzipWrite_Ref(benchmark::State &state) {
 	Fixture &f = fixture();
 	for (auto _ : state)
-		runTool("gzip -6 -n -c '" + f.plain + "' > '" + f.out + "'");
+		BenchSupport::spinRun("gzip -6 -n -c '" + f.plain + "' > '" + f.out + "'");
 	state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)kSize);
 }
 

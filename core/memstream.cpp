@@ -31,19 +31,8 @@ uint32 MemoryReadStream::read(void *dataPtr, uint32 dataSize) {
 
 bool MemoryReadStream::seek(int32 offset, int whence) {
 	int64 target;
-	switch (whence) {
-		case SEEK_SET:
-			target = offset;
-			break;
-		case SEEK_CUR:
-			target = (int64)_pos + offset;
-			break;
-		case SEEK_END:
-			target = (int64)_size + offset;
-			break;
-		default:
-			return false;
-	}
+	if (!seekTarget(offset, whence, _pos, _size, target))
+		return false;
 	// A position past the block would let the next read copy memory that is not ours.
 	if (target < 0 || target > (int64)_size)
 		return false;

@@ -149,4 +149,20 @@ String SeekableReadStream::readLine() {
 	return line;
 }
 
+bool SeekableReadStream::seekTarget(int32 offset, int whence, int64 pos, int64 size, int64 &target) {
+	switch (whence) {
+		case SEEK_SET:
+			target = offset;
+			return true;
+		case SEEK_CUR:
+			target = pos + offset;
+			return true;
+		case SEEK_END:
+			target = size + offset;
+			return true;
+		default:
+			return false;
+	}
+}
+
 } // End of namespace Common

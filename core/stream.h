@@ -96,6 +96,12 @@ public:
 	// Reads one line of any length without its ending (LF, CR LF or CR). Empty at the end of the
 	// data; eos() tells that apart from an empty line.
 	virtual String readLine();
+
+protected:
+	// Where a seek by offset from whence lands in a stream of size bytes standing at pos, 64 bits wide
+	// so that no offset overflows; each stream then checks the target against its own bounds. False,
+	// target untouched, for an origin other than SEEK_SET, SEEK_CUR and SEEK_END.
+	static bool seekTarget(int32 offset, int whence, int64 pos, int64 size, int64 &target);
 };
 
 } // End of namespace Common

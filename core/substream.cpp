@@ -35,20 +35,11 @@ SeekableSubReadStream::SeekableSubReadStream(SeekableReadStream *parentStream, u
 }
 
 bool SeekableSubReadStream::seek(int32 offset, int whence) {
+	// Positions in the window count from begin; the parent's count from its own start.
 	int64 target;
-	switch (whence) {
-		case SEEK_END:
-			target = (int64)_end + offset;
-			break;
-		case SEEK_SET:
-			target = (int64)_begin + offset;
-			break;
-		case SEEK_CUR:
-			target = (int64)_pos + offset;
-			break;
-		default:
-			return false;
-	}
+	if (!seekTarget(offset, whence, (int64)_pos - _begin, (int64)_end - _begin, target))
+		return false;
+	target += _begin;
 	if (target < (int64)_begin || target > (int64)_end)
 		return false;
 	if (!_seekableParent->seek((int32)target, SEEK_SET))

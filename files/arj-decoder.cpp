@@ -289,6 +289,32 @@ uint16 ArjDecoder::decode_p() {
 	return j;
 }
 
+void ArjDecoder::putByte(int &r, byte b) {
+	_ntext[r] = b;
+	if (++r >= kDicSize) {
+		r = 0;
+		_outstream->write(_ntext, kDicSize);
+	}
+}
+
+void ArjDecoder::copyMatch(int &r, int i, int len) {
+	while (--len >= 0) {
+		putByte(r, _ntext[i]);
+		if (++i >= kDicSize)
+			i = 0;
+	}
+}
+
+bool ArjDecoder::finish(int r) {
+	if (_bad) {
+		warning("ArjDecoder::make_table(): bad file data");
+		return false;
+	}
+	if (r > 0)
+		_outstream->write(_ntext, r);
+	return true;
+}
+
 bool ArjDecoder::decode(int32 origsize) {
 	assert(_compressed && _outstream);
 	decode_start();
@@ -299,12 +325,8 @@ bool ArjDecoder::decode(int32 origsize) {
 		if (_bad)
 			break;
 		if (c <= 255) {
-			_ntext[r] = (byte)c;
+			putByte(r, (byte)c);
 			count--;
-			if (++r >= kDicSize) {
-				r = 0;
-				_outstream->write(_ntext, kDicSize);
-			}
 			continue;
 		}
 
@@ -325,24 +347,10 @@ bool ArjDecoder::decode(int32 origsize) {
 			while (--j >= 0)
 				_ntext[r++] = _ntext[i++];
 		} else {
-			while (--j >= 0) {
-				_ntext[r] = _ntext[i];
-				if (++r >= kDicSize) {
-					r = 0;
-					_outstream->write(_ntext, kDicSize);
-				}
-				if (++i >= kDicSize)
-					i = 0;
-			}
+			copyMatch(r, i, j);
 		}
 	}
-	if (_bad) {
-		warning("ArjDecoder::make_table(): bad file data");
-		return false;
-	}
-	if (r > 0)
-		_outstream->write(_ntext, r);
-	return true;
+	return finish(r);
 }
 
 uint16 ArjDecoder::decode_len() {
@@ -384,12 +392,8 @@ bool ArjDecoder::decode_f(int32 origsize) {
 	while (ncount < origsize && !_bad) {
 		const uint16 c = decode_len();
 		if (c == 0) {
-			_ntext[r] = (byte)getbits(8);
+			putByte(r, (byte)getbits(8));
 			ncount++;
-			if (++r >= kDicSize) {
-				r = 0;
-				_outstream->write(_ntext, kDicSize);
-			}
 			continue;
 		}
 
@@ -400,23 +404,9 @@ bool ArjDecoder::decode_f(int32 origsize) {
 		int i = r - d - 1;
 		if (i < 0)
 			i += kDicSize;
-		while (--j >= 0) {
-			_ntext[r] = _ntext[i];
-			if (++r >= kDicSize) {
-				r = 0;
-				_outstream->write(_ntext, kDicSize);
-			}
-			if (++i >= kDicSize)
-				i = 0;
-		}
+		copyMatch(r, i, j);
 	}
-	if (_bad) {
-		warning("ArjDecoder::make_table(): bad file data");
-		return false;
-	}
-	if (r > 0)
-		_outstream->write(_ntext, r);
-	return true;
+	return finish(r);
 }
 
 } // End of namespace Common

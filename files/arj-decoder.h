@@ -65,6 +65,16 @@ private:
 	// Marks the data corrupt; the decoding stops at the next symbol.
 	void fail() { _bad = true; }
 
+	// Window output: puts b at window position r and moves r on, handing the whole window to the
+	// output when it fills up.
+	void putByte(int &r, byte b);
+	// Copies len bytes from window position i to r one at a time (a source overlapping the destination
+	// repeats bytes), both positions wrapping around the window.
+	void copyMatch(int &r, int i, int len);
+	// Ends a decoding that stopped at window position r: the warning and false for corrupt data,
+	// otherwise the window's first r bytes go to the output.
+	bool finish(int r);
+
 	uint16 _bitbuf;    // the next 16 bits, the earliest in the top bit
 	byte _bytebuf;     // the input byte being used up, its unused bits at the top
 	int32 _compsize;   // compressed bytes not yet read

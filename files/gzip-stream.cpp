@@ -100,23 +100,12 @@ uint32 GZipReadStream::read(void *dataPtr, uint32 dataSize) {
 }
 
 bool GZipReadStream::seek(int32 offset, int whence) {
+	// Only gzip data says how long it is; anything else would need a guess.
+	if (whence == SEEK_END && !_sizeKnown)
+		return false;
 	int64 target;
-	switch (whence) {
-		case SEEK_SET:
-			target = offset;
-			break;
-		case SEEK_CUR:
-			target = (int64)_pos + offset;
-			break;
-		case SEEK_END:
-			// Only gzip data says how long it is; anything else would need a guess.
-			if (!_sizeKnown)
-				return false;
-			target = (int64)_origSize + offset;
-			break;
-		default:
-			return false;
-	}
+	if (!seekTarget(offset, whence, _pos, _origSize, target))
+		return false;
 	if (target < 0 || target > 0x7FFFFFFF)
 		return false;
 	const uint32 goal = (uint32)target;

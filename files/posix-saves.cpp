@@ -15,6 +15,29 @@ namespace {
 // Longest HOME that the default save path is made from.
 const size_t kMaxHomeLength = 255;
 
+// Sets on the manager the error of a failed stat or mkdir of path for the causes both share; any other
+// cause is left unreported.
+void setSharedPathError(Common::SaveFileManager &manager, int cause, const Common::String &path) {
+	switch (cause) {
+		case EACCES:
+			manager.setError(Common::kErrorPermissionDenied, "Search or write permission denied: " + path);
+			break;
+		case ENOTDIR:
+			manager.setError(Common::kErrorPathMissing,
+			                 "A component of the path prefix is not a directory: " + path);
+			break;
+		case ENAMETOOLONG:
+			manager.setError(Common::kErrorUnknown, "The path name is too long: " + path);
+			break;
+		case ELOOP:
+			manager.setError(Common::kErrorUnknown,
+			                 "Too many symbolic links encountered while traversing the path: " + path);
+			break;
+		default:
+			break;
+	}
+}
+
 } // namespace
 
 POSIXSaveFileManager::POSIXSaveFileManager() {
@@ -49,13 +72,6 @@ void POSIXSaveFileManager::checkPath(const Common::FSNode &dir) {
 					         "A component of the path does not exist, or the path is an empty string: " +
 					             path);
 					break;
-				case EACCES:
-					setError(Common::kErrorPermissionDenied, "Search or write permission denied: " + path);
-					break;
-				case ENOTDIR:
-					setError(Common::kErrorPathMissing,
-					         "A component of the path prefix is not a directory: " + path);
-					break;
 				case EROFS:
 					setError(Common::kErrorPermissionDenied,
 					         "The parent directory resides on a read-only file system:" + path);
@@ -64,32 +80,14 @@ void POSIXSaveFileManager::checkPath(const Common::FSNode &dir) {
 					setError(Common::kErrorUnknown,
 					         "The link count of the parent directory would exceed {LINK_MAX}: " + path);
 					break;
-				case ENAMETOOLONG:
-					setError(Common::kErrorUnknown, "The path name is too long: " + path);
-					break;
-				case ELOOP:
-					setError(Common::kErrorUnknown,
-					         "Too many symbolic links encountered while traversing the path: " + path);
-					break;
 				default:
+					setSharedPathError(*this, cause, path);
 					break;
 			}
 			break;
 		}
-		case EACCES:
-			setError(Common::kErrorPermissionDenied, "Search or write permission denied: " + path);
-			break;
-		case ENOTDIR:
-			setError(Common::kErrorPathMissing, "A component of the path prefix is not a directory: " + path);
-			break;
-		case ENAMETOOLONG:
-			setError(Common::kErrorUnknown, "The path name is too long: " + path);
-			break;
-		case ELOOP:
-			setError(Common::kErrorUnknown,
-			         "Too many symbolic links encountered while traversing the path: " + path);
-			break;
 		default:
+			setSharedPathError(*this, errno, path);
 			break;
 	}
 }

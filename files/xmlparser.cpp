@@ -77,6 +77,15 @@ void XMLParser::readChar() {
 	_current = (char)_input->readByte();
 }
 
+bool XMLParser::readKeyStart() {
+	if (_current != '<')
+		return parserError("Parser expecting key start.");
+	readChar();
+	if (_current == 0)
+		return parserError("Unexpected end of file.");
+	return true;
+}
+
 bool XMLParser::isIgnoring() {
 	// Callbacks are the only code that marks keys, and none runs inside a skipped key, so the outermost
 	// marked key is known from the moment its keyCallback returns until it closes. Keeping its depth
@@ -386,15 +395,8 @@ bool XMLParser::parse() {
 
 		switch (_parserState) {
 		case kParserNeedHeader:
-			if (_current != '<') {
-				parserError("Parser expecting key start.");
+			if (!readKeyStart())
 				break;
-			}
-			readChar();
-			if (_current == 0) {
-				parserError("Unexpected end of file.");
-				break;
-			}
 			if (_current != '?') {
 				parserError("Expecting XML header.");
 				break;
@@ -405,15 +407,8 @@ bool XMLParser::parse() {
 			break;
 
 		case kParserNeedKey:
-			if (_current != '<') {
-				parserError("Parser expecting key start.");
+			if (!readKeyStart())
 				break;
-			}
-			readChar();
-			if (_current == 0) {
-				parserError("Unexpected end of file.");
-				break;
-			}
 			if (_current == '/') {
 				activeClosure = true;
 				readChar();

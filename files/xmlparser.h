@@ -157,6 +157,9 @@ protected:
 private:
 	// Reads the next byte into _current; 0 at the end of the input.
 	void readChar();
+	// Moves past the "<" that opens a key; false, after the report, when it is missing or the input
+	// ends right behind it.
+	bool readKeyStart();
 	// True while the content of a key marked ignore is being read (that key included).
 	bool isIgnoring();
 	// Frees every open key.

@@ -18,59 +18,25 @@
 #include "core/stream.h"
 #include "files/posix-fs-factory.h"
 #include "graphics/surface.h"
+#include "test/support/stub_system.h"
 #include "test/support/test_system.h"
 
 namespace {
 
 // A backend with everything the base leaves abstract made trivial; it records the screen lock and
 // serves its own events.
-class TestBackend : public BaseBackend {
+class TestBackend : public TestSupport::StubPlatform<BaseBackend> {
 public:
 	Graphics::Surface *lockResult = nullptr;
 	int locks = 0, unlocks = 0;
 	std::deque<Common::Event> pending;
 	POSIXFilesystemFactory factory;
 
-	const GraphicsModeInfo *getSupportedGraphicsModes() const override { return nullptr; }
-	int getDefaultGraphicsMode() const override { return 0; }
-	bool setGraphicsMode(int) override { return false; }
-	int getGraphicsMode() const override { return 0; }
-	void initSize(uint, uint, const Graphics::PixelFormat *) override {}
-	int16 getHeight() override { return 0; }
-	int16 getWidth() override { return 0; }
-	void setPalette(const byte *, uint, uint) override {}
-	void grabPalette(byte *, uint, uint) override {}
-	void copyRectToScreen(const byte *, int, int, int, int, int) override {}
 	Graphics::Surface *lockScreen() override {
 		++locks;
 		return lockResult;
 	}
 	void unlockScreen() override { ++unlocks; }
-	void updateScreen() override {}
-	void setShakePos(int) override {}
-	void showOverlay() override {}
-	void hideOverlay() override {}
-	Graphics::PixelFormat getOverlayFormat() const override { return Graphics::PixelFormat(); }
-	void clearOverlay() override {}
-	void grabOverlay(uint16 *, int) override {}
-	void copyRectToOverlay(const uint16 *, int, int, int, int, int) override {}
-	int16 getOverlayHeight() override { return 0; }
-	int16 getOverlayWidth() override { return 0; }
-	bool showMouse(bool) override { return false; }
-	void warpMouse(int, int) override {}
-	void setMouseCursor(const byte *, uint, uint, int, int, uint32, int,
-	                    const Graphics::PixelFormat *) override {}
-	uint32 getMillis() override { return 0; }
-	void delayMillis(uint) override {}
-	void getTimeAndDate(TimeDate &) const override {}
-	Common::TimerManager *getTimerManager() override { return nullptr; }
-	MutexRef createMutex() override { return nullptr; }
-	void lockMutex(MutexRef) override {}
-	void unlockMutex(MutexRef) override {}
-	void deleteMutex(MutexRef) override {}
-	Audio::Mixer *getMixer() override { return nullptr; }
-	void quit() override {}
-	Common::SaveFileManager *getSavefileManager() override { return nullptr; }
 	FilesystemFactory *getFilesystemFactory() override { return &factory; }
 
 	bool pollEvent(Common::Event &event) override {

@@ -17,13 +17,14 @@
 #include "core/stream.h"
 #include "core/textconsole.h"
 #include "graphics/surface.h"
+#include "test/support/stub_system.h"
 #include "test/support/test_system.h"
 
 namespace {
 
 // A backend that implements only what the interface leaves abstract, so that every other operation
 // runs the base class's body. It records the ids handed to setGraphicsMode(int).
-class BareSystem : public OSystem {
+class BareSystem : public TestSupport::StubSystem {
 public:
 	using OSystem::setGraphicsMode;
 
@@ -38,46 +39,6 @@ public:
 		modeCalls.push_back(mode);
 		return mode != refusedMode;
 	}
-	int getGraphicsMode() const override { return 0; }
-	void initSize(uint, uint, const Graphics::PixelFormat *) override {}
-	int16 getHeight() override { return 0; }
-	int16 getWidth() override { return 0; }
-	void setPalette(const byte *, uint, uint) override {}
-	void grabPalette(byte *, uint, uint) override {}
-	void copyRectToScreen(const byte *, int, int, int, int, int) override {}
-	Graphics::Surface *lockScreen() override { return nullptr; }
-	void unlockScreen() override {}
-	void fillScreen(uint32) override {}
-	void updateScreen() override {}
-	void setShakePos(int) override {}
-	void showOverlay() override {}
-	void hideOverlay() override {}
-	Graphics::PixelFormat getOverlayFormat() const override { return Graphics::PixelFormat(); }
-	void clearOverlay() override {}
-	void grabOverlay(uint16 *, int) override {}
-	void copyRectToOverlay(const uint16 *, int, int, int, int, int) override {}
-	int16 getOverlayHeight() override { return 0; }
-	int16 getOverlayWidth() override { return 0; }
-	bool showMouse(bool) override { return false; }
-	void warpMouse(int, int) override {}
-	void setMouseCursor(const byte *, uint, uint, int, int, uint32, int,
-	                    const Graphics::PixelFormat *) override {}
-	uint32 getMillis() override { return 0; }
-	void delayMillis(uint) override {}
-	void getTimeAndDate(TimeDate &) const override {}
-	Common::TimerManager *getTimerManager() override { return nullptr; }
-	Common::EventManager *getEventManager() override { return nullptr; }
-	MutexRef createMutex() override { return nullptr; }
-	void lockMutex(MutexRef) override {}
-	void unlockMutex(MutexRef) override {}
-	void deleteMutex(MutexRef) override {}
-	Audio::Mixer *getMixer() override { return nullptr; }
-	void quit() override {}
-	void displayMessageOnOSD(const char *) override {}
-	Common::SaveFileManager *getSavefileManager() override { return nullptr; }
-	FilesystemFactory *getFilesystemFactory() override { return nullptr; }
-	Common::SeekableReadStream *createConfigReadStream() override { return nullptr; }
-	Common::WriteStream *createConfigWriteStream() override { return nullptr; }
 };
 
 #if defined(__GNUC__) && \

@@ -17,21 +17,19 @@
 #include "files/arj-decoder.h"
 #include "files/crc32.h"
 #include "test/files/fs_fixture.h"
+#include "test/files/member_data.h"
+#include "test/support/tool_run.h"
 
+using ArchiveTestSupport::drain;
+using ArchiveTestSupport::randomBytes;
+using ArchiveTestSupport::textBytes;
 using FsTestSupport::FsTest;
 using FsTestSupport::stderrOf;
+using TestSupport::runTool;
 
 namespace {
 
 const char kBadData[] = "WARNING: ArjDecoder::make_table(): bad file data!";
-
-std::string randomBytes(size_t n, unsigned seed) {
-	std::mt19937 rng(seed);
-	std::string s(n, '\0');
-	for (char &c : s)
-		c = (char)(rng() & 0xFF);
-	return s;
-}
 
 // Random letters of a small alphabet: compressible, but mostly literals with long codes.
 std::string lowEntropyBytes(size_t n, unsigned seed) {
@@ -40,38 +38,6 @@ std::string lowEntropyBytes(size_t n, unsigned seed) {
 	for (char &c : s)
 		c = "ACGTacgt\n "[rng() % 10];
 	return s;
-}
-
-std::string textBytes(size_t n) {
-	std::string s;
-	for (int line = 0; s.size() < n; ++line)
-		s += "line " + std::to_string(line * 7919 % 1000) + " of the test text\n";
-	s.resize(n);
-	return s;
-}
-
-std::string run(const std::string &cmd) {
-	std::string out;
-	FILE *p = popen(cmd.c_str(), "r");
-	if (!p)
-		return out;
-	char buf[4096];
-	size_t n;
-	while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
-		out.append(buf, n);
-	pclose(p);
-	return out;
-}
-
-// The whole stream; "<null>" for a null stream. The stream is deleted.
-std::string drain(Common::SeekableReadStream *s) {
-	if (!s)
-		return "<null>";
-	std::string out((size_t)s->size(), '\0');
-	const uint32 got = s->read(&out[0], (uint32)out.size());
-	out.resize(got);
-	delete s;
-	return out;
 }
 
 uint32_t getLE(const std::string &s, size_t at, int bytes) {
@@ -153,7 +119,7 @@ protected:
 
 	// The method column of the real tool's listing for the member.
 	int toolMethod(const std::string &archive, const std::string &name) {
-		std::istringstream listing(run("arj l '" + _tree.path(archive) + "'"));
+		std::istringstream listing(runTool("arj l '" + _tree.path(archive) + "'"));
 		for (std::string line; std::getline(listing, line);) {
 			if (line.compare(0, name.size() + 1, name + " ") != 0)
 				continue;

@@ -5,9 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,6 +21,7 @@ namespace {
 
 using Common::ConfigFile;
 using Common::String;
+using TestSupport::captureStderr;
 
 // Collects what is written; can be told to fail from a given byte on or when finalized.
 class RecordingWriteStream : public Common::WriteStream {
@@ -56,25 +55,6 @@ public:
 private:
 	bool _err = false;
 };
-
-std::string captureStderr(const std::function<void()> &fn) {
-	fflush(stderr);
-	FILE *tmp = tmpfile();
-	const int saved = dup(STDERR_FILENO);
-	dup2(fileno(tmp), STDERR_FILENO);
-	fn();
-	fflush(stderr);
-	dup2(saved, STDERR_FILENO);
-	close(saved);
-	std::string text;
-	rewind(tmp);
-	char buf[4096];
-	size_t n;
-	while ((n = fread(buf, 1, sizeof(buf), tmp)) > 0)
-		text.append(buf, n);
-	fclose(tmp);
-	return text;
-}
 
 bool loadText(ConfigFile &file, const std::string &text) {
 	Common::MemoryReadStream stream((const byte *)text.data(), (uint32)text.size());

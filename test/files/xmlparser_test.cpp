@@ -5,39 +5,19 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <unistd.h>
 
-#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/memstream.h"
+#include "test/support/child_process.h"
 #include "test/support/test_streams.h"
 
 namespace {
 
 using Common::XMLParser;
-
-// Runs fn with standard error going to a temporary file; returns what was written there.
-std::string captureStderr(const std::function<void()> &fn) {
-	fflush(stderr);
-	FILE *tmp = tmpfile();
-	const int saved = dup(STDERR_FILENO);
-	dup2(fileno(tmp), STDERR_FILENO);
-	fn();
-	fflush(stderr);
-	dup2(saved, STDERR_FILENO);
-	close(saved);
-	std::string text;
-	rewind(tmp);
-	char buf[4096];
-	size_t n;
-	while ((n = fread(buf, 1, sizeof(buf), tmp)) > 0)
-		text.append(buf, n);
-	fclose(tmp);
-	return text;
-}
+using TestSupport::captureStderr;
 
 // A small vocabulary with a handler per key, recording every callback:
 //   doc [title]          holds item, group, skip, fail, failreport, closefail

@@ -13,52 +13,18 @@
 #include "core/memstream.h"
 #include "files/fs.h"
 #include "test/files/fs_fixture.h"
+#include "test/files/member_data.h"
 #include "test/support/test_streams.h"
+#include "test/support/tool_run.h"
 
+using ArchiveTestSupport::drain;
+using ArchiveTestSupport::randomBytes;
+using ArchiveTestSupport::textBytes;
 using FsTestSupport::FsTest;
 using FsTestSupport::stderrOf;
+using TestSupport::runTool;
 
 namespace {
-
-std::string randomBytes(size_t n, unsigned seed) {
-	std::mt19937 rng(seed);
-	std::string s(n, '\0');
-	for (char &c : s)
-		c = (char)(rng() & 0xFF);
-	return s;
-}
-
-std::string textBytes(size_t n) {
-	std::string s;
-	for (int line = 0; s.size() < n; ++line)
-		s += "line " + std::to_string(line * 7919 % 1000) + " of the test text\n";
-	s.resize(n);
-	return s;
-}
-
-std::string run(const std::string &cmd) {
-	std::string out;
-	FILE *p = popen(cmd.c_str(), "r");
-	if (!p)
-		return out;
-	char buf[4096];
-	size_t n;
-	while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
-		out.append(buf, n);
-	pclose(p);
-	return out;
-}
-
-// The whole stream; "<null>" for a null stream. The stream is deleted.
-std::string drain(Common::SeekableReadStream *s) {
-	if (!s)
-		return "<null>";
-	std::string out((size_t)s->size(), '\0');
-	const uint32 got = s->read(&out[0], (uint32)out.size());
-	out.resize(got);
-	delete s;
-	return out;
-}
 
 Common::SeekableReadStream *memoryStream(const std::string &bytes) {
 	byte *copy = (byte *)malloc(bytes.size() + 1);
@@ -142,7 +108,7 @@ TEST_F(ZipArchiveTest, NamesAreFoundIgnoringCaseAndListedAsStored) {
 	EXPECT_EQ(_members[4].data + '\0', drain(member->createReadStream()));
 
 	// The central directory's order and names, as the real tool lists them (directories included).
-	std::istringstream expected(run("unzip -Z1 '" + _tree.path("deflated.zip") + "'"));
+	std::istringstream expected(runTool("unzip -Z1 '" + _tree.path("deflated.zip") + "'"));
 	std::vector<std::string> tool;
 	for (std::string line; std::getline(expected, line);)
 		tool.push_back(line);

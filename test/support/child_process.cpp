@@ -73,4 +73,18 @@ ChildResult runInChild(const std::function<void()> &body) {
 	return result;
 }
 
+std::string captureStderr(const std::function<void()> &fn) {
+	fflush(stderr);
+	FILE *tmp = tmpfile();
+	const int saved = dup(STDERR_FILENO);
+	dup2(fileno(tmp), STDERR_FILENO);
+	fn();
+	fflush(stderr);
+	dup2(saved, STDERR_FILENO);
+	close(saved);
+	const std::string text = readAll(tmp);
+	fclose(tmp);
+	return text;
+}
+
 } // End of namespace TestSupport

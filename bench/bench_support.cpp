@@ -1,0 +1,57 @@
+#include "bench/bench_support.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace BenchSupport {
+
+TempDir::TempDir(const char *name) {
+	std::string tmpl = std::string("/tmp/tavrion-") + name + "-XXXXXX";
+	if (!mkdtemp(&tmpl[0])) {
+		fprintf(stderr, "%s: cannot make a temporary directory\n", name);
+		exit(1);
+	}
+	_root = tmpl;
+}
+
+TempDir::~TempDir() {
+	std::error_code ec;
+	std::filesystem::remove_all(_root, ec);
+}
+
+bool writeFile(const std::string &path, const void *data, size_t size) {
+	FILE *f = fopen(path.c_str(), "wb");
+	if (!f)
+		return false;
+	const bool written = fwrite(data, 1, size, f) == size;
+	return fclose(f) == 0 && written;
+}
+
+ssize_t spinRun(const std::string &cmd, std::string *output) {
+	FILE *p = popen(cmd.c_str(), "r");
+	if (!p)
+		return -1;
+	const int fd = fileno(p);
+	fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+	ssize_t total = 0;
+	static char buf[1 << 16];
+	for (;;) {
+		const ssize_t n = read(fd, buf, sizeof(buf));
+		if (n > 0) {
+			total += n;
+			if (output)
+				output->append(buf, (size_t)n);
+		} else if (n == 0 || errno != EAGAIN) {
+			break;
+		}
+	}
+	pclose(p);
+	return total;
+}
+
+} // namespace BenchSupport

@@ -1,0 +1,43 @@
+// What the benchmarks that measure against a command-line tool share: a temporary directory for their
+// input files, and running the tool so that its time shows in this process's CPU clock.
+#ifndef BENCH_BENCH_SUPPORT_H
+#define BENCH_BENCH_SUPPORT_H
+
+#include <stddef.h>
+#include <sys/types.h>
+
+#include <string>
+
+namespace BenchSupport {
+
+// A fresh directory under /tmp, removed with everything in it when the object goes. A directory that
+// cannot be made ends the program with status 1 and a message naming the benchmark.
+class TempDir {
+public:
+	// name is the benchmark's name, used in the directory's name and in the failure message.
+	explicit TempDir(const char *name);
+	~TempDir();
+
+	TempDir(const TempDir &) = delete;
+	TempDir &operator=(const TempDir &) = delete;
+
+	const std::string &root() const { return _root; }
+	// The path of rel inside the directory.
+	std::string path(const std::string &rel) const { return _root + "/" + rel; }
+
+private:
+	std::string _root;
+};
+
+// Writes size bytes to the file at path, creating or replacing it; false when that failed.
+bool writeFile(const std::string &path, const void *data, size_t size);
+
+// Runs the shell command through popen and returns how many bytes it printed on standard output
+// (appended to output when given); -1 when it could not be started. The ratio table compares CPU
+// times and the tool works in a child process, so the wait spins on a non-blocking pipe: this
+// process's CPU time then equals the wall time of the tool's run.
+ssize_t spinRun(const std::string &cmd, std::string *output = nullptr);
+
+} // namespace BenchSupport
+
+#endif
