@@ -1,6 +1,6 @@
 // The 200-to-240 stretch, checked line by line against the five-to-six rule with reference blends, and
 // the rectangle adjustment, on tables of rectangles.
-#include "backend/scaler/aspect.h"
+#include "backend/scaler/stretch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Aspect-ratio correction: games drawn for 320x200 screens with tall pixels are shown with every 5 lines
 // stretched to 6 (200 to 240), the inserted lines blended from their neighbours, in place in the output
 // surface after the scaler has written a rectangle.
-#ifndef BACKEND_SCALER_ASPECT_H
-#define BACKEND_SCALER_ASPECT_H
+#ifndef BACKEND_SCALER_STRETCH_H
+#define BACKEND_SCALER_STRETCH_H
 
 #include "core/types.h"
 

@@ -1,5 +1,5 @@
 // The 200-to-240 line stretch and the rectangle adjustment it needs.
-#include "backend/scaler/aspect.h"
+#include "backend/scaler/stretch.h"
 
 #include <assert.h>
 #include <stdint.h>
