@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "backend/scaler/aspect.h"
+#include "backend/scaler/stretch.h"
 #include "backend/scaler/downscaler.h"
 #include "backend/scaler/scalers.h"
 
