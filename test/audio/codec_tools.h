@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "audio/audiostream.h"
+#include "test/support/capture_output.h"
 
 namespace CodecTest {
 
@@ -96,21 +97,8 @@ inline int maxDiff(const int16_t *a, const int16_t *b, size_t n) {
 	return worst;
 }
 
-// Everything the code under test prints to standard error while body runs.
-template <class F> std::string stderrOf(F body) {
-	::testing::internal::CaptureStderr();
-	body();
-	return ::testing::internal::GetCapturedStderr();
-}
-
-// Everything printed to standard output while body runs (debug messages go there).
-template <class F> std::string stdoutOf(F body) {
-	fflush(stdout);
-	::testing::internal::CaptureStdout();
-	body();
-	fflush(stdout);
-	return ::testing::internal::GetCapturedStdout();
-}
+using TestSupport::stderrOf;
+using TestSupport::stdoutOf;
 
 } // namespace CodecTest
 

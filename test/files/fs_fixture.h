@@ -17,6 +17,7 @@
 #include "core/debug.h"
 #include "files/archive.h"
 #include "files/posix-fs-factory.h"
+#include "test/support/capture_output.h"
 #include "test/support/test_system.h"
 
 namespace FsTestSupport {
@@ -95,21 +96,8 @@ protected:
 	int32 _oldDebugLevel = -1;
 };
 
-// Everything the code under test prints to standard error while body runs.
-template <class F> std::string stderrOf(F body) {
-	::testing::internal::CaptureStderr();
-	body();
-	return ::testing::internal::GetCapturedStderr();
-}
-
-// Everything printed to standard output while body runs (debug messages go there).
-template <class F> std::string stdoutOf(F body) {
-	fflush(stdout);
-	::testing::internal::CaptureStdout();
-	body();
-	fflush(stdout);
-	return ::testing::internal::GetCapturedStdout();
-}
+using TestSupport::stderrOf;
+using TestSupport::stdoutOf;
 
 } // namespace FsTestSupport
 
