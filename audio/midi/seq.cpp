@@ -1,0 +1,158 @@
+// The OSS sequencer device driver and its music plug-in.
+#include "audio/midi/seq.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include "core/textconsole.h"
+
+namespace {
+
+const byte kSeqMidiPutc = 0x05; // OSS sequencer event: one byte to a MIDI output
+
+inline void putEvent(byte *out, byte value, int deviceNum) {
+	out[0] = kSeqMidiPutc;
+	out[1] = value;
+	out[2] = (byte)deviceNum;
+	out[3] = 0;
+}
+
+// Opens path write-only without creating it. The open itself does not wait (a FIFO without a reader
+// fails at once instead of blocking); the writes that follow block as a device's writes do.
+int openForOutput(const char *path) {
+	int fd;
+	do {
+		fd = ::open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+	} while (fd < 0 && errno == EINTR);
+	if (fd < 0)
+		return -1;
+	const int flags = fcntl(fd, F_GETFL);
+	if (flags >= 0)
+		fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+	return fd;
+}
+
+} // End of anonymous namespace
+
+MidiDriver_SEQ::MidiDriver_SEQ() : _isOpen(false), _device(-1), _deviceNum(0) {}
+
+int MidiDriver_SEQ::open() {
+	if (_isOpen)
+		return kMidiAlreadyOpen;
+	_isOpen = true;
+
+	const char *path = getenv("TAVRION_MIDI");
+	if (!path) {
+		warning("TAVRION_MIDI environment variable not set, using /dev/sequencer");
+		path = "/dev/sequencer";
+	}
+
+	_device = openForOutput(path);
+	if (_device < 0) {
+		warning("Cannot open rawmidi device %s - using /dev/null (no music will be heard) ", path);
+		_device = openForOutput("/dev/null");
+		if (_device < 0)
+			error("Cannot open /dev/null to dump midi output");
+	}
+
+	const char *port = getenv("TAVRION_MIDIPORT");
+	if (port)
+		_deviceNum = atoi(port);
+	return kMidiNoError;
+}
+
+void MidiDriver_SEQ::close() {
+	MidiDriver_MPU401::close();
+	if (_device >= 0)
+		::close(_device);
+	_device = -1;
+	_isOpen = false;
+}
+
+int MidiDriver_SEQ::formatMessage(uint32 b, int deviceNum, byte *out) {
+	const byte status = b & 0xFF;
+	const byte data1 = (b >> 8) & 0x7F;
+	const byte data2 = (b >> 16) & 0x7F;
+
+	switch (status & 0xF0) {
+		case 0x80: // note off
+		case 0x90: // note on
+		case 0xA0: // key pressure
+		case 0xB0: // controller
+		case 0xE0: // pitch bend
+			putEvent(out, status, deviceNum);
+			putEvent(out + 4, data1, deviceNum);
+			putEvent(out + 8, data2, deviceNum);
+			return 12;
+		case 0xC0: // program change
+		case 0xD0: // channel pressure
+			putEvent(out, status, deviceNum);
+			putEvent(out + 4, data1, deviceNum);
+			return 8;
+		default:
+			return 0;
+	}
+}
+
+int MidiDriver_SEQ::formatSysEx(const byte *msg, uint16 length, int deviceNum, byte *out) {
+	int pos = 0;
+	putEvent(out + pos, 0xF0, deviceNum);
+	pos += 4;
+	for (uint16 i = 0; i < length; ++i, pos += 4)
+		putEvent(out + pos, msg[i] & 0x7F, deviceNum);
+	putEvent(out + pos, 0xF7, deviceNum);
+	return pos + 4;
+}
+
+void MidiDriver_SEQ::send(uint32 b) {
+	byte buf[12];
+	const int count = formatMessage(b, _deviceNum, buf);
+	if (!count) {
+		warning("MidiDriver_SEQ::send: unknown : %08x", b);
+		return;
+	}
+	if (_device >= 0) {
+		ssize_t written = ::write(_device, buf, count);
+		(void)written; // the output is best effort: errors and short writes are not reported
+	}
+}
+
+void MidiDriver_SEQ::sysEx(const byte *msg, uint16 length) {
+	if (length > kMaxSysExLength) {
+		warning("MidiDriver_SEQ::sysEx: message of %d bytes is longer than %d, not sent", length,
+		        (int)kMaxSysExLength);
+		return;
+	}
+	byte buf[4 * (kMaxSysExLength + 2)];
+	const int count = formatSysEx(msg, length, _deviceNum, buf);
+	if (_device >= 0) {
+		ssize_t written = ::write(_device, buf, count);
+		(void)written; // best effort, as in send
+	}
+}
+
+MusicDevices SeqMusicPlugin::getDevices() const {
+	MusicDevices devices;
+	devices.push_back(MusicDevice(this, "", kMusicTypeMidi));
+	return devices;
+}
+
+Common::Error SeqMusicPlugin::createInstance(MidiDriver **mididriver) const {
+	*mididriver = new MidiDriver_SEQ();
+	return Common::kErrorNone;
+}
+
+MidiDriver *MidiDriver_SEQ_create() {
+	MidiDriver *mididriver = nullptr;
+	SeqMusicPlugin p;
+	p.createInstance(&mididriver);
+	return mididriver;
+}
+
+PluginObject *g_SEQ_getObject() {
+	return new SeqMusicPlugin();
+}
+
+int32 g_SEQ_type = kPluginTypeMusic;

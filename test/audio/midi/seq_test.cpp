@@ -1,0 +1,390 @@
+// The OSS sequencer device driver: the exact events it writes to the device named by "TAVRION_MIDI"
+// (a pre-created file or a FIFO here), its fallback to "/dev/null", open/close and the plug-in.
+#include "audio/midi/seq.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "test/support/capture_output.h"
+
+namespace {
+
+// Sets (or, with null, removes) an environment variable and restores it afterwards.
+class ScopedEnv {
+public:
+	ScopedEnv(const char *name, const char *value) : _name(name) {
+		const char *old = getenv(name);
+		_hadOld = old != nullptr;
+		if (old)
+			_old = old;
+		if (value)
+			setenv(name, value, 1);
+		else
+			unsetenv(name);
+	}
+	~ScopedEnv() {
+		if (_hadOld)
+			setenv(_name.c_str(), _old.c_str(), 1);
+		else
+			unsetenv(_name.c_str());
+	}
+
+private:
+	std::string _name, _old;
+	bool _hadOld;
+};
+
+typedef std::vector<byte> Bytes;
+
+// The events of a run of MIDI bytes for device number dev.
+Bytes events(std::initializer_list<int> midi, int dev) {
+	Bytes out;
+	for (int b : midi) {
+		out.push_back(0x05);
+		out.push_back((byte)b);
+		out.push_back((byte)dev);
+		out.push_back(0x00);
+	}
+	return out;
+}
+
+class SeqDriverTest : public ::testing::Test {
+protected:
+	void SetUp() override {
+		char dir[] = "/tmp/seqtestXXXXXX";
+		ASSERT_NE(mkdtemp(dir), nullptr);
+		_dir = dir;
+		_device = _dir + "/sequencer";
+	}
+	void TearDown() override {
+		unlink(_device.c_str());
+		rmdir(_dir.c_str());
+	}
+
+	// Creates the device file empty.
+	void createDevice() {
+		const int fd = ::open(_device.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+		ASSERT_GE(fd, 0);
+		::close(fd);
+	}
+
+	Bytes deviceBytes() const {
+		Bytes out;
+		FILE *f = fopen(_device.c_str(), "rb");
+		if (!f)
+			return out;
+		int c;
+		while ((c = fgetc(f)) != EOF)
+			out.push_back((byte)c);
+		fclose(f);
+		return out;
+	}
+
+	std::string _dir, _device;
+};
+
+TEST_F(SeqDriverTest, ChannelMessagesBecomeOneEventPerByte) {
+	struct Case {
+		uint32 packed;
+		std::initializer_list<int> midi; // bytes that reach the device
+	};
+	const Case cases[] = {
+	    {0x00643C91, {0x91, 0x3C, 0x64}}, // note on
+	    {0x00403C80, {0x80, 0x3C, 0x40}}, // note off
+	    {0x00102AA5, {0xA5, 0x2A, 0x10}}, // key pressure
+	    {0x007F07BF, {0xBF, 0x07, 0x7F}}, // controller
+	    {0x004000E3, {0xE3, 0x00, 0x40}}, // pitch bend
+	    {0x000005C2, {0xC2, 0x05}},       // program change: two events
+	    {0x00DD33D4, {0xD4, 0x33}},       // channel pressure: second data byte dropped
+	    {0x00FFFF90, {0x90, 0x7F, 0x7F}}, // data bytes keep 7 bits
+	    {0xAB00FFC0, {0xC0, 0x7F}},       // the top byte is ignored
+	};
+	for (const Case &c : cases) {
+		createDevice();
+		ScopedEnv midi("TAVRION_MIDI", _device.c_str());
+		ScopedEnv port("TAVRION_MIDIPORT", "3");
+		MidiDriver_SEQ d;
+		ASSERT_EQ(d.open(), kMidiNoError);
+		d.send(c.packed);
+		EXPECT_EQ(deviceBytes(), events(c.midi, 3)) << std::hex << c.packed;
+		d.close();
+	}
+}
+
+TEST_F(SeqDriverTest, NoteOnWithPortThreeIsTheDocumentedTwelveBytes) {
+	createDevice();
+	ScopedEnv midi("TAVRION_MIDI", _device.c_str());
+	ScopedEnv port("TAVRION_MIDIPORT", "3");
+	MidiDriver_SEQ d;
+	ASSERT_EQ(d.open(), kMidiNoError);
+	d.send(0x91, 60, 100);
+	const Bytes expected = {0x05, 0x91, 0x03, 0x00, 0x05, 0x3C, 0x03, 0x00, 0x05, 0x64, 0x03, 0x00};
+	EXPECT_EQ(deviceBytes(), expected);
+	d.close();
+}
+
+TEST_F(SeqDriverTest, SystemMessagesAreRefusedWithAWarning) {
+	createDevice();
+	ScopedEnv midi("TAVRION_MIDI", _device.c_str());
+	ScopedEnv port("TAVRION_MIDIPORT", nullptr);
+	MidiDriver_SEQ d;
+	ASSERT_EQ(d.open(), kMidiNoError);
+	const std::string err = TestSupport::stderrOf([&] {
+		d.send(0x000000F8);
+		d.send(0x00017FF0);
+	});
+	EXPECT_NE(err.find("WARNING: MidiDriver_SEQ::send: unknown : 000000f8!"), std::string::npos) << err;
+	EXPECT_NE(err.find("unknown : 00017ff0"), std::string::npos) << err;
+	EXPECT_TRUE(deviceBytes().empty());
+	d.close();
+}
+
+TEST_F(SeqDriverTest, SysExIsFramedAndMaskedInOneWrite) {
+	createDevice();
+	ScopedEnv midi("TAVRION_MIDI", _device.c_str());
+	ScopedEnv port("TAVRION_MIDIPORT", "2");
+	MidiDriver_SEQ d;
+	ASSERT_EQ(d.open(), kMidiNoError);
+	const byte msg[] = {0x41, 0xC3};
+	d.sysEx(msg, 2);
+	EXPECT_EQ(deviceBytes(), events({0xF0, 0x41, 0x43, 0xF7}, 2));
+
+	// An empty message is just the frame.
+	d.close();
+	createDevice();
+	ASSERT_EQ(d.open(), kMidiNoError);
+	d.sysEx(msg, 0);
+	EXPECT_EQ(deviceBytes(), events({0xF0, 0xF7}, 2));
+	d.close();
+}
+
+TEST_F(SeqDriverTest, SysExFillsTheBufferButLongerMessagesAreRefused) {
+	createDevice();
+	ScopedEnv midi("TAVRION_MIDI", _device.c_str());
+	ScopedEnv port("TAVRION_MIDIPORT", nullptr);
+	MidiDriver_SEQ d;
+	ASSERT_EQ(d.open(), kMidiNoError);
+	std::vector<byte> msg(265);
+	for (size_t i = 0; i < msg.size(); ++i)
+		msg[i] = (byte)(i * 7);
+
+	d.sysEx(msg.data(), 264);
+	const Bytes out = deviceBytes();
+	ASSERT_EQ(out.size(), 4u * 266);
+	EXPECT_EQ(out[1], 0xF0);
+	EXPECT_EQ(out[4 * 100 + 1], msg[99] & 0x7F);
+	EXPECT_EQ(out[4 * 265 + 1], 0xF7);
+
+	const std::string err = TestSupport::stderrOf([&] { d.sysEx(msg.data(), 265); });
+	EXPECT_NE(err.find("WARNING: MidiDriver_SEQ::sysEx"), std::string::npos) << err;
+	EXPECT_EQ(deviceBytes().size(), 4u * 266); // nothing more written
+	d.close();
+}
+
+TEST_F(SeqDriverTest, ChannelsOfTheBaseReachTheDevice) {
+	createDevice();
+	ScopedEnv midi("TAVRION_MIDI", _device.c_str());
+	ScopedEnv port("TAVRION_MIDIPORT", "1");
+	MidiDriver_SEQ d;
+	ASSERT_EQ(d.open(), kMidiNoError);
+	MidiChannel *ch = d.allocateChannel();
+	ASSERT_NE(ch, nullptr);
+	ch->noteOn(64, 90);
+	d.getPercussionChannel()->programChange(3);
+	Bytes expected = events({0x90, 64, 90}, 1);
+	const Bytes pc = events({0xC9, 3}, 1);
+	expected.insert(expected.end(), pc.begin(), pc.end());
+	EXPECT_EQ(deviceBytes(), expected);
+	d.close();
+}
+
+TEST_F(SeqDriverTest, CloseSilencesEveryChannelThenWritesNothingMore) {
+	createDevice();
+	ScopedEnv midi("TAVRION_MIDI", _device.c_str());
+	ScopedEnv port("TAVRION_MIDIPORT", "4");
+	MidiDriver_SEQ d;
+	ASSERT_EQ(d.open(), kMidiNoError);
+	d.close();
+	Bytes expected;
+	for (int i = 0; i < 16; ++i) {
+		const Bytes off = events({0xB0 | i, 123, 0}, 4);
+		expected.insert(expected.end(), off.begin(), off.end());
+	}
+	EXPECT_EQ(deviceBytes(), expected);
+
+	// Closed: no device, nothing written.
+	const byte msg[] = {1};
+	d.send(0x90, 1, 1);
+	d.sysEx(msg, 1);
+	EXPECT_EQ(deviceBytes(), expected);
+}
+
+TEST_F(SeqDriverTest, SecondOpenAnswersAlreadyOpenAndChangesNothing) {
+	createDevice();
+	ScopedEnv midi("TAVRION_MIDI", _device.c_str());
+	ScopedEnv port("TAVRION_MIDIPORT", "5");
+	MidiDriver_SEQ d;
+	ASSERT_EQ(d.open(), kMidiNoError);
+	{
+		ScopedEnv port2("TAVRION_MIDIPORT", "9");
+		EXPECT_EQ(d.open(), kMidiAlreadyOpen);
+	}
+	d.send(0xC0, 1, 0);
+	EXPECT_EQ(deviceBytes(), events({0xC0, 1}, 5));
+	d.close();
+}
+
+TEST_F(SeqDriverTest, DeviceNumberIsReadAtEachOpenAndKeptWhenUnset) {
+	ScopedEnv midi("TAVRION_MIDI", _device.c_str());
+	MidiDriver_SEQ d;
+	struct Step {
+		const char *port; // null: unset
+		int expected;
+	};
+	const Step steps[] = {{nullptr, 0}, {"7", 7}, {nullptr, 7}, {"junk", 0}, {"258", 2}};
+	for (const Step &s : steps) {
+		createDevice();
+		ScopedEnv port("TAVRION_MIDIPORT", s.port);
+		ASSERT_EQ(d.open(), kMidiNoError);
+		d.send(0xD0, 1, 0);
+		EXPECT_EQ(deviceBytes(), events({0xD0, 1}, s.expected)) << (s.port ? s.port : "(unset)");
+		d.close();
+	}
+}
+
+TEST_F(SeqDriverTest, MissingDeviceFallsBackToDevNullWithoutCreatingIt) {
+	ScopedEnv midi("TAVRION_MIDI", _device.c_str()); // not created
+	MidiDriver_SEQ d;
+	std::string err;
+	err = TestSupport::stderrOf([&] { EXPECT_EQ(d.open(), kMidiNoError); });
+	EXPECT_NE(err.find("WARNING: Cannot open rawmidi device " + _device +
+	                   " - using /dev/null (no music will be heard) !"),
+	          std::string::npos)
+	    << err;
+	d.send(0x90, 60, 100);
+	d.close();
+	EXPECT_NE(access(_device.c_str(), F_OK), 0) << "the device must not be created";
+
+	// The driver can be opened again afterwards.
+	createDevice();
+	ASSERT_EQ(d.open(), kMidiNoError);
+	d.send(0xC1, 2, 0);
+	EXPECT_EQ(deviceBytes().size(), 8u);
+	d.close();
+}
+
+TEST_F(SeqDriverTest, UnsetVariableMeansDevSequencer) {
+	if (access("/dev/sequencer", F_OK) == 0)
+		GTEST_SKIP() << "a real sequencer device exists here";
+	ScopedEnv midi("TAVRION_MIDI", nullptr);
+	MidiDriver_SEQ d;
+	const std::string err = TestSupport::stderrOf([&] { EXPECT_EQ(d.open(), kMidiNoError); });
+	EXPECT_NE(err.find("WARNING: TAVRION_MIDI environment variable not set, using /dev/sequencer!"),
+	          std::string::npos)
+	    << err;
+	EXPECT_NE(err.find("Cannot open rawmidi device /dev/sequencer - using /dev/null"), std::string::npos)
+	    << err;
+	d.close();
+}
+
+TEST_F(SeqDriverTest, DeviceNeedsOnlyWritePermission) {
+	if (geteuid() == 0)
+		GTEST_SKIP() << "permissions do not apply to root";
+	createDevice();
+	chmod(_device.c_str(), 0200);
+	ScopedEnv midi("TAVRION_MIDI", _device.c_str());
+	ScopedEnv port("TAVRION_MIDIPORT", nullptr);
+	MidiDriver_SEQ d;
+	const std::string err = TestSupport::stderrOf([&] { EXPECT_EQ(d.open(), kMidiNoError); });
+	EXPECT_EQ(err, "");
+	d.send(0xC0, 1, 0);
+	chmod(_device.c_str(), 0600);
+	EXPECT_EQ(deviceBytes(), events({0xC0, 1}, 0));
+	d.close();
+}
+
+TEST_F(SeqDriverTest, UnwritablePathFallsBackToDevNull) {
+	ASSERT_EQ(mkdir(_device.c_str(), 0700), 0); // a directory cannot be opened for writing
+	ScopedEnv midi("TAVRION_MIDI", _device.c_str());
+	MidiDriver_SEQ d;
+	const std::string err = TestSupport::stderrOf([&] { EXPECT_EQ(d.open(), kMidiNoError); });
+	EXPECT_NE(err.find("Cannot open rawmidi device " + _device), std::string::npos) << err;
+	d.send(0x90, 1, 2);
+	d.close();
+	rmdir(_device.c_str());
+}
+
+TEST_F(SeqDriverTest, FifoReaderReceivesTheExactStream) {
+	ASSERT_EQ(mkfifo(_device.c_str(), 0600), 0);
+	const int reader = ::open(_device.c_str(), O_RDONLY | O_NONBLOCK);
+	ASSERT_GE(reader, 0);
+	ScopedEnv midi("TAVRION_MIDI", _device.c_str());
+	ScopedEnv port("TAVRION_MIDIPORT", "6");
+	MidiDriver_SEQ d;
+	ASSERT_EQ(d.open(), kMidiNoError);
+	d.send(0x92, 0x30, 0x50);
+	const byte msg[] = {0x7E};
+	d.sysEx(msg, 1);
+
+	Bytes got(64);
+	const ssize_t n = ::read(reader, got.data(), got.size());
+	ASSERT_GE(n, 0);
+	got.resize(n);
+	Bytes expected = events({0x92, 0x30, 0x50}, 6);
+	const Bytes sx = events({0xF0, 0x7E, 0xF7}, 6);
+	expected.insert(expected.end(), sx.begin(), sx.end());
+	EXPECT_EQ(got, expected);
+	d.close();
+	::close(reader);
+}
+
+TEST_F(SeqDriverTest, FifoWithoutReaderDoesNotBlockOpen) {
+	ASSERT_EQ(mkfifo(_device.c_str(), 0600), 0);
+	ScopedEnv midi("TAVRION_MIDI", _device.c_str());
+	MidiDriver_SEQ d;
+	const std::string err = TestSupport::stderrOf([&] { EXPECT_EQ(d.open(), kMidiNoError); });
+	EXPECT_NE(err.find("Cannot open rawmidi device"), std::string::npos) << err;
+	d.send(0x90, 1, 2); // into /dev/null
+	d.close();
+}
+
+TEST(SeqMusicPluginTest, OffersOneMidiDeviceAndUnopenedDrivers) {
+	SeqMusicPlugin p;
+	EXPECT_STREQ(p.getName(), "SEQ");
+	EXPECT_STREQ(p.getId(), "seq");
+	MusicDevices devices = p.getDevices();
+	ASSERT_EQ(devices.size(), 1u);
+	EXPECT_EQ(devices.front().getCompleteName(), "SEQ");
+	EXPECT_EQ(devices.front().getMusicDriverId(), "seq");
+	EXPECT_EQ(devices.front().getMusicType(), kMusicTypeMidi);
+
+	MidiDriver *d = nullptr;
+	EXPECT_EQ(p.createInstance(&d), Common::kErrorNone);
+	ASSERT_NE(d, nullptr);
+	EXPECT_EQ(d->getBaseTempo(), 10000u);
+	delete d;
+
+	// The factory's driver is not open yet: its first open succeeds, the second reports it.
+	MidiDriver *f = MidiDriver_SEQ_create();
+	ASSERT_NE(f, nullptr);
+	ScopedEnv midi("TAVRION_MIDI", "/dev/null");
+	EXPECT_EQ(f->open(), kMidiNoError);
+	EXPECT_EQ(f->open(), kMidiAlreadyOpen);
+	f->close();
+	delete f;
+
+	PluginObject *o = g_SEQ_getObject();
+	ASSERT_NE(o, nullptr);
+	EXPECT_STREQ(o->getName(), "SEQ");
+	EXPECT_EQ(g_SEQ_type, kPluginTypeMusic);
+	delete o;
+}
+
+} // End of anonymous namespace
