@@ -1,0 +1,39 @@
+// Plug-in files opened with the system's dynamic loader, and the provider that makes them for the
+// files the directory scan finds.
+#ifndef HOST_POSIX_PLUGINS_H
+#define HOST_POSIX_PLUGINS_H
+
+#include "core/str.h"
+#include "host/plugins.h"
+
+// A plug-in file at a path, opened when the plug-in is loaded and closed when it is unloaded.
+class POSIXPlugin : public DynamicPlugin {
+public:
+	explicit POSIXPlugin(const Common::String &filename) : _filename(filename), _dlHandle(0) {}
+
+	// Opens the library (lazy binding), then checks its entry points; false (with a warning) when
+	// the file cannot be opened or is not a usable plug-in.
+	bool loadPlugin() override;
+	// Deletes the plug-in object, then closes the library.
+	void unloadPlugin() override;
+	VoidFunc findSymbol(const char *symbol) override;
+
+	const Common::String &getFileName() const { return _filename; }
+
+	// Makes later loads bind every symbol when the library is opened, so that a plug-in needing a
+	// symbol the host lacks fails to load instead of failing when the symbol is first used. Off by
+	// default; tests switch it on.
+	static void setImmediateBinding(bool on);
+
+private:
+	Common::String _filename;
+	void *_dlHandle;
+};
+
+// Makes POSIX plug-ins for the plug-in files of the scanned directories.
+class POSIXPluginProvider : public FilePluginProvider {
+protected:
+	Plugin *createPlugin(const Common::FSNode &node) const override;
+};
+
+#endif

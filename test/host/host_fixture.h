@@ -1,0 +1,115 @@
+// Shared set-up of the plug-in tests: a test system with the POSIX file-system factory, a fresh
+// configuration and plug-in manager per test, temporary directories, immediate binding of plug-in
+// files, and where the test plug-ins were built.
+#ifndef TEST_HOST_HOST_FIXTURE_H
+#define TEST_HOST_HOST_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/debug.h"
+#include "files/config-manager.h"
+#include "files/posix-fs-factory.h"
+#include "host/plugin-manager.h"
+#include "host/posix-plugins.h"
+#include "test/support/test_system.h"
+
+// How many objects of the test engine plug-ins are alive (defined by this executable, which exports
+// it; the plug-ins count their meta-engines in it).
+extern "C" int g_testEngineObjectsAlive;
+
+namespace HostTest {
+
+inline std::string goodPlugin(const std::string &name) {
+	return std::string(TAVRION_TEST_PLUGIN_DIR) + "/" + name + ".plugin";
+}
+
+inline std::string brokenPlugin(const std::string &name) {
+	return std::string(TAVRION_TEST_BROKEN_PLUGIN_DIR) + "/" + name + ".plugin";
+}
+
+// Whether the dynamic loader still has the library mapped (asks without loading it).
+inline bool isLibraryMapped(const std::string &path) {
+	void *h = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+	if (!h)
+		return false;
+	dlclose(h);
+	return true;
+}
+
+class TempDir {
+public:
+	TempDir() {
+		const char *tmp = getenv("TMPDIR");
+		std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tavrion-host-XXXXXX";
+		const char *made = mkdtemp(&pattern[0]);
+		EXPECT_NE(nullptr, made);
+		_root = made ? made : "";
+	}
+	~TempDir() {
+		std::error_code ec;
+		if (!_root.empty())
+			std::filesystem::remove_all(_root, ec);
+	}
+	TempDir(const TempDir &) = delete;
+	TempDir &operator=(const TempDir &) = delete;
+
+	const std::string &root() const { return _root; }
+	std::string path(const std::string &rel) const { return _root + "/" + rel; }
+
+	// Makes the file (and the directories on its way) holding the contents; returns its path.
+	std::string file(const std::string &rel, const std::string &contents = "") const {
+		std::filesystem::create_directories(std::filesystem::path(path(rel)).parent_path());
+		std::ofstream out(path(rel), std::ios::binary);
+		out << contents;
+		return path(rel);
+	}
+	std::string dir(const std::string &rel) const {
+		std::filesystem::create_directories(path(rel));
+		return path(rel);
+	}
+
+private:
+	std::string _root;
+};
+
+// Runs the test in an empty working directory (the scan looks at "." and "plugins"), with a test
+// system, a fresh configuration and plug-in manager, and plug-in files bound at once.
+class HostFixture : public ::testing::Test {
+protected:
+	void SetUp() override {
+		_system.setFilesystemFactory(&_factory);
+		_system.install();
+		Common::ConfigManager::destroy();
+		PluginManager::destroy();
+		POSIXPlugin::setImmediateBinding(true);
+		_savedDebugLevel = gDebugLevel;
+		ASSERT_NE(nullptr, getcwd(_savedCwd, sizeof(_savedCwd)));
+		ASSERT_EQ(0, chdir(_cwd.root().c_str()));
+	}
+	void TearDown() override {
+		PluginManager::destroy();
+		Common::ConfigManager::destroy();
+		gDebugLevel = _savedDebugLevel;
+		EXPECT_EQ(0, chdir(_savedCwd));
+		EXPECT_EQ(0, g_testEngineObjectsAlive);
+		_system.uninstall();
+	}
+
+	TestSystem _system;
+	POSIXFilesystemFactory _factory;
+	TempDir _cwd;
+	int _savedDebugLevel = -1;
+	char _savedCwd[4096];
+};
+
+} // End of namespace HostTest
+
+#endif
