@@ -1,0 +1,450 @@
+// The Standard MIDI File parser: formats 0, 1 (merged into one track on loading) and 2, the file behind
+// an 8-byte RIFF prefix, and the single-track GMF form.
+//
+// Header (big-endian):
+//   0   "MThd"        (or "RIFF" and 4 bytes first, moving everything 8 bytes on)
+//   4   length        must be 6
+//   8   format        low byte at 9: 0, 1 or 2
+//   10  track count   low byte at 11
+//   12  division      ticks per quarter note
+//   14  "MTrk" length events, once per track
+// GMF: 'G' 'M' 'F' 0x01, three unread bytes, then the events of its one track up to the end of the data.
+#include <stdlib.h>
+#include <string.h>
+
+#include "audio/midi/midiparser.h"
+#include "core/endian.h"
+#include "core/textconsole.h"
+#include "core/util.h"
+
+namespace {
+
+// Length of an event as the merge counts it, status byte included; 0 marks the variable-length events.
+const byte kCommandLengths[7] = {3, 3, 3, 3, 2, 2, 3};                            // 0x8n .. 0xEn
+const byte kSystemLengths[16] = {0, 2, 3, 2, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0}; // 0xF0 .. 0xFF
+
+// The end-of-track event added behind the data of a GMF track.
+const byte kGmfTrackEnd[4] = {0xFF, 0x2F, 0x00, 0x00};
+
+// Writes value as a variable-length quantity; returns the number of bytes (1 to 5).
+int encodeVLQ(uint32 value, byte *out) {
+	byte tmp[5];
+	int count = 0;
+	tmp[count++] = value & 0x7F;
+	value >>= 7;
+	while (value) {
+		tmp[count++] = 0x80 | (value & 0x7F);
+		value >>= 7;
+	}
+	for (int i = 0; i < count; ++i)
+		out[i] = tmp[count - 1 - i];
+	return count;
+}
+
+} // namespace
+
+MidiParser *MidiParser::createParser_SMF() {
+	return new MidiParser_SMF();
+}
+
+MidiParser_SMF::MidiParser_SMF() : _buffer(0), _malformedPitchBends(false) {}
+
+MidiParser_SMF::~MidiParser_SMF() {
+	free(_buffer);
+	_buffer = 0;
+}
+
+void MidiParser_SMF::property(int prop, int value) {
+	if (prop == kParserMalformedPitchBends)
+		_malformedPitchBends = (value > 0);
+	MidiParser::property(prop, value);
+}
+
+bool MidiParser_SMF::readStatus(byte *&pos, const byte *end, byte runningStatus, byte &status) const {
+	while (true) {
+		if (pos >= end)
+			return false;
+		if (*pos >= 0x80)
+			status = *pos++;
+		else
+			status = runningStatus; // the byte stays: it is the first data byte
+		if (!_malformedPitchBends || (status >> 4) != 0xE)
+			return true;
+		// A malformed pitch bend carries one byte; what follows it is read as the next status.
+		if (pos >= end)
+			return false;
+		++pos;
+	}
+}
+
+void MidiParser_SMF::parseNextEvent(EventInfo &info) {
+	byte *pos = _position._playPos;
+	byte *const end = playEnd();
+	info.start = pos;
+
+	if (!pos || pos >= end) {
+		endOfTrack(info, pos);
+		return;
+	}
+
+	uint32 delta;
+	if (!readVLQ(pos, end, delta)) {
+		endOfTrack(info, end);
+		return;
+	}
+	info.delta = delta;
+
+	byte status;
+	if (!readStatus(pos, end, _position._runningStatus, status)) {
+		endOfTrack(info, end, delta);
+		return;
+	}
+	info.event = status;
+	if (status < 0x80) {
+		// No running status yet: the parser base stops playing here.
+		_position._playPos = pos;
+		return;
+	}
+	_position._runningStatus = status;
+
+	const uint32 left = (uint32)(end - pos);
+	switch (status >> 4) {
+		case 0x8:
+		case 0x9:
+		case 0xA:
+		case 0xB:
+		case 0xE:
+			if (left < 2) {
+				endOfTrack(info, end, delta);
+				return;
+			}
+			info.basic.param1 = pos[0];
+			info.basic.param2 = pos[1];
+			pos += 2;
+			info.length = 0;
+			if (info.command() == 0x9 && info.basic.param2 == 0)
+				info.event = 0x80 | info.channel();
+			break;
+
+		case 0xC:
+		case 0xD:
+			if (left < 1) {
+				endOfTrack(info, end, delta);
+				return;
+			}
+			info.basic.param1 = *pos++;
+			info.basic.param2 = 0;
+			info.length = 0;
+			break;
+
+		default: // 0xF
+			switch (status & 0x0F) {
+				case 0x0: { // SysEx
+					uint32 length;
+					if (!readVLQ(pos, end, length) || (uint32)(end - pos) < length) {
+						endOfTrack(info, end, delta);
+						return;
+					}
+					info.ext.data = pos;
+					info.length = length;
+					pos += length;
+					break;
+				}
+				case 0x2:
+					if (left < 2) {
+						endOfTrack(info, end, delta);
+						return;
+					}
+					info.basic.param1 = pos[0];
+					info.basic.param2 = pos[1];
+					pos += 2;
+					break;
+				case 0x3:
+					if (left < 1) {
+						endOfTrack(info, end, delta);
+						return;
+					}
+					info.basic.param1 = *pos++;
+					info.basic.param2 = 0;
+					break;
+				case 0x6:
+				case 0x8:
+				case 0xA:
+				case 0xB:
+				case 0xC:
+				case 0xE:
+					info.basic.param1 = 0;
+					info.basic.param2 = 0;
+					break;
+				case 0xF: { // meta event
+					uint32 length;
+					if (left < 1) {
+						endOfTrack(info, end, delta);
+						return;
+					}
+					const byte type = *pos++;
+					if (!readVLQ(pos, end, length) || (uint32)(end - pos) < length) {
+						endOfTrack(info, end, delta);
+						return;
+					}
+					info.ext.type = type;
+					info.ext.data = pos;
+					info.length = length;
+					pos += length;
+					break;
+				}
+				default:
+					// Handed on with the parameters the previous event left.
+					warning("MidiParser_SMF::parseNextEvent: Unsupported event code %x", status);
+					break;
+			}
+			break;
+	}
+
+	_position._playPos = pos;
+}
+
+bool MidiParser_SMF::loadMusic(byte *data, uint32 size) {
+	unloadMusic();
+	if (!data)
+		size = 0;
+
+	uint32 off = 0;
+	if (size >= 4 && !memcmp(data, "RIFF", 4))
+		off = MIN<uint32>(8, size);
+
+	const uint32 headerLeft = size - off;
+	byte *const header = data + off;
+	int format;
+	int numTracks;
+	bool gmf = false;
+	if (headerLeft >= 4 && !memcmp(header, "MThd", 4)) {
+		if (headerLeft < 8) {
+			warning("MidiParser_SMF: the MIDI header is cut off after %u bytes", headerLeft);
+			return false;
+		}
+		const uint32 headerLength = READ_BE_UINT32(header + 4);
+		if (headerLength != 6) {
+			warning("MThd length 6 expected but found %d", (int)headerLength);
+			return false;
+		}
+		if (headerLeft < 14) {
+			warning("MidiParser_SMF: the MIDI header is cut off after %u bytes", headerLeft);
+			return false;
+		}
+		numTracks = header[11];
+		format = header[9];
+		if (format > 2) {
+			warning("No support for a Type %d MIDI with %d tracks", format, numTracks);
+			return false;
+		}
+		_ppqn = (header[12] << 8) | header[13];
+		off += 8 + headerLength;
+	} else if (headerLeft >= 4 && header[0] == 0x47 && header[1] == 0x4D && header[2] == 0x46 &&
+	           header[3] == 0x01) {
+		gmf = true;
+		format = 0;
+		numTracks = 1;
+		_ppqn = 192;
+		off += MIN<uint32>(7, headerLeft);
+	} else {
+		if (headerLeft < 4)
+			warning("Expected MThd or GMD header but found only %u bytes instead", headerLeft);
+		else
+			warning("Expected MThd or GMD header but found '%c%c%c%c' instead", header[0], header[1],
+			        header[2], header[3]);
+		return false;
+	}
+
+	if (numTracks > kMaxTracks) {
+		warning("Can only handle %d tracks but was handed %d", (int)kMaxTracks, numTracks);
+		return false;
+	}
+
+	// Find the tracks. Each one ends at its chunk's end or at the end of the data, whichever is first.
+	for (int i = 0; i < numTracks; ++i) {
+		if (gmf) {
+			_tracks[i] = data + off;
+			_trackEnds[i] = data + size;
+			continue;
+		}
+		if (size - off < 8) {
+			warning("MidiParser_SMF: the data ends before track %d of %d", i, numTracks);
+			return false;
+		}
+		byte *chunk = data + off;
+		if (memcmp(chunk, "MTrk", 4)) {
+			warning("Position: %p ('%c')", (void *)chunk, chunk[0]);
+			warning("Hit invalid block '%c%c%c%c' while scanning for track locations", chunk[0], chunk[1],
+			        chunk[2], chunk[3]);
+			return false;
+		}
+		const uint32 length = MIN<uint32>(READ_BE_UINT32(chunk + 4), size - off - 8);
+		_tracks[i] = chunk + 8;
+		_trackEnds[i] = chunk + 8 + length;
+		off += 8 + length;
+	}
+
+	free(_buffer);
+	_buffer = 0;
+
+	if (gmf) {
+		// The track is played from a copy that ends in an end-of-track event, so the caller's buffer
+		// is never written.
+		const uint32 length = (uint32)(_trackEnds[0] - _tracks[0]);
+		_buffer = (byte *)malloc(length + sizeof(kGmfTrackEnd));
+		if (!_buffer) {
+			warning("MidiParser_SMF: no memory for a GMF track of %u bytes", length);
+			memset(_tracks, 0, sizeof(_tracks));
+			memset(_trackEnds, 0, sizeof(_trackEnds));
+			return false;
+		}
+		memcpy(_buffer, _tracks[0], length);
+		memcpy(_buffer + length, kGmfTrackEnd, sizeof(kGmfTrackEnd));
+		_tracks[0] = _buffer;
+		_trackEnds[0] = _buffer + length + sizeof(kGmfTrackEnd);
+	} else if (format == 1) {
+		// The merged track never takes more than twice the bytes of the tracks it comes from.
+		const uint64 capacity = (uint64)size * 2 + 16;
+		if (capacity <= 0x7FFFFFFF)
+			_buffer = (byte *)malloc((size_t)capacity);
+		if (!_buffer) {
+			warning("MidiParser_SMF: no memory to merge %d tracks of %u bytes", numTracks, size);
+			memset(_tracks, 0, sizeof(_tracks));
+			memset(_trackEnds, 0, sizeof(_trackEnds));
+			return false;
+		}
+		_numTracks = (byte)numTracks;
+		byte *const mergedEnd = mergeTracks((uint32)capacity);
+		memset(_tracks, 0, sizeof(_tracks));
+		memset(_trackEnds, 0, sizeof(_trackEnds));
+		numTracks = 1;
+		_tracks[0] = _buffer;
+		_trackEnds[0] = mergedEnd;
+	}
+
+	_numTracks = (byte)numTracks;
+	resetTracking();
+	setTempo(500000);
+	setTrack(0);
+	return true;
+}
+
+byte *MidiParser_SMF::mergeTracks(uint32 capacity) {
+	struct Source {
+		byte *pos; // read position; null once the track is done
+		byte *end;
+		byte runningStatus;
+		uint32 timer; // ticks until its next event, counted from the last event written
+	};
+	Source src[kMaxTracks];
+	const int count = _numTracks;
+	for (int i = 0; i < count; ++i) {
+		src[i].pos = _tracks[i];
+		src[i].end = _trackEnds[i];
+		src[i].runningStatus = 0;
+		if (!readVLQ(src[i].pos, src[i].end, src[i].timer))
+			src[i].pos = 0;
+	}
+
+	byte *out = _buffer;
+	byte *const outEnd = _buffer + capacity - 1; // room for the closing 0 byte
+	int activeTracks = count;
+
+	while (activeTracks > 0) {
+		int best = -1;
+		for (int i = 0; i < count; ++i) {
+			if (src[i].pos && (best < 0 || src[i].timer < src[best].timer))
+				best = i;
+		}
+		if (best < 0) {
+			warning("Premature end of tracks");
+			break;
+		}
+		Source &track = src[best];
+		const uint32 delta = track.timer;
+
+		byte *pos = track.pos;
+		byte status;
+		if (!readStatus(pos, track.end, track.runningStatus, status)) {
+			// The data ends here: nothing more comes from this track.
+			track.pos = 0;
+			continue;
+		}
+		track.runningStatus = status;
+
+		uint32 length = 0;
+		bool dropped = false;
+		if (status < 0x80) {
+			warning("Bad MIDI command %02X", status);
+			track.pos = 0;
+		} else {
+			if (status < 0xF0)
+				length = kCommandLengths[(status >> 4) - 8];
+			else
+				length = kSystemLengths[status & 0x0F];
+
+			bool cut = false;
+			if (status == 0xF0 || status == 0xFF) {
+				byte *p = pos;
+				uint32 dataLength;
+				if (status == 0xFF && p < track.end)
+					++p; // meta type
+				if (p == pos && status == 0xFF)
+					cut = true;
+				else if (!readVLQ(p, track.end, dataLength) || (uint32)(track.end - p) < dataLength)
+					cut = true;
+				else
+					length = (uint32)(p - pos) + 1 + dataLength;
+			}
+			if (cut || (uint32)(track.end - pos) < length - 1) {
+				track.pos = 0;
+				continue;
+			}
+
+			if (status == 0xFF && pos[0] == 0x2F) {
+				// Only the last end of track is written.
+				if (activeTracks > 1) {
+					dropped = true;
+					track.pos = 0;
+				}
+				--activeTracks;
+			}
+		}
+
+		if (!dropped) {
+			for (int i = 0; i < count; ++i) {
+				if (i != best && src[i].pos)
+					src[i].timer -= delta;
+			}
+		}
+
+		if (!track.pos)
+			continue;
+
+		track.timer = 0;
+		byte vlq[5];
+		const int vlqLength = encodeVLQ(delta, vlq);
+		if ((uint32)(outEnd - out) < vlqLength + length) {
+			warning("MidiParser_SMF: merged track too long");
+			break;
+		}
+		memcpy(out, vlq, vlqLength);
+		out += vlqLength;
+		*out++ = status;
+		memcpy(out, pos, length - 1);
+		out += length - 1;
+		track.pos = pos + length - 1;
+
+		if (activeTracks > 0) {
+			uint32 next;
+			if (readVLQ(track.pos, track.end, next))
+				track.timer += next;
+			else
+				track.pos = 0;
+		}
+	}
+
+	*out++ = 0;
+	return out;
+}

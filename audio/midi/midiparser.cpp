@@ -1,0 +1,455 @@
+// The MIDI sequencer base: timing, note bookkeeping, jumps and track changes shared by the Standard
+// MIDI File and XMIDI parsers.
+#include "audio/midi/midiparser.h"
+
+#include <string.h>
+
+#include "audio/midi/mididrv.h"
+#include "core/textconsole.h"
+#include "core/util.h"
+
+byte MidiParser::_noData[1] = {0};
+
+MidiParser::MidiParser()
+    : _hangingNotesCount(0), _driver(0), _timerRate(0x4A0000), _ppqn(96), _tempo(500000), _psecPerTick(5208),
+      _autoLoop(false), _smartJump(false), _centerPitchWheelOnUnload(false), _numTracks(0), _activeTrack(255),
+      _abortParse(false), _eventLimitWarned(false) {
+	memset(_activeNotes, 0, sizeof(_activeNotes));
+	memset(_tracks, 0, sizeof(_tracks));
+	memset(_trackEnds, 0, sizeof(_trackEnds));
+}
+
+MidiParser::~MidiParser() {
+	allNotesOff();
+}
+
+void MidiParser::property(int prop, int value) {
+	switch (prop) {
+		case kParserAutoLoop:
+			_autoLoop = (value != 0);
+			break;
+		case kParserSmartJump:
+			_smartJump = (value != 0);
+			break;
+		case kParserCenterPitchWheelOnUnload:
+			_centerPitchWheelOnUnload = (value != 0);
+			break;
+		default:
+			break;
+	}
+}
+
+void MidiParser::setTempo(uint32 tempo) {
+	_tempo = tempo;
+	if (_ppqn) {
+		// A tempo too small for one microsecond per tick plays at one microsecond per tick: the play
+		// tick is computed by dividing by this value.
+		const uint32 perTick = (tempo + _ppqn / 4) / _ppqn;
+		_psecPerTick = perTick ? perTick : 1;
+	}
+}
+
+uint32 MidiParser::readVLQ(byte *&data) {
+	uint32 value = 0;
+	for (int i = 0; i < 4; ++i) {
+		const byte str = *data++;
+		value = (value << 7) | (str & 0x7F);
+		if (!(str & 0x80))
+			break;
+	}
+	return value;
+}
+
+bool MidiParser::readVLQ(byte *&data, const byte *end, uint32 &value) {
+	value = 0;
+	for (int i = 0; i < 4; ++i) {
+		if (data >= end)
+			return false;
+		const byte str = *data++;
+		value = (value << 7) | (str & 0x7F);
+		if (!(str & 0x80))
+			break;
+	}
+	return true;
+}
+
+uint32 MidiParser::read4high(byte *&data) {
+	const uint32 value = ((uint32)data[0] << 24) | ((uint32)data[1] << 16) | ((uint32)data[2] << 8) | data[3];
+	data += 4;
+	return value;
+}
+
+uint16 MidiParser::read2low(byte *&data) {
+	const uint16 value = (uint16)(data[0] | (data[1] << 8));
+	data += 2;
+	return value;
+}
+
+void MidiParser::defaultXMidiCallback(byte eventData, void * /*refCon*/) {
+	warning("MidiParser: defaultXMidiCallback(%d)", eventData);
+}
+
+byte *MidiParser::playEnd() const {
+	if (_activeTrack < _numTracks)
+		return _trackEnds[_activeTrack];
+	return _position._playPos;
+}
+
+void MidiParser::endOfTrack(EventInfo &info, byte *pos, uint32 delta) {
+	info.delta = delta;
+	info.event = 0xFF;
+	info.ext.type = 0x2F;
+	info.ext.data = _noData;
+	info.length = 0;
+	_position._playPos = pos;
+}
+
+void MidiParser::sendToDriver(byte status, byte data1, byte data2) {
+	if (_driver)
+		_driver->send(status, data1, data2);
+}
+
+void MidiParser::sendSysEx(const EventInfo &info) {
+	if (!_driver)
+		return;
+	uint32 length = info.length;
+	if (length > 0 && info.ext.data[length - 1] == 0xF7)
+		--length;
+	_driver->sysEx(info.ext.data, (uint16)MIN<uint32>(length, 0xFFFF));
+}
+
+void MidiParser::activeNote(byte channel, byte note, bool active) {
+	if (note >= 128 || channel >= 16)
+		return;
+
+	if (active)
+		_activeNotes[note] |= (1 << channel);
+	else
+		_activeNotes[note] &= ~(1 << channel);
+
+	// A note that starts or stops explicitly cancels its timed note-off.
+	for (int i = 0; i < kMaxHangingNotes; ++i) {
+		NoteTimer &slot = _hangingNotes[i];
+		if (slot.timeLeft && slot.channel == channel && slot.note == note) {
+			slot.timeLeft = 0;
+			--_hangingNotesCount;
+			break;
+		}
+	}
+}
+
+void MidiParser::hangingNote(byte channel, byte note, uint32 timeLeft, bool recycle) {
+	if (_hangingNotesCount >= kMaxHangingNotes) {
+		warning("MidiParser::hangingNote(): Exceeded polyphony");
+		return;
+	}
+
+	NoteTimer *best = 0;
+	for (int i = 0; i < kMaxHangingNotes; ++i) {
+		NoteTimer &slot = _hangingNotes[i];
+		if (slot.channel == channel && slot.note == note) {
+			if (slot.timeLeft && slot.timeLeft < timeLeft && recycle)
+				return; // the earlier note-off stays
+			best = &slot;
+			if (slot.timeLeft) {
+				if (recycle)
+					sendToDriver(0x80 | (channel & 0x7F), note, 0);
+				--_hangingNotesCount;
+			}
+			break;
+		} else if (!best && slot.timeLeft == 0) {
+			best = &slot;
+		}
+	}
+
+	if (timeLeft == 0 || (int32)timeLeft < 0)
+		timeLeft = 1;
+
+	if (best) {
+		best->channel = channel;
+		best->note = note;
+		best->timeLeft = timeLeft;
+		++_hangingNotesCount;
+	} else {
+		warning("MidiParser::hangingNote(): Internal error");
+	}
+}
+
+void MidiParser::onTimer() {
+	if (!_position._playPos || !_driver)
+		return;
+
+	_abortParse = false;
+	const uint32 endTime = _position._playTime + _timerRate;
+
+	if (_hangingNotesCount) {
+		for (int i = 0; i < kMaxHangingNotes; ++i) {
+			NoteTimer &slot = _hangingNotes[i];
+			if (!slot.timeLeft)
+				continue;
+			if (slot.timeLeft > _timerRate) {
+				slot.timeLeft -= _timerRate;
+			} else {
+				_driver->send(0x80 | (slot.channel & 0x7F), slot.note, 0);
+				slot.timeLeft = 0;
+				--_hangingNotesCount;
+			}
+		}
+	}
+
+	uint32 played = 0;
+	while (!_abortParse) {
+		EventInfo &info = _nextEvent;
+
+		const uint32 eventTime = _position._lastEventTime + info.delta * _psecPerTick;
+		if (eventTime > endTime)
+			break;
+		if (played == kMaxEventsPerTimer) {
+			if (!_eventLimitWarned) {
+				warning("MidiParser: more than %d events in one timer period; the rest wait",
+				        (int)kMaxEventsPerTimer);
+				_eventLimitWarned = true;
+			}
+			break;
+		}
+		++played;
+
+		_position._lastEventTick += info.delta;
+
+		if (info.event < 0x80) {
+			warning("Bad command or running status %02X", info.event);
+			_position._playPos = 0;
+			return;
+		}
+
+		if (info.event == 0xF0) {
+			sendSysEx(info);
+		} else if (info.event == 0xFF) {
+			if (info.ext.type == 0x2F) {
+				if (_autoLoop) {
+					jumpToTick(0, false, true);
+					parseNextEvent(_nextEvent);
+				} else {
+					stopPlaying();
+					_driver->metaEvent(0x2F, info.ext.data, (uint16)MIN<uint32>(info.length, 0xFFFF));
+				}
+				return;
+			}
+			if (info.ext.type == 0x51 && info.length >= 3)
+				setTempo((info.ext.data[0] << 16) | (info.ext.data[1] << 8) | info.ext.data[2]);
+			_driver->metaEvent(info.ext.type, info.ext.data, (uint16)MIN<uint32>(info.length, 0xFFFF));
+		} else {
+			if (info.command() == 0x8) {
+				activeNote(info.channel(), info.basic.param1, false);
+			} else if (info.command() == 0x9) {
+				if (info.length > 0)
+					hangingNote(info.channel(), info.basic.param1,
+					            info.length * _psecPerTick - (endTime - eventTime));
+				else
+					activeNote(info.channel(), info.basic.param1, true);
+			}
+			_driver->send(info.event, info.basic.param1, info.basic.param2);
+		}
+
+		if (!_abortParse) {
+			_position._lastEventTime = eventTime;
+			parseNextEvent(_nextEvent);
+		}
+	}
+
+	if (!_abortParse) {
+		_position._playTime = endTime;
+		_position._playTick =
+		    (_position._playTime - _position._lastEventTime) / _psecPerTick + _position._lastEventTick;
+	}
+}
+
+void MidiParser::allNotesOff() {
+	if (!_driver)
+		return;
+
+	for (int note = 0; note < 128; ++note) {
+		for (int channel = 0; channel < 16; ++channel) {
+			if (_activeNotes[note] & (1 << channel))
+				_driver->send(0x80 | channel, note, 0);
+		}
+	}
+
+	for (int i = 0; i < kMaxHangingNotes; ++i) {
+		NoteTimer &slot = _hangingNotes[i];
+		if (slot.timeLeft) {
+			_driver->send(0x80 | (slot.channel & 0x7F), slot.note, 0);
+			slot.timeLeft = 0;
+		}
+	}
+	_hangingNotesCount = 0;
+
+	for (int channel = 0; channel < 16; ++channel)
+		_driver->send(0xB0 | channel, 123, 0);
+
+	memset(_activeNotes, 0, sizeof(_activeNotes));
+}
+
+void MidiParser::resetTracking() {
+	_position.clear();
+}
+
+void MidiParser::hangAllActiveNotes() {
+	uint16 work[128];
+	memcpy(work, _activeNotes, sizeof(work));
+
+	// The event waiting to be played is the first one that may end a note; the scan goes on from there.
+	const uint32 lastTick = _position._lastEventTick;
+	uint32 advanceTick = lastTick;
+	bool pending = true;
+	for (uint32 scanned = 0; scanned < kMaxScanEvents; ++scanned) {
+		int note;
+		for (note = 0; note < 128; ++note) {
+			if (work[note])
+				break;
+		}
+		if (note == 128)
+			return;
+
+		if (!pending)
+			parseNextEvent(_nextEvent);
+		pending = false;
+
+		const EventInfo &info = _nextEvent;
+		advanceTick += info.delta;
+		if (info.command() == 0x8 && info.basic.param1 < 128) {
+			const byte n = info.basic.param1;
+			const uint16 bit = 1 << info.channel();
+			if (work[n] & bit) {
+				hangingNote(info.channel(), n, (advanceTick - lastTick) * _psecPerTick, false);
+				work[n] &= ~bit;
+			}
+		} else if (info.event == 0xFF && info.ext.type == 0x2F) {
+			break;
+		}
+	}
+
+	// What the track never ends stops now.
+	for (int note = 0; note < 128; ++note) {
+		for (int channel = 0; channel < 16; ++channel) {
+			if (work[note] & (1 << channel)) {
+				activeNote(channel, note, false);
+				sendToDriver(0x80 | channel, note, 0);
+			}
+		}
+	}
+}
+
+bool MidiParser::setTrack(int track) {
+	if (track < 0 || track >= _numTracks)
+		return false;
+	if (track == _activeTrack && isPlaying())
+		return true;
+
+	if (_smartJump)
+		hangAllActiveNotes();
+	else
+		allNotesOff();
+
+	resetTracking();
+	memset(_activeNotes, 0, sizeof(_activeNotes));
+	_activeTrack = track;
+	_position._playPos = _tracks[track];
+	parseNextEvent(_nextEvent);
+	return true;
+}
+
+void MidiParser::stopPlaying() {
+	allNotesOff();
+	resetTracking();
+}
+
+bool MidiParser::jumpToTick(uint32 tick, bool fireEvents, bool stopNotes) {
+	if (_activeTrack >= _numTracks)
+		return false;
+
+	const Tracker savedPos(_position);
+	const EventInfo savedEvent(_nextEvent);
+
+	resetTracking();
+	_position._playPos = _tracks[_activeTrack];
+	parseNextEvent(_nextEvent);
+
+	if (tick > 0) {
+		uint32 scanned = 0;
+		while (true) {
+			EventInfo &info = _nextEvent;
+			if (_position._lastEventTick + info.delta >= tick) {
+				_position._playTime += (tick - _position._lastEventTick) * _psecPerTick;
+				_position._playTick = tick;
+				break;
+			}
+
+			_position._lastEventTick += info.delta;
+			_position._lastEventTime += info.delta * _psecPerTick;
+			_position._playTick = _position._lastEventTick;
+			_position._playTime = _position._lastEventTime;
+
+			if (info.event == 0xFF && info.ext.type == 0x2F) {
+				_position = savedPos;
+				_nextEvent = savedEvent;
+				return false;
+			}
+			if (++scanned > (uint32)kMaxScanEvents) {
+				warning("MidiParser::jumpToTick: tick %u not reached after %d events", tick,
+				        (int)kMaxScanEvents);
+				_position = savedPos;
+				_nextEvent = savedEvent;
+				return false;
+			}
+
+			if (info.event == 0xFF) {
+				if (info.ext.type == 0x51 && info.length > 2)
+					setTempo((info.ext.data[0] << 16) | (info.ext.data[1] << 8) | info.ext.data[2]);
+				if (fireEvents && _driver)
+					_driver->metaEvent(info.ext.type, info.ext.data,
+					                   (uint16)MIN<uint32>(info.length, 0xFFFF));
+			} else if (fireEvents) {
+				if (info.event == 0xF0)
+					sendSysEx(info);
+				else if (info.event >= 0x80) // a bad status byte is never a message
+					sendToDriver(info.event, info.basic.param1, info.basic.param2);
+			}
+
+			parseNextEvent(_nextEvent);
+		}
+	}
+
+	if (stopNotes) {
+		if (!_smartJump || !savedPos._playPos) {
+			allNotesOff();
+		} else {
+			const Tracker newPos(_position);
+			const EventInfo newEvent(_nextEvent);
+			_position = savedPos;
+			_nextEvent = savedEvent;
+			hangAllActiveNotes();
+			_position = newPos;
+			_nextEvent = newEvent;
+		}
+	}
+
+	_abortParse = true;
+	return true;
+}
+
+void MidiParser::unloadMusic() {
+	resetTracking();
+	allNotesOff();
+	_numTracks = 0;
+	_activeTrack = 255;
+	memset(_tracks, 0, sizeof(_tracks));
+	memset(_trackEnds, 0, sizeof(_trackEnds));
+	_abortParse = true;
+	_eventLimitWarned = false;
+
+	if (_centerPitchWheelOnUnload && _driver) {
+		for (int channel = 0; channel < 16; ++channel)
+			_driver->send(0xE0 | channel, 0x00, 0x40);
+	}
+}
