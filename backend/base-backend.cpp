@@ -21,6 +21,11 @@ Common::EventManager *BaseBackend::getEventManager() {
 	return s_defaultEventManager;
 }
 
+void BaseBackend::deleteEventManager() {
+	delete s_defaultEventManager;
+	s_defaultEventManager = nullptr;
+}
+
 void BaseBackend::displayMessageOnOSD(const char *msg) {
 	Common::MessageDialogSeam *dialogs = Common::getMessageDialogs();
 	if (dialogs)

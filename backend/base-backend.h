@@ -10,8 +10,12 @@
 class BaseBackend : public OSystem, public Common::EventSource {
 public:
 	// The process-wide default event manager, made on the first call from any backend with that
-	// backend as its event source; every later call returns the same one, which is never deleted.
+	// backend as its event source; every later call returns the same one, which lives until
+	// deleteEventManager.
 	Common::EventManager *getEventManager() override;
+	// Deletes the process-wide event manager (the backend's shut-down does this once the event recorder
+	// is gone); the next getEventManager makes a new one.
+	static void deleteEventManager();
 
 	// Shows msg in a message box that closes itself after 1.5 seconds and returns when it has closed;
 	// shows nothing while there is no GUI to show it.

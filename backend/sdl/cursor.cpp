@@ -1,0 +1,308 @@
+// The SDL backend's own mouse cursor: the bitmap coloured through a palette, scaled to the display and
+// stretched for aspect-ratio correction once per change, drawn at every update pass and erased by
+// redrawing what lies under it; pointer warping and the input grab.
+#include "backend/sdl/sdl.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "backend/scaler/stretch.h"
+#include "core/textconsole.h"
+
+namespace {
+
+// The pixel value that is transparent in the cursor surfaces.
+const Uint32 kMouseColorKey = 1;
+const Uint32 kCursorSurfaceFlags = SDL_RLEACCEL | SDL_SRCCOLORKEY | SDL_SRCALPHA;
+
+// Cursors larger than this are refused (the sizes are kept as 16-bit values, scaled up to 3 times).
+const uint kMaxCursorSize = 1024;
+
+// The scaler that enlarges a cursor made for scale c (rows 1 to 3) on a screen of scale s (columns).
+ScalerProc *const kCursorScalerTable[3][3] = {
+	{Normal1x, AdvMame2x, AdvMame3x},
+	{Normal1x, Normal1x, Normal1o5x},
+	{Normal1x, Normal1x, Normal1x},
+};
+
+// Stretches rows of 16-bit pixels in place by repeating them, bottom up; returns the new height.
+int stretchCursorForAspect(byte *buf, uint32 pitch, int width, int height, int srcX, int srcY, int origSrcY) {
+	const int maxDstY = stretchedRow(origSrcY + height - 1);
+	byte *startSrcPtr = buf + srcX * 2 + (srcY - origSrcY) * pitch;
+	byte *dstPtr = buf + srcX * 2 + maxDstY * pitch;
+	for (int y = maxDstY; y >= srcY; y--) {
+		const byte *srcPtr = startSrcPtr + unstretchedRow(y) * pitch;
+		if (srcPtr == dstPtr)
+			break;
+		memcpy(dstPtr, srcPtr, (size_t)width * 2);
+		dstPtr -= pitch;
+	}
+	return 1 + maxDstY - srcY;
+}
+
+} // End of anonymous namespace
+
+void OSystem_SDL::setMouseCursor(const byte *buf, uint w, uint h, int hotspotX, int hotspotY, uint32 keycolor,
+                                 int cursorTargetScale, const Graphics::PixelFormat *) {
+	if (w == 0 || h == 0)
+		return;
+	if (!buf)
+		return;
+	if (w > kMaxCursorSize || h > kMaxCursorSize) {
+		warning("OSystem_SDL::setMouseCursor: a cursor of %u x %u is too large", w, h);
+		return;
+	}
+
+	_cursorState.hotspotX = (int16)hotspotX;
+	_cursorState.hotspotY = (int16)hotspotY;
+	_cursorKeyColour = (uint8)(keycolor & 0xFF);
+	_cursorScale = cursorTargetScale;
+
+	if ((int)w != _cursorState.width || (int)h != _cursorState.height || !_mouseOrigSurface) {
+		_cursorState.width = (int16)w;
+		_cursorState.height = (int16)h;
+
+		if (_mouseOrigSurface)
+			SDL_FreeSurface(_mouseOrigSurface);
+
+		// The display's masks; before a mode exists, SDL's 16-bit default layout (565).
+		Uint32 rMask = 0xF800, gMask = 0x07E0, bMask = 0x001F, aMask = 0;
+		if (_videoSurface) {
+			rMask = _videoSurface->format->Rmask;
+			gMask = _videoSurface->format->Gmask;
+			bMask = _videoSurface->format->Bmask;
+			aMask = _videoSurface->format->Amask;
+		}
+		_mouseOrigSurface = SDL_CreateRGBSurface(SDL_SWSURFACE | kCursorSurfaceFlags, (int)w + 2, (int)h + 2, 16,
+		                                         rMask, gMask, bMask, aMask);
+		if (!_mouseOrigSurface)
+			error("allocating _mouseOrigSurface failed");
+		SDL_SetColorKey(_mouseOrigSurface, kCursorSurfaceFlags, kMouseColorKey);
+	}
+
+	free(_cursorPixels);
+	_cursorPixels = (byte *)malloc((size_t)w * h);
+	if (!_cursorPixels)
+		error("allocating the cursor bitmap failed");
+	memcpy(_cursorPixels, buf, (size_t)w * h);
+
+	blitCursor();
+}
+
+void OSystem_SDL::setCursorPalette(const byte *colors, uint start, uint num) {
+	if (!colors || !_cursorPalette || start >= 256)
+		return;
+	if (num > 256 - start)
+		num = 256 - start;
+	for (uint i = 0; i < num; ++i) {
+		SDL_Color &c = _cursorPalette[start + i];
+		c.r = colors[4 * i];
+		c.g = colors[4 * i + 1];
+		c.b = colors[4 * i + 2];
+	}
+	_useScreenPaletteForCursor = false;
+	blitCursor();
+}
+
+void OSystem_SDL::disableCursorPalette(bool disable) {
+	_useScreenPaletteForCursor = disable;
+	blitCursor();
+}
+
+void OSystem_SDL::blitCursor() {
+	if (!_mouseOrigSurface || !_cursorPixels)
+		return;
+
+	_cursorDirty = true;
+
+	const int w = _cursorState.width;
+	const int h = _cursorState.height;
+	const SDL_Color *palette = _useScreenPaletteForCursor ? _screenPalette : _cursorPalette;
+	if (!palette)
+		return;
+
+	SDL_LockSurface(_mouseOrigSurface);
+
+	// Everything transparent, then the bitmap's opaque pixels inside the one-pixel border.
+	const int origPitch = _mouseOrigSurface->pitch;
+	byte *origPixels = (byte *)_mouseOrigSurface->pixels;
+	for (int y = 0; y < _mouseOrigSurface->h; ++y) {
+		uint16 *row = (uint16 *)(origPixels + y * origPitch);
+		for (int x = 0; x < _mouseOrigSurface->w; ++x)
+			row[x] = (uint16)kMouseColorKey;
+	}
+	const byte *srcPtr = _cursorPixels;
+	for (int y = 0; y < h; ++y) {
+		uint16 *row = (uint16 *)(origPixels + (y + 1) * origPitch) + 1;
+		for (int x = 0; x < w; ++x) {
+			const byte colour = *srcPtr++;
+			if (colour != _cursorKeyColour) {
+				const SDL_Color &c = palette[colour];
+				row[x] = (uint16)SDL_MapRGB(_mouseOrigSurface->format, c.r, c.g, c.b);
+			}
+		}
+	}
+
+	// Cursor scale and screen scale, each 1 to 3 (the table's range).
+	const int s = CLIP(_videoState.scaleFactor, 1, 3);
+	const int c = CLIP(_cursorScale, 1, 3);
+	const int hx = _cursorState.hotspotX;
+	const int hy = _cursorState.hotspotY;
+
+	int drawWidth, drawHeight, drawHotspotX, drawHotspotY;
+	if (c >= s) {
+		drawWidth = w;
+		drawHeight = h;
+		drawHotspotX = hx;
+		drawHotspotY = hy;
+		_cursorState.gameWidth = (int16)(w * c / s);
+		_cursorState.gameHeight = (int16)(h * c / s);
+		_cursorState.gameHotspotX = (int16)(hx * c / s);
+		_cursorState.gameHotspotY = (int16)(hy * c / s);
+	} else {
+		drawWidth = w * s / c;
+		drawHeight = h * s / c;
+		drawHotspotX = hx * s / c;
+		drawHotspotY = hy * s / c;
+		_cursorState.gameWidth = (int16)w;
+		_cursorState.gameHeight = (int16)h;
+		_cursorState.gameHotspotX = (int16)hx;
+		_cursorState.gameHotspotY = (int16)hy;
+	}
+
+	const int unstretchedHeight = drawHeight;
+	const bool stretch = _videoState.aspectRatioCorrection && c == 1;
+	if (stretch) {
+		drawHeight = stretchedRow(drawHeight - 1) + 1;
+		drawHotspotY = stretchedRow(drawHotspotY);
+	}
+	_cursorState.drawHotspotX = (int16)drawHotspotX;
+	_cursorState.drawHotspotY = (int16)drawHotspotY;
+
+	if (drawWidth != _cursorState.drawWidth || drawHeight != _cursorState.drawHeight || !_mouseSurface) {
+		_cursorState.drawWidth = (int16)drawWidth;
+		_cursorState.drawHeight = (int16)drawHeight;
+
+		if (_mouseSurface)
+			SDL_FreeSurface(_mouseSurface);
+		const SDL_PixelFormat *fmt = _mouseOrigSurface->format;
+		_mouseSurface = SDL_CreateRGBSurface(SDL_SWSURFACE | kCursorSurfaceFlags, drawWidth, drawHeight, 16,
+		                                     fmt->Rmask, fmt->Gmask, fmt->Bmask, fmt->Amask);
+		if (!_mouseSurface)
+			error("allocating _mouseSurface failed");
+		SDL_SetColorKey(_mouseSurface, kCursorSurfaceFlags, kMouseColorKey);
+	}
+
+	ScalerProc *scalerProc;
+	if (c == 1 && (_videoState.graphicsMode == 1 || _videoState.graphicsMode == 2) && _scaler)
+		scalerProc = _scaler;
+	else
+		scalerProc = kCursorScalerTable[c - 1][s - 1];
+
+	SDL_LockSurface(_mouseSurface);
+	scalerProc(origPixels + origPitch + 2, origPitch, (byte *)_mouseSurface->pixels, _mouseSurface->pitch, w, h);
+	if (stretch)
+		stretchCursorForAspect((byte *)_mouseSurface->pixels, _mouseSurface->pitch, drawWidth, unstretchedHeight, 0,
+		                       0, 0);
+	SDL_UnlockSurface(_mouseSurface);
+	SDL_UnlockSurface(_mouseOrigSurface);
+}
+
+void OSystem_SDL::drawMouse() {
+	if (!_cursorVisible || !_mouseSurface || !_videoSurface) {
+		_cursorLastRect.x = _cursorLastRect.y = 0;
+		_cursorLastRect.w = _cursorLastRect.h = 0;
+		return;
+	}
+
+	int scale, width, height, hotX, hotY;
+	if (!_overlayShown) {
+		scale = _videoState.scaleFactor;
+		width = _cursorState.gameWidth;
+		height = _cursorState.gameHeight;
+		hotX = _cursorState.gameHotspotX;
+		hotY = _cursorState.gameHotspotY;
+	} else {
+		scale = 1;
+		width = _cursorState.drawWidth;
+		height = _cursorState.drawHeight;
+		hotX = _cursorState.drawHotspotX;
+		hotY = _cursorState.drawHotspotY;
+	}
+
+	_cursorLastRect.x = (Sint16)(_cursorState.x - hotX);
+	_cursorLastRect.y = (Sint16)(_cursorState.y - hotY);
+	_cursorLastRect.w = (Uint16)width;
+	_cursorLastRect.h = (Uint16)height;
+
+	int x = _cursorState.x;
+	int y = _cursorState.y;
+	if (!_overlayShown) {
+		y += _shownShakeOffset;
+		if (_videoState.aspectRatioCorrection)
+			y = stretchedRow(y);
+	}
+
+	SDL_Rect dst;
+	dst.x = (Sint16)(x * scale - _cursorState.drawHotspotX);
+	dst.y = (Sint16)(y * scale - _cursorState.drawHotspotY);
+	dst.w = (Uint16)_cursorState.drawWidth;
+	dst.h = (Uint16)_cursorState.drawHeight;
+
+	// SDL clips dst to the display.
+	if (SDL_BlitSurface(_mouseSurface, nullptr, _videoSurface, &dst) != 0)
+		error("SDL_BlitSurface failed: %s", SDL_GetError());
+
+	addDirtyRect(dst.x, dst.y, dst.w, dst.h, true);
+}
+
+void OSystem_SDL::undrawMouse() {
+	const int x = _cursorLastRect.x;
+	const int y = _cursorLastRect.y;
+
+	if (!_overlayShown && (x >= _videoState.screenWidth || y >= _videoState.screenHeight))
+		return;
+
+	if (_cursorLastRect.w != 0 && _cursorLastRect.h != 0)
+		addDirtyRect(x, y, _cursorLastRect.w, _cursorLastRect.h, false);
+}
+
+bool OSystem_SDL::showMouse(bool visible) {
+	if (_cursorVisible == visible)
+		return visible;
+
+	const bool last = _cursorVisible;
+	_cursorVisible = visible;
+	_cursorDirty = true;
+	return last;
+}
+
+void OSystem_SDL::setMousePos(int x, int y) {
+	if (x != _cursorState.x || y != _cursorState.y) {
+		_cursorState.x = (int16)x;
+		_cursorState.y = (int16)y;
+		_cursorDirty = true;
+	}
+}
+
+void OSystem_SDL::warpMouse(int x, int y) {
+	int y1 = y;
+	if (_videoState.aspectRatioCorrection && !_overlayShown)
+		y1 = stretchedRow(y);
+
+	if (_cursorState.x != x || _cursorState.y != y) {
+		if (!_overlayShown)
+			SDL_WarpMouse((Uint16)(x * _videoState.scaleFactor), (Uint16)(y1 * _videoState.scaleFactor));
+		else
+			SDL_WarpMouse((Uint16)x, (Uint16)y1);
+
+		setMousePos(x, y);
+	}
+}
+
+void OSystem_SDL::toggleMouseGrab() {
+	if (SDL_WM_GrabInput(SDL_GRAB_QUERY) == SDL_GRAB_OFF)
+		SDL_WM_GrabInput(SDL_GRAB_ON);
+	else
+		SDL_WM_GrabInput(SDL_GRAB_OFF);
+}

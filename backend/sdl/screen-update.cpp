@@ -1,0 +1,554 @@
+// The SDL backend's game screen and overlay: copying pixels in, the dirty rectangles (given or found by
+// block checksums), the palette, shaking, and the update pass that scales, stretches and shows them.
+#include "backend/sdl/sdl.h"
+
+#include <string.h>
+
+#include "backend/scaler/stretch.h"
+#include "core/textconsole.h"
+#include "core/util.h"
+
+namespace {
+
+// Adler-32 (zlib's definition) of one 8x8 block whose rows are pitch bytes apart.
+uint32 blockChecksum(const byte *p, int pitch) {
+	uint32 s1 = 1, s2 = 0;
+	for (int y = 0; y < 8; ++y, p += pitch) {
+		for (int x = 0; x < 8; ++x) {
+			s1 = (s1 + p[x]) % 65521;
+			s2 = (s2 + s1) % 65521;
+		}
+	}
+	return (s2 << 16) | s1;
+}
+
+} // End of anonymous namespace
+
+void OSystem_SDL::copyRectToScreen(const byte *src, int pitch, int x, int y, int w, int h) {
+	if (!_screen) {
+		warning("OSystem_SDL::copyRectToScreen: _screen == NULL");
+		return;
+	}
+	if (!src)
+		return;
+
+	// Engines are outside code: a block reaching past the screen is cut, never written past it.
+	const int screenWidth = _videoState.screenWidth;
+	const int screenHeight = _videoState.screenHeight;
+	if (x < 0) {
+		w += x;
+		src -= x;
+		x = 0;
+	}
+	if (y < 0) {
+		h += y;
+		src -= (ptrdiff_t)y * pitch;
+		y = 0;
+	}
+	if (w > screenWidth - x)
+		w = screenWidth - x;
+	if (h > screenHeight - y)
+		h = screenHeight - y;
+	if (w <= 0 || h <= 0)
+		return;
+
+	GfxLock lock(this);
+
+	if (((uintptr_t)src & 3) == 0 && pitch == screenWidth && x == 0 && y == 0 && w == screenWidth &&
+	    h == screenHeight && (_screenOptions & 1)) {
+		addDirtyRgnAuto(src);
+	} else {
+		_checksumsValid = false;
+		addDirtyRect(x, y, w, h, false);
+	}
+
+	if (SDL_LockSurface(_screen) == -1)
+		error("SDL_LockSurface failed: %s", SDL_GetError());
+
+	byte *dst = (byte *)_screen->pixels + y * _screen->pitch + x;
+	if (pitch == screenWidth && w == screenWidth && _screen->pitch == screenWidth) {
+		memcpy(dst, src, (size_t)w * h);
+	} else {
+		for (int row = 0; row < h; ++row) {
+			memcpy(dst, src, (size_t)w);
+			src += pitch;
+			dst += _screen->pitch;
+		}
+	}
+
+	SDL_UnlockSurface(_screen);
+}
+
+Graphics::Surface *OSystem_SDL::lockScreen() {
+	lockMutex(_gfxMutex);
+	if (!_screen) {
+		_lockedScreen = Graphics::Surface();
+		return nullptr;
+	}
+	if (SDL_LockSurface(_screen) == -1)
+		error("SDL_LockSurface failed: %s", SDL_GetError());
+
+	_lockedScreen.pixels = _screen->pixels;
+	_lockedScreen.width = (uint16)_screen->w;
+	_lockedScreen.height = (uint16)_screen->h;
+	_lockedScreen.pitch = (uint16)_screen->pitch;
+	_lockedScreen.bytesPerPixel = 1;
+	return &_lockedScreen;
+}
+
+void OSystem_SDL::unlockScreen() {
+	if (_screen)
+		SDL_UnlockSurface(_screen);
+	_fullRedraw = true;
+	unlockMutex(_gfxMutex);
+}
+
+void OSystem_SDL::updateScreen() {
+	GfxLock lock(this);
+	internUpdateScreen();
+}
+
+void OSystem_SDL::setShakePos(int shakeOffset) {
+	_requestedShakeOffset = shakeOffset < 0 ? 0 : shakeOffset;
+}
+
+void OSystem_SDL::addDirtyRect(int x, int y, int w, int h, bool realCoordinates) {
+	if (_fullRedraw)
+		return;
+
+	if (_dirtyRectCount == kNumDirtyRects) {
+		_fullRedraw = true;
+		return;
+	}
+
+	int width, height;
+	if (_overlayShown || realCoordinates) {
+		width = _videoState.overlayWidth;
+		height = _videoState.overlayHeight;
+	} else {
+		width = _videoState.screenWidth;
+		height = _videoState.screenHeight;
+	}
+
+	// The scalers read the neighbours of every pixel.
+	if (!realCoordinates) {
+		x--;
+		y--;
+		w += 2;
+		h += 2;
+	}
+
+	if (x < 0) {
+		w += x;
+		x = 0;
+	}
+	if (y < 0) {
+		h += y;
+		y = 0;
+	}
+	if (w > width - x)
+		w = width - x;
+	if (h > height - y)
+		h = height - y;
+
+	if (_videoState.aspectRatioCorrection && !_overlayShown && !realCoordinates) {
+		makeRectStretchable(x, y, w, h);
+		if (w > width - x)
+			w = width - x;
+	}
+
+	if (w == width && h == height) {
+		_fullRedraw = true;
+		return;
+	}
+
+	if (w > 0 && h > 0) {
+		SDL_Rect &r = _dirtyRects[_dirtyRectCount++];
+		r.x = (Sint16)x;
+		r.y = (Sint16)y;
+		r.w = (Uint16)w;
+		r.h = (Uint16)h;
+	}
+}
+
+void OSystem_SDL::makeChecksums(const byte *buf) {
+	if (!_blockChecksums)
+		return;
+	const int width = _videoState.screenWidth;
+	const int blocksX = width / 8;
+	const int blocksY = _videoState.screenHeight / 8;
+	uint32 *sums = _blockChecksums;
+	for (int by = 0; by < blocksY; ++by)
+		for (int bx = 0; bx < blocksX; ++bx)
+			*sums++ = blockChecksum(buf + (size_t)by * 8 * width + bx * 8, width);
+}
+
+void OSystem_SDL::addDirtyRgnAuto(const byte *buf) {
+	if (!_blockChecksums)
+		return;
+
+	makeChecksums(buf);
+
+	if (!_checksumsValid) {
+		_fullRedraw = true;
+		_checksumsValid = true;
+	}
+
+	uint32 *newSums = _blockChecksums;
+	uint32 *oldSums = _blockChecksums + _blockCount;
+	const int blocksX = _videoState.screenWidth / 8;
+	const int blocksY = _videoState.screenHeight / 8;
+
+	if (!_fullRedraw) {
+		for (int by = 0; by < blocksY && !_fullRedraw; ++by) {
+			uint32 *n = newSums + by * blocksX;
+			uint32 *o = oldSums + by * blocksX;
+			for (int bx = 0; bx < blocksX; ++bx) {
+				if (n[bx] == o[bx])
+					continue;
+				const int start = bx;
+				while (bx < blocksX && n[bx] != o[bx]) {
+					o[bx] = n[bx];
+					++bx;
+				}
+				addDirtyRect(start * 8, by * 8, (bx - start) * 8, 8, false);
+				if (_fullRedraw)
+					break;
+				--bx; // the loop's step goes on right after the run
+			}
+		}
+	}
+
+	if (_fullRedraw)
+		memcpy(oldSums, newSums, (size_t)_blockCount * sizeof(uint32));
+}
+
+void OSystem_SDL::setPalette(const byte *colors, uint start, uint num) {
+	if (!_screen)
+		warning("OSystem_SDL::setPalette: _screen == NULL");
+
+	// Engines are outside code: entries past the 256 of the table are ignored.
+	if (!colors || !_screenPalette || start >= 256)
+		return;
+	if (num > 256 - start)
+		num = 256 - start;
+	if (num == 0)
+		return;
+
+	for (uint i = 0; i < num; ++i) {
+		SDL_Color &c = _screenPalette[start + i];
+		c.r = colors[4 * i];
+		c.g = colors[4 * i + 1];
+		c.b = colors[4 * i + 2];
+	}
+
+	if (_paletteChangeFirst == _paletteChangeEnd) {
+		_paletteChangeFirst = start;
+		_paletteChangeEnd = start + num;
+	} else {
+		if (start < _paletteChangeFirst)
+			_paletteChangeFirst = start;
+		if (start + num > _paletteChangeEnd)
+			_paletteChangeEnd = start + num;
+	}
+
+	if (_useScreenPaletteForCursor)
+		blitCursor();
+}
+
+void OSystem_SDL::grabPalette(byte *colors, uint start, uint num) {
+	if (!colors || !_screenPalette || start >= 256)
+		return;
+	if (num > 256 - start)
+		num = 256 - start;
+	for (uint i = 0; i < num; ++i) {
+		const SDL_Color &c = _screenPalette[start + i];
+		colors[4 * i] = c.r;
+		colors[4 * i + 1] = c.g;
+		colors[4 * i + 2] = c.b;
+		colors[4 * i + 3] = 0xFF;
+	}
+}
+
+void OSystem_SDL::internUpdateScreen() {
+	if (!_videoSurface || !_screen || !_tmpscreen || !_overlayscreen || !_tmpscreen2)
+		return;
+
+	const bool stretch = _videoState.aspectRatioCorrection && !_overlayShown;
+
+	// A changed shake offset blackens the band above the picture and redraws it all.
+	if (_requestedShakeOffset != _shownShakeOffset) {
+		int bandHeight = (uint16)(_requestedShakeOffset * _videoState.scaleFactor);
+		if (stretch)
+			bandHeight = stretchedRow(bandHeight - 1) + 1;
+		SDL_Rect band;
+		band.x = 0;
+		band.y = 0;
+		band.w = (Uint16)(_videoState.screenWidth * _videoState.scaleFactor);
+		band.h = (Uint16)bandHeight;
+		SDL_FillRect(_videoSurface, &band, 0);
+		_shownShakeOffset = _requestedShakeOffset;
+		_fullRedraw = true;
+	}
+
+	if (_paletteChangeEnd > _paletteChangeFirst) {
+		SDL_SetColors(_screen, _screenPalette + _paletteChangeFirst, (int)_paletteChangeFirst,
+		              (int)(_paletteChangeEnd - _paletteChangeFirst));
+		_paletteChangeFirst = 0;
+		_paletteChangeEnd = 0;
+		_fullRedraw = true;
+	}
+
+	if (_osdOpacity != 0)
+		updateOSDFade();
+
+	SDL_Surface *origSurf, *srcSurf;
+	int width, height, scale;
+	ScalerProc *scalerProc;
+	if (!_overlayShown) {
+		origSurf = _screen;
+		srcSurf = _tmpscreen;
+		width = _videoState.screenWidth;
+		height = _videoState.screenHeight;
+		scalerProc = _scaler;
+		scale = _videoState.scaleFactor;
+	} else {
+		origSurf = _overlayscreen;
+		srcSurf = _tmpscreen2;
+		width = _videoState.overlayWidth;
+		height = _videoState.overlayHeight;
+		scalerProc = Normal1x;
+		scale = 1;
+	}
+	if (!scalerProc)
+		scalerProc = Normal1x;
+
+	if (_cursorDirty)
+		undrawMouse();
+
+	if (_fullRedraw) {
+		_dirtyRectCount = 1;
+		_dirtyRects[0].x = 0;
+		_dirtyRects[0].y = 0;
+		_dirtyRects[0].w = (Uint16)width;
+		_dirtyRects[0].h = (Uint16)height;
+	}
+
+	if (_dirtyRectCount > 0 || _cursorDirty) {
+		SDL_Rect *const lastRect = _dirtyRects + _dirtyRectCount;
+
+		for (SDL_Rect *r = _dirtyRects; r != lastRect; ++r) {
+			SDL_Rect src = *r;
+			SDL_Rect dst;
+			dst.x = (Sint16)(r->x + 1);
+			dst.y = (Sint16)(r->y + 1);
+			dst.w = r->w;
+			dst.h = r->h;
+			if (SDL_BlitSurface(origSurf, &src, srcSurf, &dst) != 0)
+				error("SDL_BlitSurface failed: %s", SDL_GetError());
+		}
+
+		SDL_LockSurface(srcSurf);
+		SDL_LockSurface(_videoSurface);
+
+		const uint32 srcPitch = srcSurf->pitch;
+		const uint32 dstPitch = _videoSurface->pitch;
+		byte *const srcBase = (byte *)srcSurf->pixels;
+		byte *const dstBase = (byte *)_videoSurface->pixels;
+
+		for (SDL_Rect *r = _dirtyRects; r != lastRect; ++r) {
+			int dstY = r->y + _shownShakeOffset;
+			int dstH = 0;
+			int origDstY = 0;
+			const int rx1 = r->x * scale;
+
+			if (dstY < height) {
+				dstH = r->h;
+				if (dstH > height - dstY)
+					dstH = height - dstY;
+				origDstY = dstY;
+				dstY *= scale;
+				if (stretch)
+					dstY = stretchedRow(dstY);
+
+				scalerProc(srcBase + (r->x + 1) * 2 + (r->y + 1) * srcPitch, srcPitch,
+				           dstBase + rx1 * 2 + dstY * dstPitch, dstPitch, r->w, dstH);
+			}
+
+			r->x = (Sint16)rx1;
+			r->y = (Sint16)dstY;
+			r->w = (Uint16)(r->w * scale);
+			r->h = (Uint16)(dstH * scale);
+
+			if (stretch && origDstY < height && dstH > 0)
+				r->h = (Uint16)stretch200To240(dstBase, dstPitch, r->w, r->h, r->x, r->y, origDstY * scale);
+		}
+
+		SDL_UnlockSurface(_videoSurface);
+		SDL_UnlockSurface(srcSurf);
+
+		if (_fullRedraw) {
+			_dirtyRects[0].y = 0;
+			_dirtyRects[0].h = (Uint16)effectiveScreenHeight();
+		}
+
+		drawMouse();
+
+		if (_osdOpacity != 0)
+			SDL_BlitSurface(_osdSurface, nullptr, _videoSurface, nullptr);
+
+		// SDL is handed only rectangles that lie on the display.
+		for (int i = 0; i < _dirtyRectCount; ++i) {
+			SDL_Rect &r = _dirtyRects[i];
+			int x = r.x, y = r.y, w = r.w, h = r.h;
+			if (x < 0) {
+				w += x;
+				x = 0;
+			}
+			if (y < 0) {
+				h += y;
+				y = 0;
+			}
+			if (w > _videoSurface->w - x)
+				w = _videoSurface->w - x;
+			if (h > _videoSurface->h - y)
+				h = _videoSurface->h - y;
+			if (w < 0)
+				w = 0;
+			if (h < 0)
+				h = 0;
+			r.x = (Sint16)x;
+			r.y = (Sint16)y;
+			r.w = (Uint16)w;
+			r.h = (Uint16)h;
+		}
+		SDL_UpdateRects(_videoSurface, _dirtyRectCount, _dirtyRects);
+	}
+
+	_dirtyRectCount = 0;
+	_fullRedraw = false;
+	_cursorDirty = false;
+}
+
+void OSystem_SDL::showOverlay() {
+	if (_overlayShown)
+		return;
+	_overlayShown = true;
+
+	int x = _cursorState.x * _videoState.scaleFactor;
+	int y = _cursorState.y;
+	if (_videoState.aspectRatioCorrection)
+		y = stretchedRow(y);
+	y *= _videoState.scaleFactor;
+	warpMouse(x, y);
+
+	clearOverlay();
+}
+
+void OSystem_SDL::hideOverlay() {
+	if (!_overlayShown)
+		return;
+	_overlayShown = false;
+
+	const int scale = _videoState.scaleFactor > 0 ? _videoState.scaleFactor : 1;
+	int x = _cursorState.x / scale;
+	int y = _cursorState.y / scale;
+	if (_videoState.aspectRatioCorrection)
+		y = unstretchedRow(y);
+	warpMouse(x, y);
+
+	clearOverlay();
+	_fullRedraw = true;
+}
+
+void OSystem_SDL::clearOverlay() {
+	GfxLock lock(this);
+
+	if (!_overlayShown || !_screen || !_tmpscreen || !_overlayscreen)
+		return;
+
+	SDL_Rect src, dst;
+	src.x = src.y = 0;
+	dst.x = dst.y = 1;
+	src.w = dst.w = (Uint16)_videoState.screenWidth;
+	src.h = dst.h = (Uint16)_videoState.screenHeight;
+	if (SDL_BlitSurface(_screen, &src, _tmpscreen, &dst) != 0)
+		error("SDL_BlitSurface failed: %s", SDL_GetError());
+
+	SDL_LockSurface(_tmpscreen);
+	SDL_LockSurface(_overlayscreen);
+
+	// The scaled picture must fit the overlay (a derived backend may size it otherwise).
+	const int scale = _videoState.scaleFactor;
+	int w = _videoState.screenWidth;
+	int h = _videoState.screenHeight;
+	if (w * scale > _overlayscreen->w)
+		w = _overlayscreen->w / scale;
+	if (h * scale > _overlayscreen->h)
+		h = _overlayscreen->h / scale;
+	ScalerProc *scalerProc = _scaler ? _scaler : Normal1x;
+	scalerProc((byte *)_tmpscreen->pixels + _tmpscreen->pitch + 2, _tmpscreen->pitch,
+	           (byte *)_overlayscreen->pixels, _overlayscreen->pitch, w, h);
+	if (_videoState.aspectRatioCorrection && stretchedRow(h * scale - 1) < _overlayscreen->h)
+		stretch200To240((uint8 *)_overlayscreen->pixels, _overlayscreen->pitch, _videoState.overlayWidth,
+		                h * scale, 0, 0, 0);
+
+	SDL_UnlockSurface(_overlayscreen);
+	SDL_UnlockSurface(_tmpscreen);
+
+	_fullRedraw = true;
+}
+
+void OSystem_SDL::grabOverlay(uint16 *buf, int pitch) {
+	if (!_overlayscreen || !buf)
+		return;
+
+	if (SDL_LockSurface(_overlayscreen) == -1)
+		error("SDL_LockSurface failed: %s", SDL_GetError());
+
+	const byte *src = (const byte *)_overlayscreen->pixels;
+	for (int h = _videoState.overlayHeight; h > 0; --h) {
+		memcpy(buf, src, (size_t)_videoState.overlayWidth * 2);
+		src += _overlayscreen->pitch;
+		buf += pitch;
+	}
+
+	SDL_UnlockSurface(_overlayscreen);
+}
+
+void OSystem_SDL::copyRectToOverlay(const uint16 *buf, int pitch, int x, int y, int w, int h) {
+	if (!_overlayscreen || !buf)
+		return;
+
+	if (x < 0) {
+		w += x;
+		buf -= x;
+		x = 0;
+	}
+	if (y < 0) {
+		h += y;
+		buf -= (ptrdiff_t)y * pitch;
+		y = 0;
+	}
+	if (w > _videoState.overlayWidth - x)
+		w = _videoState.overlayWidth - x;
+	if (h > _videoState.overlayHeight - y)
+		h = _videoState.overlayHeight - y;
+	if (w <= 0 || h <= 0)
+		return;
+
+	_checksumsValid = false;
+	addDirtyRect(x, y, w, h, false);
+
+	if (SDL_LockSurface(_overlayscreen) == -1)
+		error("SDL_LockSurface failed: %s", SDL_GetError());
+
+	byte *dst = (byte *)_overlayscreen->pixels + y * _overlayscreen->pitch + x * 2;
+	for (; h > 0; --h) {
+		memcpy(dst, buf, (size_t)w * 2);
+		dst += _overlayscreen->pitch;
+		buf += pitch;
+	}
+
+	SDL_UnlockSurface(_overlayscreen);
+}

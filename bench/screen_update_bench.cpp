@@ -1,0 +1,105 @@
+// A full update of a 320x200 game screen through the SDL backend (dummy video driver): the copy into
+// the game screen, the 8-to-16-bit conversion through the palette, the scaler and the stretch to 240
+// lines, in frames per second, against a memcpy of the bytes the display shows.
+#include <benchmark/benchmark.h>
+
+#include <stdlib.h>
+
+#include <cstring>
+#include <vector>
+
+#include "backend/sdl/sdl.h"
+#include "files/config-manager.h"
+
+namespace {
+
+struct Backend {
+	OSystem_SDL *sys;
+	std::vector<byte> picture;
+
+	Backend() : sys(nullptr), picture(320 * 200) {
+		setenv("SDL_VIDEODRIVER", "dummy", 1);
+		setenv("SDL_AUDIODRIVER", "dummy", 1);
+		Common::ConfigManager &conf = Common::ConfigManager::instance();
+		conf.registerDefault("fullscreen", false);
+		conf.registerDefault("aspect_ratio", false);
+		conf.registerDefault("desired_screen_aspect_ratio", "auto");
+		conf.registerDefault("joystick_num", -1);
+		sys = new OSystem_SDL();
+		g_system = sys;
+		sys->initBackend();
+	}
+
+	void setMode(int mode, bool aspect) {
+		sys->beginGFXTransaction();
+		sys->setGraphicsMode(mode);
+		sys->initSize(320, 200);
+		sys->setFeatureState(OSystem::kFeatureAspectRatioCorrection, aspect);
+		sys->endGFXTransaction();
+		byte pal[256 * 4];
+		for (int i = 0; i < 256; ++i) {
+			pal[i * 4] = (byte)i;
+			pal[i * 4 + 1] = (byte)(i * 3);
+			pal[i * 4 + 2] = (byte)(255 - i);
+			pal[i * 4 + 3] = 0;
+		}
+		sys->setPalette(pal, 0, 256);
+		for (int y = 0; y < 200; ++y)
+			for (int x = 0; x < 320; ++x)
+				picture[y * 320 + x] = (byte)((x / 8 + y / 5) * 7 + (x * y) % 3);
+	}
+};
+
+Backend &backend() {
+	static Backend b;
+	return b;
+}
+
+void setRate(benchmark::State &state) {
+	state.counters["frames/s"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void runUpdate(benchmark::State &state, int mode, bool aspect) {
+	Backend &b = backend();
+	b.setMode(mode, aspect);
+	for (auto _ : state) {
+		b.sys->copyRectToScreen(b.picture.data(), 320, 0, 0, 320, 200);
+		b.sys->updateScreen();
+		benchmark::ClobberMemory();
+	}
+	setRate(state);
+}
+
+void runCopy(benchmark::State &state, int width, int height) {
+	const size_t bytes = (size_t)width * height * 2;
+	std::vector<uint8> from(bytes, 0x5A), to(bytes);
+	for (auto _ : state) {
+		memcpy(to.data(), from.data(), bytes);
+		benchmark::DoNotOptimize(to.data());
+		benchmark::ClobberMemory();
+	}
+	setRate(state);
+}
+
+// Mode "2x" with aspect-ratio correction: a 640x480 display.
+void BM_ScreenUpdate2xAspect_Ours(benchmark::State &state) {
+	runUpdate(state, 1, true);
+}
+void BM_ScreenUpdate2xAspect_Ref(benchmark::State &state) {
+	runCopy(state, 640, 480);
+}
+
+// Mode "1x" with aspect-ratio correction: the handheld's 320x240 display.
+void BM_ScreenUpdate1xAspect_Ours(benchmark::State &state) {
+	runUpdate(state, 0, true);
+}
+void BM_ScreenUpdate1xAspect_Ref(benchmark::State &state) {
+	runCopy(state, 320, 240);
+}
+
+} // namespace
+
+BENCHMARK(BM_ScreenUpdate2xAspect_Ours);
+BENCHMARK(BM_ScreenUpdate2xAspect_Ref);
+BENCHMARK(BM_ScreenUpdate1xAspect_Ours);
+BENCHMARK(BM_ScreenUpdate1xAspect_Ref);
