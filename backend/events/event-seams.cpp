@@ -1,10 +1,13 @@
 #include "backend/events/event-seams.h"
 
+#include "backend/vkeybd/virtual-keyboard.h"
+
 namespace Common {
 
 static EngineSeam *s_runningEngine = nullptr;
 static MessageDialogSeam *s_messageDialogs = nullptr;
-static VirtualKeyboardFactory s_virtualKeyboardFactory = nullptr;
+// The real keyboard is the one made unless a caller installs another maker (or none).
+static VirtualKeyboardFactory s_virtualKeyboardFactory = makeVirtualKeyboard;
 
 EngineSeam *getRunningEngine() {
 	return s_runningEngine;
