@@ -96,15 +96,18 @@ EventRecorder::EventRecorder()
       _recordTimeFile(nullptr), _timeMutex(g_system->createMutex()), _recorderMutex(g_system->createMutex()),
       _lastMillis(0), _playbackCount(0), _playbackDiff(0), _hasPlaybackEvent(false), _playbackTimeCount(0),
       _playbackFile(nullptr), _playbackTimeFile(nullptr), _eventCount(0), _lastEventCount(0),
-      _recordMode(kModeOff) {}
+      _recordMode(kModeOff), _finished(false) {}
 
 EventRecorder::~EventRecorder() {
 	deinit();
+	// Only now: a clock reading on another thread may still be waiting for the lock after deinit.
+	g_system->deleteMutex(_timeMutex);
+	g_system->deleteMutex(_recorderMutex);
 }
 
 void EventRecorder::init() {
-	// After deinit the mutexes are gone and the recorder stays off.
-	if (!_timeMutex)
+	// After deinit the recorder stays off.
+	if (_finished)
 		return;
 
 	ConfigManager &config = ConfigManager::instance();
@@ -122,6 +125,7 @@ void EventRecorder::init() {
 	if (mode == kModeRecord) {
 		_recordCount = 0;
 		_recordTimeCount = 0;
+		_recordSavePath = config.get("savepath");
 		if (openRecordFiles())
 			_recordSubtitles = config.getBool("subtitles");
 		else
@@ -259,8 +263,9 @@ bool EventRecorder::readRandomSourceRecords(uint32 count) {
 }
 
 void EventRecorder::deinit() {
-	if (!_timeMutex)
+	if (_finished)
 		return;
+	_finished = true;
 
 	EventManager *eventManager = g_system->getEventManager();
 	if (eventManager) {
@@ -277,13 +282,29 @@ void EventRecorder::deinit() {
 	g_system->unlockMutex(_recorderMutex);
 
 	if (mode == kModeRecord)
-		writeFinalRecordFile();
+		finishRecordingInItsDirectory();
 	closeFiles();
+}
 
-	g_system->deleteMutex(_timeMutex);
-	g_system->deleteMutex(_recorderMutex);
-	_timeMutex = nullptr;
-	_recorderMutex = nullptr;
+void EventRecorder::finishRecordingInItsDirectory() {
+	// The save path in force now may differ from the one the recording began under (a command-line
+	// save path is dropped when the launcher takes over): the temporary file lies in the old one.
+	ConfigManager &config = ConfigManager::instance();
+	const String transient = ConfigManager::kTransientDomain;
+	const bool hadTransientPath = config.hasKey("savepath", transient);
+	const String transientPath = hadTransientPath ? config.get("savepath", transient) : String();
+	const bool moved = config.get("savepath") != _recordSavePath;
+	if (moved)
+		config.set("savepath", _recordSavePath, transient);
+
+	writeFinalRecordFile();
+
+	if (moved) {
+		if (hadTransientPath)
+			config.set("savepath", transientPath, transient);
+		else
+			config.removeKey("savepath", transient);
+	}
 }
 
 void EventRecorder::closeFiles() {

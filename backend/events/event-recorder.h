@@ -93,6 +93,8 @@ private:
 	// Writes the final record file from the finished temporary event file, with a warning when it
 	// cannot be written completely.
 	void writeFinalRecordFile();
+	// writeFinalRecordFile with the save path the recording began under.
+	void finishRecordingInItsDirectory();
 	// Deletes the playback streams, or the recording streams without finishing them.
 	void closeFiles();
 
@@ -102,7 +104,7 @@ private:
 	uint32 _recordTimeCount;  // clock records written (record) or stated by the header (playback)
 	WriteStream *_recordFile; // temporary event file while recording
 	WriteStream *_recordTimeFile;
-	OSystem::MutexRef _timeMutex;     // guards the clock records; null once deinit ran
+	OSystem::MutexRef _timeMutex;     // guards the clock records
 	OSystem::MutexRef _recorderMutex; // guards the event records and the step counter
 	uint32 _lastMillis;               // the last value processMillis returned while not off
 	uint32 _playbackCount;            // event records read so far
@@ -118,6 +120,8 @@ private:
 	uint32 _eventCount;
 	uint32 _lastEventCount; // step counter when the last event was recorded or delivered
 	RecordMode _recordMode;
+	bool _finished;          // deinit ran: the recorder stays off
+	String _recordSavePath;  // the save path a recording began under
 	String _recordFileName;
 	String _recordTempFileName;
 	String _recordTimeFileName;

@@ -710,3 +710,23 @@ TEST_F(EventRecorderTest, ClockReadingsFromSeveralThreadsAreAllRecorded) {
 }
 
 } // namespace
+
+TEST_F(EventRecorderTest, RecordingFinishesInTheDirectoryItBeganIn) {
+	// A save path given on the command line lives in the transient domain, which the launcher clears
+	// before the shut-down finishes the recording.
+	const std::string commandLineDir = path("from-command-line");
+	ASSERT_EQ(0, mkdir(commandLineDir.c_str(), 0755));
+	setTransient("savepath", commandLineDir.c_str());
+	start("record");
+	_events.source.script = {{1, {plainEvent(Common::EVENT_LBUTTONDOWN)}}};
+	_events.runPass();
+	clock(40);
+	config().removeKey("savepath", Common::ConfigManager::kTransientDomain);
+
+	finish();
+	struct stat st;
+	EXPECT_EQ(0, stat((commandLineDir + "/record.bin").c_str(), &st));
+	EXPECT_FALSE(exists("record.bin"));
+	EXPECT_FALSE(config().hasKey("savepath", Common::ConfigManager::kTransientDomain))
+	    << "the save path in force is left as it was";
+}
