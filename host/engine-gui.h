@@ -1,0 +1,36 @@
+// What the engine base class needs of the GUI toolkit: running a dialog modally, the in-game main menu
+// and the engine debugger. The toolkit is not part of the program yet; until it is, engine-gui.cpp
+// holds the stand-ins, each described below, and the GUI replaces that file's bodies.
+#ifndef HOST_ENGINE_GUI_H
+#define HOST_ENGINE_GUI_H
+
+class Engine;
+class MainMenuDialog;
+
+namespace GUI {
+class Debugger;
+class Dialog;
+} // End of namespace GUI
+
+namespace EngineGUI {
+
+// Runs the dialog in the GUI's modal loop and returns its result. Without a GUI: runs nothing, 0.
+int runDialogModal(GUI::Dialog &dialog);
+
+// A new in-game main menu of the engine, owned by the caller. Without a GUI: null (there is no menu).
+MainMenuDialog *createMainMenuDialog(Engine *engine);
+// Deletes a menu made by createMainMenuDialog; null is allowed.
+void deleteMainMenuDialog(MainMenuDialog *menu);
+// The menu as the dialog that Engine::runDialog runs. Without a GUI no menu exists to be passed.
+GUI::Dialog &mainMenuAsDialog(MainMenuDialog &menu);
+
+// Whether the debugger's console is attached. Without a GUI: false.
+bool isDebuggerAttached(GUI::Debugger &debugger);
+// Attaches the debugger with the text shown on entry. Without a GUI: nothing.
+void attachDebugger(GUI::Debugger &debugger, const char *entranceText);
+// Runs one frame of the debugger (its console while attached). Without a GUI: nothing.
+void runDebuggerFrame(GUI::Debugger &debugger);
+
+} // End of namespace EngineGUI
+
+#endif
