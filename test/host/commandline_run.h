@@ -1,0 +1,133 @@
+// Running the built executable as a child process for the command-line and start-up tests: in a
+// temporary home directory (which holds ".tavrionrc") and working directory, with SDL's dummy drivers,
+// the test engine plug-in reachable through "pluginspath", and plug-in files bound at once so that a
+// symbol the executable does not export fails loudly.
+#ifndef TEST_HOST_COMMANDLINE_RUN_H
+#define TEST_HOST_COMMANDLINE_RUN_H
+
+#include <gtest/gtest.h>
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "test/host/host_fixture.h"
+#include "test/support/child_process.h"
+
+#ifndef TAVRION_CLI_BINARY
+#define TAVRION_CLI_BINARY ""
+#endif
+#ifndef TAVRION_CLI_PLUGIN_DIR
+#define TAVRION_CLI_PLUGIN_DIR ""
+#endif
+
+namespace CliTest {
+
+typedef std::vector<std::pair<std::string, std::string>> EnvList;
+
+// The usage message of a command-line error, as the executable named tavrion prints it.
+inline std::string usage(const std::string &message, const std::string &prog = "tavrion") {
+	return prog + ": " + message + "\nUsage: " + prog + " [OPTIONS]... [GAME]\n\nTry '" + prog +
+	       " --help' for more options.\n";
+}
+
+// The lines of a text, without their line ends.
+inline std::vector<std::string> lines(const std::string &text) {
+	std::vector<std::string> out;
+	std::istringstream in(text);
+	std::string line;
+	while (std::getline(in, line))
+		out.push_back(line);
+	return out;
+}
+
+inline size_t countOf(const std::string &text, const std::string &what) {
+	size_t n = 0;
+	for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + what.size()))
+		++n;
+	return n;
+}
+
+// A configuration file read back: domain name -> key -> value.
+typedef std::map<std::string, std::map<std::string, std::string>> ConfigFile;
+
+inline ConfigFile readConfig(const std::string &path) {
+	ConfigFile conf;
+	std::ifstream in(path);
+	std::string line, domain;
+	while (std::getline(in, line)) {
+		if (line.empty() || line[0] == '#')
+			continue;
+		if (line[0] == '[' && line.back() == ']') {
+			domain = line.substr(1, line.size() - 2);
+			conf[domain];
+			continue;
+		}
+		const size_t eq = line.find('=');
+		if (eq != std::string::npos)
+			conf[domain][line.substr(0, eq)] = line.substr(eq + 1);
+	}
+	return conf;
+}
+
+class CliFixture : public ::testing::Test {
+protected:
+	void SetUp() override {
+		if (std::string(TAVRION_CLI_BINARY).empty())
+			GTEST_SKIP() << "the executable's tests are not part of this build (test/host/cmdline)";
+	}
+
+	const std::string &home() const { return _home.root(); }
+	std::string configPath() const { return _home.path(".tavrionrc"); }
+
+	// Writes ".tavrionrc": the application domain with "pluginspath" (unless plugins is false) and the
+	// extra lines given, then the other text (more domains).
+	void writeConfig(const std::string &appLines = "", const std::string &domains = "", bool plugins = true) {
+		std::string text = "[tavrion]\n";
+		if (plugins)
+			text += std::string("pluginspath=") + TAVRION_CLI_PLUGIN_DIR + "\n";
+		text += appLines;
+		text += "\n" + domains;
+		_home.file(".tavrionrc", text);
+	}
+
+	// Runs the executable with the arguments in the home directory (or cwd when given), under the
+	// name prog (the first argument the program sees).
+	TestSupport::ChildResult run(const std::vector<std::string> &args, const EnvList &env = EnvList(),
+	                             const std::string &cwd = "", const std::string &prog = "tavrion") {
+		const std::string dir = cwd.empty() ? home() : cwd;
+		const std::string binary = TAVRION_CLI_BINARY;
+		return TestSupport::runInChild([&]() {
+			if (chdir(dir.c_str()) != 0)
+				_exit(126);
+			setenv("HOME", home().c_str(), 1);
+			unsetenv("TAVRION_SAVEPATH");
+			setenv("SDL_VIDEODRIVER", "dummy", 1);
+			setenv("SDL_AUDIODRIVER", "dummy", 1);
+			setenv("LD_BIND_NOW", "1", 1);
+			for (const auto &e : env)
+				setenv(e.first.c_str(), e.second.c_str(), 1);
+			std::vector<const char *> argv;
+			argv.push_back(prog.c_str());
+			for (const auto &a : args)
+				argv.push_back(a.c_str());
+			argv.push_back(nullptr);
+			execv(binary.c_str(), const_cast<char *const *>(argv.data()));
+			perror("execv");
+			_exit(127);
+		});
+	}
+
+	HostTest::TempDir _home;
+};
+
+} // End of namespace CliTest
+
+#endif

@@ -1,0 +1,371 @@
+// A small real engine plug-in for the start-up tests, loaded by the executable from "pluginspath": its
+// meta-engine is table-driven (file names, sizes and MD5s of generated data files, an obsolete id, a
+// file-name fallback), and its engine sets up a 320x200 screen, draws, plays a short sound, polls
+// events, saves and loads a slot with a thumbnail, and ends as the target's "testengine_action" says.
+// Everything it sees is printed as "ENGINE ..." lines for the tests to read.
+#include <SDL.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "audio/decoders/raw.h"
+#include "audio/mixer.h"
+#include "core/debug-channels.h"
+#include "core/events.h"
+#include "core/keyboard.h"
+#include "core/system.h"
+#include "core/textconsole.h"
+#include "core/tokenizer.h"
+#include "files/config-manager.h"
+#include "files/file.h"
+#include "files/savefile.h"
+#include "graphics/surface.h"
+#include "graphics/thumbnail.h"
+#include "host/advanced-detector.h"
+#include "host/engine.h"
+#include "test/host/engine/testengine_files.h"
+
+namespace {
+
+const PlainGameDescriptor s_games[] = {
+    {"tavtest", "Tavrion Test Quest"},
+    {0, 0},
+};
+
+const ADGameDescription s_rows[] = {
+    {"tavtest",
+     "",
+     {{kTestEngineDat.name, 0, kTestEngineDat.md5, kTestEngineDat.size},
+      {kTestEngineIdx.name, 0, kTestEngineIdx.md5, kTestEngineIdx.size}},
+     Common::kLangEnglish,
+     Common::kPlatformDOS,
+     0,
+     0x04 /* sndNoSpeech */},
+    {"tavtest",
+     "Demo",
+     {{kTestEngineDemo.name, 0, kTestEngineDemo.md5, kTestEngineDemo.size}},
+     Common::kLangGerman,
+     Common::kPlatformAmiga,
+     kGameFlagDemo,
+     0},
+    {0, 0, {}, Common::kLangUnknown, Common::kPlatformUnknown, 0, 0},
+};
+
+// What the file names alone recognise when the contents are unknown.
+const ADGameDescription s_variant = {"tavtest", "Variant", {}, Common::kLangUnknown, Common::kPlatformUnknown,
+                                     0,         0};
+
+const ADFileNameFallback s_fallbacks[] = {
+    {&s_variant, {kTestEngineDat.name, kTestEngineIdx.name}},
+    {0, {}},
+};
+
+const ADObsoleteGameID s_obsolete[] = {
+    {"oldtavtest", "tavtest", Common::kPlatformUnknown},
+    {0, 0, Common::kPlatformUnknown},
+};
+
+const ADDetectionParams s_params = {s_rows,
+                                    sizeof(ADGameDescription),
+                                    TEST_ENGINE_MD5_BYTES,
+                                    s_games,
+                                    s_obsolete,
+                                    0,
+                                    s_fallbacks,
+                                    kDetectReportFileNameMatch,
+                                    0};
+
+const uint32 kSaveTag = 0x54565356; // "TVSV"
+
+Common::String saveName(const Common::String &target, int slot) {
+	return Common::String::printf("%s.s%02d", target.c_str(), slot);
+}
+
+// Reads a save's description and, when there is one, its thumbnail; false for a file that is no save.
+bool readSaveHeader(Common::SeekableReadStream &in, Common::String &desc, Graphics::Surface *thumb) {
+	if (in.readUint32BE() != kSaveTag)
+		return false;
+	const uint32 len = in.readUint32BE();
+	if (len > 255)
+		return false;
+	char buf[256];
+	if (in.read(buf, len) != len)
+		return false;
+	desc = Common::String(buf, buf + len);
+	if (!Graphics::checkThumbnailHeader(in))
+		return true;
+	if (thumb)
+		return Graphics::loadThumbnail(in, *thumb);
+	return Graphics::skipThumbnailHeader(in);
+}
+
+class TestEngine : public Engine {
+public:
+	TestEngine(OSystem *syst, const ADGameDescription *desc)
+	    : Engine(syst), _desc(desc), _pauses(0), _resumes(0) {
+		Common::addDebugChannel(1, "script", "Script");
+		Common::addDebugChannel(2, "sound", "Sound");
+		Common::addDebugChannel(4, "graphics", "Graphics");
+	}
+
+	~TestEngine() override {
+		printf("ENGINE deleted\n");
+		fflush(stdout);
+	}
+
+	Common::Error run() override {
+		Common::ConfigManager &conf = Common::ConfigManager::instance();
+		printf("ENGINE run target=%s gameid=%s extra=%s\n", _targetName.c_str(), conf.get("gameid").c_str(),
+		       _desc->extra);
+		printf("ENGINE path=%s\n", _gameDataDir.getPath().c_str());
+
+		char *title = 0, *icon = 0;
+		SDL_WM_GetCaption(&title, &icon);
+		printf("ENGINE caption=%s\n", title ? title : "");
+		printf("ENGINE channels script=%d sound=%d graphics=%d\n", Common::isDebugChannelEnabled("script"),
+		       Common::isDebugChannelEnabled("sound"), Common::isDebugChannelEnabled("graphics"));
+
+		Common::File data, extra;
+		printf("ENGINE file %s %s\n", kTestEngineDat.name,
+		       data.open(kTestEngineDat.name) ? "found" : "missing");
+		printf("ENGINE file extra.dat %s\n", extra.open("extra.dat") ? "found" : "missing");
+		fflush(stdout);
+
+		setUpScreen();
+		playSound();
+
+		Common::String actions = conf.get("testengine_action");
+		if (actions.empty())
+			actions = "quit";
+		Common::StringTokenizer tokens(actions, ",");
+		while (!tokens.empty()) {
+			const Common::String action = tokens.nextToken();
+			const Common::Error err = perform(action);
+			if (err != Common::kErrorNone)
+				return err;
+		}
+
+		// The game loop: until a quit or a return to the launcher, at most about two seconds.
+		for (int i = 0; i < 200 && !shouldQuit(); ++i) {
+			pollAll();
+			_system->delayMillis(10);
+		}
+		printf("ENGINE end shouldQuit=%d pauses=%d resumes=%d\n", (int)shouldQuit(), _pauses, _resumes);
+		fflush(stdout);
+		return Common::kErrorNone;
+	}
+
+	bool hasFeature(EngineFeature f) const override {
+		return f == kEngineFeatureReturnToLauncher || f == kEngineFeatureLoadFromMenu ||
+		       f == kEngineFeatureSaveFromMenu;
+	}
+	bool canLoadGameStateCurrently() override { return true; }
+	bool canSaveGameStateCurrently() override { return true; }
+
+	Common::Error saveGameState(int slot, const char *desc) override {
+		Common::WriteStream *out = _saveFileMan->openForSaving(saveName(_targetName, slot));
+		if (!out)
+			return Common::kErrorUnknown;
+		const uint32 len = (uint32)strlen(desc);
+		out->writeUint32BE(kSaveTag);
+		out->writeUint32BE(len);
+		out->write(desc, len);
+		const bool thumb = Graphics::saveThumbnail(*out);
+		out->writeUint32BE(0x12345678);
+		out->finalize();
+		const bool ok = !out->err();
+		delete out;
+		printf("ENGINE saved slot %d thumbnail=%d ok=%d\n", slot, (int)thumb, (int)ok);
+		return ok ? Common::kErrorNone : Common::kErrorUnknown;
+	}
+
+	Common::Error loadGameState(int slot) override {
+		Common::SeekableReadStream *in = _saveFileMan->openForLoading(saveName(_targetName, slot));
+		if (!in)
+			return Common::kErrorUnknown;
+		Common::String desc;
+		Graphics::Surface thumb;
+		const bool ok = readSaveHeader(*in, desc, &thumb);
+		const uint32 state = in->readUint32BE();
+		delete in;
+		printf("ENGINE loaded slot %d ok=%d desc=%s thumbnail=%dx%dx%d state=%08x\n", slot, (int)ok,
+		       desc.c_str(), thumb.width, thumb.height, thumb.bytesPerPixel, state);
+		thumb.free();
+		return ok ? Common::kErrorNone : Common::kErrorUnknown;
+	}
+
+protected:
+	void pauseEngineIntern(bool pause) override {
+		++(pause ? _pauses : _resumes);
+		printf("ENGINE %s\n", pause ? "paused" : "resumed");
+		Engine::pauseEngineIntern(pause);
+	}
+
+private:
+	const ADGameDescription *_desc;
+	int _pauses, _resumes;
+
+	void setUpScreen() {
+		_system->beginGFXTransaction();
+		_system->initSize(320, 200);
+		const int failed = _system->endGFXTransaction();
+
+		byte palette[256 * 4];
+		for (int i = 0; i < 256; ++i) {
+			palette[i * 4 + 0] = (byte)i;
+			palette[i * 4 + 1] = (byte)(255 - i);
+			palette[i * 4 + 2] = (byte)(i / 2);
+			palette[i * 4 + 3] = 0;
+		}
+		_system->setPalette(palette, 0, 256);
+
+		static byte pixels[320 * 200];
+		for (int y = 0; y < 200; ++y)
+			for (int x = 0; x < 320; ++x)
+				pixels[y * 320 + x] = (byte)(x + y);
+		_system->copyRectToScreen(pixels, 320, 0, 0, 320, 200);
+		_system->updateScreen();
+
+		Graphics::Surface *screen = _system->lockScreen();
+		const int corner = screen ? *(const byte *)screen->getBasePtr(100, 20) : -1;
+		_system->unlockScreen();
+		printf("ENGINE screen %dx%d failed=%d pixel=%d\n", _system->getWidth(), _system->getHeight(), failed,
+		       corner);
+		fflush(stdout);
+	}
+
+	void playSound() {
+		const uint32 size = 2205; // a tenth of a second
+		byte *samples = (byte *)malloc(size);
+		for (uint32 i = 0; i < size; ++i)
+			samples[i] = (i / 25) % 2 ? 0xC0 : 0x40;
+		Audio::SoundHandle handle;
+		_mixer->playInputStream(Audio::Mixer::kSoundEffects, &handle,
+		                        Audio::makeRawStream(samples, size, 22050, Audio::kRawUnsigned));
+		printf("ENGINE sound ready=%d playing=%d\n", (int)_mixer->isReady(),
+		       (int)_mixer->isSoundHandleActive(handle));
+		fflush(stdout);
+	}
+
+	void pollAll() {
+		Common::Event event;
+		while (_eventMan->pollEvent(event)) {
+			printf("ENGINE event %d\n", (int)event.type);
+			fflush(stdout);
+		}
+	}
+
+	void push(Common::EventType type, Common::KeyCode key = Common::KEYCODE_INVALID, byte flags = 0) {
+		Common::Event event;
+		event.type = type;
+		event.kbd.keycode = key;
+		event.kbd.flags = flags;
+		_eventMan->pushEvent(event);
+	}
+
+	Common::Error perform(const Common::String &action) {
+		printf("ENGINE action %s\n", action.c_str());
+		fflush(stdout);
+		if (action == "quit") {
+			quitGame();
+		} else if (action == "rtl") {
+			push(Common::EVENT_RTL);
+		} else if (action == "error") {
+			error("Test engine gives up");
+		} else if (action == "fail") {
+			return Common::kErrorUnknown;
+		} else if (action == "savecycle") {
+			if (saveGameState(1, "First save") != Common::kErrorNone ||
+			    loadGameState(1) != Common::kErrorNone)
+				warning("Test engine: the save cycle failed");
+		} else if (action == "mainmenu") {
+			push(Common::EVENT_KEYDOWN, Common::KEYCODE_F5, Common::KBD_CTRL);
+			pollAll();
+		} else if (action == "mute") {
+			push(Common::EVENT_MUTE);
+			pollAll();
+			printf("ENGINE mute=%s volumes=%d,%d,%d\n", Common::ConfigManager::instance().get("mute").c_str(),
+			       _mixer->getVolumeForSoundType(Audio::Mixer::kSoundMusic),
+			       _mixer->getVolumeForSoundType(Audio::Mixer::kSoundEffects),
+			       _mixer->getVolumeForSoundType(Audio::Mixer::kSoundSpeech));
+		}
+		fflush(stdout);
+		return Common::kErrorNone;
+	}
+};
+
+class TestMetaEngine : public AdvancedMetaEngine {
+public:
+	TestMetaEngine() : AdvancedMetaEngine(s_params) {}
+
+	const char *getName() const override { return "Tavrion Test Engine"; }
+	const char *getRightsNotice() const override { return "Tavrion test games (C) nobody"; }
+
+	bool createInstance(OSystem *syst, Engine **engine, const ADGameDescription *desc) const override {
+		*engine = new TestEngine(syst, desc);
+		return true;
+	}
+	using AdvancedMetaEngine::createInstance;
+
+	bool hasFeature(MetaEngineFeature f) const override {
+		return f == kMetaFeatureListSaves || f == kMetaFeatureSaveMetaInfo || f == kMetaFeatureSaveThumbnail;
+	}
+
+	int getMaximumSaveSlot() const override { return 99; }
+
+	SaveStateList listSaves(const char *target) const override {
+		Common::SaveFileManager *saves = g_system->getSavefileManager();
+		SaveStateList list;
+		for (int slot = 0; slot <= getMaximumSaveSlot(); ++slot) {
+			Common::SeekableReadStream *in = saves->openForLoading(saveName(target, slot));
+			if (!in)
+				continue;
+			Common::String desc;
+			if (readSaveHeader(*in, desc, 0))
+				list.push_back(SaveStateDescriptor(slot, desc));
+			delete in;
+		}
+		return list;
+	}
+
+	SaveStateDescriptor querySaveMetaInfos(const char *target, int slot) const override {
+		Common::SeekableReadStream *in =
+		    g_system->getSavefileManager()->openForLoading(saveName(target, slot));
+		if (!in)
+			return SaveStateDescriptor();
+		Common::String desc;
+		Graphics::Surface *thumb = new Graphics::Surface();
+		const bool ok = readSaveHeader(*in, desc, thumb);
+		delete in;
+		if (!ok) {
+			thumb->free();
+			delete thumb;
+			return SaveStateDescriptor();
+		}
+		SaveStateDescriptor d(slot, desc);
+		d.setThumbnail(thumb);
+		return d;
+	}
+};
+
+} // End of anonymous namespace
+
+extern "C" {
+
+TAVRION_EXPORT int32 PLUGIN_getVersion() {
+	return kPluginApiVersion;
+}
+
+TAVRION_EXPORT int32 PLUGIN_getType() {
+	return kPluginTypeEngine;
+}
+
+TAVRION_EXPORT int32 PLUGIN_getTypeVersion() {
+	return pluginTypeVersions[kPluginTypeEngine];
+}
+
+TAVRION_EXPORT PluginObject *PLUGIN_getObject() {
+	return new TestMetaEngine();
+}
+
+} // extern "C"

@@ -1,0 +1,25 @@
+// The data files of the test engine's games, shared by the plug-in's detection table and the tests
+// that make game directories: each file is a byte pattern of a given length, and the table holds the
+// MD5 of its first kTestEngineMD5Bytes bytes.
+#ifndef TEST_HOST_ENGINE_TESTENGINE_FILES_H
+#define TEST_HOST_ENGINE_TESTENGINE_FILES_H
+
+// Bytes of a file that the detection hashes.
+#define TEST_ENGINE_MD5_BYTES 5000
+
+// Byte i of a file is (i * mul + add) & 0xFF.
+struct TestEngineFile {
+	const char *name;
+	int size;
+	int mul, add;
+	const char *md5; // of the first TEST_ENGINE_MD5_BYTES bytes
+};
+
+// The English DOS release of "tavtest" has tavtest.dat and tavtest.idx; the German Amiga demo has
+// tavdemo.dat.
+static const TestEngineFile kTestEngineDat = {"tavtest.dat", 6000, 31, 7, "737e8d6936eb9eea5a227f693aa115a1"};
+static const TestEngineFile kTestEngineIdx = {"tavtest.idx", 1234, 13, 1, "5b36ef731263b7c24c7d652130b29160"};
+static const TestEngineFile kTestEngineDemo = {"tavdemo.dat", 3000, 17, 3,
+                                               "9492150b3e108ade7ff386c68649184e"};
+
+#endif
