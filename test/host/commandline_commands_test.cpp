@@ -1,7 +1,10 @@
 // The informational commands of the executable, with a configuration file and the test engine
-// plug-in loaded through the dynamic loader: the lists of games, targets and saves, the detector test
-// with each of its verdicts, the target upgrade and the file it writes, and "TAVRION_SAVEPATH".
+// plug-in loaded through the dynamic loader: the lists of games, targets and saves (save files the
+// plug-in reads), the detector test with each of its verdicts, the target upgrade and the file it
+// writes, and "TAVRION_SAVEPATH".
 #include <gtest/gtest.h>
+
+#include <stdint.h>
 
 #include <algorithm>
 #include <map>
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "test/host/commandline_run.h"
+#include "test/host/engine/testengine_files.h"
 
 namespace {
 
@@ -44,6 +48,15 @@ protected:
 	HostTest::TempDir _games;
 };
 
+// A save file of the test engine holding only its description.
+std::string saveFile(const std::string &description) {
+	std::string s;
+	for (uint32_t n : {(uint32_t)TEST_ENGINE_SAVE_TAG, (uint32_t)description.size()})
+		for (int shift = 24; shift >= 0; shift -= 8)
+			s += (char)((n >> shift) & 0xFF);
+	return s + description;
+}
+
 const char kListHeader[] = "-------------------- ------------------------------------------------------";
 
 TEST_F(CommandsExe, ListGamesThroughARealPlugin) {
@@ -55,7 +68,8 @@ TEST_F(CommandsExe, ListGamesThroughARealPlugin) {
 		          "-------------------- ------------------------------------------------------\n"
 		          "alpha                Alpha Quest\n"
 		          "beta                 Beta Saga\n"
-		          "gamma                Gamma Run\n",
+		          "gamma                Gamma Run\n"
+		          "tavtest              Tavrion Test Quest\n",
 		          r.out);
 		EXPECT_EQ("", r.err);
 	}
@@ -95,7 +109,11 @@ TEST_F(CommandsExe, ListTargets) {
 }
 
 TEST_F(CommandsExe, ListSaves) {
-	writeConfig("", "[savetarget]\ngameid=ALPHA\npath=/somewhere\n\n[lost]\ngameid=nosuchgame\n");
+	HostTest::TempDir saveDir;
+	saveDir.file("savetarget.s00", saveFile("First save"));
+	saveDir.file("savetarget.s12", saveFile("Twelfth save"));
+	writeConfig("savepath=" + saveDir.root() + "\n",
+	            "[savetarget]\ngameid=ALPHA\npath=/somewhere\n\n[lost]\ngameid=nosuchgame\n");
 	const TestSupport::ChildResult r = run({"--list-saves=savetarget"});
 	EXPECT_EQ(0, r.exitStatus) << r.err;
 	const std::string expected = "Saves for target 'savetarget':\n"

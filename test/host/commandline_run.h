@@ -1,7 +1,7 @@
-// Running the built executable as a child process for the command-line and start-up tests: in a
-// temporary home directory (which holds ".tavrionrc") and working directory, with SDL's dummy drivers,
-// the test engine plug-in reachable through "pluginspath", and plug-in files bound at once so that a
-// symbol the executable does not export fails loudly.
+// Running the built executable as a child process for the command-line, start-up and engine tests: in
+// a temporary home directory (which holds ".tavrionrc") and working directory, with SDL's dummy
+// drivers, the test engine plug-in reachable through "pluginspath", and plug-in files bound at once so
+// that a symbol the executable does not export fails loudly.
 #ifndef TEST_HOST_COMMANDLINE_RUN_H
 #define TEST_HOST_COMMANDLINE_RUN_H
 
@@ -21,11 +21,11 @@
 #include "test/host/host_fixture.h"
 #include "test/support/child_process.h"
 
-#ifndef TAVRION_CLI_BINARY
-#define TAVRION_CLI_BINARY ""
+#ifndef TAVRION_TEST_EXECUTABLE
+#define TAVRION_TEST_EXECUTABLE ""
 #endif
-#ifndef TAVRION_CLI_PLUGIN_DIR
-#define TAVRION_CLI_PLUGIN_DIR ""
+#ifndef TAVRION_TEST_ENGINE_PLUGIN_DIR
+#define TAVRION_TEST_ENGINE_PLUGIN_DIR ""
 #endif
 
 namespace CliTest {
@@ -80,8 +80,8 @@ inline ConfigFile readConfig(const std::string &path) {
 class CliFixture : public ::testing::Test {
 protected:
 	void SetUp() override {
-		if (std::string(TAVRION_CLI_BINARY).empty())
-			GTEST_SKIP() << "the executable's tests are not part of this build (test/host/cmdline)";
+		if (std::string(TAVRION_TEST_EXECUTABLE).empty())
+			GTEST_SKIP() << "the executable's tests are not part of this build (test/host/engine)";
 	}
 
 	const std::string &home() const { return _home.root(); }
@@ -92,7 +92,7 @@ protected:
 	void writeConfig(const std::string &appLines = "", const std::string &domains = "", bool plugins = true) {
 		std::string text = "[tavrion]\n";
 		if (plugins)
-			text += std::string("pluginspath=") + TAVRION_CLI_PLUGIN_DIR + "\n";
+			text += std::string("pluginspath=") + TAVRION_TEST_ENGINE_PLUGIN_DIR + "\n";
 		text += appLines;
 		text += "\n" + domains;
 		_home.file(".tavrionrc", text);
@@ -103,7 +103,7 @@ protected:
 	TestSupport::ChildResult run(const std::vector<std::string> &args, const EnvList &env = EnvList(),
 	                             const std::string &cwd = "", const std::string &prog = "tavrion") {
 		const std::string dir = cwd.empty() ? home() : cwd;
-		const std::string binary = TAVRION_CLI_BINARY;
+		const std::string binary = TAVRION_TEST_EXECUTABLE;
 		return TestSupport::runInChild([&]() {
 			if (chdir(dir.c_str()) != 0)
 				_exit(126);
@@ -115,14 +115,30 @@ protected:
 			for (const auto &e : env)
 				setenv(e.first.c_str(), e.second.c_str(), 1);
 			std::vector<const char *> argv;
-			argv.push_back(prog.c_str());
+			// Under emulation (the armel build) the kernel cannot start an ARM program itself: the
+			// emulator runs it, under the same first argument.
+			const char *program = binary.c_str();
+			const char *emulator = getenv("TAVRION_QEMU");
+			const char *sysroot = getenv("TAVRION_QEMU_SYSROOT");
+			if (emulator && sysroot) {
+				program = emulator;
+				argv.insert(argv.end(), {emulator, "-L", sysroot, "-0", prog.c_str(), binary.c_str()});
+			} else {
+				argv.push_back(prog.c_str());
+			}
 			for (const auto &a : args)
 				argv.push_back(a.c_str());
 			argv.push_back(nullptr);
-			execv(binary.c_str(), const_cast<char *const *>(argv.data()));
+			execv(program, const_cast<char *const *>(argv.data()));
 			perror("execv");
 			_exit(127);
 		});
+	}
+
+	// The child's end and output, for the message of a failed check.
+	static std::string describe(const TestSupport::ChildResult &r) {
+		return "status " + std::to_string(r.exitStatus) + " signal " + std::to_string(r.signal) +
+		       "\n--- stdout\n" + r.out + "--- stderr\n" + r.err;
 	}
 
 	HostTest::TempDir _home;

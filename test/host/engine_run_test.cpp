@@ -5,57 +5,17 @@
 // exit status of a normal and a fatal end, and the configuration file afterwards.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-#include <string.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
 #include <string>
-#include <vector>
 
+#include "test/host/commandline_run.h"
 #include "test/host/engine/testengine_files.h"
-#include "test/host/host_fixture.h"
-#include "test/support/child_process.h"
-
-#ifndef TAVRION_ENGINE_TEST_BINARY
-#define TAVRION_ENGINE_TEST_BINARY ""
-#endif
-#ifndef TAVRION_TEST_ENGINE_PLUGIN_DIR
-#define TAVRION_TEST_ENGINE_PLUGIN_DIR ""
-#endif
 
 namespace {
 
-typedef std::map<std::string, std::map<std::string, std::string>> ConfigFile;
-
-ConfigFile readConfig(const std::string &path) {
-	ConfigFile conf;
-	std::ifstream in(path);
-	std::string line, domain;
-	while (std::getline(in, line)) {
-		if (line.empty() || line[0] == '#')
-			continue;
-		if (line[0] == '[' && line.back() == ']') {
-			domain = line.substr(1, line.size() - 2);
-			conf[domain];
-			continue;
-		}
-		const size_t eq = line.find('=');
-		if (eq != std::string::npos)
-			conf[domain][line.substr(0, eq)] = line.substr(eq + 1);
-	}
-	return conf;
-}
-
-size_t countOf(const std::string &text, const std::string &what) {
-	size_t n = 0;
-	for (size_t pos = text.find(what); pos != std::string::npos; pos = text.find(what, pos + what.size()))
-		++n;
-	return n;
-}
+using CliTest::ConfigFile;
+using CliTest::countOf;
+using CliTest::readConfig;
 
 std::string contents(const TestEngineFile &f) {
 	std::string s(f.size, '\0');
@@ -64,59 +24,28 @@ std::string contents(const TestEngineFile &f) {
 	return s;
 }
 
-class EngineRunTest : public ::testing::Test {
+class EngineRunTest : public CliTest::CliFixture {
 protected:
-	HostTest::TempDir home;
 	std::string gameDir, extraDir, saveDir;
 
 	void SetUp() override {
-		if (std::string(TAVRION_ENGINE_TEST_BINARY).empty())
-			GTEST_SKIP() << "the test engine plug-in is not part of this build";
-		gameDir = home.dir("game");
-		extraDir = home.dir("extra");
-		saveDir = home.dir("saves");
-		home.file("game/tavtest.dat", contents(kTestEngineDat));
-		home.file("game/TAVTEST.IDX", contents(kTestEngineIdx));
-		home.file("extra/extra.dat", "extra data");
+		CliTest::CliFixture::SetUp();
+		if (IsSkipped())
+			return;
+		gameDir = _home.dir("game");
+		extraDir = _home.dir("extra");
+		saveDir = _home.dir("saves");
+		_home.file("game/tavtest.dat", contents(kTestEngineDat));
+		_home.file("game/TAVTEST.IDX", contents(kTestEngineIdx));
+		_home.file("extra/extra.dat", "extra data");
 	}
-
-	std::string configPath() const { return home.path(".tavrionrc"); }
 
 	// Writes ".tavrionrc" with the plug-in directory and save path, and a target "mygame" with the
 	// game's directory, the extra path and these further keys.
 	void writeConfig(const std::string &targetLines, const std::string &more = "") {
-		std::string text = "[tavrion]\n";
-		text += std::string("pluginspath=") + TAVRION_TEST_ENGINE_PLUGIN_DIR + "\n";
-		text += "savepath=" + saveDir + "\n";
-		text += "\n[mygame]\npath=" + gameDir + "\nextrapath=" + extraDir + "\n" + targetLines + "\n" + more;
-		home.file(".tavrionrc", text);
-	}
-
-	TestSupport::ChildResult run(const std::vector<std::string> &args) {
-		const std::string binary = TAVRION_ENGINE_TEST_BINARY;
-		const std::string dir = home.root();
-		return TestSupport::runInChild([&]() {
-			if (chdir(dir.c_str()) != 0)
-				_exit(126);
-			setenv("HOME", dir.c_str(), 1);
-			unsetenv("TAVRION_SAVEPATH");
-			setenv("SDL_VIDEODRIVER", "dummy", 1);
-			setenv("SDL_AUDIODRIVER", "dummy", 1);
-			setenv("LD_BIND_NOW", "1", 1);
-			std::vector<const char *> argv;
-			argv.push_back("tavrion");
-			for (const auto &a : args)
-				argv.push_back(a.c_str());
-			argv.push_back(nullptr);
-			execv(binary.c_str(), const_cast<char *const *>(argv.data()));
-			perror("execv");
-			_exit(127);
-		});
-	}
-
-	static std::string describe(const TestSupport::ChildResult &r) {
-		return "status " + std::to_string(r.exitStatus) + " signal " + std::to_string(r.signal) +
-		       "\n--- stdout\n" + r.out + "--- stderr\n" + r.err;
+		CliTest::CliFixture::writeConfig("savepath=" + saveDir + "\n", "[mygame]\npath=" + gameDir +
+		                                                                   "\nextrapath=" + extraDir + "\n" +
+		                                                                   targetLines + "\n" + more);
 	}
 };
 
@@ -199,7 +128,7 @@ TEST_F(EngineRunTest, TheMainMenuKeyAndMuteReachTheRunningEngine) {
 TEST_F(EngineRunTest, AnUnknownReleaseIsReportedAndRecognisedByItsFileNames) {
 	std::string changed = contents(kTestEngineDat);
 	changed[10] ^= 0x55;
-	home.file("game/tavtest.dat", changed);
+	_home.file("game/tavtest.dat", changed);
 	writeConfig("gameid=tavtest\ntestengine_action=quit");
 	const TestSupport::ChildResult r = run({"mygame"});
 	ASSERT_TRUE(r.exited) << describe(r);
@@ -226,7 +155,7 @@ TEST_F(EngineRunTest, AnObsoleteGameIdIsUpgradedInTheConfiguration) {
 }
 
 TEST_F(EngineRunTest, TargetsThatCannotStartGoBackToTheLauncher) {
-	const std::string empty = home.dir("empty");
+	const std::string empty = _home.dir("empty");
 	writeConfig("gameid=tavtest", "[nodata]\ngameid=tavtest\npath=" + empty +
 	                                  "\n\n[noplugin]\ngameid=nosuchgame\npath=" + gameDir + "\n");
 

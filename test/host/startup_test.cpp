@@ -39,8 +39,8 @@ protected:
 
 	// How many times the plug-ins were loaded (the scan's debug line for the plug-in directory).
 	static size_t pluginLoads(const std::string &out) {
-		return countOf(out,
-		               std::string("Reading plugins from plugin directory '") + TAVRION_CLI_PLUGIN_DIR + "'");
+		return countOf(out, std::string("Reading plugins from plugin directory '") +
+		                        TAVRION_TEST_ENGINE_PLUGIN_DIR + "'");
 	}
 
 	HostTest::TempDir _dirs;
@@ -106,7 +106,7 @@ TEST_F(StartupExe, GameIdThatNoPluginKnows) {
 	const TestSupport::ChildResult r = run({"lost"});
 	EXPECT_EQ(0, r.exitStatus);
 	EXPECT_EQ(backendStartLines() + "User picked target 'lost' (gameid 'nosuchgame')...\n"
-	                               "  Looking for a plugin supporting this gameid... failed\n",
+	                                "  Looking for a plugin supporting this gameid... failed\n",
 	          r.out);
 	EXPECT_EQ(
 	    "WARNING: nosuchgame is an invalid gameid. Use the --list-games option to list supported gameid!\n"
@@ -118,19 +118,21 @@ TEST_F(StartupExe, GameIdThatNoPluginKnows) {
 
 TEST_F(StartupExe, GameRunsFromTheCommandLineAndQuits) {
 	writeConfig("", target("run1", "description=My Run\nextrapath=" + _extraDir));
-	const TestSupport::ChildResult r = run({"-d1", "--debugflags=alpha,,beta gamma ,zzz", "-m77", "run1"});
+	const TestSupport::ChildResult r =
+	    run({"-d1", "--debugflags=script,,sound graphics ,zzz", "-m77", "run1"});
 	EXPECT_EQ(0, r.exitStatus) << r.err;
 	const std::string out = r.out;
-	EXPECT_NE(std::string::npos, out.find("User picked target 'run1' (gameid 'alpha')...\n"
-	                                      "  Looking for a plugin supporting this gameid... Cmdline Engine\n"
-	                                      "  Starting 'Alpha Quest'\n"))
+	EXPECT_NE(std::string::npos,
+	          out.find("User picked target 'run1' (gameid 'alpha')...\n"
+	                   "  Looking for a plugin supporting this gameid... Tavrion Test Engine\n"
+	                   "  Starting 'Alpha Quest'\n"))
 	    << out;
-	EXPECT_NE(std::string::npos, out.find("ENGINE run target=run1\n"));
-	EXPECT_NE(std::string::npos, out.find("ENGINE channels alpha=1 beta=1 gamma=1\n"));
+	EXPECT_NE(std::string::npos, out.find("ENGINE run target=run1 gameid=alpha extra=\n"));
+	EXPECT_NE(std::string::npos, out.find("ENGINE channels script=1 sound=1 graphics=1\n"));
 	EXPECT_NE(std::string::npos, out.find("ENGINE music_volume=77\n"));
 	EXPECT_NE(std::string::npos, out.find("ENGINE caption=My Run\n"));
-	EXPECT_NE(std::string::npos, out.find("ENGINE data file found\n"));
-	EXPECT_NE(std::string::npos, out.find("ENGINE extra file found\n"));
+	EXPECT_NE(std::string::npos, out.find("ENGINE file alpha.dat found\n"));
+	EXPECT_NE(std::string::npos, out.find("ENGINE file extra.dat found\n"));
 	EXPECT_NE(std::string::npos, r.err.find("WARNING: Engine does not support debug level 'zzz'!\n"));
 	EXPECT_EQ(1u, countOf(r.err, "debug level")) << r.err;
 	// A plain quit ends the program: no second plug-in load for a launcher.
@@ -148,8 +150,8 @@ TEST_F(StartupExe, CaptionFallsBackToTheGamesDescription) {
 	const TestSupport::ChildResult r = run({"plain"});
 	EXPECT_EQ(0, r.exitStatus) << r.err;
 	EXPECT_NE(std::string::npos, r.out.find("ENGINE caption=Alpha Quest\n")) << r.out;
-	EXPECT_NE(std::string::npos, r.out.find("ENGINE extra file missing\n"));
-	EXPECT_NE(std::string::npos, r.out.find("ENGINE channels alpha=0 beta=0 gamma=0\n"));
+	EXPECT_NE(std::string::npos, r.out.find("ENGINE file extra.dat missing\n"));
+	EXPECT_NE(std::string::npos, r.out.find("ENGINE channels script=0 sound=0 graphics=0\n"));
 }
 
 TEST_F(StartupExe, GameIdWithoutTargetStartsInAFreshDomain) {
@@ -157,31 +159,32 @@ TEST_F(StartupExe, GameIdWithoutTargetStartsInAFreshDomain) {
 	const TestSupport::ChildResult r = run({"--path=" + _gameDir, "ALPHA"});
 	EXPECT_EQ(0, r.exitStatus) << r.err;
 	EXPECT_NE(std::string::npos, r.out.find("User picked target 'ALPHA' (gameid 'alpha')...\n")) << r.out;
-	EXPECT_NE(std::string::npos, r.out.find("ENGINE data file found\n"));
+	EXPECT_NE(std::string::npos, r.out.find("ENGINE file alpha.dat found\n"));
 	EXPECT_EQ(0u, CliTest::readConfig(configPath()).count("ALPHA"));
 }
 
 TEST_F(StartupExe, WaysBackToTheLauncher) {
 	const std::string aFile = _dirs.file("notadir", "x");
-	writeConfig("", target("rtl", "cmdline_mode=rtl") + target("code", "cmdline_mode=code") +
-	                    target("noengine", "cmdline_mode=noengine") +
-	                    target("nodata", "cmdline_mode=nodata") + "[badpath]\ngameid=alpha\npath=" + aFile +
-	                    "\n");
+	writeConfig("", target("rtl", "testengine_action=rtl") + target("fail", "testengine_action=fail") +
+	                    target("noengine", "testengine_action=noengine") +
+	                    target("nodata", "testengine_action=nodata") +
+	                    "[badpath]\ngameid=alpha\npath=" + aFile + "\n");
 	const struct {
 		const char *target;
 		std::string warning; // empty: none
 	} cases[] = {
 	    {"rtl", ""},
-	    {"code", ""},
+	    {"fail", ""},
 	    // Success reported without an engine is a failure all the same.
-	    {"noengine",
-	     "WARNING: Cmdline Engine failed to instantiate engine: Unknown error (target 'noengine', path '" +
+	    {"noengine", "WARNING: Tavrion Test Engine failed to instantiate engine: Unknown error (target "
+	                 "'noengine', path '" +
+	                     _gameDir + "')!\n"},
+	    {"nodata",
+	     "WARNING: Tavrion Test Engine failed to instantiate engine: Unable to locate game data (target "
+	     "'nodata', path '" +
 	         _gameDir + "')!\n"},
-	    {"nodata", "WARNING: Cmdline Engine failed to instantiate engine: Unable to locate game data (target "
-	               "'nodata', path '" +
-	                   _gameDir + "')!\n"},
 	    {"badpath",
-	     "WARNING: Cmdline Engine failed to instantiate engine: Invalid game path (target 'badpath', "
+	     "WARNING: Tavrion Test Engine failed to instantiate engine: Invalid game path (target 'badpath', "
 	     "path '" +
 	         aFile + "')!\n"},
 	};
@@ -200,11 +203,11 @@ TEST_F(StartupExe, WaysBackToTheLauncher) {
 }
 
 TEST_F(StartupExe, FatalErrorInTheEngineExitsWithOne) {
-	writeConfig("", target("boom", "cmdline_mode=error"));
+	writeConfig("", target("boom", "testengine_action=error"));
 	const TestSupport::ChildResult r = run({"boom"});
 	EXPECT_TRUE(r.exited);
 	EXPECT_EQ(1, r.exitStatus);
-	EXPECT_NE(std::string::npos, r.err.find("Cmdline engine gives up!\n")) << r.err;
+	EXPECT_NE(std::string::npos, r.err.find("Test engine gives up!\n")) << r.err;
 }
 
 } // End of anonymous namespace

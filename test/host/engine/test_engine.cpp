@@ -1,8 +1,9 @@
-// A small real engine plug-in for the start-up tests, loaded by the executable from "pluginspath": its
-// meta-engine is table-driven (file names, sizes and MD5s of generated data files, an obsolete id, a
-// file-name fallback), and its engine sets up a 320x200 screen, draws, plays a short sound, polls
-// events, saves and loads a slot with a thumbnail, and ends as the target's "testengine_action" says.
-// Everything it sees is printed as "ENGINE ..." lines for the tests to read.
+// The engine plug-in of the tests that run the executable, loaded from "pluginspath": its meta-engine
+// is table-driven (file names, sizes and MD5s of generated data files, games known by file name alone
+// with ambiguous files for the detector test and the upgrade, an obsolete id, a file-name fallback),
+// and its engine sets up a 320x200 screen, draws, plays a short sound, polls events, saves and loads a
+// slot with a thumbnail, and ends as the target's "testengine_action" says. Everything it sees is
+// printed as "ENGINE ..." lines for the tests to read.
 #include <SDL.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -24,13 +25,21 @@
 #include "host/advanced-detector.h"
 #include "host/engine.h"
 #include "test/host/engine/testengine_files.h"
+#include "test/host/plugin_entry_points.h"
 
 namespace {
 
 const PlainGameDescriptor s_games[] = {
+    {"alpha", "Alpha Quest"},
+    {"beta", "Beta Saga"},
+    {"gamma", "Gamma Run"},
     {"tavtest", "Tavrion Test Quest"},
     {0, 0},
 };
+
+// A row that knows its one file by name alone, whatever it holds.
+#define TEST_ENGINE_NAME_ROW(gameid, extra, file, language, platform, flags, guioptions)                     \
+	{ gameid, extra, {{file, 0, 0, -1}}, language, platform, flags, guioptions }
 
 const ADGameDescription s_rows[] = {
     {"tavtest",
@@ -48,6 +57,16 @@ const ADGameDescription s_rows[] = {
      Common::kPlatformAmiga,
      kGameFlagDemo,
      0},
+    // "alpha.dat": Alpha Quest in English; "beta.dat": the German Amiga demo of Beta Saga; "twin.dat":
+    // Alpha Quest in English and in French; "mixed.dat": Alpha Quest and Beta Saga.
+    TEST_ENGINE_NAME_ROW("alpha", "", "alpha.dat", Common::kLangEnglish, Common::kPlatformDOS, 0, 0x04),
+    TEST_ENGINE_NAME_ROW("beta", "Demo", "beta.dat", Common::kLangGerman, Common::kPlatformAmiga,
+                         kGameFlagDemo, 0),
+    TEST_ENGINE_NAME_ROW("alpha", "", "twin.dat", Common::kLangEnglish, Common::kPlatformDOS, 0, 0x04),
+    TEST_ENGINE_NAME_ROW("alpha", "", "twin.dat", Common::kLangFrench, Common::kPlatformDOS, 0, 0x04),
+    TEST_ENGINE_NAME_ROW("alpha", "", "mixed.dat", Common::kLangEnglish, Common::kPlatformDOS, 0, 0x04),
+    TEST_ENGINE_NAME_ROW("beta", "Demo", "mixed.dat", Common::kLangGerman, Common::kPlatformAmiga,
+                         kGameFlagDemo, 0),
     {0, 0, {}, Common::kLangUnknown, Common::kPlatformUnknown, 0, 0},
 };
 
@@ -75,15 +94,13 @@ const ADDetectionParams s_params = {s_rows,
                                     kDetectReportFileNameMatch,
                                     0};
 
-const uint32 kSaveTag = 0x54565356; // "TVSV"
-
 Common::String saveName(const Common::String &target, int slot) {
 	return Common::String::printf("%s.s%02d", target.c_str(), slot);
 }
 
 // Reads a save's description and, when there is one, its thumbnail; false for a file that is no save.
 bool readSaveHeader(Common::SeekableReadStream &in, Common::String &desc, Graphics::Surface *thumb) {
-	if (in.readUint32BE() != kSaveTag)
+	if (in.readUint32BE() != TEST_ENGINE_SAVE_TAG)
 		return false;
 	const uint32 len = in.readUint32BE();
 	if (len > 255)
@@ -124,10 +141,12 @@ public:
 		printf("ENGINE caption=%s\n", title ? title : "");
 		printf("ENGINE channels script=%d sound=%d graphics=%d\n", Common::isDebugChannelEnabled("script"),
 		       Common::isDebugChannelEnabled("sound"), Common::isDebugChannelEnabled("graphics"));
+		printf("ENGINE music_volume=%s\n", conf.get("music_volume").c_str());
 
+		// Every game has a data file named after its id.
+		const Common::String dataFile = Common::String(_desc->gameid) + ".dat";
 		Common::File data, extra;
-		printf("ENGINE file %s %s\n", kTestEngineDat.name,
-		       data.open(kTestEngineDat.name) ? "found" : "missing");
+		printf("ENGINE file %s %s\n", dataFile.c_str(), data.open(dataFile) ? "found" : "missing");
 		printf("ENGINE file extra.dat %s\n", extra.open("extra.dat") ? "found" : "missing");
 		fflush(stdout);
 
@@ -167,7 +186,7 @@ public:
 		if (!out)
 			return Common::kErrorUnknown;
 		const uint32 len = (uint32)strlen(desc);
-		out->writeUint32BE(kSaveTag);
+		out->writeUint32BE(TEST_ENGINE_SAVE_TAG);
 		out->writeUint32BE(len);
 		out->write(desc, len);
 		const bool thumb = Graphics::saveThumbnail(*out);
@@ -301,11 +320,27 @@ public:
 	const char *getName() const override { return "Tavrion Test Engine"; }
 	const char *getRightsNotice() const override { return "Tavrion test games (C) nobody"; }
 
+	// The target's "testengine_action" "noengine" reports success without an engine; "nodata" reports
+	// missing data as a detector does for a target without "path".
+	Common::Error createInstance(OSystem *syst, Engine **engine) const override {
+		Common::ConfigManager &conf = Common::ConfigManager::instance();
+		const Common::String action = conf.get("testengine_action");
+		if (action == "noengine") {
+			*engine = 0;
+			return Common::kErrorNone;
+		}
+		if (action == "nodata") {
+			*engine = 0;
+			conf.set("autoadded", "true");
+			return Common::kErrorGameDataNotFound;
+		}
+		return AdvancedMetaEngine::createInstance(syst, engine);
+	}
+
 	bool createInstance(OSystem *syst, Engine **engine, const ADGameDescription *desc) const override {
 		*engine = new TestEngine(syst, desc);
 		return true;
 	}
-	using AdvancedMetaEngine::createInstance;
 
 	bool hasFeature(MetaEngineFeature f) const override {
 		return f == kMetaFeatureListSaves || f == kMetaFeatureSaveMetaInfo || f == kMetaFeatureSaveThumbnail;
@@ -350,22 +385,4 @@ public:
 
 } // End of anonymous namespace
 
-extern "C" {
-
-TAVRION_EXPORT int32 PLUGIN_getVersion() {
-	return kPluginApiVersion;
-}
-
-TAVRION_EXPORT int32 PLUGIN_getType() {
-	return kPluginTypeEngine;
-}
-
-TAVRION_EXPORT int32 PLUGIN_getTypeVersion() {
-	return pluginTypeVersions[kPluginTypeEngine];
-}
-
-TAVRION_EXPORT PluginObject *PLUGIN_getObject() {
-	return new TestMetaEngine();
-}
-
-} // extern "C"
+TEST_ENGINE_PLUGIN_ENTRY_POINTS(TestMetaEngine)

@@ -1,6 +1,6 @@
-// The data files of the test engine's games, shared by the plug-in's detection table and the tests
-// that make game directories: each file is a byte pattern of a given length, and the table holds the
-// MD5 of its first kTestEngineMD5Bytes bytes.
+// The files of the test engine, shared by the plug-in and the tests that make them: the data files of
+// its games (each a byte pattern of a given length, the detection table holding the MD5 of its first
+// TEST_ENGINE_MD5_BYTES bytes) and the start of its save files.
 #ifndef TEST_HOST_ENGINE_TESTENGINE_FILES_H
 #define TEST_HOST_ENGINE_TESTENGINE_FILES_H
 
@@ -21,5 +21,9 @@ static const TestEngineFile kTestEngineDat = {"tavtest.dat", 6000, 31, 7, "737e8
 static const TestEngineFile kTestEngineIdx = {"tavtest.idx", 1234, 13, 1, "5b36ef731263b7c24c7d652130b29160"};
 static const TestEngineFile kTestEngineDemo = {"tavdemo.dat", 3000, 17, 3,
                                                "9492150b3e108ade7ff386c68649184e"};
+
+// A save file starts with this tag and the description's length, both 32-bit big-endian, then the
+// description; a thumbnail and the game's state may follow.
+#define TEST_ENGINE_SAVE_TAG 0x54565356u // "TVSV"
 
 #endif

@@ -6,6 +6,7 @@
 #include "files/fs.h"
 #include "host/metaengine.h"
 #include "host/plugin-manager.h"
+#include "test/host/plugin_entry_points.h"
 
 #ifndef TEST_ENGINE_NAME
 #define TEST_ENGINE_NAME "Test Engine"
@@ -66,23 +67,9 @@ public:
 
 } // End of anonymous namespace
 
+TEST_ENGINE_PLUGIN_ENTRY_POINTS(TestMetaEngine)
+
 extern "C" {
-
-TAVRION_EXPORT int32 PLUGIN_getVersion() {
-	return kPluginApiVersion;
-}
-
-TAVRION_EXPORT int32 PLUGIN_getType() {
-	return kPluginTypeEngine;
-}
-
-TAVRION_EXPORT int32 PLUGIN_getTypeVersion() {
-	return pluginTypeVersions[kPluginTypeEngine];
-}
-
-TAVRION_EXPORT PluginObject *PLUGIN_getObject() {
-	return new TestMetaEngine();
-}
 
 // The instances this plug-in reaches, for the test to compare with its own.
 TAVRION_EXPORT void TESTPLUGIN_singletons(void **pluginManager, void **engineManager, void **configManager) {
