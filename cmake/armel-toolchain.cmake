@@ -44,5 +44,8 @@ set(CMAKE_MODULE_LINKER_FLAGS_INIT "${CMAKE_EXE_LINKER_FLAGS_INIT}")
 # ctest (and gtest_discover_tests) run the ARM programs through qemu-arm; TAVRION_EMULATED lets a test
 # that cannot be judged under emulation skip itself with a message.
 find_program(TAVRION_QEMU_ARM qemu-arm REQUIRED)
+# Tests that start the built executable find the emulator and the sysroot in TAVRION_QEMU and
+# TAVRION_QEMU_SYSROOT.
 set(CMAKE_CROSSCOMPILING_EMULATOR
-	/usr/bin/env TAVRION_EMULATED=1 ${TAVRION_QEMU_ARM} -L "${TAVRION_ARMEL_SYSROOT}")
+	/usr/bin/env TAVRION_EMULATED=1 TAVRION_QEMU=${TAVRION_QEMU_ARM} TAVRION_QEMU_SYSROOT=${TAVRION_ARMEL_SYSROOT}
+	${TAVRION_QEMU_ARM} -L "${TAVRION_ARMEL_SYSROOT}")
