@@ -4,9 +4,11 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <vector>
 
 namespace BenchSupport {
 
@@ -52,6 +54,21 @@ ssize_t spinRun(const std::string &cmd, std::string *output) {
 	}
 	pclose(p);
 	return total;
+}
+
+void setFrameRate(benchmark::State &state) {
+	state.counters["frames/s"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void runPictureCopy(benchmark::State &state, int width, int height) {
+	const size_t bytes = (size_t)width * height * 2;
+	std::vector<uint8_t> from(bytes, 0x5A), to(bytes);
+	for (auto _ : state) {
+		memcpy(to.data(), from.data(), bytes);
+		benchmark::DoNotOptimize(to.data());
+		benchmark::ClobberMemory();
+	}
+	setFrameRate(state);
 }
 
 } // namespace BenchSupport

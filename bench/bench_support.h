@@ -1,5 +1,6 @@
-// What the benchmarks that measure against a command-line tool share: a temporary directory for their
-// input files, and running the tool so that its time shows in this process's CPU clock.
+// What the benchmarks share: for those that measure against a command-line tool, a temporary directory
+// for their input files and running the tool so that its time shows in this process's CPU clock; for
+// the picture benchmarks, the frames-per-second counter and their memcpy reference.
 #ifndef BENCH_BENCH_SUPPORT_H
 #define BENCH_BENCH_SUPPORT_H
 
@@ -7,6 +8,8 @@
 #include <sys/types.h>
 
 #include <string>
+
+#include <benchmark/benchmark.h>
 
 namespace BenchSupport {
 
@@ -37,6 +40,11 @@ bool writeFile(const std::string &path, const void *data, size_t size);
 // times and the tool works in a child process, so the wait spins on a non-blocking pipe: this
 // process's CPU time then equals the wall time of the tool's run.
 ssize_t spinRun(const std::string &cmd, std::string *output = nullptr);
+
+// Shows the iterations as the counter "frames/s" (one picture per iteration).
+void setFrameRate(benchmark::State &state);
+// The reference of the picture benchmarks: a memcpy of a width x height 16-bit picture per iteration.
+void runPictureCopy(benchmark::State &state, int width, int height);
 
 } // namespace BenchSupport
 

@@ -2,15 +2,18 @@
 // output size, and the aspect-ratio stretch against a plain copy of the same rows.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <random>
 #include <vector>
 
-#include "backend/scaler/stretch.h"
 #include "backend/scaler/downscaler.h"
 #include "backend/scaler/scalers.h"
+#include "backend/scaler/stretch.h"
+#include "bench/bench_support.h"
 
 namespace {
+
+using BenchSupport::runPictureCopy;
+using BenchSupport::setFrameRate;
 
 const int kWidth = 320;
 const int kHeight = 200;
@@ -44,10 +47,6 @@ const Input &input() {
 	return in;
 }
 
-void setRate(benchmark::State &state) {
-	state.counters["frames/s"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
-}
-
 // Output size of a scaler, in pixels, as factor numerator / denominator of the input size.
 void runScaler(benchmark::State &state, ScalerProc *scaler, int outWidth, int outHeight) {
 	InitScalers(565);
@@ -58,18 +57,7 @@ void runScaler(benchmark::State &state, ScalerProc *scaler, int outWidth, int ou
 		benchmark::DoNotOptimize(out.data());
 		benchmark::ClobberMemory();
 	}
-	setRate(state);
-}
-
-void runCopy(benchmark::State &state, int outWidth, int outHeight) {
-	const size_t bytes = (size_t)outWidth * outHeight * 2;
-	std::vector<uint8> from(bytes, 0x5A), to(bytes);
-	for (auto _ : state) {
-		memcpy(to.data(), from.data(), bytes);
-		benchmark::DoNotOptimize(to.data());
-		benchmark::ClobberMemory();
-	}
-	setRate(state);
+	setFrameRate(state);
 }
 
 #define SCALER_PAIR(name, proc, outW, outH)                                                                  \
@@ -77,7 +65,7 @@ void runCopy(benchmark::State &state, int outWidth, int outHeight) {
 		runScaler(state, proc, outW, outH);                                                                  \
 	}                                                                                                        \
 	void BM_##name##_Ref(benchmark::State &state) {                                                          \
-		runCopy(state, outW, outH);                                                                          \
+		runPictureCopy(state, outW, outH);                                                                   \
 	}                                                                                                        \
 	BENCHMARK(BM_##name##_Ours);                                                                             \
 	BENCHMARK(BM_##name##_Ref)
@@ -110,12 +98,12 @@ void stretchOurs(benchmark::State &state) {
 		benchmark::DoNotOptimize(stretch200To240((uint8 *)surface.data(), (uint32)w * 2, w, h, 0, 0, 0));
 		benchmark::ClobberMemory();
 	}
-	setRate(state);
+	setFrameRate(state);
 }
 
 void stretchRef(benchmark::State &state) {
 	const int scale = (int)state.range(0);
-	runCopy(state, kWidth * scale, stretchedRow(kHeight * scale - 1) + 1);
+	runPictureCopy(state, kWidth * scale, stretchedRow(kHeight * scale - 1) + 1);
 }
 
 void BM_Stretch200To240_Ours(benchmark::State &state) {

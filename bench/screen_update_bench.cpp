@@ -5,13 +5,16 @@
 
 #include <stdlib.h>
 
-#include <cstring>
 #include <vector>
 
 #include "backend/sdl/sdl.h"
+#include "bench/bench_support.h"
 #include "files/config-manager.h"
 
 namespace {
+
+using BenchSupport::runPictureCopy;
+using BenchSupport::setFrameRate;
 
 struct Backend {
 	OSystem_SDL *sys;
@@ -55,10 +58,6 @@ Backend &backend() {
 	return b;
 }
 
-void setRate(benchmark::State &state) {
-	state.counters["frames/s"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
-}
-
 void runUpdate(benchmark::State &state, int mode, bool aspect) {
 	Backend &b = backend();
 	b.setMode(mode, aspect);
@@ -67,18 +66,7 @@ void runUpdate(benchmark::State &state, int mode, bool aspect) {
 		b.sys->updateScreen();
 		benchmark::ClobberMemory();
 	}
-	setRate(state);
-}
-
-void runCopy(benchmark::State &state, int width, int height) {
-	const size_t bytes = (size_t)width * height * 2;
-	std::vector<uint8> from(bytes, 0x5A), to(bytes);
-	for (auto _ : state) {
-		memcpy(to.data(), from.data(), bytes);
-		benchmark::DoNotOptimize(to.data());
-		benchmark::ClobberMemory();
-	}
-	setRate(state);
+	setFrameRate(state);
 }
 
 // Mode "2x" with aspect-ratio correction: a 640x480 display.
@@ -86,7 +74,7 @@ void BM_ScreenUpdate2xAspect_Ours(benchmark::State &state) {
 	runUpdate(state, 1, true);
 }
 void BM_ScreenUpdate2xAspect_Ref(benchmark::State &state) {
-	runCopy(state, 640, 480);
+	runPictureCopy(state, 640, 480);
 }
 
 // Mode "1x" with aspect-ratio correction: the handheld's 320x240 display.
@@ -94,7 +82,7 @@ void BM_ScreenUpdate1xAspect_Ours(benchmark::State &state) {
 	runUpdate(state, 0, true);
 }
 void BM_ScreenUpdate1xAspect_Ref(benchmark::State &state) {
-	runCopy(state, 320, 240);
+	runPictureCopy(state, 320, 240);
 }
 
 } // namespace

@@ -99,12 +99,8 @@ bool OSystem_RE2DODU::loadGFXMode() {
 		_videoState.overlayHeight = _videoState.screenHeight / 2;
 		_videoState.fullscreen = true;
 	} else {
-		const int scale = _videoState.scaleFactor;
-		const int height = _videoState.screenHeight * scale;
-		_videoState.overlayWidth = _videoState.screenWidth * scale;
-		_videoState.overlayHeight = _videoState.aspectRatioCorrection ? height + (height + 1) / 5 : height;
-		_videoState.outputWidth = _videoState.screenWidth * scale;
-		_videoState.outputHeight = effectiveScreenHeight();
+		// At scale 1 the display is the overlay's size: the game screen, stretched with aspect correction.
+		computeOverlaySize();
 	}
 
 	if (!OSystem_SDL::loadGFXMode())
@@ -124,78 +120,19 @@ void OSystem_RE2DODU::internUpdateScreen() {
 		return;
 
 	const bool stretch = _videoState.aspectRatioCorrection && !_overlayShown;
+	applyPendingChanges(stretch);
 
-	// A changed shake offset blackens the band above the picture and redraws it all.
-	if (_requestedShakeOffset != _shownShakeOffset) {
-		int bandHeight = (uint16)(_requestedShakeOffset * _videoState.scaleFactor);
-		if (stretch)
-			bandHeight = stretchedRow(bandHeight - 1) + 1;
-		SDL_Rect band;
-		band.x = 0;
-		band.y = 0;
-		band.w = (Uint16)(_videoState.screenWidth * _videoState.scaleFactor);
-		band.h = (Uint16)bandHeight;
-		SDL_FillRect(_videoSurface, &band, 0);
-		_shownShakeOffset = _requestedShakeOffset;
-		_fullRedraw = true;
-	}
-
-	if (_paletteChangeEnd > _paletteChangeFirst) {
-		SDL_SetColors(_screen, _screenPalette + _paletteChangeFirst, (int)_paletteChangeFirst,
-		              (int)(_paletteChangeEnd - _paletteChangeFirst));
-		_paletteChangeFirst = 0;
-		_paletteChangeEnd = 0;
-		_fullRedraw = true;
-	}
-
-	if (_osdOpacity != 0)
-		updateOSDFade();
-
-	SDL_Surface *origSurf, *srcSurf;
-	int width, height;
-	ScalerProc *scalerProc;
-	if (!_overlayShown) {
-		origSurf = _screen;
-		srcSurf = _tmpscreen;
-		width = _videoState.screenWidth;
-		height = _videoState.screenHeight;
-		scalerProc = _scaler;
-	} else {
-		origSurf = _overlayscreen;
-		srcSurf = _tmpscreen2;
-		width = _videoState.overlayWidth;
-		height = _videoState.overlayHeight;
-		scalerProc = Normal1x;
-	}
-	if (!scalerProc)
-		scalerProc = Normal1x;
+	const UpdateSource source = updateSource();
+	const int height = source.height;
+	ScalerProc *const scalerProc = source.scaler;
 	const bool halving = isHalfSize() && scalerProc == DownscaleAllByHalf;
 
-	if (_cursorDirty)
-		undrawMouse();
-
-	if (_fullRedraw) {
-		_dirtyRectCount = 1;
-		_dirtyRects[0].x = 0;
-		_dirtyRects[0].y = 0;
-		_dirtyRects[0].w = (Uint16)width;
-		_dirtyRects[0].h = (Uint16)height;
-	}
+	collectDirtyRects(source.width, height);
 
 	if (_dirtyRectCount > 0 || _cursorDirty) {
-		SDL_Rect *const lastRect = _dirtyRects + _dirtyRectCount;
+		convertDirtyRects(source.orig, source.bordered);
 
-		for (SDL_Rect *r = _dirtyRects; r != lastRect; ++r) {
-			SDL_Rect src = *r;
-			SDL_Rect dst;
-			dst.x = (Sint16)(r->x + 1);
-			dst.y = (Sint16)(r->y + 1);
-			dst.w = r->w;
-			dst.h = r->h;
-			if (SDL_BlitSurface(origSurf, &src, srcSurf, &dst) != 0)
-				error("SDL_BlitSurface failed: %s", SDL_GetError());
-		}
-
+		SDL_Surface *const srcSurf = source.bordered;
 		SDL_LockSurface(srcSurf);
 		SDL_LockSurface(_videoSurface);
 
@@ -207,6 +144,7 @@ void OSystem_RE2DODU::internUpdateScreen() {
 		// The source rows that fit the display, before the stretch adds its lines.
 		const int displayRows = stretch ? unstretchedRow(_videoSurface->h - 1) + 1 : _videoSurface->h;
 
+		SDL_Rect *const lastRect = _dirtyRects + _dirtyRectCount;
 		for (SDL_Rect *r = _dirtyRects; r != lastRect; ++r) {
 			int dstY = r->y + _shownShakeOffset;
 			int dstH = 0;
@@ -285,37 +223,8 @@ void OSystem_RE2DODU::internUpdateScreen() {
 			_dirtyRects[0].h = (Uint16)(isHalfSize() ? effectiveScreenHeight() / 2 : effectiveScreenHeight());
 		}
 
-		drawMouse();
-
-		if (_osdOpacity != 0)
-			SDL_BlitSurface(_osdSurface, nullptr, _videoSurface, nullptr);
-
-		// SDL is handed only rectangles that lie on the display.
-		for (int i = 0; i < _dirtyRectCount; ++i) {
-			SDL_Rect &r = _dirtyRects[i];
-			int x = r.x, y = r.y, w = r.w, h = r.h;
-			if (x < 0) {
-				w += x;
-				x = 0;
-			}
-			if (y < 0) {
-				h += y;
-				y = 0;
-			}
-			if (w > _videoSurface->w - x)
-				w = _videoSurface->w - x;
-			if (h > _videoSurface->h - y)
-				h = _videoSurface->h - y;
-			if (w < 0)
-				w = 0;
-			if (h < 0)
-				h = 0;
-			r.x = (Sint16)x;
-			r.y = (Sint16)y;
-			r.w = (Uint16)w;
-			r.h = (Uint16)h;
-		}
-		SDL_UpdateRects(_videoSurface, _dirtyRectCount, _dirtyRects);
+		drawCursorAndMessage();
+		handOverDirtyRects();
 	}
 
 	_dirtyRectCount = 0;
@@ -324,41 +233,11 @@ void OSystem_RE2DODU::internUpdateScreen() {
 }
 
 void OSystem_RE2DODU::drawMouse() {
-	if (!gameIsHalved()) {
-		OSystem_SDL::drawMouse();
-		return;
-	}
-	if (!_cursorVisible || !_mouseSurface || !_videoSurface) {
-		_cursorLastRect.x = _cursorLastRect.y = 0;
-		_cursorLastRect.w = _cursorLastRect.h = 0;
-		return;
-	}
-
 	// The display shows the game halved: the pointer stands at half its game position.
-	const int x = _cursorState.x / 2;
-	int y = _cursorState.y / 2;
-	const int scale = _videoState.scaleFactor;
-
-	_cursorLastRect.x = (Sint16)(x - _cursorState.gameHotspotX);
-	_cursorLastRect.y = (Sint16)(y - _cursorState.gameHotspotY);
-	_cursorLastRect.w = (Uint16)_cursorState.gameWidth;
-	_cursorLastRect.h = (Uint16)_cursorState.gameHeight;
-
-	y += _shownShakeOffset;
-	if (_videoState.aspectRatioCorrection)
-		y = stretchedRow(y);
-
-	SDL_Rect dst;
-	dst.x = (Sint16)(x * scale - _cursorState.drawHotspotX);
-	dst.y = (Sint16)(y * scale - _cursorState.drawHotspotY);
-	dst.w = (Uint16)_cursorState.drawWidth;
-	dst.h = (Uint16)_cursorState.drawHeight;
-
-	// SDL clips dst to the display.
-	if (SDL_BlitSurface(_mouseSurface, nullptr, _videoSurface, &dst) != 0)
-		error("SDL_BlitSurface failed: %s", SDL_GetError());
-
-	addDirtyRect(dst.x, dst.y, dst.w, dst.h, true);
+	if (gameIsHalved())
+		drawCursorAt(_cursorState.x / 2, _cursorState.y / 2);
+	else
+		OSystem_SDL::drawMouse();
 }
 
 void OSystem_RE2DODU::undrawMouse() {
@@ -423,13 +302,7 @@ void OSystem_RE2DODU::clearOverlay() {
 	if (!_overlayShown || !_screen || !_tmpscreen || !_overlayscreen)
 		return;
 
-	SDL_Rect src, dst;
-	src.x = src.y = 0;
-	dst.x = dst.y = 1;
-	src.w = dst.w = (Uint16)_videoState.screenWidth;
-	src.h = dst.h = (Uint16)_videoState.screenHeight;
-	if (SDL_BlitSurface(_screen, &src, _tmpscreen, &dst) != 0)
-		error("SDL_BlitSurface failed: %s", SDL_GetError());
+	convertWholeScreen();
 
 	SDL_LockSurface(_tmpscreen);
 	SDL_LockSurface(_overlayscreen);

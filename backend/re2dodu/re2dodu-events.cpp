@@ -48,13 +48,8 @@ void steerAxis(int16 &velocity, int16 &accel, int direction) {
 } // End of anonymous namespace
 
 bool OSystem_RE2DODU::pollEvent(Common::Event &event) {
-	handleKbdMouse();
-
-	if (_screenChangePending) {
-		_screenChangePending = false;
-		event.type = Common::EVENT_SCREEN_CHANGED;
+	if (pollScreenChange(event))
 		return true;
-	}
 
 	SDL_Event ev;
 	while (SDL_PollEvent(&ev)) {
@@ -70,33 +65,21 @@ bool OSystem_RE2DODU::translateEvent(SDL_Event &ev, Common::Event &event) {
 			event.kbd.flags = handheldKbdFlags(SDL_GetModState());
 			if (remapKey(ev, event))
 				return true;
-			event.type = Common::EVENT_KEYDOWN;
-			event.kbd.keycode = (Common::KeyCode)ev.key.keysym.sym;
-			event.kbd.ascii = mapKey(ev.key.keysym.sym, ev.key.keysym.mod, ev.key.keysym.unicode);
+			setKeyEvent(event, Common::EVENT_KEYDOWN, ev.key.keysym.sym, ev.key.keysym.mod,
+			            ev.key.keysym.unicode);
 			return true;
 
 		case SDL_KEYUP:
 			if (remapKey(ev, event))
 				return true;
-			event.type = Common::EVENT_KEYUP;
-			event.kbd.keycode = (Common::KeyCode)ev.key.keysym.sym;
-			event.kbd.ascii = mapKey(ev.key.keysym.sym, ev.key.keysym.mod, ev.key.keysym.unicode);
+			setKeyEvent(event, Common::EVENT_KEYUP, ev.key.keysym.sym, ev.key.keysym.mod,
+			            ev.key.keysym.unicode);
 			event.kbd.flags = handheldKbdFlags(SDL_GetModState());
-			return (event.kbd.flags & (Common::KBD_CTRL | Common::KBD_ALT)) !=
-			       (Common::KBD_CTRL | Common::KBD_ALT);
-
-		case SDL_MOUSEMOTION:
-			return handleMouseMotion(ev, event);
-		case SDL_MOUSEBUTTONDOWN:
-			return handleMouseButtonDown(ev, event);
-		case SDL_MOUSEBUTTONUP:
-			return handleMouseButtonUp(ev, event);
+			return !hasCtrlAlt(event);
 
 		case SDL_JOYAXISMOTION: {
 			const int value = ev.jaxis.value;
 			const int direction = value > kStickDeadZone ? 1 : (value < -kStickDeadZone ? -1 : 0);
-			// Inside the dead zone the pointer stops; the event is a move to where it stands.
-			event.type = Common::EVENT_MOUSEMOVE;
 			if (ev.jaxis.axis == 0) {
 				_keyMouse.xVelocity = (int16)direction;
 				_keyMouse.xAccel = direction ? 1 : 0;
@@ -104,23 +87,18 @@ bool OSystem_RE2DODU::translateEvent(SDL_Event &ev, Common::Event &event) {
 				_keyMouse.yVelocity = (int16)direction;
 				_keyMouse.yAccel = direction ? 1 : 0;
 			}
-			fillMouseEvent(event, _keyMouse.x, _keyMouse.y);
-			return true;
+			// Inside the dead zone the pointer stops; the event is a move to where it stands.
+			return keyMouseEvent(Common::EVENT_MOUSEMOVE, event);
 		}
 
 		case SDL_JOYBUTTONDOWN:
-			return handleButtonDown(ev.jbutton.button, event);
+			return handleButton(ev.jbutton.button, true, event);
 		case SDL_JOYBUTTONUP:
-			return handleButtonUp(ev.jbutton.button, event);
+			return handleButton(ev.jbutton.button, false, event);
 
-		case SDL_QUIT:
-			event.type = Common::EVENT_QUIT;
-			return true;
-		case SDL_VIDEOEXPOSE:
-			_fullRedraw = true;
-			return false;
 		default:
-			return false;
+			// The mouse, the window's quit and exposure as the SDL backend translates them.
+			return OSystem_SDL::dispatchSDLEvent(ev, event);
 	}
 }
 
@@ -131,114 +109,69 @@ void OSystem_RE2DODU::fillKeyEvent(Common::Event &event, Common::EventType type,
 	event.kbd.flags = 0;
 }
 
-bool OSystem_RE2DODU::handleButtonDown(int button, Common::Event &event) {
+bool OSystem_RE2DODU::handleButton(int button, bool pressed, Common::Event &event) {
 	// SDL numbers buttons up to 255; those past the handheld's own stand for nothing.
 	if (button < 0 || button >= kButtonTableSize)
 		return false;
-	_buttonHeld[button] = true;
+	_buttonHeld[button] = pressed;
 
 	const bool lHeld = GP2X_BUTTON_STATE_L == 1;
 
 	if (button <= kButtonUpRight) {
 		moveStick();
-		event.type = Common::EVENT_MOUSEMOVE;
-		fillMouseEvent(event, _keyMouse.x, _keyMouse.y);
-		return true;
+		return keyMouseEvent(Common::EVENT_MOUSEMOVE, event);
 	}
-	if (button == kButtonLeftClick || button == kButtonRightClick) {
-		event.type = button == kButtonLeftClick ? Common::EVENT_LBUTTONDOWN : Common::EVENT_RBUTTONDOWN;
-		fillMouseEvent(event, _keyMouse.x, _keyMouse.y);
-		return true;
-	}
+	if (button == kButtonLeftClick)
+		return keyMouseEvent(pressed ? Common::EVENT_LBUTTONDOWN : Common::EVENT_LBUTTONUP, event);
+	if (button == kButtonRightClick)
+		return keyMouseEvent(pressed ? Common::EVENT_RBUTTONDOWN : Common::EVENT_RBUTTONUP, event);
 
-	// The buttons that carry no key of their own (L, volume) give a key-down of no key.
-	fillKeyEvent(event, Common::EVENT_KEYDOWN, SDLK_UNKNOWN);
+	// The buttons that carry no key of their own (L, volume) give a key event of no key.
+	const Common::EventType keyType = pressed ? Common::EVENT_KEYDOWN : Common::EVENT_KEYUP;
+	fillKeyEvent(event, keyType, SDLK_UNKNOWN);
 	switch (button) {
 		case kButtonF5:
 			if (lHeld)
 				event.type = Common::EVENT_MAINMENU;
 			else
-				fillKeyEvent(event, Common::EVENT_KEYDOWN, SDLK_F5);
+				fillKeyEvent(event, keyType, SDLK_F5);
 			break;
 		case kButtonEscape:
-			if (lHeld || _buttonHeld[kButtonL])
+			if (pressed && (lHeld || _buttonHeld[kButtonL]))
 				event.type = Common::EVENT_QUIT;
 			else
-				fillKeyEvent(event, Common::EVENT_KEYDOWN, SDLK_ESCAPE);
+				fillKeyEvent(event, keyType, SDLK_ESCAPE);
 			break;
 		case kButtonL:
-			GP2X_BUTTON_STATE_L = 1;
+			GP2X_BUTTON_STATE_L = pressed ? 1 : 0;
 			break;
 		case kButtonReturn:
-			fillKeyEvent(event, Common::EVENT_KEYDOWN, lHeld ? SDLK_F7 : SDLK_RETURN);
+			fillKeyEvent(event, keyType, lHeld ? SDLK_F7 : SDLK_RETURN);
 			break;
 		case kButtonPeriod:
-			if (lHeld)
+			if (pressed && lHeld)
 				event.type = kUnnamedEventType;
 			else
-				fillKeyEvent(event, Common::EVENT_KEYDOWN, SDLK_PERIOD);
+				fillKeyEvent(event, keyType, SDLK_PERIOD);
 			break;
 		case kButtonSpace:
-			fillKeyEvent(event, Common::EVENT_KEYDOWN, SDLK_SPACE);
+			fillKeyEvent(event, keyType, SDLK_SPACE);
 			break;
+		// The volume buttons act when pressed and do nothing on release.
 		case kButtonVolumeUp:
-			WIZ_HW::mixerMoveVolume(WIZ_HW::kVolumeUp);
-			displayMessageOnOSD(WIZ_HW::volumeLevel == 100 ? "Maximum Volume" : "Increasing Volume");
+			if (pressed) {
+				WIZ_HW::mixerMoveVolume(WIZ_HW::kVolumeUp);
+				displayMessageOnOSD(WIZ_HW::volumeLevel == 100 ? "Maximum Volume" : "Increasing Volume");
+			}
 			break;
 		case kButtonVolumeDown:
-			WIZ_HW::mixerMoveVolume(WIZ_HW::kVolumeDown);
-			displayMessageOnOSD(WIZ_HW::volumeLevel == 0 ? "Minimal Volume" : "Decreasing Volume");
+			if (pressed) {
+				WIZ_HW::mixerMoveVolume(WIZ_HW::kVolumeDown);
+				displayMessageOnOSD(WIZ_HW::volumeLevel == 0 ? "Minimal Volume" : "Decreasing Volume");
+			}
 			break;
 		default:
 			break;
-	}
-	return true;
-}
-
-bool OSystem_RE2DODU::handleButtonUp(int button, Common::Event &event) {
-	if (button < 0 || button >= kButtonTableSize)
-		return false;
-	_buttonHeld[button] = false;
-
-	const bool lHeld = GP2X_BUTTON_STATE_L == 1;
-
-	if (button <= kButtonUpRight) {
-		moveStick();
-		event.type = Common::EVENT_MOUSEMOVE;
-		fillMouseEvent(event, _keyMouse.x, _keyMouse.y);
-		return true;
-	}
-	if (button == kButtonLeftClick || button == kButtonRightClick) {
-		event.type = button == kButtonLeftClick ? Common::EVENT_LBUTTONUP : Common::EVENT_RBUTTONUP;
-		fillMouseEvent(event, _keyMouse.x, _keyMouse.y);
-		return true;
-	}
-
-	fillKeyEvent(event, Common::EVENT_KEYUP, SDLK_UNKNOWN);
-	switch (button) {
-		case kButtonF5:
-			if (lHeld)
-				event.type = Common::EVENT_MAINMENU;
-			else
-				fillKeyEvent(event, Common::EVENT_KEYUP, SDLK_F5);
-			break;
-		case kButtonEscape:
-			fillKeyEvent(event, Common::EVENT_KEYUP, SDLK_ESCAPE);
-			break;
-		case kButtonL:
-			GP2X_BUTTON_STATE_L = 0;
-			break;
-		case kButtonReturn:
-			fillKeyEvent(event, Common::EVENT_KEYUP, lHeld ? SDLK_F7 : SDLK_RETURN);
-			break;
-		case kButtonPeriod:
-			fillKeyEvent(event, Common::EVENT_KEYUP, SDLK_PERIOD);
-			break;
-		case kButtonSpace:
-			fillKeyEvent(event, Common::EVENT_KEYUP, SDLK_SPACE);
-			break;
-		default:
-			break; // the volume buttons do nothing on release
 	}
 	return true;
 }

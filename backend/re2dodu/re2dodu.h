@@ -91,8 +91,8 @@ protected:
 
 	// One SDL event turned into an event; false when it is not delivered.
 	bool translateEvent(SDL_Event &ev, Common::Event &event);
-	bool handleButtonDown(int button, Common::Event &event);
-	bool handleButtonUp(int button, Common::Event &event);
+	// A press or release of one of the handheld's buttons; false for a button that stands for nothing.
+	bool handleButton(int button, bool pressed, Common::Event &event);
 	// Fills event as a key event of the given key with no modifiers.
 	void fillKeyEvent(Common::Event &event, Common::EventType type, SDLKey key);
 

@@ -209,6 +209,10 @@ void OSystem_SDL::blitCursor() {
 }
 
 void OSystem_SDL::drawMouse() {
+	drawCursorAt(_cursorState.x, _cursorState.y);
+}
+
+void OSystem_SDL::drawCursorAt(int x, int y) {
 	if (!_cursorVisible || !_mouseSurface || !_videoSurface) {
 		_cursorLastRect.x = _cursorLastRect.y = 0;
 		_cursorLastRect.w = _cursorLastRect.h = 0;
@@ -230,13 +234,11 @@ void OSystem_SDL::drawMouse() {
 		hotY = _cursorState.drawHotspotY;
 	}
 
-	_cursorLastRect.x = (Sint16)(_cursorState.x - hotX);
-	_cursorLastRect.y = (Sint16)(_cursorState.y - hotY);
+	_cursorLastRect.x = (Sint16)(x - hotX);
+	_cursorLastRect.y = (Sint16)(y - hotY);
 	_cursorLastRect.w = (Uint16)width;
 	_cursorLastRect.h = (Uint16)height;
 
-	int x = _cursorState.x;
-	int y = _cursorState.y;
 	if (!_overlayShown) {
 		y += _shownShakeOffset;
 		if (_videoState.aspectRatioCorrection)

@@ -45,14 +45,36 @@ uint16 OSystem_SDL::mapKey(SDLKey key, SDLMod mod, Uint16 unicode) {
 	return (uint16)key;
 }
 
-bool OSystem_SDL::pollEvent(Common::Event &event) {
+void OSystem_SDL::setKeyEvent(Common::Event &event, Common::EventType type, SDLKey key, SDLMod mod,
+                              Uint16 unicode) {
+	event.type = type;
+	event.kbd.keycode = (Common::KeyCode)key;
+	event.kbd.ascii = mapKey(key, mod, unicode);
+}
+
+bool OSystem_SDL::hasCtrlAlt(const Common::Event &event) {
+	return (event.kbd.flags & (Common::KBD_CTRL | Common::KBD_ALT)) == (Common::KBD_CTRL | Common::KBD_ALT);
+}
+
+bool OSystem_SDL::keyMouseEvent(Common::EventType type, Common::Event &event) {
+	event.type = type;
+	fillMouseEvent(event, _keyMouse.x, _keyMouse.y);
+	return true;
+}
+
+bool OSystem_SDL::pollScreenChange(Common::Event &event) {
 	handleKbdMouse();
 
-	if (_screenChangePending) {
-		_screenChangePending = false;
-		event.type = Common::EVENT_SCREEN_CHANGED;
+	if (!_screenChangePending)
+		return false;
+	_screenChangePending = false;
+	event.type = Common::EVENT_SCREEN_CHANGED;
+	return true;
+}
+
+bool OSystem_SDL::pollEvent(Common::Event &event) {
+	if (pollScreenChange(event))
 		return true;
-	}
 
 	SDL_Event ev;
 	while (SDL_PollEvent(&ev)) {
@@ -133,17 +155,13 @@ bool OSystem_SDL::handleKeyDown(SDL_Event &ev, Common::Event &event) {
 		return true;
 	}
 
-	if ((event.kbd.flags & (Common::KBD_CTRL | Common::KBD_ALT)) == (Common::KBD_CTRL | Common::KBD_ALT)) {
-		if (handleScalerHotkeys(ev.key))
-			return false;
-	}
+	if (hasCtrlAlt(event) && handleScalerHotkeys(ev.key))
+		return false;
 
 	if (remapKey(ev, event))
 		return true;
 
-	event.type = Common::EVENT_KEYDOWN;
-	event.kbd.keycode = (Common::KeyCode)sym;
-	event.kbd.ascii = mapKey(sym, ev.key.keysym.mod, ev.key.keysym.unicode);
+	setKeyEvent(event, Common::EVENT_KEYDOWN, sym, ev.key.keysym.mod, ev.key.keysym.unicode);
 	return true;
 }
 
@@ -151,16 +169,14 @@ bool OSystem_SDL::handleKeyUp(SDL_Event &ev, Common::Event &event) {
 	if (remapKey(ev, event))
 		return true;
 
-	event.type = Common::EVENT_KEYUP;
-	event.kbd.keycode = (Common::KeyCode)ev.key.keysym.sym;
-	event.kbd.ascii = mapKey(ev.key.keysym.sym, ev.key.keysym.mod, ev.key.keysym.unicode);
+	setKeyEvent(event, Common::EVENT_KEYUP, ev.key.keysym.sym, ev.key.keysym.mod, ev.key.keysym.unicode);
 
 	sdlModToKbdFlags(SDL_GetModState(), event);
 	if (_scrollLockOn)
 		event.kbd.flags |= Common::KBD_SCROLL_LOCK;
 
 	// Key-ups while Ctrl and Alt are held belong to the hot keys.
-	return (event.kbd.flags & (Common::KBD_CTRL | Common::KBD_ALT)) != (Common::KBD_CTRL | Common::KBD_ALT);
+	return !hasCtrlAlt(event);
 }
 
 bool OSystem_SDL::handleMouseMotion(SDL_Event &ev, Common::Event &event) {
@@ -232,46 +248,24 @@ SDLKey joystickButtonKey(int button) {
 
 } // End of anonymous namespace
 
-bool OSystem_SDL::handleJoyButtonDown(SDL_Event &ev, Common::Event &event) {
-	const int button = ev.jbutton.button;
-	if (button == 0) {
-		event.type = Common::EVENT_LBUTTONDOWN;
-		fillMouseEvent(event, _keyMouse.x, _keyMouse.y);
-		return true;
-	}
-	if (button == 2) {
-		event.type = Common::EVENT_RBUTTONDOWN;
-		fillMouseEvent(event, _keyMouse.x, _keyMouse.y);
-		return true;
-	}
+bool OSystem_SDL::joyButtonEvent(int button, bool pressed, Common::Event &event) {
+	if (button == 0)
+		return keyMouseEvent(pressed ? Common::EVENT_LBUTTONDOWN : Common::EVENT_LBUTTONUP, event);
+	if (button == 2)
+		return keyMouseEvent(pressed ? Common::EVENT_RBUTTONDOWN : Common::EVENT_RBUTTONUP, event);
 	const SDLKey key = joystickButtonKey(button);
 	if (key == SDLK_UNKNOWN)
 		return false; // buttons 6 and above stand for nothing
-	event.type = Common::EVENT_KEYDOWN;
-	event.kbd.keycode = (Common::KeyCode)key;
-	event.kbd.ascii = mapKey(key, (SDLMod)0, 0);
+	setKeyEvent(event, pressed ? Common::EVENT_KEYDOWN : Common::EVENT_KEYUP, key, (SDLMod)0, 0);
 	return true;
 }
 
+bool OSystem_SDL::handleJoyButtonDown(SDL_Event &ev, Common::Event &event) {
+	return joyButtonEvent(ev.jbutton.button, true, event);
+}
+
 bool OSystem_SDL::handleJoyButtonUp(SDL_Event &ev, Common::Event &event) {
-	const int button = ev.jbutton.button;
-	if (button == 0) {
-		event.type = Common::EVENT_LBUTTONUP;
-		fillMouseEvent(event, _keyMouse.x, _keyMouse.y);
-		return true;
-	}
-	if (button == 2) {
-		event.type = Common::EVENT_RBUTTONUP;
-		fillMouseEvent(event, _keyMouse.x, _keyMouse.y);
-		return true;
-	}
-	const SDLKey key = joystickButtonKey(button);
-	if (key == SDLK_UNKNOWN)
-		return false;
-	event.type = Common::EVENT_KEYUP;
-	event.kbd.keycode = (Common::KeyCode)key;
-	event.kbd.ascii = mapKey(key, (SDLMod)0, 0);
-	return true;
+	return joyButtonEvent(ev.jbutton.button, false, event);
 }
 
 bool OSystem_SDL::handleJoyAxisMotion(SDL_Event &ev, Common::Event &event) {
@@ -281,9 +275,6 @@ bool OSystem_SDL::handleJoyAxisMotion(SDL_Event &ev, Common::Event &event) {
 		distance = value - kJoyDeadZone;
 	else if (value < -kJoyDeadZone)
 		distance = value + kJoyDeadZone;
-	// Inside the dead zone the pointer stops; the event is a move to where it stands.
-	event.type = Common::EVENT_MOUSEMOVE;
-
 	const int16 speed = (int16)(distance / kJoySpeedDivisor);
 	if (ev.jaxis.axis == 0) {
 		_keyMouse.xVelocity = speed;
@@ -293,8 +284,8 @@ bool OSystem_SDL::handleJoyAxisMotion(SDL_Event &ev, Common::Event &event) {
 		_keyMouse.yAccel = 0;
 	}
 
-	fillMouseEvent(event, _keyMouse.x, _keyMouse.y);
-	return true;
+	// Inside the dead zone the pointer stops; the event is a move to where it stands.
+	return keyMouseEvent(Common::EVENT_MOUSEMOVE, event);
 }
 
 void OSystem_SDL::fillMouseEvent(Common::Event &event, int x, int y) {

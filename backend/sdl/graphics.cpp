@@ -57,6 +57,14 @@ int gcd(int a, int b) {
 	return a;
 }
 
+// Frees the surface, if any, and forgets it (freeing SDL's display surface does nothing).
+void freeSurface(SDL_Surface *&surface) {
+	if (surface) {
+		SDL_FreeSurface(surface);
+		surface = nullptr;
+	}
+}
+
 } // End of anonymous namespace
 
 // Mode families by scale 1 to 4, for the scaler hot keys; -1: no mode.
@@ -343,30 +351,12 @@ bool OSystem_SDL::loadGFXMode() {
 }
 
 void OSystem_SDL::unloadGFXMode() {
-	if (_screen) {
-		SDL_FreeSurface(_screen);
-		_screen = nullptr;
-	}
-	if (_videoSurface) {
-		SDL_FreeSurface(_videoSurface);
-		_videoSurface = nullptr;
-	}
-	if (_tmpscreen) {
-		SDL_FreeSurface(_tmpscreen);
-		_tmpscreen = nullptr;
-	}
-	if (_tmpscreen2) {
-		SDL_FreeSurface(_tmpscreen2);
-		_tmpscreen2 = nullptr;
-	}
-	if (_overlayscreen) {
-		SDL_FreeSurface(_overlayscreen);
-		_overlayscreen = nullptr;
-	}
-	if (_osdSurface) {
-		SDL_FreeSurface(_osdSurface);
-		_osdSurface = nullptr;
-	}
+	freeSurface(_screen);
+	freeSurface(_videoSurface);
+	freeSurface(_tmpscreen);
+	freeSurface(_tmpscreen2);
+	freeSurface(_overlayscreen);
+	freeSurface(_osdSurface);
 	DestroyScalers();
 }
 
@@ -380,14 +370,10 @@ bool OSystem_SDL::hotswapGFXMode() {
 	_overlayscreen = nullptr;
 
 	// The display surface belongs to SDL (freeing it does nothing); the rest is ours.
-	SDL_FreeSurface(_videoSurface);
-	_videoSurface = nullptr;
-	SDL_FreeSurface(_tmpscreen);
-	_tmpscreen = nullptr;
-	SDL_FreeSurface(_tmpscreen2);
-	_tmpscreen2 = nullptr;
-	SDL_FreeSurface(_osdSurface);
-	_osdSurface = nullptr;
+	freeSurface(_videoSurface);
+	freeSurface(_tmpscreen);
+	freeSurface(_tmpscreen2);
+	freeSurface(_osdSurface);
 
 	computeOverlaySize();
 	if (!loadGFXMode()) {

@@ -22,6 +22,34 @@ uint32 blockChecksum(const byte *p, int pitch) {
 	return (s2 << 16) | s1;
 }
 
+// Cuts x, y, w, h to the area 0..width x 0..height; w or h end at 0 or below when nothing is left.
+void clipToArea(int &x, int &y, int &w, int &h, int width, int height) {
+	if (x < 0) {
+		w += x;
+		x = 0;
+	}
+	if (y < 0) {
+		h += y;
+		y = 0;
+	}
+	if (w > width - x)
+		w = width - x;
+	if (h > height - y)
+		h = height - y;
+}
+
+// The same for a block of pixels (rows pitch elements apart), moving src to the first pixel left;
+// false when nothing is left.
+template <typename T>
+bool clipBlock(const T *&src, int pitch, int &x, int &y, int &w, int &h, int width, int height) {
+	if (x < 0)
+		src -= x;
+	if (y < 0)
+		src -= (ptrdiff_t)y * pitch;
+	clipToArea(x, y, w, h, width, height);
+	return w > 0 && h > 0;
+}
+
 } // End of anonymous namespace
 
 void OSystem_SDL::copyRectToScreen(const byte *src, int pitch, int x, int y, int w, int h) {
@@ -35,21 +63,7 @@ void OSystem_SDL::copyRectToScreen(const byte *src, int pitch, int x, int y, int
 	// Engines are outside code: a block reaching past the screen is cut, never written past it.
 	const int screenWidth = _videoState.screenWidth;
 	const int screenHeight = _videoState.screenHeight;
-	if (x < 0) {
-		w += x;
-		src -= x;
-		x = 0;
-	}
-	if (y < 0) {
-		h += y;
-		src -= (ptrdiff_t)y * pitch;
-		y = 0;
-	}
-	if (w > screenWidth - x)
-		w = screenWidth - x;
-	if (h > screenHeight - y)
-		h = screenHeight - y;
-	if (w <= 0 || h <= 0)
+	if (!clipBlock(src, pitch, x, y, w, h, screenWidth, screenHeight))
 		return;
 
 	GfxLock lock(this);
@@ -138,18 +152,7 @@ void OSystem_SDL::addDirtyRect(int x, int y, int w, int h, bool realCoordinates)
 		h += 2;
 	}
 
-	if (x < 0) {
-		w += x;
-		x = 0;
-	}
-	if (y < 0) {
-		h += y;
-		y = 0;
-	}
-	if (w > width - x)
-		w = width - x;
-	if (h > height - y)
-		h = height - y;
+	clipToArea(x, y, w, h, width, height);
 
 	if (_videoState.aspectRatioCorrection && !_overlayShown && !realCoordinates) {
 		makeRectStretchable(x, y, w, h);
@@ -270,12 +273,7 @@ void OSystem_SDL::grabPalette(byte *colors, uint start, uint num) {
 	}
 }
 
-void OSystem_SDL::internUpdateScreen() {
-	if (!_videoSurface || !_screen || !_tmpscreen || !_overlayscreen || !_tmpscreen2)
-		return;
-
-	const bool stretch = _videoState.aspectRatioCorrection && !_overlayShown;
-
+void OSystem_SDL::applyPendingChanges(bool stretch) {
 	// A changed shake offset blackens the band above the picture and redraws it all.
 	if (_requestedShakeOffset != _shownShakeOffset) {
 		int bandHeight = (uint16)(_requestedShakeOffset * _videoState.scaleFactor);
@@ -301,28 +299,31 @@ void OSystem_SDL::internUpdateScreen() {
 
 	if (_osdOpacity != 0)
 		updateOSDFade();
+}
 
-	SDL_Surface *origSurf, *srcSurf;
-	int width, height, scale;
-	ScalerProc *scalerProc;
+OSystem_SDL::UpdateSource OSystem_SDL::updateSource() const {
+	UpdateSource source;
 	if (!_overlayShown) {
-		origSurf = _screen;
-		srcSurf = _tmpscreen;
-		width = _videoState.screenWidth;
-		height = _videoState.screenHeight;
-		scalerProc = _scaler;
-		scale = _videoState.scaleFactor;
+		source.orig = _screen;
+		source.bordered = _tmpscreen;
+		source.width = _videoState.screenWidth;
+		source.height = _videoState.screenHeight;
+		source.scaler = _scaler;
+		source.scale = _videoState.scaleFactor;
 	} else {
-		origSurf = _overlayscreen;
-		srcSurf = _tmpscreen2;
-		width = _videoState.overlayWidth;
-		height = _videoState.overlayHeight;
-		scalerProc = Normal1x;
-		scale = 1;
+		source.orig = _overlayscreen;
+		source.bordered = _tmpscreen2;
+		source.width = _videoState.overlayWidth;
+		source.height = _videoState.overlayHeight;
+		source.scaler = Normal1x;
+		source.scale = 1;
 	}
-	if (!scalerProc)
-		scalerProc = Normal1x;
+	if (!source.scaler)
+		source.scaler = Normal1x;
+	return source;
+}
 
+void OSystem_SDL::collectDirtyRects(int width, int height) {
 	if (_cursorDirty)
 		undrawMouse();
 
@@ -333,21 +334,65 @@ void OSystem_SDL::internUpdateScreen() {
 		_dirtyRects[0].w = (Uint16)width;
 		_dirtyRects[0].h = (Uint16)height;
 	}
+}
+
+void OSystem_SDL::convertDirtyRects(SDL_Surface *orig, SDL_Surface *bordered) {
+	const SDL_Rect *const lastRect = _dirtyRects + _dirtyRectCount;
+	for (const SDL_Rect *r = _dirtyRects; r != lastRect; ++r) {
+		SDL_Rect src = *r;
+		SDL_Rect dst;
+		dst.x = (Sint16)(r->x + 1);
+		dst.y = (Sint16)(r->y + 1);
+		dst.w = r->w;
+		dst.h = r->h;
+		if (SDL_BlitSurface(orig, &src, bordered, &dst) != 0)
+			error("SDL_BlitSurface failed: %s", SDL_GetError());
+	}
+}
+
+void OSystem_SDL::drawCursorAndMessage() {
+	drawMouse();
+
+	if (_osdOpacity != 0)
+		SDL_BlitSurface(_osdSurface, nullptr, _videoSurface, nullptr);
+}
+
+void OSystem_SDL::handOverDirtyRects() {
+	// SDL is handed only rectangles that lie on the display.
+	for (int i = 0; i < _dirtyRectCount; ++i) {
+		SDL_Rect &r = _dirtyRects[i];
+		int x = r.x, y = r.y, w = r.w, h = r.h;
+		clipToArea(x, y, w, h, _videoSurface->w, _videoSurface->h);
+		if (w < 0)
+			w = 0;
+		if (h < 0)
+			h = 0;
+		r.x = (Sint16)x;
+		r.y = (Sint16)y;
+		r.w = (Uint16)w;
+		r.h = (Uint16)h;
+	}
+	SDL_UpdateRects(_videoSurface, _dirtyRectCount, _dirtyRects);
+}
+
+void OSystem_SDL::internUpdateScreen() {
+	if (!_videoSurface || !_screen || !_tmpscreen || !_overlayscreen || !_tmpscreen2)
+		return;
+
+	const bool stretch = _videoState.aspectRatioCorrection && !_overlayShown;
+	applyPendingChanges(stretch);
+
+	const UpdateSource source = updateSource();
+	const int height = source.height;
+	const int scale = source.scale;
+	ScalerProc *const scalerProc = source.scaler;
+
+	collectDirtyRects(source.width, height);
 
 	if (_dirtyRectCount > 0 || _cursorDirty) {
-		SDL_Rect *const lastRect = _dirtyRects + _dirtyRectCount;
+		convertDirtyRects(source.orig, source.bordered);
 
-		for (SDL_Rect *r = _dirtyRects; r != lastRect; ++r) {
-			SDL_Rect src = *r;
-			SDL_Rect dst;
-			dst.x = (Sint16)(r->x + 1);
-			dst.y = (Sint16)(r->y + 1);
-			dst.w = r->w;
-			dst.h = r->h;
-			if (SDL_BlitSurface(origSurf, &src, srcSurf, &dst) != 0)
-				error("SDL_BlitSurface failed: %s", SDL_GetError());
-		}
-
+		SDL_Surface *const srcSurf = source.bordered;
 		SDL_LockSurface(srcSurf);
 		SDL_LockSurface(_videoSurface);
 
@@ -356,6 +401,7 @@ void OSystem_SDL::internUpdateScreen() {
 		byte *const srcBase = (byte *)srcSurf->pixels;
 		byte *const dstBase = (byte *)_videoSurface->pixels;
 
+		SDL_Rect *const lastRect = _dirtyRects + _dirtyRectCount;
 		for (SDL_Rect *r = _dirtyRects; r != lastRect; ++r) {
 			int dstY = r->y + _shownShakeOffset;
 			int dstH = 0;
@@ -392,37 +438,8 @@ void OSystem_SDL::internUpdateScreen() {
 			_dirtyRects[0].h = (Uint16)effectiveScreenHeight();
 		}
 
-		drawMouse();
-
-		if (_osdOpacity != 0)
-			SDL_BlitSurface(_osdSurface, nullptr, _videoSurface, nullptr);
-
-		// SDL is handed only rectangles that lie on the display.
-		for (int i = 0; i < _dirtyRectCount; ++i) {
-			SDL_Rect &r = _dirtyRects[i];
-			int x = r.x, y = r.y, w = r.w, h = r.h;
-			if (x < 0) {
-				w += x;
-				x = 0;
-			}
-			if (y < 0) {
-				h += y;
-				y = 0;
-			}
-			if (w > _videoSurface->w - x)
-				w = _videoSurface->w - x;
-			if (h > _videoSurface->h - y)
-				h = _videoSurface->h - y;
-			if (w < 0)
-				w = 0;
-			if (h < 0)
-				h = 0;
-			r.x = (Sint16)x;
-			r.y = (Sint16)y;
-			r.w = (Uint16)w;
-			r.h = (Uint16)h;
-		}
-		SDL_UpdateRects(_videoSurface, _dirtyRectCount, _dirtyRects);
+		drawCursorAndMessage();
+		handOverDirtyRects();
 	}
 
 	_dirtyRectCount = 0;
@@ -467,13 +484,7 @@ void OSystem_SDL::clearOverlay() {
 	if (!_overlayShown || !_screen || !_tmpscreen || !_overlayscreen)
 		return;
 
-	SDL_Rect src, dst;
-	src.x = src.y = 0;
-	dst.x = dst.y = 1;
-	src.w = dst.w = (Uint16)_videoState.screenWidth;
-	src.h = dst.h = (Uint16)_videoState.screenHeight;
-	if (SDL_BlitSurface(_screen, &src, _tmpscreen, &dst) != 0)
-		error("SDL_BlitSurface failed: %s", SDL_GetError());
+	convertWholeScreen();
 
 	SDL_LockSurface(_tmpscreen);
 	SDL_LockSurface(_overlayscreen);
@@ -499,6 +510,16 @@ void OSystem_SDL::clearOverlay() {
 	_fullRedraw = true;
 }
 
+void OSystem_SDL::convertWholeScreen() {
+	SDL_Rect src, dst;
+	src.x = src.y = 0;
+	dst.x = dst.y = 1;
+	src.w = dst.w = (Uint16)_videoState.screenWidth;
+	src.h = dst.h = (Uint16)_videoState.screenHeight;
+	if (SDL_BlitSurface(_screen, &src, _tmpscreen, &dst) != 0)
+		error("SDL_BlitSurface failed: %s", SDL_GetError());
+}
+
 void OSystem_SDL::grabOverlay(uint16 *buf, int pitch) {
 	if (!_overlayscreen || !buf)
 		return;
@@ -520,21 +541,7 @@ void OSystem_SDL::copyRectToOverlay(const uint16 *buf, int pitch, int x, int y, 
 	if (!_overlayscreen || !buf)
 		return;
 
-	if (x < 0) {
-		w += x;
-		buf -= x;
-		x = 0;
-	}
-	if (y < 0) {
-		h += y;
-		buf -= (ptrdiff_t)y * pitch;
-		y = 0;
-	}
-	if (w > _videoState.overlayWidth - x)
-		w = _videoState.overlayWidth - x;
-	if (h > _videoState.overlayHeight - y)
-		h = _videoState.overlayHeight - y;
-	if (w <= 0 || h <= 0)
+	if (!clipBlock(buf, pitch, x, y, w, h, _videoState.overlayWidth, _videoState.overlayHeight))
 		return;
 
 	_checksumsValid = false;

@@ -168,12 +168,7 @@ OSystem_SDL::OSystem_SDL()
 }
 
 OSystem_SDL::~OSystem_SDL() {
-	if (_sdlTimer) {
-		SDL_RemoveTimer(_sdlTimer);
-		_sdlTimer = nullptr;
-	}
-	closeMixer();
-	freeBuffers();
+	stopThreadsAndFreeBuffers();
 	delete _savefileManager;
 	_savefileManager = nullptr;
 	delete _timerManager;
@@ -191,6 +186,15 @@ void OSystem_SDL::freeBuffers() {
 	_cursorPalette = nullptr;
 	free(_cursorPixels);
 	_cursorPixels = nullptr;
+}
+
+void OSystem_SDL::stopThreadsAndFreeBuffers() {
+	if (_sdlTimer) {
+		SDL_RemoveTimer(_sdlTimer);
+		_sdlTimer = nullptr;
+	}
+	closeMixer();
+	freeBuffers();
 }
 
 void OSystem_SDL::initBackend() {
@@ -545,12 +549,7 @@ void OSystem_SDL::quit() {
 		_joystick = nullptr;
 	}
 	SDL_ShowCursor(SDL_ENABLE);
-	if (_sdlTimer) {
-		SDL_RemoveTimer(_sdlTimer);
-		_sdlTimer = nullptr;
-	}
-	closeMixer();
-	freeBuffers();
+	stopThreadsAndFreeBuffers();
 	delete _timerManager;
 	_timerManager = nullptr;
 

@@ -310,6 +310,50 @@ protected:
 	// Writes a screenshot under the first free "tavrion%05d.bmp" name and reports it.
 	void takeScreenshot();
 
+	// Event translation steps the backends share (see events.cpp).
+
+	// The start of every poll: steps the joystick-driven pointer; true when event now holds a pending
+	// screen change, which goes before any SDL event.
+	bool pollScreenChange(Common::Event &event);
+	// Makes event a key event of that type, key code and character value; the flags are left alone.
+	static void setKeyEvent(Common::Event &event, Common::EventType type, SDLKey key, SDLMod mod,
+	                        Uint16 unicode);
+	// True when the event's flags hold both Ctrl and Alt (the scaler hot keys' modifiers).
+	static bool hasCtrlAlt(const Common::Event &event);
+	// Makes event a pointer event of that type at the joystick-driven pointer; returns true (deliver).
+	bool keyMouseEvent(Common::EventType type, Common::Event &event);
+	// A press or release of a joystick button: 0 and 2 click, 1, 3, 4 and 5 are keys; false for others.
+	bool joyButtonEvent(int button, bool pressed, Common::Event &event);
+
+	// Steps of the update pass the backends share (see screen-update.cpp), in the order they run.
+
+	// The surfaces and scaler an update pass reads: the game screen or, while shown, the overlay.
+	struct UpdateSource {
+		SDL_Surface *orig;     // the pictures' own surface
+		SDL_Surface *bordered; // 16-bit, with the one-pixel border the scalers read
+		int width, height;
+		ScalerProc *scaler; // never null
+		int scale;
+	};
+	// Blackens the band above a shaken picture, applies palette changes (both redraw everything) and
+	// steps the message fade.
+	void applyPendingChanges(bool stretch);
+	// What the pass reads in the present state (overlay shown or not).
+	UpdateSource updateSource() const;
+	// Erases a changed cursor and makes a full redraw one rectangle of width x height.
+	void collectDirtyRects(int width, int height);
+	// Converts every dirty rectangle of orig into bordered (through the palette for the game screen).
+	void convertDirtyRects(SDL_Surface *orig, SDL_Surface *bordered);
+	// Draws the cursor and the on-screen message over the scaled picture.
+	void drawCursorAndMessage();
+	// Cuts the dirty rectangles (now in output pixels) to the display and hands them to SDL.
+	void handOverDirtyRects();
+	// Converts the whole game screen into its bordered copy, from which the overlay starts.
+	void convertWholeScreen();
+	// Draws the cursor with its pointer at (x, y) (game pixels while the overlay is hidden, overlay
+	// pixels while shown) and records where it went; nothing while it is hidden or not made.
+	void drawCursorAt(int x, int y);
+
 	// The sound of the display.
 	static void mixCallback(void *s, byte *samples, int len);
 	static Uint32 sdlTimerCallback(Uint32 interval, void *param);
@@ -320,6 +364,8 @@ protected:
 	void updateOSDFade();
 	// Frees the block checksums, both colour tables and the cursor bitmap.
 	void freeBuffers();
+	// Removes the timer and closes the audio device (their threads stop), then frees the buffers.
+	void stopThreadsAndFreeBuffers();
 
 	// Fields ----------------------------------------------------------------------------------------------
 

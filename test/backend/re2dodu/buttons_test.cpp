@@ -393,10 +393,7 @@ TEST(HandheldKeys, KeysAndMouseWithoutTheHotKeys) {
 		pushMouseButton(true, SDL_BUTTON_WHEELDOWN, 30, 120);
 		pushMouseButton(false, SDL_BUTTON_WHEELDOWN, 30, 120);
 		pushMouseButton(false, SDL_BUTTON_RIGHT, 30, 120);
-		SDL_Event quit;
-		memset(&quit, 0, sizeof(quit));
-		quit.type = SDL_QUIT;
-		SDL_PushEvent(&quit);
+		pushQuit();
 		const auto events = drainEvents();
 		ASSERT_EQ(5u, events.size());
 		EXPECT_EQ(Common::EVENT_MOUSEMOVE, events[0].type);

@@ -19,6 +19,7 @@ using namespace Re2doduTest;
 using SdlTest::displayPixel;
 using SdlTest::paletteColour;
 using SdlTest::rgb;
+using SdlTest::setTestPalette;
 typedef OSystem_RE2DODU H;
 
 // Draws the game screen with colour(x, y) as palette index and shows it.
@@ -29,11 +30,6 @@ template <class F> void drawGame(OSystem_RE2DODU &sys, int w, int h, F colour) {
 			pixels[(size_t)y * w + x] = (byte)colour(x, y);
 	sys.copyRectToScreen(pixels.data(), w, 0, 0, w, h);
 	sys.updateScreen();
-}
-
-void setTestPalette(OSystem_RE2DODU &sys) {
-	const std::vector<byte> pal = SdlTest::testPalette();
-	sys.setPalette(pal.data(), 0, 256);
 }
 
 TEST(HandheldDisplay, OneSelectableModeAndOnlyTheTwoIds) {

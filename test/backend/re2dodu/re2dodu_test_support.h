@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <string.h>
-
 #include <atomic>
 #include <functional>
 #include <string>
@@ -119,7 +117,7 @@ public:
 
 struct Options {
 	// Settings stored in the application domain before start-up.
-	std::vector<std::pair<std::string, std::string>> config;
+	SdlTest::ConfigList config;
 	// Runs in the fresh working directory before the backend starts.
 	std::function<void(const std::string &)> prepare;
 	bool startBackend = true;
@@ -131,21 +129,12 @@ struct Options {
 inline TestSupport::ChildResult
 runHandheld(const std::function<void(TestableHandheld &, RecordingVolumeDevice &, const std::string &)> &body,
             const Options &options = Options()) {
-	SdlTest::TempDir dir;
-	const std::string root = dir.path();
-	return TestSupport::runInChild([&] {
-		setenv("SDL_VIDEODRIVER", "dummy", 1);
-		setenv("SDL_AUDIODRIVER", "dummy", 1);
-		setenv("HOME", root.c_str(), 1);
-		if (chdir(root.c_str()) != 0)
-			_exit(3);
+	return SdlTest::runInFreshHome([&](const std::string &root) {
 		if (options.prepare)
 			options.prepare(root);
 		// An event manager an earlier test left in this process polls that test's backend.
 		BaseBackend::deleteEventManager();
-		SdlTest::registerBackendDefaults();
-		for (const auto &kv : options.config)
-			Common::ConfigManager::instance().set(kv.first.c_str(), kv.second.c_str());
+		SdlTest::applyConfig(options.config);
 		Common::setVirtualKeyboardFactory(makeCountingKeyboard);
 		static RecordingVolumeDevice volume;
 		WIZ_HW::setVolumeDevice(&volume);
@@ -154,73 +143,17 @@ runHandheld(const std::function<void(TestableHandheld &, RecordingVolumeDevice &
 		if (options.startBackend)
 			backend->initBackend();
 		body(*backend, volume, root);
-		fflush(nullptr);
-		_exit(::testing::Test::HasFailure() ? 1 : 0);
 	});
 }
 
-inline void pushJoyButton(bool down, int button) {
-	SDL_Event ev;
-	memset(&ev, 0, sizeof(ev));
-	ev.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
-	ev.jbutton.type = ev.type;
-	ev.jbutton.which = 0;
-	ev.jbutton.button = (Uint8)button;
-	ev.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
-	SDL_PushEvent(&ev);
-}
-
-inline void pushJoyAxis(int axis, int value) {
-	SDL_Event ev;
-	memset(&ev, 0, sizeof(ev));
-	ev.type = SDL_JOYAXISMOTION;
-	ev.jaxis.type = ev.type;
-	ev.jaxis.axis = (Uint8)axis;
-	ev.jaxis.value = (Sint16)value;
-	SDL_PushEvent(&ev);
-}
-
-inline void pushKey(bool down, int sym, int mod, int unicode) {
-	SDL_Event ev;
-	memset(&ev, 0, sizeof(ev));
-	ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-	ev.key.type = ev.type;
-	ev.key.keysym.sym = (SDLKey)sym;
-	ev.key.keysym.mod = (SDLMod)mod;
-	ev.key.keysym.unicode = (Uint16)unicode;
-	SDL_PushEvent(&ev);
-}
-
-inline void pushMouseMotion(int x, int y) {
-	SDL_Event ev;
-	memset(&ev, 0, sizeof(ev));
-	ev.type = SDL_MOUSEMOTION;
-	ev.motion.type = ev.type;
-	ev.motion.x = (Uint16)x;
-	ev.motion.y = (Uint16)y;
-	SDL_PushEvent(&ev);
-}
-
-inline void pushMouseButton(bool down, int button, int x, int y) {
-	SDL_Event ev;
-	memset(&ev, 0, sizeof(ev));
-	ev.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-	ev.button.type = ev.type;
-	ev.button.button = (Uint8)button;
-	ev.button.x = (Uint16)x;
-	ev.button.y = (Uint16)y;
-	SDL_PushEvent(&ev);
-}
-
-// Every event the event manager delivers until it has none.
-inline std::vector<Common::Event> drainEvents() {
-	std::vector<Common::Event> out;
-	Common::EventManager *em = g_system->getEventManager();
-	Common::Event ev;
-	while (em->pollEvent(ev))
-		out.push_back(ev);
-	return out;
-}
+// The SDL input events and the event manager's read-back of the SDL backend's tests.
+using SdlTest::drainEvents;
+using SdlTest::pushJoyAxis;
+using SdlTest::pushJoyButton;
+using SdlTest::pushKey;
+using SdlTest::pushMouseButton;
+using SdlTest::pushMouseMotion;
+using SdlTest::pushQuit;
 
 // Sets up a game screen of w x h (with the aspect setting) in one transaction and throws away the
 // screen-change event it makes.

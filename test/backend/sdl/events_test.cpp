@@ -4,7 +4,6 @@
 // and without the overlay.
 #include <gtest/gtest.h>
 
-#include <string.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -29,14 +28,7 @@ public:
 };
 
 TestSupport::ChildResult runClocked(const std::function<void(ClockedSDL &, const std::string &)> &body) {
-	TempDir dir;
-	const std::string root = dir.path();
-	return TestSupport::runInChild([&] {
-		setenv("SDL_VIDEODRIVER", "dummy", 1);
-		setenv("SDL_AUDIODRIVER", "dummy", 1);
-		setenv("HOME", root.c_str(), 1);
-		if (chdir(root.c_str()) != 0)
-			_exit(3);
+	return runInFreshHome([&](const std::string &root) {
 		// An event manager an earlier test left in this process polls that test's backend.
 		BaseBackend::deleteEventManager();
 		registerBackendDefaults();
@@ -45,62 +37,7 @@ TestSupport::ChildResult runClocked(const std::function<void(ClockedSDL &, const
 		g_system = backend;
 		backend->initBackend();
 		body(*backend, root);
-		fflush(nullptr);
-		_exit(::testing::Test::HasFailure() ? 1 : 0);
 	});
-}
-
-void push(const SDL_Event &ev) {
-	SDL_Event copy = ev;
-	SDL_PushEvent(&copy);
-}
-
-void pushKey(bool down, int sym, int mod, int unicode = 0) {
-	SDL_Event ev;
-	memset(&ev, 0, sizeof(ev));
-	ev.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-	ev.key.type = ev.type;
-	ev.key.keysym.sym = (SDLKey)sym;
-	ev.key.keysym.mod = (SDLMod)mod;
-	ev.key.keysym.unicode = (Uint16)unicode;
-	push(ev);
-}
-
-void pushJoyButton(bool down, int button) {
-	SDL_Event ev;
-	memset(&ev, 0, sizeof(ev));
-	ev.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
-	ev.jbutton.type = ev.type;
-	ev.jbutton.button = (Uint8)button;
-	push(ev);
-}
-
-void pushJoyAxis(int axis, int value) {
-	SDL_Event ev;
-	memset(&ev, 0, sizeof(ev));
-	ev.type = SDL_JOYAXISMOTION;
-	ev.jaxis.type = ev.type;
-	ev.jaxis.axis = (Uint8)axis;
-	ev.jaxis.value = (Sint16)value;
-	push(ev);
-}
-
-void pushMotion(int x, int y) {
-	SDL_Event ev;
-	memset(&ev, 0, sizeof(ev));
-	ev.type = SDL_MOUSEMOTION;
-	ev.motion.type = ev.type;
-	ev.motion.x = (Uint16)x;
-	ev.motion.y = (Uint16)y;
-	push(ev);
-}
-
-std::vector<Common::Event> drain() {
-	std::vector<Common::Event> out;
-	Common::Event ev;
-	while (g_system->getEventManager()->pollEvent(ev))
-		out.push_back(ev);
-	return out;
 }
 
 TEST(SdlEventTranslation, HotKeysAndTheModifiersTheyAccept) {
@@ -108,7 +45,7 @@ TEST(SdlEventTranslation, HotKeysAndTheModifiersTheyAccept) {
 		ASSERT_EQ(0, setupScreen(sys, 320, 200, 1, false));
 		// The screen change comes first, before any SDL event of that poll.
 		pushKey(true, 'k', 0, 'k');
-		auto events = drain();
+		auto events = drainEvents();
 		ASSERT_EQ(2u, events.size());
 		EXPECT_EQ(Common::EVENT_SCREEN_CHANGED, events[0].type);
 		EXPECT_EQ(Common::EVENT_KEYDOWN, events[1].type);
@@ -137,7 +74,7 @@ TEST(SdlEventTranslation, HotKeysAndTheModifiersTheyAccept) {
 			SCOPED_TRACE(testing::Message() << "key " << (char)c.sym << " state " << c.state);
 			SDL_SetModState(c.state);
 			pushKey(true, c.sym, c.keyMod);
-			events = drain();
+			events = drainEvents();
 			SDL_SetModState(KMOD_NONE);
 			if (!c.delivered) {
 				EXPECT_TRUE(events.empty());
@@ -150,7 +87,7 @@ TEST(SdlEventTranslation, HotKeysAndTheModifiersTheyAccept) {
 		// Alt+S writes a screenshot and delivers nothing.
 		SDL_SetModState(KMOD_LALT);
 		pushKey(true, 's', KMOD_LALT);
-		EXPECT_TRUE(drain().empty());
+		EXPECT_TRUE(drainEvents().empty());
 		SDL_SetModState(KMOD_NONE);
 		EXPECT_EQ(0, access((root + "/tavrion00000.bmp").c_str(), F_OK));
 
@@ -158,11 +95,11 @@ TEST(SdlEventTranslation, HotKeysAndTheModifiersTheyAccept) {
 		EXPECT_FALSE(sys.getFeatureState(OSystem::kFeatureFullscreenMode));
 		SDL_SetModState(KMOD_RALT);
 		pushKey(true, SDLK_RETURN, KMOD_RALT);
-		EXPECT_TRUE(drain().empty());
+		EXPECT_TRUE(drainEvents().empty());
 		EXPECT_TRUE(sys.getFeatureState(OSystem::kFeatureFullscreenMode));
 		EXPECT_TRUE(SDL_GetVideoSurface()->flags & SDL_FULLSCREEN);
 		pushKey(true, SDLK_KP_ENTER, KMOD_RALT);
-		drain();
+		drainEvents();
 		EXPECT_FALSE(sys.getFeatureState(OSystem::kFeatureFullscreenMode));
 		SDL_SetModState(KMOD_NONE);
 	});
@@ -173,7 +110,7 @@ TEST(SdlEventTranslation, HotKeysAndTheModifiersTheyAccept) {
 TEST(SdlEventTranslation, ScrollLockIsStickyAndLockStatesAreFlags) {
 	auto r = runClocked([](ClockedSDL &sys, const std::string &) {
 		ASSERT_EQ(0, setupScreen(sys, 320, 200, 1, false));
-		drain();
+		drainEvents();
 		SDL_SetModState((SDLMod)(KMOD_NUM | KMOD_CAPS));
 		pushKey(true, 'a', KMOD_NONE, 'a');
 		pushKey(true, SDLK_SCROLLOCK, KMOD_NONE);
@@ -181,7 +118,7 @@ TEST(SdlEventTranslation, ScrollLockIsStickyAndLockStatesAreFlags) {
 		pushKey(false, 'b', KMOD_NONE, 'b');
 		pushKey(true, SDLK_SCROLLOCK, KMOD_NONE);
 		pushKey(true, 'c', KMOD_NONE, 'c');
-		const auto events = drain();
+		const auto events = drainEvents();
 		SDL_SetModState(KMOD_NONE);
 		ASSERT_EQ(6u, events.size());
 		const uint8 locks = Common::KBD_NUM_LOCK | Common::KBD_CAPS_LOCK;
@@ -201,10 +138,10 @@ TEST(SdlEventTranslation, ScrollLockIsStickyAndLockStatesAreFlags) {
 TEST(SdlEventTranslation, JoystickButtonsAndPointerPositions) {
 	auto r = runClocked([](ClockedSDL &sys, const std::string &) {
 		ASSERT_EQ(0, setupScreen(sys, 320, 200, 1, true));
-		drain();
+		drainEvents();
 		// Window (100, 240) at scale 2 with aspect correction is game (50, 100).
-		pushMotion(100, 240);
-		auto events = drain();
+		pushMouseMotion(100, 240);
+		auto events = drainEvents();
 		ASSERT_EQ(1u, events.size());
 		EXPECT_EQ(50, events[0].mouse.x);
 		EXPECT_EQ(100, events[0].mouse.y);
@@ -226,7 +163,7 @@ TEST(SdlEventTranslation, JoystickButtonsAndPointerPositions) {
 			SCOPED_TRACE(testing::Message() << "button " << c.button);
 			pushJoyButton(true, c.button);
 			pushJoyButton(false, c.button);
-			events = drain();
+			events = drainEvents();
 			ASSERT_EQ(2u, events.size());
 			EXPECT_EQ(c.down, events[0].type);
 			EXPECT_EQ(c.up, events[1].type);
@@ -245,25 +182,22 @@ TEST(SdlEventTranslation, JoystickButtonsAndPointerPositions) {
 			pushJoyButton(true, button);
 			pushJoyButton(false, button);
 		}
-		EXPECT_TRUE(drain().empty());
+		EXPECT_TRUE(drainEvents().empty());
 
 		// With the overlay shown the window coordinates stay.
 		sys.showOverlay();
-		drain();
-		pushMotion(100, 240);
-		events = drain();
+		drainEvents();
+		pushMouseMotion(100, 240);
+		events = drainEvents();
 		ASSERT_EQ(1u, events.size());
 		EXPECT_EQ(100, events[0].mouse.x);
 		EXPECT_EQ(240, events[0].mouse.y);
 		sys.hideOverlay();
 
 		// An exposed window is redrawn; nothing is delivered.
-		SDL_Event expose;
-		memset(&expose, 0, sizeof(expose));
-		expose.type = SDL_VIDEOEXPOSE;
-		push(expose);
+		pushEvent(blankEvent(SDL_VIDEOEXPOSE));
 		sys.clearDirty();
-		EXPECT_TRUE(drain().empty());
+		EXPECT_TRUE(drainEvents().empty());
 		EXPECT_TRUE(sys.fullRedraw());
 	});
 	EXPECT_CHILD_OK(r);
@@ -277,9 +211,9 @@ TEST(SdlEventTranslation, TheStickDrivesThePointerWithAcceleration) {
 		EXPECT_EQ(639, sys.keyMouse().xMax);
 		EXPECT_EQ(399, sys.keyMouse().yMax);
 		EXPECT_EQ(25u, sys.keyMouse().stepDelay);
-		drain();
-		pushMotion(600, 100);
-		drain();
+		drainEvents();
+		pushMouseMotion(600, 100);
+		drainEvents();
 
 		struct AxisCase {
 			int value, speed;
@@ -288,7 +222,7 @@ TEST(SdlEventTranslation, TheStickDrivesThePointerWithAcceleration) {
 		                              {5199, 0},   {5200, 1},     {-7200, -2}};
 		for (const AxisCase &c : axisCases) {
 			pushJoyAxis(0, c.value);
-			const auto events = drain();
+			const auto events = drainEvents();
 			ASSERT_EQ(1u, events.size()) << c.value;
 			EXPECT_EQ(Common::EVENT_MOUSEMOVE, events[0].type);
 			EXPECT_EQ(c.speed, sys.keyMouse().xVelocity) << c.value;
@@ -297,28 +231,28 @@ TEST(SdlEventTranslation, TheStickDrivesThePointerWithAcceleration) {
 
 		// Full speed right: 14 pixels a step until the last column, where it stops and bounces to 1.
 		pushJoyAxis(0, 32767);
-		drain();
+		drainEvents();
 		const int xs[] = {614, 628, 639};
 		for (int x : xs) {
 			sys.now = sys.now + 25;
-			drain();
+			drainEvents();
 			EXPECT_EQ(x, sys.keyMouse().x);
 		}
 		EXPECT_EQ(1, sys.keyMouse().xVelocity);
 		EXPECT_EQ(1, sys.keyMouse().xAccel);
 		// A step is not due before 25 ms have passed.
 		sys.now = sys.now + 24;
-		drain();
+		drainEvents();
 		EXPECT_EQ(1, sys.keyMouse().xAccel);
 		sys.now = sys.now + 1;
-		drain();
+		drainEvents();
 		EXPECT_EQ(639, sys.keyMouse().x);
 
 		// Back inside the dead zone the pointer stops.
 		pushJoyAxis(0, 100);
-		drain();
+		drainEvents();
 		sys.now = sys.now + 25;
-		drain();
+		drainEvents();
 		EXPECT_EQ(639, sys.keyMouse().x);
 		EXPECT_EQ(0, sys.keyMouse().xVelocity);
 	});

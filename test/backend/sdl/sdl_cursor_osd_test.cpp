@@ -64,10 +64,8 @@ TEST(SdlCursor, ScaledAndStretchedSizes) {
 TEST(SdlCursor, DrawnOverThePictureAndErasedByRedrawing) {
 	auto r = runBackend([](TestableSDL &sys, const std::string &) {
 		ASSERT_EQ(0, setupScreen(sys, 320, 200, 1));
-		const std::vector<byte> pal = testPalette();
-		sys.setPalette(pal.data(), 0, 256);
-		std::vector<byte> pic(320 * 200, 20);
-		sys.copyRectToScreen(pic.data(), 320, 0, 0, 320, 200);
+		setTestPalette(sys);
+		fillGameScreen(sys, 320, 200, 20);
 
 		// A 4x4 cursor: colour 200, with the key colour 0 in its top left pixel.
 		std::vector<byte> bmp(16, 200);
@@ -252,28 +250,6 @@ TEST(SdlOsd, ScalerHotKeys) {
 	EXPECT_CHILD_OK(r);
 }
 
-void pushKey(int type, int sym, int mod, int unicode) {
-	SDL_Event ev;
-	memset(&ev, 0, sizeof(ev));
-	ev.type = (Uint8)type;
-	ev.key.type = (Uint8)type;
-	ev.key.keysym.sym = (SDLKey)sym;
-	ev.key.keysym.mod = (SDLMod)mod;
-	ev.key.keysym.unicode = (Uint16)unicode;
-	SDL_PushEvent(&ev);
-}
-
-void pushButton(int type, int button, int x, int y) {
-	SDL_Event ev;
-	memset(&ev, 0, sizeof(ev));
-	ev.type = (Uint8)type;
-	ev.button.type = (Uint8)type;
-	ev.button.button = (Uint8)button;
-	ev.button.x = (Uint16)x;
-	ev.button.y = (Uint16)y;
-	SDL_PushEvent(&ev);
-}
-
 TEST(SdlEvents, KeysAndMouseAreTranslated) {
 	auto r = runBackend([](TestableSDL &sys, const std::string &) {
 		ASSERT_EQ(0, setupScreen(sys, 320, 200, 1, true));
@@ -283,21 +259,18 @@ TEST(SdlEvents, KeysAndMouseAreTranslated) {
 		while (sys.pollEvent(ev)) {
 		}
 
-		pushKey(SDL_KEYDOWN, 'a', KMOD_LSHIFT, 0);
-		pushKey(SDL_KEYDOWN, 'a', KMOD_LSHIFT, 0x41);
-		pushKey(SDL_KEYDOWN, SDLK_KP7, 0, 0);
-		pushKey(SDL_KEYDOWN, SDLK_LEFT, 0, 0);
-		pushKey(SDL_KEYDOWN, SDLK_F5, 0, 0);
-		pushKey(SDL_KEYDOWN, SDLK_LSHIFT, 0, 0);
-		pushKey(SDL_KEYDOWN, 'q', KMOD_LCTRL | KMOD_LSHIFT, 0);
-		pushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 100, 240);
-		pushButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_WHEELUP, 10, 10);
-		pushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_WHEELUP, 10, 10);
-		pushButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT, 10, 10);
-		SDL_Event q;
-		memset(&q, 0, sizeof(q));
-		q.type = SDL_QUIT;
-		SDL_PushEvent(&q);
+		pushKey(true, 'a', KMOD_LSHIFT, 0);
+		pushKey(true, 'a', KMOD_LSHIFT, 0x41);
+		pushKey(true, SDLK_KP7, 0, 0);
+		pushKey(true, SDLK_LEFT, 0, 0);
+		pushKey(true, SDLK_F5, 0, 0);
+		pushKey(true, SDLK_LSHIFT, 0, 0);
+		pushKey(true, 'q', KMOD_LCTRL | KMOD_LSHIFT, 0);
+		pushMouseButton(true, SDL_BUTTON_LEFT, 100, 240);
+		pushMouseButton(true, SDL_BUTTON_WHEELUP, 10, 10);
+		pushMouseButton(false, SDL_BUTTON_WHEELUP, 10, 10);
+		pushMouseButton(false, SDL_BUTTON_RIGHT, 10, 10);
+		pushQuit();
 
 		struct Expect {
 			Common::EventType type;
@@ -329,10 +302,10 @@ TEST(SdlEvents, KeysAndMouseAreTranslated) {
 
 		// Key-ups while Ctrl and Alt are held are dropped.
 		SDL_SetModState((SDLMod)(KMOD_LCTRL | KMOD_LALT));
-		pushKey(SDL_KEYUP, 'x', KMOD_LCTRL | KMOD_LALT, 0);
+		pushKey(false, 'x', KMOD_LCTRL | KMOD_LALT, 0);
 		EXPECT_FALSE(sys.pollEvent(ev));
 		SDL_SetModState(KMOD_NONE);
-		pushKey(SDL_KEYUP, 'x', 0, 0);
+		pushKey(false, 'x', 0, 0);
 		ASSERT_TRUE(sys.pollEvent(ev));
 		EXPECT_EQ(Common::EVENT_KEYUP, ev.type);
 	});

@@ -51,8 +51,7 @@ TEST(SdlGraphics, TransactionSizesTheDisplayForModeAndAspect) {
 TEST(SdlGraphics, PalettizedScreenIsScaledAndStretchedOntoTheDisplay) {
 	auto r = runBackend([](TestableSDL &sys, const std::string &) {
 		ASSERT_EQ(0, setupScreen(sys, 320, 200, 1, true));
-		const std::vector<byte> pal = testPalette();
-		sys.setPalette(pal.data(), 0, 256);
+		setTestPalette(sys);
 		// Game row y has colour y (rows 0..199), column 0 colour 250.
 		std::vector<byte> pic(320 * 200);
 		for (int y = 0; y < 200; ++y)
@@ -92,10 +91,8 @@ TEST(SdlGraphics, PalettizedScreenIsScaledAndStretchedOntoTheDisplay) {
 TEST(SdlGraphics, ModeSwitchesRedrawOrHotswapKeepingThePicture) {
 	auto r = runBackend([](TestableSDL &sys, const std::string &) {
 		ASSERT_EQ(0, setupScreen(sys, 320, 200, 1));
-		const std::vector<byte> pal = testPalette();
-		sys.setPalette(pal.data(), 0, 256);
-		std::vector<byte> pic(320 * 200, 42);
-		sys.copyRectToScreen(pic.data(), 320, 0, 0, 320, 200);
+		setTestPalette(sys);
+		fillGameScreen(sys, 320, 200, 42);
 		sys.showOverlay();
 		std::vector<uint16> ov(10 * 10, 0x1234);
 		sys.copyRectToOverlay(ov.data(), 10, 0, 0, 10, 10);
@@ -345,8 +342,7 @@ TEST(SdlGraphics, DirtyRectanglesGrowClipAndOverflowIntoAFullRedraw) {
 		EXPECT_EQ(0, sys.dirtyRectCount());
 
 		// A copy of the whole screen without automatic rectangles is a full redraw.
-		std::vector<byte> pic(320 * 200, 1);
-		sys.copyRectToScreen(pic.data(), 320, 0, 0, 320, 200);
+		fillGameScreen(sys, 320, 200, 1);
 		EXPECT_TRUE(sys.fullRedraw());
 		EXPECT_EQ(0, sys.dirtyRectCount());
 	});
@@ -450,8 +446,7 @@ TEST(SdlGraphics, CopiesAndPalettesAreClippedToTheirBuffers) {
 		EXPECT_EQ(255, back[3]);
 
 		ASSERT_EQ(0, setupScreen(sys, 320, 200, 0));
-		const std::vector<byte> pal = testPalette();
-		sys.setPalette(pal.data(), 0, 256);
+		setTestPalette(sys);
 
 		// Blocks reaching past every edge: only the part on the screen is written.
 		std::vector<byte> src(20 * 20);
@@ -530,10 +525,8 @@ TEST(SdlGraphics, ShakeBlackensTheBandAboveThePicture) {
 TEST(SdlGraphics, OverlayIsShownClippedGrabbedAndClearedFromTheGame) {
 	auto r = runBackend([](TestableSDL &sys, const std::string &) {
 		ASSERT_EQ(0, setupScreen(sys, 320, 200, 1));
-		const std::vector<byte> pal = testPalette();
-		sys.setPalette(pal.data(), 0, 256);
-		std::vector<byte> pic(320 * 200, 9);
-		sys.copyRectToScreen(pic.data(), 320, 0, 0, 320, 200);
+		setTestPalette(sys);
+		fillGameScreen(sys, 320, 200, 9);
 		sys.updateScreen();
 
 		// Showing it copies the scaled game picture.

@@ -1,20 +1,24 @@
-// What the SDL backend tests share: a backend subclass that opens the internals to the tests (and can
-// refuse chosen display settings, as a real SDL might), and running a test body against a started
-// backend in a child process (SDL is process-global, and quit ends the process).
+// What the SDL backend tests share (the handheld's tests too): a backend subclass that opens the
+// internals to the tests (and can refuse chosen display settings, as a real SDL might), running a test
+// body against a started backend in a child process (SDL is process-global, and quit ends the process),
+// and pushing SDL input events and reading back what the event manager makes of them.
 #ifndef TEST_BACKEND_SDL_SDL_TEST_SUPPORT_H
 #define TEST_BACKEND_SDL_SDL_TEST_SUPPORT_H
 
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <string.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "backend/sdl/sdl.h"
+#include "core/events.h"
 #include "files/config-manager.h"
 #include "test/support/child_process.h"
 
@@ -122,11 +126,40 @@ private:
 	std::string _path;
 };
 
+// Settings stored in the application domain.
+typedef std::vector<std::pair<std::string, std::string>> ConfigList;
+
+// The host's defaults (registerBackendDefaults), then the settings of config.
+inline void applyConfig(const ConfigList &config) {
+	registerBackendDefaults();
+	for (const auto &kv : config)
+		Common::ConfigManager::instance().set(kv.first.c_str(), kv.second.c_str());
+}
+
+// Runs child in a child process on SDL's dummy video driver and the given audio driver, with HOME and
+// the working directory in a fresh directory (passed to child). A child that returns ends with status
+// 1 when a check failed in it, else 0.
+inline TestSupport::ChildResult runInFreshHome(const std::function<void(const std::string &)> &child,
+                                               const std::string &audioDriver = "dummy") {
+	TempDir dir;
+	const std::string root = dir.path();
+	return TestSupport::runInChild([&] {
+		setenv("SDL_VIDEODRIVER", "dummy", 1);
+		setenv("SDL_AUDIODRIVER", audioDriver.c_str(), 1);
+		setenv("HOME", root.c_str(), 1);
+		if (chdir(root.c_str()) != 0)
+			_exit(3);
+		child(root);
+		fflush(nullptr);
+		_exit(::testing::Test::HasFailure() ? 1 : 0);
+	});
+}
+
 // Environment for one child run.
 struct ChildEnv {
 	std::string audioDriver = "dummy";
 	std::string diskAudioFile; // with audioDriver "disk"
-	std::vector<std::pair<std::string, std::string>> config; // application-domain settings
+	ConfigList config;         // application-domain settings
 };
 
 // Runs body in a child against a started backend that is g_system, with HOME and the working
@@ -134,28 +167,19 @@ struct ChildEnv {
 // when a check failed in it, else 0 (the backend's quit is not called unless body calls it).
 inline TestSupport::ChildResult runBackend(const std::function<void(TestableSDL &, const std::string &)> &body,
                                            const ChildEnv &env = ChildEnv()) {
-	TempDir dir;
-	const std::string root = dir.path();
-	return TestSupport::runInChild([&] {
-		setenv("SDL_VIDEODRIVER", "dummy", 1);
-		setenv("SDL_AUDIODRIVER", env.audioDriver.c_str(), 1);
-		if (!env.diskAudioFile.empty()) {
-			setenv("SDL_DISKAUDIOFILE", env.diskAudioFile.c_str(), 1);
-			setenv("SDL_DISKAUDIODELAY", "1", 1);
-		}
-		setenv("HOME", root.c_str(), 1);
-		if (chdir(root.c_str()) != 0)
-			_exit(3);
-		registerBackendDefaults();
-		for (const auto &kv : env.config)
-			Common::ConfigManager::instance().set(kv.first.c_str(), kv.second.c_str());
-		TestableSDL *backend = new TestableSDL();
-		g_system = backend;
-		backend->initBackend();
-		body(*backend, root);
-		fflush(nullptr);
-		_exit(::testing::Test::HasFailure() ? 1 : 0);
-	});
+	return runInFreshHome(
+	    [&](const std::string &root) {
+		    if (!env.diskAudioFile.empty()) {
+			    setenv("SDL_DISKAUDIOFILE", env.diskAudioFile.c_str(), 1);
+			    setenv("SDL_DISKAUDIODELAY", "1", 1);
+		    }
+		    applyConfig(env.config);
+		    TestableSDL *backend = new TestableSDL();
+		    g_system = backend;
+		    backend->initBackend();
+		    body(*backend, root);
+	    },
+	    env.audioDriver);
 }
 
 // Expects the child to have ended with status 0, showing what it printed otherwise.
@@ -197,8 +221,89 @@ inline std::vector<byte> testPalette() {
 	return pal;
 }
 
+// The display colour of entry i of testPalette().
 inline uint16 paletteColour(int i) {
 	return rgb(i, 255 - i, (i * 7) & 255);
+}
+
+// Makes testPalette() the whole game palette.
+inline void setTestPalette(OSystem &sys) {
+	const std::vector<byte> pal = testPalette();
+	sys.setPalette(pal.data(), 0, 256);
+}
+
+// Fills the whole w x h game screen with one palette index (shown at the next update).
+inline void fillGameScreen(OSystem &sys, int w, int h, byte colour) {
+	const std::vector<byte> pic((size_t)w * h, colour);
+	sys.copyRectToScreen(pic.data(), w, 0, 0, w, h);
+}
+
+// SDL input events, pushed onto SDL's queue for the backend's next poll ------------------------------
+
+// A zeroed event of that type.
+inline SDL_Event blankEvent(Uint8 type) {
+	SDL_Event ev;
+	memset(&ev, 0, sizeof(ev));
+	ev.type = type;
+	return ev;
+}
+
+inline void pushEvent(SDL_Event ev) {
+	SDL_PushEvent(&ev);
+}
+
+inline void pushKey(bool down, int sym, int mod, int unicode = 0) {
+	SDL_Event ev = blankEvent(down ? SDL_KEYDOWN : SDL_KEYUP);
+	ev.key.keysym.sym = (SDLKey)sym;
+	ev.key.keysym.mod = (SDLMod)mod;
+	ev.key.keysym.unicode = (Uint16)unicode;
+	pushEvent(ev);
+}
+
+// A button of joystick 0.
+inline void pushJoyButton(bool down, int button) {
+	SDL_Event ev = blankEvent(down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP);
+	ev.jbutton.which = 0;
+	ev.jbutton.button = (Uint8)button;
+	ev.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+	pushEvent(ev);
+}
+
+inline void pushJoyAxis(int axis, int value) {
+	SDL_Event ev = blankEvent(SDL_JOYAXISMOTION);
+	ev.jaxis.axis = (Uint8)axis;
+	ev.jaxis.value = (Sint16)value;
+	pushEvent(ev);
+}
+
+// A move to window pixel (x, y).
+inline void pushMouseMotion(int x, int y) {
+	SDL_Event ev = blankEvent(SDL_MOUSEMOTION);
+	ev.motion.x = (Uint16)x;
+	ev.motion.y = (Uint16)y;
+	pushEvent(ev);
+}
+
+inline void pushMouseButton(bool down, int button, int x, int y) {
+	SDL_Event ev = blankEvent(down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP);
+	ev.button.button = (Uint8)button;
+	ev.button.x = (Uint16)x;
+	ev.button.y = (Uint16)y;
+	pushEvent(ev);
+}
+
+inline void pushQuit() {
+	pushEvent(blankEvent(SDL_QUIT));
+}
+
+// Every event the event manager delivers until it has none.
+inline std::vector<Common::Event> drainEvents() {
+	std::vector<Common::Event> out;
+	Common::EventManager *em = g_system->getEventManager();
+	Common::Event ev;
+	while (em->pollEvent(ev))
+		out.push_back(ev);
+	return out;
 }
 
 } // End of namespace SdlTest
