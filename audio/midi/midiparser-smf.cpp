@@ -107,99 +107,27 @@ void MidiParser_SMF::parseNextEvent(EventInfo &info) {
 	}
 	_position._runningStatus = status;
 
-	const uint32 left = (uint32)(end - pos);
+	bool complete;
 	switch (status >> 4) {
-		case 0x8:
-		case 0x9:
-		case 0xA:
-		case 0xB:
-		case 0xE:
-			if (left < 2) {
-				endOfTrack(info, end, delta);
-				return;
-			}
-			info.basic.param1 = pos[0];
-			info.basic.param2 = pos[1];
-			pos += 2;
-			info.length = 0;
-			if (info.command() == 0x9 && info.basic.param2 == 0)
-				info.event = 0x80 | info.channel();
-			break;
-
 		case 0xC:
 		case 0xD:
-			if (left < 1) {
-				endOfTrack(info, end, delta);
-				return;
-			}
-			info.basic.param1 = *pos++;
-			info.basic.param2 = 0;
+			complete = readParams(info, pos, end, 1);
 			info.length = 0;
 			break;
-
-		default: // 0xF
-			switch (status & 0x0F) {
-				case 0x0: { // SysEx
-					uint32 length;
-					if (!readVLQ(pos, end, length) || (uint32)(end - pos) < length) {
-						endOfTrack(info, end, delta);
-						return;
-					}
-					info.ext.data = pos;
-					info.length = length;
-					pos += length;
-					break;
-				}
-				case 0x2:
-					if (left < 2) {
-						endOfTrack(info, end, delta);
-						return;
-					}
-					info.basic.param1 = pos[0];
-					info.basic.param2 = pos[1];
-					pos += 2;
-					break;
-				case 0x3:
-					if (left < 1) {
-						endOfTrack(info, end, delta);
-						return;
-					}
-					info.basic.param1 = *pos++;
-					info.basic.param2 = 0;
-					break;
-				case 0x6:
-				case 0x8:
-				case 0xA:
-				case 0xB:
-				case 0xC:
-				case 0xE:
-					info.basic.param1 = 0;
-					info.basic.param2 = 0;
-					break;
-				case 0xF: { // meta event
-					uint32 length;
-					if (left < 1) {
-						endOfTrack(info, end, delta);
-						return;
-					}
-					const byte type = *pos++;
-					if (!readVLQ(pos, end, length) || (uint32)(end - pos) < length) {
-						endOfTrack(info, end, delta);
-						return;
-					}
-					info.ext.type = type;
-					info.ext.data = pos;
-					info.length = length;
-					pos += length;
-					break;
-				}
-				default:
-					// Handed on with the parameters the previous event left.
-					warning("MidiParser_SMF::parseNextEvent: Unsupported event code %x", status);
-					break;
-			}
+		case 0xF:
+			complete = parseSystemEvent(info, pos, end, "MidiParser_SMF");
+			break;
+		default:
+			complete = readParams(info, pos, end, 2);
+			info.length = 0;
 			break;
 	}
+	if (!complete) {
+		endOfTrack(info, end, delta);
+		return;
+	}
+	if (info.command() == 0x9 && info.basic.param2 == 0)
+		info.event = 0x80 | info.channel(); // a note-on of velocity 0 is a note-off
 
 	_position._playPos = pos;
 }
@@ -295,8 +223,7 @@ bool MidiParser_SMF::loadMusic(byte *data, uint32 size) {
 		_buffer = (byte *)malloc(length + sizeof(kGmfTrackEnd));
 		if (!_buffer) {
 			warning("MidiParser_SMF: no memory for a GMF track of %u bytes", length);
-			memset(_tracks, 0, sizeof(_tracks));
-			memset(_trackEnds, 0, sizeof(_trackEnds));
+			clearTracks();
 			return false;
 		}
 		memcpy(_buffer, _tracks[0], length);
@@ -310,14 +237,12 @@ bool MidiParser_SMF::loadMusic(byte *data, uint32 size) {
 			_buffer = (byte *)malloc((size_t)capacity);
 		if (!_buffer) {
 			warning("MidiParser_SMF: no memory to merge %d tracks of %u bytes", numTracks, size);
-			memset(_tracks, 0, sizeof(_tracks));
-			memset(_trackEnds, 0, sizeof(_trackEnds));
+			clearTracks();
 			return false;
 		}
 		_numTracks = (byte)numTracks;
 		byte *const mergedEnd = mergeTracks((uint32)capacity);
-		memset(_tracks, 0, sizeof(_tracks));
-		memset(_trackEnds, 0, sizeof(_trackEnds));
+		clearTracks();
 		numTracks = 1;
 		_tracks[0] = _buffer;
 		_trackEnds[0] = mergedEnd;

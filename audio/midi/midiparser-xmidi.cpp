@@ -17,6 +17,14 @@ bool isTag(const byte *p, const char *tag) {
 	return !memcmp(p, tag, 4);
 }
 
+// isTag, with a warning naming what was found instead.
+bool expectTag(const byte *p, const char *tag) {
+	if (isTag(p, tag))
+		return true;
+	warning("Expected '%s' but found '%c%c%c%c'", tag, p[0], p[1], p[2], p[3]);
+	return false;
+}
+
 // The offset behind a chunk of the given length starting its data at dataOffset, padded to even and
 // limited to size.
 uint32 behindChunk(uint32 dataOffset, uint32 length, uint32 size) {
@@ -115,123 +123,42 @@ void MidiParser_XMIDI::parseNextEvent(EventInfo &info) {
 	info.delta = delta;
 	info.event = *pos++;
 
-	const uint32 left = (uint32)(end - pos);
+	bool complete;
 	switch (info.command()) {
-		case 0x9: {
-			uint32 duration;
-			if (left < 2) {
-				endOfTrack(info, end, delta);
-				return;
-			}
-			info.basic.param1 = pos[0];
-			info.basic.param2 = pos[1];
-			pos += 2;
-			if (!readVLQ(pos, end, duration)) {
-				endOfTrack(info, end, delta);
-				return;
-			}
-			info.length = duration;
-			if (info.basic.param2 == 0) {
+		case 0x9: // note on, then its duration
+			complete = readParams(info, pos, end, 2) && readVLQ(pos, end, info.length);
+			if (complete && info.basic.param2 == 0) {
 				info.event = 0x80 | info.channel();
 				info.length = 0;
 			}
 			break;
-		}
 
 		case 0xC:
 		case 0xD:
-			if (left < 1) {
-				endOfTrack(info, end, delta);
-				return;
-			}
-			info.basic.param1 = *pos++;
-			info.basic.param2 = 0;
+			complete = readParams(info, pos, end, 1);
 			info.length = 0;
 			break;
 
-		case 0x8:
-		case 0xA:
-		case 0xB:
-		case 0xE:
-			if (left < 2) {
-				endOfTrack(info, end, delta);
-				return;
+		case 0xF:
+			complete = parseSystemEvent(info, pos, end, "MidiParser_XMIDI");
+			if (complete && info.event == 0xFF && info.ext.type == 0x51 && info.length == 3) {
+				// XMIDI plays at a fixed 500000 microseconds per quarter note.
+				info.ext.data[0] = 0x07;
+				info.ext.data[1] = 0xA1;
+				info.ext.data[2] = 0x20;
 			}
-			info.basic.param1 = pos[0];
-			info.basic.param2 = pos[1];
-			pos += 2;
+			break;
+
+		default: // 0x8, 0xA, 0xB, 0xE
+			complete = readParams(info, pos, end, 2);
 			info.length = 0;
-			if (info.command() == 0xB)
+			if (complete && info.command() == 0xB)
 				handleController(info.basic.param1, info.basic.param2, pos);
 			break;
-
-		default: // 0xF
-			switch (info.event & 0x0F) {
-				case 0x0: { // SysEx
-					uint32 length;
-					if (!readVLQ(pos, end, length) || (uint32)(end - pos) < length) {
-						endOfTrack(info, end, delta);
-						return;
-					}
-					info.ext.data = pos;
-					info.length = length;
-					pos += length;
-					break;
-				}
-				case 0x2:
-					if (left < 2) {
-						endOfTrack(info, end, delta);
-						return;
-					}
-					info.basic.param1 = pos[0];
-					info.basic.param2 = pos[1];
-					pos += 2;
-					break;
-				case 0x3:
-					if (left < 1) {
-						endOfTrack(info, end, delta);
-						return;
-					}
-					info.basic.param1 = *pos++;
-					info.basic.param2 = 0;
-					break;
-				case 0x6:
-				case 0x8:
-				case 0xA:
-				case 0xB:
-				case 0xC:
-				case 0xE:
-					info.basic.param1 = 0;
-					info.basic.param2 = 0;
-					break;
-				case 0xF: { // meta event
-					uint32 length;
-					if (left < 1) {
-						endOfTrack(info, end, delta);
-						return;
-					}
-					const byte type = *pos++;
-					if (!readVLQ(pos, end, length) || (uint32)(end - pos) < length) {
-						endOfTrack(info, end, delta);
-						return;
-					}
-					info.ext.type = type;
-					info.ext.data = pos;
-					info.length = length;
-					if (type == 0x51 && length == 3) {
-						// XMIDI plays at a fixed 500000 microseconds per quarter note.
-						pos[0] = 0x07;
-						pos[1] = 0xA1;
-						pos[2] = 0x20;
-					}
-					pos += length;
-					break;
-				}
-				default:
-					warning("MidiParser_XMIDI::parseNextEvent: Unsupported event code %x", info.event);
-					break;
-			}
-			break;
+	}
+	if (!complete) {
+		endOfTrack(info, end, delta);
+		return;
 	}
 
 	_position._playPos = pos;
@@ -256,8 +183,7 @@ bool MidiParser_XMIDI::loadMusic(byte *data, uint32 size) {
 		warning("XMIDI doesn't have XDIR");
 		numTracks = 1;
 		pos = 12;
-	} else if (!isTag(data + 8, "XDIR")) {
-		warning("Expected 'XDIR' but found '%c%c%c%c'", data[8], data[9], data[10], data[11]);
+	} else if (!expectTag(data + 8, "XDIR")) {
 		return false;
 	} else {
 		// The directory's chunks, up to "INFO".
@@ -293,17 +219,11 @@ bool MidiParser_XMIDI::loadMusic(byte *data, uint32 size) {
 			warning("XMIDI: the data ends before the 'CAT ' chunk of its tracks");
 			return false;
 		}
-		if (!isTag(data + pos, "CAT ")) {
-			warning("Expected 'CAT ' but found '%c%c%c%c'", data[pos], data[pos + 1], data[pos + 2],
-			        data[pos + 3]);
+		if (!expectTag(data + pos, "CAT "))
 			return false;
-		}
 		pos += 8;
-		if (!isTag(data + pos, "XMID")) {
-			warning("Expected 'XMID' but found '%c%c%c%c'", data[pos], data[pos + 1], data[pos + 2],
-			        data[pos + 3]);
+		if (!expectTag(data + pos, "XMID"))
 			return false;
-		}
 		pos += 4;
 	}
 
@@ -338,8 +258,7 @@ bool MidiParser_XMIDI::loadMusic(byte *data, uint32 size) {
 		} else {
 			warning("Hit invalid block '%c%c%c%c' while scanning for track locations", chunk[0], chunk[1],
 			        chunk[2], chunk[3]);
-			memset(_tracks, 0, sizeof(_tracks));
-			memset(_trackEnds, 0, sizeof(_trackEnds));
+			clearTracks();
 			return false;
 		}
 	}

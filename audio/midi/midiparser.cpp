@@ -95,6 +95,59 @@ byte *MidiParser::playEnd() const {
 	return _position._playPos;
 }
 
+bool MidiParser::readParams(EventInfo &info, byte *&pos, const byte *end, int count) {
+	if (end - pos < count)
+		return false;
+	info.basic.param1 = pos[0];
+	info.basic.param2 = count > 1 ? pos[1] : 0;
+	pos += count;
+	return true;
+}
+
+bool MidiParser::parseSystemEvent(EventInfo &info, byte *&pos, const byte *end, const char *parser) {
+	// The length (a variable-length quantity) and data of a SysEx or meta event.
+	auto readData = [&info, &pos, end]() {
+		uint32 length;
+		if (!readVLQ(pos, end, length) || (uint32)(end - pos) < length)
+			return false;
+		info.ext.data = pos;
+		info.length = length;
+		pos += length;
+		return true;
+	};
+
+	switch (info.event & 0x0F) {
+		case 0x0: // SysEx
+			return readData();
+		case 0x2: // song position
+			return readParams(info, pos, end, 2);
+		case 0x3: // song select
+			return readParams(info, pos, end, 1);
+		case 0x6:
+		case 0x8:
+		case 0xA:
+		case 0xB:
+		case 0xC:
+		case 0xE:
+			info.basic.param1 = 0;
+			info.basic.param2 = 0;
+			return true;
+		case 0xF: { // meta event: its type, then length and data
+			if (pos >= end)
+				return false;
+			const byte type = *pos++;
+			if (!readData())
+				return false;
+			info.ext.type = type;
+			return true;
+		}
+		default:
+			// Handed on with the parameters the previous event left.
+			warning("%s::parseNextEvent: Unsupported event code %x", parser, info.event);
+			return true;
+	}
+}
+
 void MidiParser::endOfTrack(EventInfo &info, byte *pos, uint32 delta) {
 	info.delta = delta;
 	info.event = 0xFF;
@@ -102,6 +155,11 @@ void MidiParser::endOfTrack(EventInfo &info, byte *pos, uint32 delta) {
 	info.ext.data = _noData;
 	info.length = 0;
 	_position._playPos = pos;
+}
+
+void MidiParser::clearTracks() {
+	memset(_tracks, 0, sizeof(_tracks));
+	memset(_trackEnds, 0, sizeof(_trackEnds));
 }
 
 void MidiParser::sendToDriver(byte status, byte data1, byte data2) {
@@ -443,8 +501,7 @@ void MidiParser::unloadMusic() {
 	allNotesOff();
 	_numTracks = 0;
 	_activeTrack = 255;
-	memset(_tracks, 0, sizeof(_tracks));
-	memset(_trackEnds, 0, sizeof(_trackEnds));
+	clearTracks();
 	_abortParse = true;
 	_eventLimitWarned = false;
 

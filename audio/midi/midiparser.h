@@ -166,8 +166,17 @@ protected:
 	// The end of the active track's data; the play position itself when no track is active, so that
 	// nothing can be read.
 	byte *playEnd() const;
+	// Reads count (1 or 2) data bytes into info.basic, param2 0 for one; false when the data ends first.
+	static bool readParams(EventInfo &info, byte *&pos, const byte *end, int count);
+	// Reads what follows the status of a system event (info.event 0xF0-0xFF): SysEx and meta events as
+	// data and length, the other messages as parameters; the length is left alone but for SysEx and meta.
+	// An unsupported status is warned about under the parser's name and keeps the parameters the
+	// previous event left. False when the data ends first.
+	static bool parseSystemEvent(EventInfo &info, byte *&pos, const byte *end, const char *parser);
 	// Makes info the end-of-track event (meta type 0x2F, no data) and leaves the play position at pos.
 	void endOfTrack(EventInfo &info, byte *pos, uint32 delta = 0);
+	// Forgets where every track starts and ends.
+	void clearTracks();
 	// Sends a message to the driver, when there is one.
 	void sendToDriver(byte status, byte data1, byte data2);
 	// Hands a SysEx event to the driver, without a trailing 0xF7.

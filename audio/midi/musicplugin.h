@@ -48,6 +48,30 @@ public:
 	virtual Common::Error createInstance(MidiDriver **mididriver) const = 0;
 };
 
+// A plug-in offering one unnamed device of type kMusicTypeMidi; the plug-in derived from it gives the
+// name and id.
+template <class Driver> class MidiDevicePlugin : public MusicPluginObject {
+public:
+	MusicDevices getDevices() const override {
+		MusicDevices devices;
+		devices.push_back(MusicDevice(this, "", kMusicTypeMidi));
+		return devices;
+	}
+	// A new Driver; never fails, the driver is not opened.
+	Common::Error createInstance(MidiDriver **mididriver) const override {
+		*mididriver = new Driver();
+		return Common::kErrorNone;
+	}
+};
+
+// The driver a temporary plug-in object creates; the body of the driver factories below.
+template <class Plugin> MidiDriver *createDriverOf() {
+	MidiDriver *mididriver = nullptr;
+	Plugin p;
+	p.createInstance(&mididriver);
+	return mididriver;
+}
+
 // Entry points of the built-in music plug-ins: each returns a new plug-in object owned by the caller;
 // the type variables hold kPluginTypeMusic.
 PluginObject *g_NULL_getObject();

@@ -15,14 +15,10 @@ public:
 	using MidiDriver_MPU401::send;
 };
 
-class NullMusicPlugin : public MusicPluginObject {
+class NullMusicPlugin : public MidiDevicePlugin<MidiDriver_NULL> {
 public:
 	const char *getName() const override { return "No music"; }
 	const char *getId() const override { return "null"; }
-	// One unnamed device of type kMusicTypeMidi.
-	MusicDevices getDevices() const override;
-	// Never fails; the driver is not opened.
-	Common::Error createInstance(MidiDriver **mididriver) const override;
 };
 
 #endif

@@ -133,22 +133,8 @@ void MidiDriver_SEQ::sysEx(const byte *msg, uint16 length) {
 	}
 }
 
-MusicDevices SeqMusicPlugin::getDevices() const {
-	MusicDevices devices;
-	devices.push_back(MusicDevice(this, "", kMusicTypeMidi));
-	return devices;
-}
-
-Common::Error SeqMusicPlugin::createInstance(MidiDriver **mididriver) const {
-	*mididriver = new MidiDriver_SEQ();
-	return Common::kErrorNone;
-}
-
 MidiDriver *MidiDriver_SEQ_create() {
-	MidiDriver *mididriver = nullptr;
-	SeqMusicPlugin p;
-	p.createInstance(&mididriver);
-	return mididriver;
+	return createDriverOf<SeqMusicPlugin>();
 }
 
 PluginObject *g_SEQ_getObject() {

@@ -49,14 +49,10 @@ private:
 	int _deviceNum; // from "TAVRION_MIDIPORT"
 };
 
-class SeqMusicPlugin : public MusicPluginObject {
+class SeqMusicPlugin : public MidiDevicePlugin<MidiDriver_SEQ> {
 public:
 	const char *getName() const override { return "SEQ"; }
 	const char *getId() const override { return "seq"; }
-	// One unnamed device of type kMusicTypeMidi.
-	MusicDevices getDevices() const override;
-	// Never fails; the driver is not opened.
-	Common::Error createInstance(MidiDriver **mididriver) const override;
 };
 
 #endif

@@ -483,22 +483,8 @@ void MidiDriver_TIMIDITY::sysEx(const byte *msg, uint16 length) {
 
 // Plug-in -------------------------------------------------------------------------------------------
 
-MusicDevices TimidityMusicPlugin::getDevices() const {
-	MusicDevices devices;
-	devices.push_back(MusicDevice(this, "", kMusicTypeMidi));
-	return devices;
-}
-
-Common::Error TimidityMusicPlugin::createInstance(MidiDriver **mididriver) const {
-	*mididriver = new MidiDriver_TIMIDITY();
-	return Common::kErrorNone;
-}
-
 MidiDriver *MidiDriver_TIMIDITY_create() {
-	MidiDriver *mididriver = nullptr;
-	TimidityMusicPlugin p;
-	p.createInstance(&mididriver);
-	return mididriver;
+	return createDriverOf<TimidityMusicPlugin>();
 }
 
 PluginObject *g_TIMIDITY_getObject() {

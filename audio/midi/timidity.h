@@ -103,14 +103,10 @@ protected:
 	char _reply[kBufferSize]; // the last command and reply
 };
 
-class TimidityMusicPlugin : public MusicPluginObject {
+class TimidityMusicPlugin : public MidiDevicePlugin<MidiDriver_TIMIDITY> {
 public:
 	const char *getName() const override { return "TiMidity"; }
 	const char *getId() const override { return "timidity"; }
-	// One unnamed device of type kMusicTypeMidi.
-	MusicDevices getDevices() const override;
-	// Never fails; the driver is not opened.
-	Common::Error createInstance(MidiDriver **mididriver) const override;
 };
 
 #endif

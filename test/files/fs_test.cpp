@@ -16,37 +16,14 @@
 #include "files/stdiostream.h"
 #include "test/files/fs_fixture.h"
 #include "test/support/child_process.h"
+#include "test/support/scoped_env.h"
 
 using FsTestSupport::FsTest;
 using FsTestSupport::stderrOf;
 using FsTestSupport::TempTree;
+using TestSupport::ScopedEnv;
 
 namespace {
-
-// Sets an environment variable (or unsets it for null) for the life of the object.
-class ScopedEnv {
-public:
-	ScopedEnv(const char *name, const char *value) : _name(name) {
-		const char *old = getenv(name);
-		_hadOld = old != nullptr;
-		if (old)
-			_old = old;
-		if (value)
-			setenv(name, value, 1);
-		else
-			unsetenv(name);
-	}
-	~ScopedEnv() {
-		if (_hadOld)
-			setenv(_name.c_str(), _old.c_str(), 1);
-		else
-			unsetenv(_name.c_str());
-	}
-
-private:
-	std::string _name, _old;
-	bool _hadOld;
-};
 
 std::set<std::string> namesOf(const Common::FSList &list) {
 	std::set<std::string> names;

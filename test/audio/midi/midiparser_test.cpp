@@ -14,18 +14,11 @@ using namespace MidiTest;
 
 namespace {
 
-const Bytes kEnd = {0x00, 0xFF, 0x2F, 0x00};
-
-Bytes track(Bytes events) {
-	append(events, kEnd);
-	return events;
-}
-
 class MidiParserTest : public ::testing::Test {
 protected:
 	// Loads a format 0 file of one track (the end-of-track event is added) at the given division.
 	void load(const Bytes &events, int ppqn = 96, uint32 period = 10000) {
-		loadFile(smf(0, ppqn, {track(events)}), period);
+		loadFile(smf(0, ppqn, {smfTrack(events)}), period);
 	}
 	void loadFile(const Bytes &file, uint32 period = 10000) {
 		_data = file;
@@ -174,7 +167,8 @@ TEST_F(MidiParserTest, AutoLoopRepeatsTheTrackWithoutItsFirstEvent) {
 }
 
 TEST_F(MidiParserTest, SetTrackChoosesAmongTheTracksOfAFormat2File) {
-	loadFile(smf(2, 96, {track({0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0}), track({0x00, 0x91, 70, 100})}));
+	loadFile(
+	    smf(2, 96, {smfTrack({0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0}), smfTrack({0x00, 0x91, 70, 100})}));
 	_parser->onTimer();
 	EXPECT_EQ(_driver.take(), (Messages{"90 3c 64"}));
 
@@ -249,7 +243,7 @@ TEST_F(MidiParserTest, SmartJumpLetsSoundingNotesEnd) {
 }
 
 TEST_F(MidiParserTest, SmartTrackChangeHangsNotesOfTheOldTrack) {
-	loadFile(smf(2, 100, {track({0x00, 0x90, 60, 100, 0x14, 0x80, 60, 0}), track({0x7F, 0x91, 1, 1})}),
+	loadFile(smf(2, 100, {smfTrack({0x00, 0x90, 60, 100, 0x14, 0x80, 60, 0}), smfTrack({0x7F, 0x91, 1, 1})}),
 	         50000);
 	_parser->property(kParserSmartJump, 1);
 	_parser->onTimer();
@@ -348,7 +342,7 @@ TEST_F(MidiParserTest, NothingHappensWithoutDriverOrMusic) {
 	p->hangingNote(0, 60, 100); // no driver: nothing to send, nothing breaks
 	p->allNotesOff();
 
-	Bytes data = smf(0, 96, {track({0x00, 0x90, 60, 100})});
+	Bytes data = smf(0, 96, {smfTrack({0x00, 0x90, 60, 100})});
 	ASSERT_TRUE(p->loadMusic(data.data(), data.size()));
 	EXPECT_TRUE(p->isPlaying());
 	p->onTimer(); // no driver

@@ -6,11 +6,13 @@
 #include <stdio.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "audio/midi/mididrv.h"
 #include "audio/midi/midiparser.h"
+#include "test/support/capture_output.h"
 
 namespace MidiTest {
 
@@ -107,6 +109,31 @@ inline std::vector<Messages> play(MidiParser &parser, RecordingDriver &driver, i
 	return calls;
 }
 
+// A parser that plays its own copy of the music into a recording driver. The test's player hands over
+// the parser, sets what properties it wants, then loads.
+struct ParserPlayer {
+	RecordingDriver driver;
+	std::unique_ptr<MidiParser> parser;
+	Bytes data;
+	bool loaded = false;
+	std::string warnings; // printed while loading
+
+	explicit ParserPlayer(const Bytes &file) : data(file) {}
+
+	// Takes the parser, attaches the driver and sets the microseconds of one timer call.
+	void attach(MidiParser *p, uint32 period) {
+		parser.reset(p);
+		parser->attachDriver(&driver);
+		parser->setTimerPeriod(period);
+	}
+	// Loads the data, keeping what was printed; the driver's log starts empty afterwards.
+	void load() {
+		warnings = TestSupport::stderrOf([&] { loaded = parser->loadMusic(data.data(), data.size()); });
+		driver.log.clear();
+	}
+	std::vector<Messages> run(int calls) { return play(*parser, driver, calls); }
+};
+
 // Every message of the calls, each prefixed with its call index: "3: 90 3c 64".
 inline Messages flatten(const std::vector<Messages> &calls) {
 	Messages out;
@@ -129,6 +156,12 @@ inline void put32be(Bytes &out, uint32 v) {
 
 inline void putTag(Bytes &out, const char *tag) {
 	out.insert(out.end(), tag, tag + 4);
+}
+
+// The events of a Standard MIDI File track followed by its end-of-track event (delta 0).
+inline Bytes smfTrack(Bytes events) {
+	append(events, Bytes{0x00, 0xFF, 0x2F, 0x00});
+	return events;
 }
 
 // An "MTrk" chunk around the event bytes; length overrides the chunk length when not ~0.

@@ -13,33 +13,11 @@
 #include <vector>
 
 #include "test/support/capture_output.h"
+#include "test/support/scoped_env.h"
 
 namespace {
 
-// Sets (or, with null, removes) an environment variable and restores it afterwards.
-class ScopedEnv {
-public:
-	ScopedEnv(const char *name, const char *value) : _name(name) {
-		const char *old = getenv(name);
-		_hadOld = old != nullptr;
-		if (old)
-			_old = old;
-		if (value)
-			setenv(name, value, 1);
-		else
-			unsetenv(name);
-	}
-	~ScopedEnv() {
-		if (_hadOld)
-			setenv(_name.c_str(), _old.c_str(), 1);
-		else
-			unsetenv(_name.c_str());
-	}
-
-private:
-	std::string _name, _old;
-	bool _hadOld;
-};
+using TestSupport::ScopedEnv;
 
 typedef std::vector<byte> Bytes;
 

@@ -19,42 +19,26 @@ using namespace MidiTest;
 
 namespace {
 
-const Bytes kEnd = {0x00, 0xFF, 0x2F, 0x00};
-
-Bytes track(Bytes events) {
-	append(events, kEnd);
-	return events;
-}
-
-// Loads data (which must outlive the parser's use of it) and returns the warnings printed.
-struct Player {
-	RecordingDriver driver;
-	std::unique_ptr<MidiParser> parser;
-	Bytes data;
-	bool loaded = false;
-
-	explicit Player(const Bytes &file, uint32 period = 10000, int malformedPitchBends = 0) : data(file) {
-		parser.reset(MidiParser::createParser_SMF());
-		parser->attachDriver(&driver);
-		parser->setTimerPeriod(period);
+// A Standard MIDI File parser that has loaded the file, with the warnings it printed.
+struct Player : ParserPlayer {
+	explicit Player(const Bytes &file, uint32 period = 10000, int malformedPitchBends = 0)
+	    : ParserPlayer(file) {
+		attach(MidiParser::createParser_SMF(), period);
 		if (malformedPitchBends)
 			parser->property(kParserMalformedPitchBends, malformedPitchBends);
-		warnings = TestSupport::stderrOf([&] { loaded = parser->loadMusic(data.data(), data.size()); });
-		driver.log.clear();
+		load();
 	}
-	std::vector<Messages> run(int calls) { return play(*parser, driver, calls); }
-	std::string warnings;
 };
 
 TEST(SmfParserTest, RejectsBrokenHeaders) {
-	Bytes lengthSeven = smf(0, 96, {track({})});
+	Bytes lengthSeven = smf(0, 96, {smfTrack({})});
 	lengthSeven[7] = 7;
-	Bytes format3 = smf(3, 96, {track({}), track({})});
+	Bytes format3 = smf(3, 96, {smfTrack({}), smfTrack({})});
 	Bytes tooMany = smf(1, 96, {});
 	tooMany[11] = 121;
-	Bytes badChunk = smf(0, 96, {track({})});
+	Bytes badChunk = smf(0, 96, {smfTrack({})});
 	memcpy(&badChunk[14], "JUNK", 4);
-	Bytes missingTrack = smf(1, 96, {track({0x00, 0x90, 60, 100})});
+	Bytes missingTrack = smf(1, 96, {smfTrack({0x00, 0x90, 60, 100})});
 	missingTrack[11] = 2;
 
 	const struct {
@@ -89,7 +73,7 @@ TEST(SmfParserTest, RejectsBrokenHeaders) {
 }
 
 TEST(SmfParserTest, FailedLoadUnloadsThePreviousMusic) {
-	Player p(smf(0, 96, {track({0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0})}));
+	Player p(smf(0, 96, {smfTrack({0x00, 0x90, 60, 100, 0x60, 0x80, 60, 0})}));
 	ASSERT_TRUE(p.loaded);
 	p.parser->onTimer();
 	p.driver.log.clear();
@@ -100,7 +84,7 @@ TEST(SmfParserTest, FailedLoadUnloadsThePreviousMusic) {
 }
 
 TEST(SmfParserTest, RiffPrefixedFileLoadsLikeThePlainOne) {
-	const Bytes plain = smf(0, 96, {track({0x00, 0x90, 60, 100, 0x10, 0x80, 60, 0})});
+	const Bytes plain = smf(0, 96, {smfTrack({0x00, 0x90, 60, 100, 0x10, 0x80, 60, 0})});
 	Bytes riff = {'R', 'I', 'F', 'F', 0x12, 0x34, 0x56, 0x78};
 	append(riff, plain);
 	Player a(plain), b(riff);
@@ -110,14 +94,14 @@ TEST(SmfParserTest, RiffPrefixedFileLoadsLikeThePlainOne) {
 }
 
 TEST(SmfParserTest, RunningStatusAndNoteOnWithVelocityZero) {
-	Player p(smf(0, 100, {track({0x00, 0x90, 60,   100, // note on
-	                             0x00, 62,   90,        // running status: another note on
-	                             0x03, 60,   0,         // running status note on, velocity 0: a note-off
-	                             0x00, 0xC3, 5,         // program change
-	                             0x00, 6,               // running status with one data byte
-	                             0x00, 0xFF, 0x01, 0x01, 'a',  0x00, 0x01, 0x01,
-	                             'b', // running status 0xFF: another meta event
-	                             0x00, 0x92, 64,   0,    0x00, 0xE1, 0x00, 0x40})}),
+	Player p(smf(0, 100, {smfTrack({0x00, 0x90, 60,   100, // note on
+	                                0x00, 62,   90,        // running status: another note on
+	                                0x03, 60,   0,         // running status note on, velocity 0: a note-off
+	                                0x00, 0xC3, 5,         // program change
+	                                0x00, 6,               // running status with one data byte
+	                                0x00, 0xFF, 0x01, 0x01, 'a',  0x00, 0x01, 0x01,
+	                                'b', // running status 0xFF: another meta event
+	                                0x00, 0x92, 64,   0,    0x00, 0xE1, 0x00, 0x40})}),
 	         10000);
 	ASSERT_TRUE(p.loaded);
 	const std::vector<Messages> calls = p.run(2);
@@ -129,9 +113,9 @@ TEST(SmfParserTest, RunningStatusAndNoteOnWithVelocityZero) {
 }
 
 TEST(SmfParserTest, SystemMessagesAndUnsupportedStatuses) {
-	Player p(
-	    smf(0, 96,
-	        {track({0x00, 0xF2, 0x11, 0x22, 0x00, 0xF3, 0x05, 0x00, 0xF8, 0x00, 0xF1, 0x00, 0xC0, 0x07})}));
+	Player p(smf(
+	    0, 96,
+	    {smfTrack({0x00, 0xF2, 0x11, 0x22, 0x00, 0xF3, 0x05, 0x00, 0xF8, 0x00, 0xF1, 0x00, 0xC0, 0x07})}));
 	ASSERT_TRUE(p.loaded);
 	const std::string err = TestSupport::stderrOf([&] { p.parser->onTimer(); });
 	// 0xF1 reads no data and is handed on with the bytes the previous event left.
@@ -143,7 +127,7 @@ TEST(SmfParserTest, SystemMessagesAndUnsupportedStatuses) {
 }
 
 TEST(SmfParserTest, Format1TracksAreMergedInTimeOrder) {
-	const Bytes t0 = track({0x00, 0x90, 60, 100, 0x0A, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00});
+	const Bytes t0 = smfTrack({0x00, 0x90, 60, 100, 0x0A, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00});
 	const Bytes t1 = {0x00, 0x91, 70,   100, // same tick as track 0's first note: after it
 	                  0x05, 0xB1, 7,    80,  // tick 5
 	                  0x05, 71,   0, // tick 10, running status (a controller): after track 0's note-off
@@ -175,7 +159,7 @@ TEST(SmfParserTest, Format1WithoutEndsOfTrackPlaysWhatWasMerged) {
 }
 
 TEST(SmfParserTest, MergeDropsATrackWithoutStatus) {
-	Player p(smf(1, 96, {track({0x00, 0x3C, 0x40}), track({0x00, 0x90, 60, 100, 0x00, 0x80, 60, 0})}));
+	Player p(smf(1, 96, {smfTrack({0x00, 0x3C, 0x40}), smfTrack({0x00, 0x90, 60, 100, 0x00, 0x80, 60, 0})}));
 	ASSERT_TRUE(p.loaded);
 	// The dropped track never ends, so the other one's end of track is dropped as an inner one.
 	EXPECT_EQ(p.warnings, "WARNING: Bad MIDI command 00!\nWARNING: Premature end of tracks!\n");
@@ -183,7 +167,7 @@ TEST(SmfParserTest, MergeDropsATrackWithoutStatus) {
 }
 
 TEST(SmfParserTest, MalformedPitchBendsAreSkipped) {
-	const Bytes events = track({0x00, 0x90, 60, 100, 0x00, 0xE0, 0x40, 0x91, 62, 100, 0x00, 0xC0, 0x05});
+	const Bytes events = smfTrack({0x00, 0x90, 60, 100, 0x00, 0xE0, 0x40, 0x91, 62, 100, 0x00, 0xC0, 0x05});
 	// Without the property the pitch bend takes two data bytes: 0x40 0x91, and 62 100 are read as a delta
 	// time and a running-status pitch bend.
 	Player normal(smf(0, 96, {events}));

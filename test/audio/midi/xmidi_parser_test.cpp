@@ -26,22 +26,14 @@ struct Callback {
 	static void proc(byte data, void *refCon) { static_cast<Callback *>(refCon)->values.push_back(data); }
 };
 
-struct Player {
-	RecordingDriver driver;
-	std::unique_ptr<MidiParser> parser;
-	Bytes data;
-	bool loaded = false;
-	std::string warnings;
+// An XMIDI parser that has loaded the file, with the warnings it printed and its callback values.
+struct Player : ParserPlayer {
 	Callback callback;
 
-	explicit Player(const Bytes &file, uint32 period = kTick) : data(file) {
-		parser.reset(MidiParser::createParser_XMIDI(Callback::proc, &callback));
-		parser->attachDriver(&driver);
-		parser->setTimerPeriod(period);
-		warnings = TestSupport::stderrOf([&] { loaded = parser->loadMusic(data.data(), data.size()); });
-		driver.log.clear();
+	explicit Player(const Bytes &file, uint32 period = kTick) : ParserPlayer(file) {
+		attach(MidiParser::createParser_XMIDI(Callback::proc, &callback), period);
+		load();
 	}
-	std::vector<Messages> run(int calls) { return play(*parser, driver, calls); }
 };
 
 // With one tick per call, an event at tick t plays in call t - 1 (call 0 for tick 0): the end of a
