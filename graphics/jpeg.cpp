@@ -19,7 +19,6 @@ enum {
 	kMarkerEOI = 0xD9,  // end of image
 	kMarkerSOS = 0xDA,  // start of scan
 	kMarkerDQT = 0xDB,  // quantisation tables
-	kMarkerDNL = 0xDC,  // number of lines
 	kMarkerDRI = 0xDD,  // restart interval
 	kMarkerAPP0 = 0xE0, // JFIF header
 	kMarkerCOM = 0xFE   // comment
@@ -40,7 +39,7 @@ const uint64 kMinBitsPerBlock = 2;
 
 JPEG::JPEG()
     : _str(nullptr), _w(0), _h(0), _numScanComp(0), _currentComp(nullptr), _maxFactorV(0), _maxFactorH(0),
-      _restartInterval(0), _bitsData(0), _bitsNumber(0), _dataEnded(false), _badData(false) {
+      _restartInterval(0), _badData(false) {
 	memset(_scanComp, 0, sizeof(_scanComp));
 	memset(_quant, 0, sizeof(_quant));
 	memset(_quantDefined, 0, sizeof(_quantDefined));
@@ -51,6 +50,13 @@ JPEG::JPEG()
 	for (int i = 0; i < 32; ++i) {
 		_cosine_32[i] = (float)cos(i * M_PI / 16);
 		debug(2, "JPEG: _cosine_32[%d]: %f", i, _cosine_32[i]);
+	}
+	for (int u = 0; u < 8; ++u) {
+		for (int x = 0; x < 8; ++x) {
+			_basis[u][x] = _cosine_32[(u * (2 * x + 1)) % 32];
+			if (u == 0)
+				_basis[u][x] /= _sqrt_2;
+		}
 	}
 }
 
@@ -76,8 +82,7 @@ void JPEG::reset() {
 	memset(_huff, 0, sizeof(_huff));
 
 	_restartInterval = 0;
-	_bitsData = _bitsNumber = 0;
-	_dataEnded = _badData = false;
+	_badData = false;
 }
 
 Surface *JPEG::getComponent(uint c) {
@@ -281,7 +286,7 @@ bool JPEG::readDHT() {
 		}
 
 		// Built aside, so that a refused table leaves the old one as it was.
-		HuffmanTable table;
+		JPEGHuffmanTable table;
 		table.count = (uint8)total;
 		uint32 n = 0;
 		for (int len = 1; len <= 16; ++len) {
@@ -308,6 +313,7 @@ bool JPEG::readDHT() {
 			table.codes[i] = (uint16)code;
 			++code;
 		}
+		table.buildDecoder();
 
 		_huff[tableClass + 2 * tableId] = table;
 	}
@@ -446,8 +452,7 @@ bool JPEG::readSOS() {
 		blocksPerMCU += (uint64)comp->factorH * comp->factorV;
 	}
 
-	_bitsNumber = 0;
-	_dataEnded = _badData = false;
+	_badData = false;
 
 	const uint32 mcuW = 8u * _maxFactorH;
 	const uint32 mcuH = 8u * _maxFactorV;
@@ -473,15 +478,17 @@ bool JPEG::readSOS() {
 
 	bool ok = true;
 	uint count = 0;
-	for (uint32 y = 0; y < yMCU && ok && !_dataEnded; ++y) {
-		for (uint32 x = 0; x < xMCU && ok && !_dataEnded; ++x) {
+	_bits.start(_str);
+	for (uint32 y = 0; y < yMCU && ok && !_bits.dataEnded(); ++y) {
+		for (uint32 x = 0; x < xMCU && ok && !_bits.dataEnded(); ++x) {
 			if (_restartInterval && count && count % _restartInterval == 0)
 				ok = readRestartMarker(count / _restartInterval - 1);
-			if (ok && !_dataEnded)
+			if (ok && !_bits.dataEnded())
 				ok = readMCU((uint16)x, (uint16)y);
 			++count;
 		}
 	}
+	_bits.finish();
 
 	for (uint i = 0; i < n; ++i) {
 		_scanComp[i]->surface.width = _w;
@@ -492,16 +499,14 @@ bool JPEG::readSOS() {
 
 bool JPEG::readRestartMarker(uint count) {
 	// The interval's data ends on a byte boundary, padded with bits that mean nothing.
-	_bitsNumber = 0;
+	_bits.alignToByte();
 
-	byte c = _str->readByte();
-	byte marker = _str->readByte();
-	while (c == 0xFF && marker == 0xFF && !_str->eos())
-		marker = _str->readByte();
-	if (_str->eos()) {
-		_dataEnded = true;
-		return true;
-	}
+	const byte c = _bits.readRawByte();
+	byte marker = _bits.readRawByte();
+	while (c == 0xFF && marker == 0xFF && !_bits.rawEnded())
+		marker = _bits.readRawByte();
+	if (_bits.rawEnded())
+		return true; // the scan ends here
 	if (c != 0xFF || marker != kMarkerRST0 + (count & 7)) {
 		warning("JPEG: Missing restart marker");
 		return false;
@@ -526,70 +531,132 @@ bool JPEG::readMCU(uint16 xMCU, uint16 yMCU) {
 	return true;
 }
 
-float JPEG::idct(int x, int y, int weight, int fx, int fy) {
-	float t = (float)weight * _cosine_32[(fx * (2 * x + 1)) % 32] * _cosine_32[(fy * (2 * y + 1)) % 32];
-	if (fx == 0)
-		t /= _sqrt_2;
-	if (fy == 0)
-		t /= _sqrt_2;
-	return t;
+namespace {
+
+// A sample of the inverse DCT (before its 1/4 scale and level shift) as a pixel: scaled, shifted by
+// 128, clipped to 0..255 and truncated.
+inline byte toPixel(float value) {
+	value = value / 4 + 128;
+	if (value < 0)
+		value = 0;
+	else if (value > 255)
+		value = 255;
+	return (byte)value;
+}
+
+} // End of anonymous namespace
+
+void JPEG::idct(const int16 *block, uint8 rows, byte *out) const {
+	// The DC coefficient's share of every sample: F(0, 0) / 2, the integer halved first.
+	const float dcTerm = (float)(block[0] / 2);
+	if (rows == 0) {
+		memset(out, toPixel(dcTerm), 64);
+		return;
+	}
+
+	// f(x, y) = dcTerm + sum over v of basis[v][y] * (sum over u of F(u, v) * basis[u][x]): one
+	// coefficient row v at a time, skipping the rows that are 0. The DC coefficient is in dcTerm.
+	float sample[64];
+	for (int i = 0; i < 64; ++i)
+		sample[i] = dcTerm;
+	for (int v = 0; v < 8; ++v) {
+		if (!(rows & (1 << v)))
+			continue;
+		float coefficients[8];
+		for (int u = 0; u < 8; ++u)
+			coefficients[u] = block[v * 8 + u];
+		if (v == 0)
+			coefficients[0] = 0;
+		int lastU = 7; // the row's zeros at its end (the high horizontal frequencies) add nothing
+		while (lastU > 0 && !block[v * 8 + lastU])
+			--lastU;
+		float line[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+		for (int u = 0; u <= lastU; ++u) {
+			const float f = coefficients[u];
+			const float *basis = _basis[u];
+			for (int x = 0; x < 8; ++x)
+				line[x] += f * basis[x];
+		}
+		for (int y = 0; y < 8; ++y) {
+			const float weight = _basis[v][y];
+			float *row = sample + y * 8;
+			for (int x = 0; x < 8; ++x)
+				row[x] += weight * line[x];
+		}
+	}
+	for (int i = 0; i < 64; ++i)
+		out[i] = toPixel(sample[i]);
+}
+
+void JPEG::writeBlock(const byte *pixels, uint16 x, uint16 y) {
+	const uint hRepeat = _maxFactorH / _currentComp->factorH;
+	const uint vRepeat = _maxFactorV / _currentComp->factorV;
+	Surface &surface = _currentComp->surface;
+	const uint pitch = surface.pitch;
+	const uint rowBytes = 8 * hRepeat;
+	byte *dst = (byte *)surface.pixels + (uint)y * 8 * vRepeat * pitch + (uint)x * rowBytes;
+
+	for (int yy = 0; yy < 8; ++yy, dst += vRepeat * pitch) {
+		const byte *src = pixels + yy * 8;
+		switch (hRepeat) {
+			case 1:
+				memcpy(dst, src, 8);
+				break;
+			case 2:
+				for (uint xx = 0; xx < 8; ++xx)
+					dst[2 * xx] = dst[2 * xx + 1] = src[xx];
+				break;
+			default:
+				for (uint xx = 0; xx < 8; ++xx)
+					memset(dst + xx * hRepeat, src[xx], hRepeat);
+				break;
+		}
+		for (uint r = 1; r < vRepeat; ++r)
+			memcpy(dst + r * pitch, dst, rowBytes);
+	}
+}
+
+inline uint8 JPEG::readHuff(uint8 table) {
+	const int value = _bits.decodeHuffman(_huff[table]);
+	if (value < 0) {
+		_badData = true;
+		return 0;
+	}
+	return (uint8)value;
+}
+
+inline int16 JPEG::readSignedBits(uint8 numBits) {
+	if (numBits > 16)
+		error("requested %d bits", numBits);
+	if (numBits == 0)
+		return 0;
+
+	// The top bit of the numBits-bit value is its sign: with it clear, the value is negative.
+	int32 v = (int32)_bits.getBits(numBits);
+	if (!(v >> (numBits - 1)))
+		v = v - (1 << numBits) + 1;
+	return (int16)v;
 }
 
 bool JPEG::readDataUnit(uint16 x, uint16 y) {
-	int16 readData[64];
-	readData[0] = 0;
-	for (int i = 1; i < 64; ++i)
-		readData[i] = 0;
+	const int16 *quant = _quant[_currentComp->quantTableSelector];
+	int16 block[64]; // dequantised, natural order
+	memset(block, 0, sizeof(block));
 
 	const int16 dc = readDC();
-	readData[0] = (int16)(_currentComp->DCpredictor + dc);
-	_currentComp->DCpredictor = readData[0];
+	_currentComp->DCpredictor = (int16)(_currentComp->DCpredictor + dc);
+	block[0] = (int16)(_currentComp->DCpredictor * quant[0]);
+	uint8 rows = 0;
 	if (!_badData)
-		readAC(readData);
+		rows = readAC(block, quant);
 	if (_badData) {
 		warning("JPEG: Corrupt entropy-coded data");
 		return false;
 	}
 
-	// Dequantise into natural order.
-	const int16 *quant = _quant[_currentComp->quantTableSelector];
-	int16 block[64];
-	for (int p = 0; p < 64; ++p)
-		block[kZigZag[p]] = (int16)(readData[p] * quant[p]);
-
-	float result[64];
-	const float dcTerm = (float)(block[0] / 2);
-	for (int i = 0; i < 64; ++i)
-		result[i] = dcTerm;
-	for (int i = 1; i < 64; ++i) {
-		if (block[i] == 0)
-			continue;
-		const int u = i % 8;
-		const int v = i / 8;
-		for (int yy = 0; yy < 8; ++yy)
-			for (int xx = 0; xx < 8; ++xx)
-				result[yy * 8 + xx] += idct(xx, yy, block[i], u, v);
-	}
-
-	const uint hRepeat = _maxFactorH / _currentComp->factorH;
-	const uint vRepeat = _maxFactorV / _currentComp->factorV;
-	Surface &surface = _currentComp->surface;
-	for (int yy = 0; yy < 8; ++yy) {
-		for (int xx = 0; xx < 8; ++xx) {
-			float value = result[yy * 8 + xx] / 4 + 128;
-			if (value < 0)
-				value = 0;
-			else if (value > 255)
-				value = 255;
-			const byte pixel = (byte)value;
-			const uint px = ((uint)x * 8 + xx) * hRepeat;
-			const uint py = ((uint)y * 8 + yy) * vRepeat;
-			for (uint r = 0; r < vRepeat; ++r) {
-				byte *row = (byte *)surface.pixels + (py + r) * surface.pitch + px;
-				memset(row, pixel, hRepeat);
-			}
-		}
-	}
+	byte pixels[64];
+	idct(block, rows, pixels);
+	writeBlock(pixels, x, y);
 	return true;
 }
 
@@ -604,89 +671,36 @@ int16 JPEG::readDC() {
 	return readSignedBits(numBits);
 }
 
-void JPEG::readAC(int16 *out) {
+uint8 JPEG::readAC(int16 *block, const int16 *quant) {
+	// Each code's value:  rrrr ssss  a run of rrrr zero coefficients, then one of ssss bits; 0x00 ends
+	// the block and 0xF0 is a run of 16 zeros.
 	const uint8 table = 1 + 2 * _currentComp->ACentropyTableSelector;
+	uint8 rows = 0;
 	int k = 1;
 	while (k < 64) {
 		const uint8 rs = readHuff(table);
 		if (_badData)
-			return;
+			return rows;
 		const int run = rs >> 4;
 		const int size = rs & 0xF;
 		if (size) {
-			if (k + run > 63) {
+			k += run;
+			if (k > 63) {
 				_badData = true;
-				return;
+				return rows;
 			}
-			out[k + run] = readSignedBits((uint8)size);
-			k += run + 1;
+			const int16 coefficient = readSignedBits((uint8)size);
+			const uint8 at = kZigZag[k];
+			block[at] = (int16)(coefficient * quant[k]);
+			rows |= (uint8)(1 << (at >> 3));
+			++k;
 		} else if (run == 15) {
 			k += 16;
 		} else {
 			break; // end of block
 		}
 	}
-}
-
-uint8 JPEG::readHuff(uint8 table) {
-	const HuffmanTable &t = _huff[table];
-	if (t.count == 0) {
-		_badData = true;
-		return 0;
-	}
-
-	uint32 code = readBit();
-	uint32 length = 1;
-	uint32 index = 0;
-	for (;;) {
-		while (length < t.sizes[index]) {
-			code = (code << 1) | readBit();
-			++length;
-		}
-		while (index < t.count && t.sizes[index] == length) {
-			if (code == t.codes[index])
-				return t.values[index];
-			++index;
-		}
-		if (index >= t.count) {
-			_badData = true;
-			return 0;
-		}
-	}
-}
-
-int16 JPEG::readSignedBits(uint8 numBits) {
-	if (numBits > 16)
-		error("requested %d bits", numBits);
-	if (numBits == 0)
-		return 0;
-
-	int32 v = 0;
-	for (int i = 0; i < numBits; ++i)
-		v = (v << 1) | readBit();
-	if (!(v >> (numBits - 1)))
-		v = v - (1 << numBits) + 1;
-	return (int16)v;
-}
-
-uint8 JPEG::readBit() {
-	if (_bitsNumber == 0) {
-		_bitsData = _str->readByte();
-		_bitsNumber = 8;
-		if (_str->eos())
-			_dataEnded = true;
-		else if (_bitsData == 0xFF) {
-			const byte next = _str->readByte();
-			if (_str->eos())
-				_dataEnded = true;
-			else if (next == kMarkerDNL)
-				debug("DNL marker detected: terminate scan");
-			else if (next != 0)
-				debug("Error: marker 0x%02X read in entropy data", next);
-		}
-	}
-	--_bitsNumber;
-	return (_bitsData >> _bitsNumber) & 1;
+	return rows;
 }
 
 } // End of namespace Graphics

@@ -1,12 +1,14 @@
 // Baseline JPEG (sequential, Huffman-coded, 8-bit) into one 8-bit surface per image component, without
 // colour conversion: a JFIF file gives its Y, Cb and Cr planes, each at the full image size (subsampled
-// planes enlarged by repeating pixels). The inverse DCT is computed from its definition in float.
+// planes enlarged by repeating pixels). The inverse DCT is the float one of the JPEG definition, taken a
+// coefficient row at a time.
 #ifndef GRAPHICS_JPEG_H
 #define GRAPHICS_JPEG_H
 
 #include "core/array.h"
 #include "core/stream.h"
 #include "core/types.h"
+#include "graphics/jpeg_huffman.h"
 #include "graphics/surface.h"
 
 namespace Graphics {
@@ -49,14 +51,6 @@ private:
 		      ACentropyTableSelector(0), DCpredictor(0) {}
 	};
 
-	// One canonical Huffman table; codes are ordered by length.
-	struct HuffmanTable {
-		uint8 count;
-		byte values[255];
-		byte sizes[255];
-		uint16 codes[255];
-	};
-
 	Common::SeekableReadStream *_str;
 	uint16 _w, _h;
 
@@ -72,19 +66,18 @@ private:
 	bool _quantDefined[4];
 
 	// Indexed by class + 2 x table id: 0 DC 0, 1 AC 0, 2 DC 1, 3 AC 1.
-	HuffmanTable _huff[4];
+	JPEGHuffmanTable _huff[4];
 
 	// MCUs between restart markers; 0 when the image has none.
 	uint16 _restartInterval;
 
-	// Bit reader: the current byte and how many of its bits are unused.
-	uint8 _bitsData;
-	uint8 _bitsNumber;
-	bool _dataEnded; // the entropy data ran into the end of the stream
-	bool _badData;   // the entropy data matched no code or overran a block
+	JPEGBitReader _bits;
+	bool _badData; // the entropy data matched no code or overran a block
 
 	float _sqrt_2;
-	float _cosine_32[32];
+	float _cosine_32[32]; // cos(i * pi / 16)
+	// The inverse DCT's basis: _basis[u][x] = cos((2x + 1) * u * pi / 16), divided by sqrt(2) for u = 0.
+	float _basis[8][8];
 
 	bool segmentFits(uint16 length, uint8 marker);
 	void skipBytes(uint32 n);
@@ -100,12 +93,18 @@ private:
 	bool readMCU(uint16 xMCU, uint16 yMCU);
 	bool readDataUnit(uint16 x, uint16 y);
 	int16 readDC();
-	void readAC(int16 *out);
+	// Decodes the AC coefficients of a block into block (natural order), dequantised by quant (zigzag
+	// order); returns the rows of block holding one, as bit v for row v.
+	uint8 readAC(int16 *block, const int16 *quant);
+	// The next value coded with Huffman table number table; sets _badData when the data has no code.
 	uint8 readHuff(uint8 table);
 	int16 readSignedBits(uint8 numBits);
-	uint8 readBit();
 
-	float idct(int x, int y, int weight, int fx, int fy);
+	// The 64 pixels of a dequantised block (natural order) whose AC coefficients are in rows.
+	void idct(const int16 *block, uint8 rows, byte *out) const;
+	// Puts the pixels of data unit (x, y) of the current component into its plane, each repeated over
+	// the square its subsampling covers.
+	void writeBlock(const byte *pixels, uint16 x, uint16 y);
 };
 
 } // End of namespace Graphics

@@ -92,6 +92,38 @@ struct Comp {
 	byte id, h, v, tq;
 };
 
+// A Huffman table as a DHT segment gives it: how many codes each length 1..16 has, and the symbols.
+struct HuffTable {
+	std::vector<int> counts; // 16 entries
+	std::vector<byte> symbols;
+
+	// The canonical code of every symbol: code and length.
+	std::vector<std::pair<uint32, int>> codes() const {
+		std::vector<std::pair<uint32, int>> c(256, {0, 0});
+		uint32 code = 0;
+		size_t n = 0;
+		for (int len = 1; len <= 16; ++len, code <<= 1)
+			for (int i = 0; i < counts[len - 1]; ++i, ++code)
+				c[symbols[n++]] = {code, len};
+		return c;
+	}
+};
+
+HuffTable tableOfLength(int len, const std::vector<byte> &symbols) {
+	HuffTable t{std::vector<int>(16, 0), symbols};
+	t.counts[len - 1] = (int)symbols.size();
+	return t;
+}
+
+// Codes of 2 to 16 bits (the DC codes of categories 6 to 8 and most AC codes longer than 9); the long AC
+// codes start with a dozen 1 bits, so that the data holds many stuffed 0xFFs.
+HuffTable longDcTable() {
+	return {{0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 3}, {0, 1, 2, 3, 4, 5, 9, 10, 11, 6, 7, 8}};
+}
+HuffTable longAcTable() {
+	return {{0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 10, 50, 90}, acSymbols()};
+}
+
 // Builds a baseline file segment by segment, so that a test can replace or break any of them.
 struct JpegBuilder {
 	uint16 w = 8, h = 8;
@@ -101,6 +133,8 @@ struct JpegBuilder {
 	int rstOffset = 0; // added to every restart marker's number
 	bool jfif = true;
 	byte jfifMinor = 1;
+	HuffTable dcTable = tableOfLength(4, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11});
+	HuffTable acTable = tableOfLength(8, acSymbols());
 	std::function<Block(int comp, int bx, int by)> block = [](int, int, int) { return Block{}; };
 
 	int hmax() const {
@@ -135,13 +169,13 @@ struct JpegBuilder {
 		return segment(0xC0, p);
 	}
 	Bytes dht() const {
-		Bytes p = {0x00, 0, 0, 0, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-		for (int i = 0; i < 12; ++i)
-			p.push_back((byte)i);
-		const std::vector<byte> ac = acSymbols();
-		Bytes a = {0x10, 0, 0, 0, 0, 0, 0, 0, (byte)ac.size(), 0, 0, 0, 0, 0, 0, 0, 0};
-		append(a, ac);
-		append(p, a);
+		Bytes p;
+		for (const HuffTable *t : {&dcTable, &acTable}) {
+			p.push_back(t == &dcTable ? 0x00 : 0x10);
+			for (int c : t->counts)
+				p.push_back((byte)c);
+			append(p, t->symbols);
+		}
 		return segment(0xC4, p);
 	}
 	Bytes dri() const { return segment(0xDD, {(byte)(restart >> 8), (byte)restart}); }
@@ -156,17 +190,12 @@ struct JpegBuilder {
 	}
 
 	void encodeBlock(BitWriter &bw, const Block &b, int &pred) const {
+		const std::vector<std::pair<uint32, int>> dc = dcTable.codes(), ac = acTable.codes();
+		auto put = [&bw](const std::pair<uint32, int> &code) { bw.put(code.first, code.second); };
 		const int diff = b[0] - pred;
 		pred = b[0];
-		bw.put((uint32)category(diff), 4);
+		put(dc[category(diff)]);
 		putValue(bw, diff, category(diff));
-		const std::vector<byte> ac = acSymbols();
-		auto code = [&ac](byte sym) {
-			for (size_t i = 0; i < ac.size(); ++i)
-				if (ac[i] == sym)
-					return (uint32)i;
-			return 0u;
-		};
 		int run = 0;
 		for (int k = 1; k < 64; ++k) {
 			if (b[k] == 0) {
@@ -174,14 +203,14 @@ struct JpegBuilder {
 				continue;
 			}
 			for (; run > 15; run -= 16)
-				bw.put(code(0xF0), 8);
+				put(ac[0xF0]);
 			const int cat = category(b[k]);
-			bw.put(code((byte)(run << 4 | cat)), 8);
+			put(ac[run << 4 | cat]);
 			putValue(bw, b[k], cat);
 			run = 0;
 		}
 		if (run)
-			bw.put(code(0x00), 8);
+			put(ac[0x00]);
 	}
 
 	Bytes scan() const {
@@ -323,6 +352,108 @@ TEST(JPEG, TexturedBlocksMatchTheInverseDct) {
 	}
 }
 
+// Random textured blocks: a DC of -100..99 and six AC coefficients of -30..30 at random places.
+std::vector<Block> randomBlocks(size_t n, uint32_t seed) {
+	std::mt19937 rng(seed);
+	std::vector<Block> blocks;
+	for (size_t i = 0; i < n; ++i) {
+		Block blk{};
+		blk[0] = (int)(rng() % 200) - 100;
+		for (int k = 0; k < 6; ++k)
+			blk[1 + rng() % 63] = (int)(rng() % 61) - 30;
+		blocks.push_back(blk);
+	}
+	return blocks;
+}
+
+// Every pixel of a plane of blocksX x blocksY blocks (block(bx, by), dequantised by quant) against the
+// inverse DCT in double precision.
+void expectBlocks(const Surface *s, int blocksX, int blocksY, const std::vector<int> &quant,
+                  const std::function<Block(int bx, int by)> &block) {
+	ASSERT_NE(nullptr, s);
+	for (int by = 0; by < blocksY; ++by)
+		for (int bx = 0; bx < blocksX; ++bx) {
+			const Block b = block(bx, by);
+			int natural[64] = {};
+			for (int p = 0; p < 64; ++p)
+				natural[kZigZag[p]] = b[p] * quant[p];
+			for (int y = 0; y < 8; ++y)
+				for (int x = 0; x < 8; ++x) {
+					double want = referenceIdct(natural, x, y);
+					want = want < 0 ? 0 : want > 255 ? 255 : want;
+					const int got = *(const byte *)s->getBasePtr(bx * 8 + x, by * 8 + y);
+					ASSERT_NEAR(want, got, 1.2) << "block " << bx << "," << by << " pixel " << x << "," << y;
+				}
+		}
+}
+
+size_t stuffedBytes(const Bytes &data) {
+	size_t n = 0;
+	for (size_t i = 0; i + 1 < data.size(); ++i)
+		n += data[i] == 0xFF && data[i + 1] == 0;
+	return n;
+}
+
+TEST(JPEG, LongHuffmanCodesStuffingAndRestarts) {
+	// Codes longer than a look-up covers, split over bytes, 0xFF stuffing and restart markers, with
+	// the same predictors reset at every interval.
+	for (int interval : {0, 1, 3}) {
+		SCOPED_TRACE(interval);
+		JpegBuilder b;
+		b.w = 48;
+		b.h = 24;
+		b.comps = {{1, 1, 1, 0}, {2, 1, 1, 0}};
+		b.dcTable = longDcTable();
+		b.acTable = longAcTable();
+		b.restart = interval;
+		for (int i = 0; i < 64; ++i)
+			b.quant[i] = 1 + i % 5;
+		const std::vector<Block> blocks = randomBlocks(2 * 18, 5 + interval);
+		b.block = [&](int comp, int bx, int by) { return blocks[comp * 18 + by * 6 + bx]; };
+		const std::vector<Bytes> segs = b.segments();
+		ASSERT_GE(stuffedBytes(segs[segs.size() - 2]), 5u);
+		JPEG jpeg;
+		ASSERT_TRUE(decode(jpeg, JpegBuilder::join(segs)));
+		for (int comp = 0; comp < 2; ++comp) {
+			SCOPED_TRACE(comp);
+			expectBlocks(jpeg.getComponent(comp + 1), 6, 3, b.quant,
+			             [&](int bx, int by) { return b.block(comp, bx, by); });
+		}
+	}
+}
+
+TEST(JPEG, ScansOfOneComponentEach) {
+	// Each scan must end where its data ends, for the next segment to be found.
+	JpegBuilder b;
+	b.w = 24;
+	b.h = 16;
+	b.comps = {{1, 1, 1, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}};
+	b.dcTable = longDcTable();
+	b.acTable = longAcTable();
+	b.restart = 2;
+	const std::vector<Block> blocks = randomBlocks(3 * 6, 9);
+	b.block = [&](int comp, int bx, int by) { return blocks[comp * 6 + by * 3 + bx]; };
+
+	std::vector<Bytes> segs = {{0xFF, 0xD8}, b.dqt(), b.sof0(), b.dht(), b.dri()};
+	for (int comp = 0; comp < 3; ++comp) {
+		JpegBuilder one = b;
+		one.comps = {b.comps[comp]};
+		one.block = [&b, comp](int, int bx, int by) { return b.block(comp, bx, by); };
+		segs.push_back(one.sos());
+		segs.push_back(one.scan());
+		if (comp == 1)
+			segs.push_back(segment(0xFE, Bytes(3, 0xFF))); // a comment between two scans
+	}
+	segs.push_back({0xFF, 0xD9});
+	JPEG jpeg;
+	ASSERT_TRUE(decode(jpeg, JpegBuilder::join(segs)));
+	for (int comp = 0; comp < 3; ++comp) {
+		SCOPED_TRACE(comp);
+		expectBlocks(jpeg.getComponent(comp + 1), 3, 2, b.quant,
+		             [&](int bx, int by) { return b.block(comp, bx, by); });
+	}
+}
+
 TEST(JPEG, SubsampledPlanesAreRepeatedToTheFullSize) {
 	struct Case {
 		const char *what;
@@ -381,6 +512,15 @@ TEST(JPEG, RestartIntervalsResetThePredictors) {
 					          *(const byte *)s->getBasePtr(bx * 8 + 3, by * 8 + 5))
 					    << "block " << bx << "," << by;
 		}
+
+		// A byte of data too many before a restart marker leaves it out of place.
+		Bytes stray = b.build();
+		for (size_t i = 0; i + 1 < stray.size(); ++i)
+			if (stray[i] == 0xFF && stray[i + 1] == 0xD0) {
+				stray.insert(stray.begin() + i, 0x5A);
+				break;
+			}
+		EXPECT_FALSE(decode(jpeg, stray));
 
 		// Restart markers out of sequence are corrupt data.
 		b.rstOffset = 1;

@@ -1,0 +1,162 @@
+// The entropy-coded data of a baseline JPEG scan: a bit reader that takes the stream a chunk at a time
+// (dropping the 0x00 stuffed after every 0xFF) and canonical Huffman tables that decode a symbol with
+// one look-up for codes of up to 9 bits.
+#ifndef GRAPHICS_JPEG_HUFFMAN_H
+#define GRAPHICS_JPEG_HUFFMAN_H
+
+#include "core/stream.h"
+#include "core/types.h"
+
+namespace Graphics {
+
+// One canonical Huffman table of a DHT segment: the codes in the file's order (by length), and what
+// the decoder derives from them.
+struct JPEGHuffmanTable {
+	enum {
+		kMaxCodes = 255,
+		kMaxLength = 16,
+		kLookupBits = 9 // codes up to this long decode with one look-up
+	};
+
+	uint8 count;
+	byte values[kMaxCodes];
+	byte sizes[kMaxCodes];
+	uint16 codes[kMaxCodes];
+
+	// Indexed by the next 9 bits of the data:  llll vvvvvvvv  (length of the code in bits, 1..9, and its
+	// value), or 0 when the bits start with no code of up to 9 bits.
+	uint16 lookup[1 << kLookupBits];
+	// Per code length: the largest code (-1 when there is none), and the place in values of the code
+	// whose value is code - firstIndex[length].
+	int32 maxCode[kMaxLength + 1];
+	int32 firstIndex[kMaxLength + 1];
+	uint8 maxLength; // of the longest code; 0 for an empty table
+
+	// Derives lookup, maxCode, firstIndex and maxLength from count, values, sizes and codes, which must
+	// be a prefix code whose sizes rise.
+	void buildDecoder();
+};
+
+// Bits of entropy-coded data, most significant first. Runs of data between markers are taken into a
+// 64-bit accumulator several bytes ahead of the decoder; a marker stops the look-ahead, so that bits
+// beyond it are fetched (and the marker reported) only when the decoder really asks for them, as a
+// reader taking one byte at a time would. Past the end of the stream the data reads as 0 bits.
+class JPEGBitReader {
+public:
+	JPEGBitReader();
+
+	// Starts reading the stream (not owned) at its position, with no bits taken.
+	void start(Common::SeekableReadStream *str);
+	// Puts the stream right after the last byte the decoder took bits from (with its stuffing), and at
+	// its end with the end-of-stream flag set when the decoder went past the end.
+	void finish();
+
+	// The value of the next code of the table, -1 when the data starts with none of its codes.
+	inline int decodeHuffman(const JPEGHuffmanTable &t);
+	// The next numBits (up to 16) bits as an unsigned number; 0 bits give 0.
+	inline uint32 getBits(uint numBits);
+
+	// True once the decoder took a bit from beyond the end of the stream.
+	bool dataEnded() const { return _ended || _endedAt < consumedBytes(); }
+
+	// Drops the rest of the current byte and the look-ahead: the next byte comes from right after the
+	// last byte the decoder took bits from.
+	void alignToByte();
+	// One byte straight from the stream after alignToByte(), for the marker that ends an interval.
+	// 0 past the end, which then also counts as dataEnded().
+	byte readRawByte();
+	// True when the last readRawByte() found the end of the stream.
+	bool rawEnded() const { return _ended; }
+
+private:
+	enum {
+		kChunkSize = 4096,
+		kFillLimit = 56, // the look-ahead stops once more bits than this are held
+		kPosRing = 16    // the accumulator holds at most 8 bytes: their stream positions fit
+	};
+
+	Common::SeekableReadStream *_str;
+
+	// The stream's bytes from _chunkStart on: _chunkLen of them read, the next one at _chunkPos.
+	byte _chunk[kChunkSize];
+	int32 _chunkStart;
+	uint32 _chunkLen;
+	uint32 _chunkPos;
+	bool _streamEnded; // the last chunk read found no more bytes
+
+	// The accumulator: its low _bitCount bits are the next bits of the data, the next one highest.
+	uint64 _bitBuf;
+	uint _bitCount;
+	// Bytes of data fetched into the accumulator since start(), and the stream position each of the
+	// last kPosRing of them came from.
+	uint32 _fetched;
+	int32 _posOf[kPosRing];
+
+	bool _atMarker;  // the look-ahead stopped before a 0xFF that starts a marker
+	uint32 _endedAt; // the first fetched byte that lay beyond the stream's end; ~0 while none did
+	bool _ended;     // readRawByte() found the end
+
+	// The bytes the decoder has taken bits from (the current, partly used one included).
+	uint32 consumedBytes() const { return _fetched - _bitCount / 8; }
+	int32 chunkPosition() const { return _chunkStart + (int32)_chunkPos; }
+
+	// Tops the accumulator up to more than kFillLimit bits, unless a marker or the look-ahead stop is
+	// reached first.
+	inline void fill();
+	// The fetches fill() does not handle inline: a 0xFF, the end of a chunk, the end of the stream.
+	// False when the look-ahead must stop.
+	bool fillSlow();
+	// Fetches one byte of data whatever it is, reporting a marker met in the data.
+	void fetchByte();
+	void pushByte(byte b, int32 from);
+	bool nextRaw(byte &b);
+	void seekChunk(int32 pos);
+
+	uint32 peekBits(uint n) const { return (uint32)(_bitBuf >> (_bitCount - n)) & ((1u << n) - 1); }
+	uint getBit();
+	int decodeLong(const JPEGHuffmanTable &t);
+	int decodeSlow(const JPEGHuffmanTable &t);
+	uint32 getBitsSlow(uint numBits);
+};
+
+inline void JPEGBitReader::fill() {
+	while (_bitCount <= kFillLimit) {
+		if (_chunkPos < _chunkLen && _chunk[_chunkPos] != 0xFF) {
+			_posOf[_fetched % kPosRing] = chunkPosition();
+			_bitBuf = (_bitBuf << 8) | _chunk[_chunkPos++];
+			_bitCount += 8;
+			++_fetched;
+		} else if (_atMarker || !fillSlow()) {
+			return;
+		}
+	}
+}
+
+inline int JPEGBitReader::decodeHuffman(const JPEGHuffmanTable &t) {
+	if (_bitCount < JPEGHuffmanTable::kMaxLength)
+		fill();
+	if (_bitCount >= JPEGHuffmanTable::kLookupBits) {
+		const uint16 entry = t.lookup[peekBits(JPEGHuffmanTable::kLookupBits)];
+		if (entry) {
+			_bitCount -= entry >> 8;
+			return entry & 0xFF;
+		}
+		if (_bitCount >= JPEGHuffmanTable::kMaxLength)
+			return decodeLong(t);
+	}
+	return decodeSlow(t);
+}
+
+inline uint32 JPEGBitReader::getBits(uint numBits) {
+	if (_bitCount < numBits)
+		fill();
+	if (_bitCount < numBits)
+		return getBitsSlow(numBits);
+	const uint32 v = numBits ? peekBits(numBits) : 0;
+	_bitCount -= numBits;
+	return v;
+}
+
+} // End of namespace Graphics
+
+#endif
