@@ -19,7 +19,7 @@ const Uint32 kCursorSurfaceFlags = SDL_RLEACCEL | SDL_SRCCOLORKEY | SDL_SRCALPHA
 const uint kMaxCursorSize = 1024;
 
 // The scaler that enlarges a cursor made for scale c (rows 1 to 3) on a screen of scale s (columns).
-ScalerProc *const kCursorScalerTable[3][3] = {
+ScalerProc *const cursorScalerTable[3][3] = {
 	{Normal1x, AdvMame2x, AdvMame3x},
 	{Normal1x, Normal1x, Normal1o5x},
 	{Normal1x, Normal1x, Normal1x},
@@ -197,7 +197,7 @@ void OSystem_SDL::blitCursor() {
 	if (c == 1 && (_videoState.graphicsMode == 1 || _videoState.graphicsMode == 2) && _scaler)
 		scalerProc = _scaler;
 	else
-		scalerProc = kCursorScalerTable[c - 1][s - 1];
+		scalerProc = cursorScalerTable[c - 1][s - 1];
 
 	SDL_LockSurface(_mouseSurface);
 	scalerProc(origPixels + origPitch + 2, origPitch, (byte *)_mouseSurface->pixels, _mouseSurface->pitch, w, h);

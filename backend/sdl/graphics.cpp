@@ -11,7 +11,7 @@
 
 namespace {
 
-const OSystem::GraphicsModeInfo kSupportedModes[] = {
+const OSystem::GraphicsModeInfo supportedModesTable[] = {
 	{"1x", "Normal (no scaling)", 0},
 	{"2x", "2x", 1},
 	{"3x", "3x", 2},
@@ -45,8 +45,8 @@ const ModeScaler *findModeScaler(int id) {
 	return nullptr;
 }
 
-const char *const kAspectRatioNames[] = {"auto", "4/3", "16/9", "16/10"};
-const int kAspectRatioChoices[][2] = {{0, 0}, {4, 3}, {16, 9}, {16, 10}};
+const char *const aspectRatioNames[] = {"auto", "4/3", "16/9", "16/10"};
+const int aspectRatioChoices[][2] = {{0, 0}, {4, 3}, {16, 9}, {16, 10}};
 
 int gcd(int a, int b) {
 	while (b) {
@@ -68,13 +68,13 @@ void freeSurface(SDL_Surface *&surface) {
 } // End of anonymous namespace
 
 // Mode families by scale 1 to 4, for the scaler hot keys; -1: no mode.
-const int g_scalerFamilyTable[8][4] = {
+const int scalerFamilyTable[8][4] = {
 	{0, 1, 2, -1}, {0, 6, 7, -1}, {0, 8, 9, -1}, {0, 3, -1, -1},
 	{0, 4, -1, -1}, {0, 5, -1, -1}, {0, 10, -1, -1}, {0, 11, -1, -1},
 };
 
 const OSystem::GraphicsModeInfo *OSystem_SDL::getSupportedGraphicsModes() const {
-	return kSupportedModes;
+	return supportedModesTable;
 }
 
 int OSystem_SDL::getDefaultGraphicsMode() const {
@@ -112,8 +112,8 @@ void OSystem_SDL::setGraphicsModeIntern() {
 
 	if (_videoState.graphicsMode != 0) {
 		for (int row = 0; row < 8; ++row) {
-			if (g_scalerFamilyTable[row][1] == _videoState.graphicsMode ||
-			    g_scalerFamilyTable[row][2] == _videoState.graphicsMode) {
+			if (scalerFamilyTable[row][1] == _videoState.graphicsMode ||
+			    scalerFamilyTable[row][2] == _videoState.graphicsMode) {
 				_scalerFamily = row;
 				break;
 			}
@@ -298,9 +298,8 @@ bool OSystem_SDL::loadGFXMode() {
 	_videoSurface = SDL_SetVideoMode(_videoState.outputWidth, _videoState.outputHeight, 16,
 	                                 _videoState.fullscreen ? SDL_FULLSCREEN : 0);
 	if (!_videoSurface) {
-		// Nothing to fall back to: the program cannot show anything.
 		if (!_savedVideoState.isValid)
-			error("SDL_SetVideoMode says we can't switch to that mode (%s)", SDL_GetError());
+			quitWithoutDisplay(SDL_GetError());
 		return false;
 	}
 
@@ -348,6 +347,13 @@ bool OSystem_SDL::loadGFXMode() {
 	InitScalers(fmt->Rmask == 0x7C00 ? 555 : 565);
 
 	return true;
+}
+
+void OSystem_SDL::quitWithoutDisplay(const char *reason) {
+	warning("SDL_SetVideoMode says we can't switch to that mode (%s)", reason ? reason : "");
+	// The program could not start its display: that ends it as a failure, not as a normal quit.
+	_quitWithFailure = true;
+	quit();
 }
 
 void OSystem_SDL::unloadGFXMode() {
@@ -412,8 +418,8 @@ bool OSystem_SDL::hotswapGFXMode() {
 AspectRatio OSystem_SDL::readDesiredAspectRatio() {
 	const Common::String &value = Common::ConfigManager::instance().get("desired_screen_aspect_ratio");
 	for (int i = 0; i < 4; ++i) {
-		if (value.equalsIgnoreCase(kAspectRatioNames[i]))
-			return AspectRatio(kAspectRatioChoices[i][0], kAspectRatioChoices[i][1]);
+		if (value.equalsIgnoreCase(aspectRatioNames[i]))
+			return AspectRatio(aspectRatioChoices[i][0], aspectRatioChoices[i][1]);
 	}
 	return AspectRatio();
 }

@@ -165,7 +165,7 @@ bool OSystem_SDL::handleScalerHotkeys(const SDL_KeyboardEvent &key) {
 		else
 			++column;
 		if (column >= 0 && column <= 3)
-			newMode = g_scalerFamilyTable[_scalerFamily][column];
+			newMode = scalerFamilyTable[_scalerFamily][column];
 	} else if ((sym >= '1' && sym <= '9') || (sym >= SDLK_KP1 && sym <= SDLK_KP9)) {
 		const int family = sym >= SDLK_KP1 ? sym - SDLK_KP1 : sym - '1';
 		if (family >= 8)
@@ -173,9 +173,9 @@ bool OSystem_SDL::handleScalerHotkeys(const SDL_KeyboardEvent &key) {
 		_scalerFamily = family;
 		if (column > 3)
 			column = 3;
-		while (g_scalerFamilyTable[family][column] == -1)
+		while (scalerFamilyTable[family][column] == -1)
 			--column;
-		newMode = g_scalerFamilyTable[family][column];
+		newMode = scalerFamilyTable[family][column];
 	}
 
 	if (newMode == -1)

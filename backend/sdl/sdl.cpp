@@ -22,7 +22,7 @@
 #include "files/fsdirectory.h"
 #include "files/posix-fs-factory.h"
 #include "files/posix-saves.h"
-#include "files/stdiostream.h"
+#include "files/replacing-stream.h"
 
 namespace {
 
@@ -79,61 +79,6 @@ const char *const kIcon[] = {
 	"                                ",
 };
 
-// The configuration file written beside its final name and moved over it once complete, so that a full
-// disk or a failing device never leaves a cut configuration file behind.
-class ReplacingWriteStream : public Common::WriteStream {
-public:
-	// Null when the temporary file cannot be created.
-	static ReplacingWriteStream *make(const Common::String &path) {
-		const Common::String tempPath = path + ".new";
-		StdioStream *file = StdioStream::makeFromPath(tempPath, true);
-		if (!file)
-			return nullptr;
-		return new ReplacingWriteStream(path, tempPath, file);
-	}
-
-	~ReplacingWriteStream() override { finalize(); }
-
-	uint32 write(const void *dataPtr, uint32 dataSize) override {
-		if (!_file)
-			return 0;
-		return _file->write(dataPtr, dataSize);
-	}
-
-	bool flush() override { return _file ? _file->flush() : !_failed; }
-
-	bool err() const override { return _failed || (_file && _file->err()); }
-
-	void clearErr() override {
-		if (_file)
-			_file->clearErr();
-	}
-
-	// Closes the temporary file and moves it over the final name; a failed write or move removes the
-	// temporary file and leaves the old configuration in place (err() then tells).
-	void finalize() override {
-		if (!_file)
-			return;
-		_file->flush();
-		const bool failed = _file->err();
-		delete _file;
-		_file = nullptr;
-		if (failed || rename(_tempPath.c_str(), _path.c_str()) != 0) {
-			remove(_tempPath.c_str());
-			_failed = true;
-		}
-	}
-
-private:
-	ReplacingWriteStream(const Common::String &path, const Common::String &tempPath, StdioStream *file)
-	    : _path(path), _tempPath(tempPath), _file(file), _failed(false) {}
-
-	Common::String _path;
-	Common::String _tempPath;
-	StdioStream *_file; // null once finalized
-	bool _failed;
-};
-
 // Ends the process when a shut-down after a fatal error hangs (a lock held by a thread that stopped).
 void errorShutdownTimeout(int) {
 	_exit(1);
@@ -154,7 +99,8 @@ OSystem_SDL::OSystem_SDL()
       _scrollLockOn(false), _joystick(nullptr), _shownShakeOffset(0), _requestedShakeOffset(0),
       _screenPalette(nullptr), _paletteChangeFirst(0), _paletteChangeEnd(0), _cursorPalette(nullptr),
       _gfxMutex(nullptr), _filesystemFactory(nullptr), _savefileManager(nullptr), _mixer(nullptr),
-      _sdlTimer(nullptr), _timerManager(nullptr), _mainThreadId(0), _backendStarted(false) {
+      _sdlTimer(nullptr), _timerManager(nullptr), _mainThreadId(0), _backendStarted(false),
+      _quitWithFailure(false) {
 	memset(&_obtainedSpec, 0, sizeof(_obtainedSpec));
 	_videoState = VideoState();
 	_savedVideoState = VideoState();
@@ -435,7 +381,7 @@ Common::WriteStream *OSystem_SDL::createConfigWriteStream() {
 		warning("FSNode::createWriteStream: FSNode is a directory");
 		return nullptr;
 	}
-	return ReplacingWriteStream::make(file.getPath());
+	return Common::ReplacingWriteStream::make(file.getPath());
 }
 
 void OSystem_SDL::addSysArchivesToSearchSet(Common::SearchSet &s, int priority) {
@@ -518,7 +464,7 @@ void OSystem_SDL::setupIcon() {
 }
 
 void OSystem_SDL::quit() {
-	const int status = Common::isErrorExit() ? 1 : 0;
+	const int status = (Common::isErrorExit() || _quitWithFailure) ? 1 : 0;
 
 	// The orderly shut-down waits for the audio and timer threads (closing the device, removing the
 	// timer, SDL_Quit); run on one of them it would wait for itself.

@@ -36,7 +36,7 @@ private:
 };
 
 // The graphics modes in families, one column per scale 1 to 4 (-1: none), for the scaler hot keys.
-extern const int g_scalerFamilyTable[8][4];
+extern const int scalerFamilyTable[8][4];
 
 class OSystem_SDL : public BaseBackend {
 public:
@@ -134,7 +134,8 @@ public:
 
 	// Process and window ----------------------------------------------------------------------------
 
-	// Shuts the backend down in order and ends the process: status 1 when error() called it, else 0.
+	// Shuts the backend down in order and ends the process: status 1 when error() called it or the
+	// display could not be set up, else 0.
 	// Called on a thread other than the one that started the backend (an error on the audio or timer
 	// thread), it ends the process at once, since the orderly shut-down waits for those threads.
 	void quit() override;
@@ -272,6 +273,10 @@ protected:
 	// Sets the overlay (and display) to the game size times the scale, stretched with aspect correction;
 	// done before every load of a mode (a derived loadGFXMode may set its own sizes).
 	void computeOverlaySize();
+
+	// SDL refused the display and no earlier valid state exists to fall back to: warns with SDL's reason
+	// and ends the program through quit, with exit status 1. Does not return.
+	void quitWithoutDisplay(const char *reason);
 
 	// The proportion "desired_screen_aspect_ratio" asks for ("auto", "4/3", "16/9", "16/10").
 	static AspectRatio readDesiredAspectRatio();
@@ -454,6 +459,8 @@ protected:
 	// The thread that ran initBackend; quit on any other thread ends the process at once.
 	Uint32 _mainThreadId;
 	bool _backendStarted;
+	// Set when the program ends because it could not run (see quitWithoutDisplay): quit exits with 1.
+	bool _quitWithFailure;
 };
 
 #endif

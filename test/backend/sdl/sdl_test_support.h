@@ -40,7 +40,7 @@ public:
 			_screen = SDL_CreateRGBSurface(SDL_SWSURFACE, _videoState.screenWidth, _videoState.screenHeight, 8,
 			                               0, 0, 0, 0);
 			if (!_savedVideoState.isValid)
-				error("SDL_SetVideoMode says we can't switch to that mode (%s)", "refused by the test");
+				quitWithoutDisplay("refused by the test");
 			return false;
 		}
 		return OSystem_SDL::loadGFXMode();
