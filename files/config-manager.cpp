@@ -11,6 +11,7 @@
 #include "core/textconsole.h"
 #include "files/file.h"
 #include "files/fs.h"
+#include "files/replacing-stream.h"
 
 DECLARE_SINGLETON(Common::ConfigManager)
 
@@ -294,25 +295,22 @@ void ConfigManager::flushToDisk() {
 		return;
 	}
 
-	// The new file is made beside the old one and replaces it only once it is complete, so that a full
-	// disk or a failing device never leaves a cut configuration behind. The nodes give the paths as the
-	// file system sees them ("~/" expanded).
-	const FSNode fileNode(_filename);
-	const FSNode tempNode(_filename + ".new");
-	DumpFile dump;
-	if (!dump.open(tempNode)) {
+	// The new file replaces the old one only once it is complete. The node gives the path as the file
+	// system sees it ("~/" expanded).
+	WriteStream *file = ReplacingWriteStream::make(FSNode(_filename).getPath());
+	if (!file) {
 		warning("Unable to write configuration file: %s", _filename.c_str());
 		return;
 	}
 
-	CheckedWriteStream out(dump);
+	CheckedWriteStream out(*file);
 	writeAllDomains(out);
-	dump.close();
-
-	if (out.err() || rename(tempNode.getPath().c_str(), fileNode.getPath().c_str()) != 0) {
-		remove(tempNode.getPath().c_str());
+	out.flush();
+	file->finalize();
+	const bool failed = out.err() || file->err();
+	delete file;
+	if (failed)
 		warning("Unable to write configuration file: %s", _filename.c_str());
-	}
 }
 
 void ConfigManager::writeAllDomains(WriteStream &stream) {
