@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/textconsole.h"
@@ -19,13 +20,32 @@ inline void putEvent(byte *out, byte value, int deviceNum) {
 	out[3] = 0;
 }
 
-// Opens path write-only without creating it. The open itself does not wait (a FIFO without a reader
-// fails at once instead of blocking); the writes that follow block as a device's writes do.
+// How long open waits for a reader to come to a FIFO, and how often it looks.
+const int kFifoReaderWaitMillis = 1000;
+const int kFifoReaderPollMillis = 10;
+
+bool isFifo(const char *path) {
+	struct stat st;
+	return stat(path, &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+// Opens path write-only without creating it. The open itself never blocks: a FIFO without a reader is
+// given a moment for one to come (a reader that is just starting), then fails instead of waiting for
+// ever. The writes that follow block as a device's writes do.
 int openForOutput(const char *path) {
 	int fd;
-	do {
+	int waited = 0;
+	for (;;) {
 		fd = ::open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-	} while (fd < 0 && errno == EINTR);
+		if (fd >= 0)
+			break;
+		if (errno == EINTR)
+			continue;
+		if (errno != ENXIO || waited >= kFifoReaderWaitMillis || !isFifo(path))
+			break;
+		usleep(kFifoReaderPollMillis * 1000); // a FIFO that no one reads yet
+		waited += kFifoReaderPollMillis;
+	}
 	if (fd < 0)
 		return -1;
 	const int flags = fcntl(fd, F_GETFL);

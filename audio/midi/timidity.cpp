@@ -339,16 +339,15 @@ int MidiDriver_TIMIDITY::timidity_sync(int centsec) {
 	for (;;) {
 		res = timidity_ctl_command(nullptr);
 		status = replyCode(res);
-		if (status == 0 || status == 301)
+		if (status == 301)
 			break;
+		// Every other reply is reported, a lost one ("Read error", code 0) included.
 		char shown[512];
 		printableLine(res, shown, sizeof(shown));
 		warning("TiMidity: error: SYNC: %s", shown);
-		if (++replies >= kMaxSyncReplies)
+		if (status == 0 || ++replies >= kMaxSyncReplies)
 			return -1;
 	}
-	if (status != 301)
-		return -1;
 
 	uint32 micros;
 	if (!parseSyncDelay(res, micros)) {

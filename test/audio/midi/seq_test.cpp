@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "test/support/capture_output.h"
@@ -321,6 +323,39 @@ TEST_F(SeqDriverTest, FifoReaderReceivesTheExactStream) {
 	EXPECT_EQ(got, expected);
 	d.close();
 	::close(reader);
+}
+
+TEST_F(SeqDriverTest, FifoReaderThatIsStillStartingIsWaitedFor) {
+	ASSERT_EQ(mkfifo(_device.c_str(), 0600), 0);
+	ScopedEnv midi("TAVRION_MIDI", _device.c_str());
+	ScopedEnv port("TAVRION_MIDIPORT", nullptr);
+	// The reader opens the FIFO (blocking, as a player would) a little after the driver began to.
+	Bytes got;
+	std::thread reader([&] {
+		std::this_thread::sleep_for(std::chrono::milliseconds(100));
+		const int fd = ::open(_device.c_str(), O_RDONLY);
+		if (fd < 0)
+			return;
+		byte buf[64];
+		ssize_t n;
+		while ((n = ::read(fd, buf, sizeof(buf))) > 0)
+			got.insert(got.end(), buf, buf + n);
+		::close(fd);
+	});
+	MidiDriver_SEQ d;
+	const std::string err = TestSupport::stderrOf([&] { EXPECT_EQ(d.open(), kMidiNoError); });
+	EXPECT_EQ(err, "");
+	d.send(0xC1, 0x05, 0);
+	d.close(); // the reader sees the end of the stream
+	// Should the reader still wait in its open (the driver went elsewhere), let it go.
+	const int release = ::open(_device.c_str(), O_WRONLY | O_NONBLOCK);
+	if (release >= 0)
+		::close(release);
+	reader.join();
+	const Bytes expected = events({0xC1, 0x05}, 0);
+	ASSERT_GE(got.size(), expected.size());
+	EXPECT_EQ(Bytes(got.begin(), got.begin() + expected.size()), expected);
+	EXPECT_EQ(got.size(), expected.size() + 16 * 12); // and the notes-off of close
 }
 
 TEST_F(SeqDriverTest, FifoWithoutReaderDoesNotBlockOpen) {

@@ -465,7 +465,13 @@ TEST(TimidityDriverTest, SilentSyncAndQuitEndCloseAnyway) {
 	ScopedEnv host("TIMIDITY_HOST", server.hostValue().c_str());
 	TestDriver d;
 	ASSERT_EQ(d.open(), 0);
-	d.close();
+	const std::string err = TestSupport::stderrOf([&] { d.close(); });
+	// Both lost sync replies are reported as such.
+	size_t lost = 0;
+	for (size_t at = err.find("WARNING: TiMidity: error: SYNC: Read error!"); at != std::string::npos;
+	     at = err.find("WARNING: TiMidity: error: SYNC: Read error!", at + 1))
+		++lost;
+	EXPECT_EQ(lost, 2u) << err;
 	server.waitForClient();
 	// One QUIT: its lost reply (code 0) ends the attempts.
 	const std::vector<std::string> commands = server.commands();
