@@ -275,7 +275,8 @@ void OSystem_RE2DODU::warpMouse(int x, int y) {
 }
 
 void OSystem_RE2DODU::showOverlay() {
-	// Overlay pixels are display pixels: the pointer's game position is halved.
+	// Overlay pixels are display pixels: the pointer's game position is halved. Only on the actual
+	// switch: the SDL backend ignores a second show, and halving again would lose the position.
 	if (isHalfSize() && !_overlayShown) {
 		_cursorState.x = (int16)(_cursorState.x / 2);
 		_cursorState.y = (int16)(_cursorState.y / 2);
@@ -284,6 +285,7 @@ void OSystem_RE2DODU::showOverlay() {
 }
 
 void OSystem_RE2DODU::hideOverlay() {
+	// Doubled back only when the overlay really goes (see showOverlay).
 	if (isHalfSize() && _overlayShown) {
 		_cursorState.x = (int16)(_cursorState.x * 2);
 		_cursorState.y = (int16)(_cursorState.y * 2);

@@ -55,8 +55,9 @@ void OSystem_RE2DODU::initBackend() {
 
 	struct stat sb;
 	if (stat(savePath.c_str(), &sb) == -1 && errno == ENOENT) {
+		// The message keeps its own "!", so the warning line ends in "failed!!".
 		if (mkdir(savePath.c_str(), 0755) != 0)
-			warning("mkdir for '%s' failed", savePath.c_str());
+			warning("mkdir for '%s' failed!", savePath.c_str());
 	}
 
 	// Registers the save path as the default of "savepath"; the SDL start-up then makes none.

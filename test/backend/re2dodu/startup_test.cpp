@@ -107,7 +107,8 @@ TEST(HandheldStartup, AnExistingSaveDirectoryIsKeptAndAFailedMkdirOnlyWarns) {
 	    dangling);
 	EXPECT_CHILD_OK(r);
 	EXPECT_NE(std::string::npos, r.err.find("WARNING: mkdir for '")) << r.err;
-	EXPECT_NE(std::string::npos, r.err.find("/saves' failed!\n")) << r.err;
+	// The message's own "!" and the one every warning ends with.
+	EXPECT_NE(std::string::npos, r.err.find("/saves' failed!!\n")) << r.err;
 }
 
 TEST(HandheldStartup, RunsWithoutTheMixerDevice) {
