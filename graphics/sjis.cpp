@@ -343,21 +343,22 @@ bool FontSjisTVR::loadData() {
 	if (!file.open("SJIS.FNT"))
 		return false;
 
+	// Anything that does not begin with the tags and the version, also a file too short to hold them,
+	// is not a font file of ours and is refused without a word.
 	const int32 fileSize = file.size();
-	if (fileSize < (int32)kFontFileHeaderSize) {
-		warning("FontSjisTVR::loadData: 'SJIS.FNT' holds %d bytes, shorter than its header", fileSize);
+	if (file.readUint32BE() != kTagTAVR || file.readUint32BE() != kTagSJIS || file.eos())
 		return false;
-	}
-
-	if (file.readUint32BE() != kTagTAVR || file.readUint32BE() != kTagSJIS)
-		return false;
-	if (file.readUint32BE() != kFontFileVersion)
+	if (file.readUint32BE() != kFontFileVersion || file.eos())
 		return false;
 
 	const uint32 count16x16 = file.readUint16BE();
 	const uint32 count8x16 = file.readUint16BE();
-	if (file.err() || file.eos())
+	if (file.err())
 		return false;
+	if (file.eos() || fileSize < (int32)kFontFileHeaderSize) {
+		warning("FontSjisTVR::loadData: 'SJIS.FNT' holds %d bytes, shorter than its header", fileSize);
+		return false;
+	}
 
 	// At most 16 + 32 * 65535 + 16 * 65535 bytes: no overflow, and nothing is allocated before the
 	// file is known to hold it.

@@ -268,10 +268,10 @@ void VectorRendererSpec<PixelType>::drawCircleAlg(int cx, int cy, int r, PixelTy
 		return;
 	}
 
+	// A stroke wider than the radius runs its last rings through the centre (radius 0 and below): they
+	// plot only their axis points, which closes the middle.
 	for (int i = 0; i < _strokeWidth; ++i) {
 		const int ri = r - i;
-		if (ri <= 0)
-			break;
 		plot(cx + ri, cy, color);
 		plot(cx - ri, cy, color);
 		plot(cx, cy + ri, color);

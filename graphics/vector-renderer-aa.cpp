@@ -65,9 +65,7 @@ void VectorRendererAA<PixelType>::drawCircleAlg(int cx, int cy, int r, PixelType
 
 	const int stroke = this->_strokeWidth;
 	for (int i = 0; i < stroke; ++i) {
-		const int ri = r - i;
-		if (ri <= 0)
-			break;
+		const int ri = r - i; // rings of radius 0 and below plot their axis points only
 		this->plot(cx + ri, cy, color);
 		this->plot(cx - ri, cy, color);
 		this->plot(cx, cy + ri, color);

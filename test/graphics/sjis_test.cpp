@@ -321,6 +321,9 @@ TEST_F(SjisFontTest, BadFontFilesAreRefused) {
 	wrongTag[7] = 'X';
 	Bytes shortGlyphs(good.begin(), good.end() - 1);
 	Bytes shortHeader(good.begin(), good.begin() + 15);
+	Bytes onlyMagic(good.begin(), good.begin() + 4);
+	Bytes tagsWithoutVersion(good.begin(), good.begin() + 10);
+	Bytes notAFont = {'X', 'Y'};
 	Bytes countsTooLarge = good;
 	countsTooLarge[12] = 0xFF; // 65283 double-byte glyphs claimed
 
@@ -334,6 +337,9 @@ TEST_F(SjisFontTest, BadFontFilesAreRefused) {
 	    {"wrong second tag", &wrongTag, false},
 	    {"version 1", &version1, false},
 	    {"version 3", &version3, false},
+	    {"too short for the second tag", &onlyMagic, false},
+	    {"too short for the version", &tagsWithoutVersion, false},
+	    {"two bytes of something else", &notAFont, false},
 	    {"glyphs cut short", &shortGlyphs, true},
 	    {"header cut short", &shortHeader, true},
 	    {"counts past the end", &countsTooLarge, true},

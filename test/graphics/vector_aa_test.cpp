@@ -149,6 +149,14 @@ TEST(VectorAACircle, MiddleRingsOfAThickRingAreOpaque) {
 	EXPECT_EQ(VectorTest::kWhite, canvas.at(8 + 6, 8));
 	EXPECT_EQ(VectorTest::kWhite, canvas.at(8, 8 - 6));
 	EXPECT_EQ(0, canvas.at(8, 8));
+
+	// A stroke wider than the radius runs a ring of radius 0 through the centre.
+	Canvas small(7, 7);
+	AARenderer thick(VectorTest::format565());
+	setUp(thick, small, VectorRenderer::kFillNone, 3);
+	thick.drawCircle(3, 3, 2);
+	EXPECT_EQ(VectorTest::kWhite, small.at(3, 3));
+	EXPECT_TRUE(small.guardIntact());
 }
 
 TEST(VectorAACircle, DiscIsSmoothAndSymmetricTopToBottom) {
