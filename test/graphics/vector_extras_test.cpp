@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,45 +18,16 @@ using VectorTest::Canvas;
 
 namespace {
 
-typedef Graphics::VectorRendererSpec<uint16> Renderer;
 typedef std::vector<std::string> Picture;
 
 // Exposes the extra value a step would leave behind.
-class TestRenderer : public Renderer {
+class TestRenderer : public VectorTest::StandardRenderer {
 public:
-	TestRenderer() : Renderer(VectorTest::format565()) {}
 	void setExtra(uint32 extra) { _extraData = extra; }
 };
 
-void setUp(TestRenderer &r, Canvas &canvas, VectorRenderer::FillMode mode, int stroke) {
-	r.setSurface(&canvas.surface);
-	r.setFgColor(255, 255, 255);
-	r.setBgColor(0, 0, 255);
-	r.setBevelColor(255, 0, 0);
-	r.setFillMode(mode);
-	r.setStrokeWidth(stroke);
-}
-
-struct ShapeCase {
-	const char *name;
-	int w, h;
-	VectorRenderer::FillMode mode;
-	int stroke;
-	std::function<void(TestRenderer &)> draw;
-	Picture expected;
-};
-
-void runCases(const ShapeCase *cases, size_t n) {
-	for (size_t i = 0; i < n; ++i) {
-		const ShapeCase &c = cases[i];
-		Canvas canvas(c.w, c.h);
-		TestRenderer r;
-		setUp(r, canvas, c.mode, c.stroke);
-		c.draw(r);
-		EXPECT_EQ(c.expected, canvas.picture()) << c.name;
-		EXPECT_TRUE(canvas.guardIntact()) << c.name;
-	}
-}
+typedef VectorTest::ShapeCase<TestRenderer> ShapeCase;
+using VectorTest::setUpRenderer;
 
 TEST(VectorBevel, BandsGrowOutwardsAndStopAtTheEdges) {
 	const ShapeCase cases[] = {
@@ -86,12 +56,12 @@ TEST(VectorBevel, BandsGrowOutwardsAndStopAtTheEdges) {
 	     [](TestRenderer &r) { r.drawBeveledSquare(1, 1, 4, 3, 1); },
 	     {"rrrrr#", "r++++#", "r++++#", "r++++#", "######"}},
 	};
-	runCases(cases, sizeof(cases) / sizeof(cases[0]));
+	VectorTest::runShapeCases(cases);
 
 	// The blend: blue over black with alpha 200.
 	Canvas canvas(6, 5);
 	TestRenderer r;
-	setUp(r, canvas, VectorRenderer::kFillBackground, 1);
+	setUpRenderer(r, canvas, VectorRenderer::kFillBackground, 1);
 	r.drawBeveledSquare(1, 1, 4, 3, 1);
 	EXPECT_EQ((31 * 200) >> 8, canvas.at(2, 2));
 }
@@ -160,7 +130,7 @@ TEST(VectorTab, RoundedAndBeveledTabs) {
 	     {"............", "...rrrr#....", ".......#....", ".......#....", ".......#....", ".......#....",
 	      "............"}},
 	};
-	runCases(cases, sizeof(cases) / sizeof(cases[0]));
+	VectorTest::runShapeCases(cases);
 }
 
 TEST(VectorTriangle, OrientationsSizesAndStrokes) {
@@ -230,13 +200,13 @@ TEST(VectorTriangle, OrientationsSizesAndStrokes) {
 	     {"............", "............", "............", "............", "............", "............",
 	      "............", "............"}},
 	};
-	runCases(cases, sizeof(cases) / sizeof(cases[0]));
+	VectorTest::runShapeCases(cases);
 }
 
 TEST(VectorTriangle, VerticalAlgorithmDrawsAnIsoscelesTriangle) {
 	Canvas canvas(11, 7);
 	TestRenderer r;
-	setUp(r, canvas, VectorRenderer::kFillForeground, 1);
+	setUpRenderer(r, canvas, VectorRenderer::kFillForeground, 1);
 	r.drawTriangleVertAlg(1, 0, 8, 4, false, VectorTest::kWhite, VectorRenderer::kFillForeground);
 	// From the apex at (5, 0) down to a base of width 9 on row 4.
 	EXPECT_EQ(0, canvas.at(5, 0));
@@ -266,7 +236,7 @@ TEST(VectorFillSurface, FillsByTheFillMode) {
 	for (const Case &c : cases) {
 		Canvas canvas(5, 4);
 		TestRenderer r;
-		setUp(r, canvas, c.mode, 1);
+		setUpRenderer(r, canvas, c.mode, 1);
 		r.setGradientColors(0, 0, 0, 255, 255, 255);
 		r.fillSurface();
 		for (int x = 0; x < 5; ++x) {
@@ -383,7 +353,7 @@ TEST(VectorText, VerticalPlacementInTheArea) {
 	for (const Case &c : cases) {
 		Canvas canvas(24, 14);
 		TestRenderer r;
-		setUp(r, canvas, VectorRenderer::kFillNone, 1);
+		setUpRenderer(r, canvas, VectorRenderer::kFillNone, 1);
 		r.drawString(&font, "ab", c.area, Graphics::kHAlignLeft, c.alignV, 0, false);
 		EXPECT_EQ(VectorTest::kWhite, canvas.at(2, c.expectY)) << c.name;
 		EXPECT_EQ(VectorTest::kWhite, canvas.at(5, c.expectY)) << c.name;
@@ -393,7 +363,7 @@ TEST(VectorText, VerticalPlacementInTheArea) {
 	// Right alignment within the width less deltax, shifted by deltax.
 	Canvas canvas(24, 14);
 	TestRenderer r;
-	setUp(r, canvas, VectorRenderer::kFillNone, 1);
+	setUpRenderer(r, canvas, VectorRenderer::kFillNone, 1);
 	r.drawString(&font, "ab", Common::Rect(2, 1, 20, 11), Graphics::kHAlignRight,
 	             GUI::ThemeRenderEnums::kVAlignTop, 2, false);
 	EXPECT_EQ(VectorTest::kWhite, canvas.at(2 + 16 - 6 + 2, 1));

@@ -18,38 +18,9 @@ using VectorTest::Canvas;
 namespace {
 
 typedef Graphics::VectorRendererSpec<uint16> Renderer;
-typedef std::vector<std::string> Picture;
 
-// White foreground, blue background, red bevel, on a black canvas.
-void setUp(VectorRenderer &r, Canvas &canvas, VectorRenderer::FillMode mode, int stroke) {
-	r.setSurface(&canvas.surface);
-	r.setFgColor(255, 255, 255);
-	r.setBgColor(0, 0, 255);
-	r.setBevelColor(255, 0, 0);
-	r.setFillMode(mode);
-	r.setStrokeWidth(stroke);
-}
-
-struct ShapeCase {
-	const char *name;
-	int w, h; // canvas
-	VectorRenderer::FillMode mode;
-	int stroke;
-	std::function<void(VectorRenderer &)> draw;
-	Picture expected;
-};
-
-void runCases(const ShapeCase *cases, size_t n) {
-	for (size_t i = 0; i < n; ++i) {
-		const ShapeCase &c = cases[i];
-		Canvas canvas(c.w, c.h);
-		Renderer r(VectorTest::format565());
-		setUp(r, canvas, c.mode, c.stroke);
-		c.draw(r);
-		EXPECT_EQ(c.expected, canvas.picture()) << c.name;
-		EXPECT_TRUE(canvas.guardIntact()) << c.name;
-	}
-}
+typedef VectorTest::ShapeCase<VectorTest::StandardRenderer> ShapeCase;
+using VectorTest::setUpRenderer;
 
 TEST(VectorSquare, FillModesAndStrokes) {
 	const ShapeCase cases[] = {
@@ -124,7 +95,7 @@ TEST(VectorSquare, FillModesAndStrokes) {
 	     },
 	     {"....", "....", "...."}},
 	};
-	runCases(cases, sizeof(cases) / sizeof(cases[0]));
+	VectorTest::runShapeCases(cases);
 }
 
 TEST(VectorSquare, GradientRowsReachTheEndColour) {
@@ -140,7 +111,7 @@ TEST(VectorSquare, GradientRowsReachTheEndColour) {
 	for (const Case &c : cases) {
 		Canvas canvas(3, 4);
 		Renderer r(VectorTest::format565());
-		setUp(r, canvas, VectorRenderer::kFillGradient, 0);
+		setUpRenderer(r, canvas, VectorRenderer::kFillGradient, 0);
 		r.setGradientColors(0, 0, 0, 255, 255, 255);
 		r.setGradientFactor(c.factor);
 		r.drawSquare(0, 0, 3, 4);
@@ -165,7 +136,7 @@ TEST(VectorSquare, ShadowDarkensTheRightAndBottomEdges) {
 	// (from blur columns in), the corner pixel between them included; alphas of 256 blend nothing.
 	Canvas canvas(10, 10, VectorTest::kWhite);
 	Renderer r(VectorTest::format565());
-	setUp(r, canvas, VectorRenderer::kFillBackground, 0);
+	setUpRenderer(r, canvas, VectorRenderer::kFillBackground, 0);
 	r.setShadowOffset(2);
 	r.drawSquare(1, 1, 5, 5);
 	const uint16 half = 0x7BEF;
@@ -203,7 +174,7 @@ TEST(VectorShadows, AreLeftOutWithoutFillOrRoomToSpare) {
 	for (const Case &c : cases) {
 		Canvas canvas(8, 8, VectorTest::kWhite);
 		Renderer r(VectorTest::format565());
-		setUp(r, canvas, c.mode, 1);
+		setUpRenderer(r, canvas, c.mode, 1);
 		r.setFgColor(0, 0, 255);
 		r.setShadowOffset(2);
 		c.draw(r);
@@ -285,13 +256,13 @@ TEST(VectorCircle, OutlineDiscAndBackground) {
 	     },
 	     {".....", ".....", ".....", ".....", "....."}},
 	};
-	runCases(cases, sizeof(cases) / sizeof(cases[0]));
+	VectorTest::runShapeCases(cases);
 }
 
 TEST(VectorCircle, ThickOutlineHasNoGaps) {
 	Canvas canvas(13, 13);
 	Renderer r(VectorTest::format565());
-	setUp(r, canvas, VectorRenderer::kFillNone, 3);
+	setUpRenderer(r, canvas, VectorRenderer::kFillNone, 3);
 	r.drawCircle(6, 6, 6);
 	// Along each axis from the rim inwards: three rim pixels, then the empty inside.
 	for (int d = 0; d <= 6; ++d) {
@@ -345,14 +316,14 @@ TEST(VectorRoundedSquare, ShapesAndFills) {
 	     [](VectorRenderer &r) { r.drawRoundedSquare(1, 1, 0, 6, 4); },
 	     {".........", ".........", ".........", ".........", ".........", ".........", "........."}},
 	};
-	runCases(cases, sizeof(cases) / sizeof(cases[0]));
+	VectorTest::runShapeCases(cases);
 }
 
 TEST(VectorRoundedSquare, LargeRadiusIsCutToHalfTheSmallerSide) {
 	Canvas big(14, 10), exact(14, 10);
 	Renderer a(VectorTest::format565()), b(VectorTest::format565());
-	setUp(a, big, VectorRenderer::kFillForeground, 1);
-	setUp(b, exact, VectorRenderer::kFillForeground, 1);
+	setUpRenderer(a, big, VectorRenderer::kFillForeground, 1);
+	setUpRenderer(b, exact, VectorRenderer::kFillForeground, 1);
 	a.drawRoundedSquare(1, 1, 9, 10, 6);
 	b.drawRoundedSquare(1, 1, 3, 10, 6);
 	EXPECT_EQ(exact.picture(), big.picture());
@@ -362,7 +333,7 @@ TEST(VectorRoundedSquare, LargeRadiusIsCutToHalfTheSmallerSide) {
 TEST(VectorRoundedSquare, GradientWithWideStrokeSitsInsideAForegroundRim) {
 	Canvas canvas(16, 12);
 	Renderer r(VectorTest::format565());
-	setUp(r, canvas, VectorRenderer::kFillGradient, 2);
+	setUpRenderer(r, canvas, VectorRenderer::kFillGradient, 2);
 	r.setGradientColors(0, 0, 255, 0, 0, 255); // a plain blue "gradient"
 	r.drawRoundedSquare(1, 1, 3, 12, 8);
 	// Rim of one pixel (stroke / 2) in white, blue inside.
@@ -377,7 +348,7 @@ TEST(VectorRoundedSquare, GradientWithWideStrokeSitsInsideAForegroundRim) {
 TEST(VectorRoundedSquare, BevelLightsTheTopAndLeftEdges) {
 	Canvas canvas(16, 12);
 	Renderer r(VectorTest::format565());
-	setUp(r, canvas, VectorRenderer::kFillBackground, 0);
+	setUpRenderer(r, canvas, VectorRenderer::kFillBackground, 0);
 	r.setBevel(1);
 	r.drawRoundedSquare(1, 1, 3, 12, 8);
 	// The top row between the corners and the left edge between them are the bevel colour.
@@ -472,7 +443,7 @@ TEST(VectorLine, StraightDiagonalAndSteepLines) {
 	     [](VectorRenderer &r) { r.drawLine(-10, 0, 40, 0); },
 	     {"######", "######", "......"}},
 	};
-	runCases(cases, sizeof(cases) / sizeof(cases[0]));
+	VectorTest::runShapeCases(cases);
 }
 
 TEST(VectorBlend, AlphaExtremesAndAlphaFormats) {
@@ -531,7 +502,7 @@ TEST(VectorClipping, NothingIsWrittenOutsideTheSurface) {
 					Renderer plain(VectorTest::format565());
 					Graphics::VectorRendererAA<uint16> smooth(VectorTest::format565());
 					Renderer &r = aa ? smooth : plain;
-					setUp(r, canvas, (VectorRenderer::FillMode)mode, stroke);
+					setUpRenderer(r, canvas, (VectorRenderer::FillMode)mode, stroke);
 					r.setGradientColors(10, 20, 30, 200, 100, 50);
 					r.setShadowOffset(3);
 					r.setBevel(2);

@@ -3,12 +3,16 @@
 #ifndef TEST_GRAPHICS_VECTOR_TEST_CANVAS_H
 #define TEST_GRAPHICS_VECTOR_TEST_CANVAS_H
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "graphics/pixelformat.h"
 #include "graphics/surface.h"
+#include "graphics/vector-primitives.h"
 
 namespace VectorTest {
 
@@ -87,6 +91,45 @@ private:
 // The 6-bit green channel of a 565 pixel: a coverage measure for white drawn on black.
 inline int green6(uint16 v) {
 	return (v >> 5) & 63;
+}
+
+// The standard 16-bit renderer on the canvas's format.
+class StandardRenderer : public Graphics::VectorRendererSpec<uint16> {
+public:
+	StandardRenderer() : Graphics::VectorRendererSpec<uint16>(format565()) {}
+};
+
+// White foreground, blue background, red bevel, drawing on the canvas with the fill mode and stroke.
+inline void setUpRenderer(Graphics::VectorRenderer &r, Canvas &canvas,
+                          Graphics::VectorRenderer::FillMode mode, int stroke) {
+	r.setSurface(&canvas.surface);
+	r.setFgColor(255, 255, 255);
+	r.setBgColor(0, 0, 255);
+	r.setBevelColor(255, 0, 0);
+	r.setFillMode(mode);
+	r.setStrokeWidth(stroke);
+}
+
+// One shape drawn by a fresh renderer R on a fresh canvas of its size, and the picture it must give.
+template <class R> struct ShapeCase {
+	const char *name;
+	int w, h; // canvas
+	Graphics::VectorRenderer::FillMode mode;
+	int stroke;
+	std::function<void(R &)> draw;
+	std::vector<std::string> expected;
+};
+
+// Draws every case and compares its picture; nothing may be written outside the canvas.
+template <class R, size_t N> void runShapeCases(const ShapeCase<R> (&cases)[N]) {
+	for (const ShapeCase<R> &c : cases) {
+		Canvas canvas(c.w, c.h);
+		R r;
+		setUpRenderer(r, canvas, c.mode, c.stroke);
+		c.draw(r);
+		EXPECT_EQ(c.expected, canvas.picture()) << c.name;
+		EXPECT_TRUE(canvas.guardIntact()) << c.name;
+	}
 }
 
 } // End of namespace VectorTest
