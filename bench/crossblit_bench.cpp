@@ -90,7 +90,7 @@ void BM_SameFormatPadded_Ref(benchmark::State &state) {
 	}
 }
 
-template<bool ours>
+template <bool ours>
 void convert(benchmark::State &state, const PixelFormat &dstFmt, const PixelFormat &srcFmt) {
 	const std::vector<byte> src = pattern(kW * kH * srcFmt.bytesPerPixel);
 	std::vector<byte> dst(kW * kH * dstFmt.bytesPerPixel);

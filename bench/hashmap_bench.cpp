@@ -69,8 +69,7 @@ typedef std::unordered_map<std::string, int> StdTextMap;
 typedef Common::HashMap<int, int> IntMap;
 typedef std::unordered_map<int, int> StdIntMap;
 
-template<class Map, class Key>
-void fill(Map &map, const std::vector<Key> &keys) {
+template <class Map, class Key> void fill(Map &map, const std::vector<Key> &keys) {
 	int v = 0;
 	for (const Key &k : keys)
 		map[k] = v++;
@@ -78,7 +77,7 @@ void fill(Map &map, const std::vector<Key> &keys) {
 
 // Look-ups -------------------------------------------------------------------------------------------
 
-template<class Map, class Key>
+template <class Map, class Key>
 void findAll(benchmark::State &state, const std::vector<Key> &stored, const std::vector<Key> &probed) {
 	Map map;
 	fill(map, stored);
@@ -127,8 +126,7 @@ void BM_FindIntMiss_Ref(benchmark::State &state) {
 
 // Insertion into a new map, and insertion followed by erasure of every key --------------------------
 
-template<class Map, class Key>
-void insertAll(benchmark::State &state, const std::vector<Key> &keys) {
+template <class Map, class Key> void insertAll(benchmark::State &state, const std::vector<Key> &keys) {
 	for (auto _ : state) {
 		Map map;
 		fill(map, keys);
@@ -137,8 +135,7 @@ void insertAll(benchmark::State &state, const std::vector<Key> &keys) {
 	state.SetItemsProcessed(state.iterations() * keys.size());
 }
 
-template<class Map, class Key>
-void insertEraseAll(benchmark::State &state, const std::vector<Key> &keys) {
+template <class Map, class Key> void insertEraseAll(benchmark::State &state, const std::vector<Key> &keys) {
 	Map map;
 	for (auto _ : state) {
 		fill(map, keys);

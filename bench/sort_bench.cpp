@@ -32,8 +32,7 @@ std::vector<int> makeInput(Input kind, int n) {
 	return v;
 }
 
-template<bool ours>
-void runSort(benchmark::State &state, Input kind) {
+template <bool ours> void runSort(benchmark::State &state, Input kind) {
 	const std::vector<int> input = makeInput(kind, (int)state.range(0));
 	std::vector<int> v;
 	for (auto _ : state) {
@@ -49,13 +48,25 @@ void runSort(benchmark::State &state, Input kind) {
 	state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_SortRandom_Ours(benchmark::State &state) { runSort<true>(state, kRandom); }
-void BM_SortRandom_Ref(benchmark::State &state) { runSort<false>(state, kRandom); }
-void BM_SortSorted_Ours(benchmark::State &state) { runSort<true>(state, kSorted); }
-void BM_SortSorted_Ref(benchmark::State &state) { runSort<false>(state, kSorted); }
+void BM_SortRandom_Ours(benchmark::State &state) {
+	runSort<true>(state, kRandom);
+}
+void BM_SortRandom_Ref(benchmark::State &state) {
+	runSort<false>(state, kRandom);
+}
+void BM_SortSorted_Ours(benchmark::State &state) {
+	runSort<true>(state, kSorted);
+}
+void BM_SortSorted_Ref(benchmark::State &state) {
+	runSort<false>(state, kSorted);
+}
 // Equal keys always go to the front part, so this input is quadratic for our sort by design.
-void BM_SortFewKeys_Ours(benchmark::State &state) { runSort<true>(state, kFewKeys); }
-void BM_SortFewKeys_Ref(benchmark::State &state) { runSort<false>(state, kFewKeys); }
+void BM_SortFewKeys_Ours(benchmark::State &state) {
+	runSort<true>(state, kFewKeys);
+}
+void BM_SortFewKeys_Ref(benchmark::State &state) {
+	runSort<false>(state, kFewKeys);
+}
 
 BENCHMARK(BM_SortRandom_Ours)->Arg(1000)->Arg(100000);
 BENCHMARK(BM_SortRandom_Ref)->Arg(1000)->Arg(100000);

@@ -13,8 +13,7 @@ const char kShortText[] = "gameid_short"; // fits both inline buffers
 const char kLongText[] = "a configuration value that is far too long for any inline buffer to hold";
 const char kPiece[] = "piece";
 
-template<class S>
-void copyLoop(benchmark::State &state, const char *text) {
+template <class S> void copyLoop(benchmark::State &state, const char *text) {
 	S source(text);
 	for (auto _ : state) {
 		S copy(source);
@@ -37,8 +36,7 @@ void BM_CopyLong_Ref(benchmark::State &state) {
 	copyLoop<std::string>(state, kLongText);
 }
 
-template<class S>
-void appendCharLoop(benchmark::State &state) {
+template <class S> void appendCharLoop(benchmark::State &state) {
 	const int count = (int)state.range(0);
 	for (auto _ : state) {
 		S s;
@@ -56,8 +54,7 @@ void BM_AppendChar_Ref(benchmark::State &state) {
 	appendCharLoop<std::string>(state);
 }
 
-template<class S>
-void appendCStrLoop(benchmark::State &state) {
+template <class S> void appendCStrLoop(benchmark::State &state) {
 	const int count = (int)state.range(0);
 	for (auto _ : state) {
 		S s;

@@ -9,8 +9,7 @@
 #include "core/func.h"
 
 // Exchanges a and b through a copy-constructed temporary.
-template<typename T>
-inline void SWAP(T &a, T &b) {
+template <typename T> inline void SWAP(T &a, T &b) {
 	T tmp(a);
 	a = b;
 	b = tmp;
@@ -19,8 +18,7 @@ inline void SWAP(T &a, T &b) {
 namespace Common {
 
 // Assigns [first, last) to dst front to back; returns the position behind the last written element.
-template<class In, class Out>
-inline Out copy(In first, In last, Out dst) {
+template <class In, class Out> inline Out copy(In first, In last, Out dst) {
 	for (; first != last; ++first, ++dst)
 		*dst = *first;
 	return dst;
@@ -28,8 +26,7 @@ inline Out copy(In first, In last, Out dst) {
 
 // Assigns [first, last) back to front into the positions ending just before dstEnd; returns the first
 // written position. Safe for moving a range up within one block.
-template<class In, class Out>
-inline Out copy_backward(In first, In last, Out dstEnd) {
+template <class In, class Out> inline Out copy_backward(In first, In last, Out dstEnd) {
 	while (first != last) {
 		--last;
 		--dstEnd;
@@ -39,8 +36,7 @@ inline Out copy_backward(In first, In last, Out dstEnd) {
 }
 
 // The first position whose element == v (v may be of another comparable type); last when none is.
-template<class In, class T>
-inline In find(In first, In last, const T &v) {
+template <class In, class T> inline In find(In first, In last, const T &v) {
 	for (; first != last; ++first) {
 		if (*first == v)
 			break;
@@ -49,8 +45,7 @@ inline In find(In first, In last, const T &v) {
 }
 
 // The first position whose element satisfies p; last when none does.
-template<class In, class Pred>
-inline In find_if(In first, In last, Pred p) {
+template <class In, class Pred> inline In find_if(In first, In last, Pred p) {
 	for (; first != last; ++first) {
 		if (p(*first))
 			break;
@@ -59,22 +54,19 @@ inline In find_if(In first, In last, Pred p) {
 }
 
 // Assigns v to every element of [first, last); returns last.
-template<class In, class Value>
-inline In set_to(In first, In last, Value v) {
+template <class In, class Value> inline In set_to(In first, In last, Value v) {
 	for (; first != last; ++first)
 		*first = v;
 	return last;
 }
 
 // Number of elements in [first, last) of an array.
-template<typename T>
-inline unsigned int distance(T *first, T *last) {
+template <typename T> inline unsigned int distance(T *first, T *last) {
 	return (unsigned int)(last - first);
 }
 
 // Number of increments from first to last (list iterators); last must be reachable from first.
-template<typename It>
-inline unsigned int distance(It first, It last) {
+template <typename It> inline unsigned int distance(It first, It last) {
 	unsigned int n = 0;
 	for (; first != last; ++first)
 		++n;
@@ -83,15 +75,13 @@ inline unsigned int distance(It first, It last) {
 
 // The middle element of the non-empty range [first, last): the later of the two middle ones for an even
 // count.
-template<typename T>
-inline T *sortChoosePivot(T *first, T *last) {
+template <typename T> inline T *sortChoosePivot(T *first, T *last) {
 	assert(first != last);
 	return first + Common::distance(first, last) / 2;
 }
 
 // List-iterator form of the pivot choice: first advanced half the count.
-template<typename It>
-inline It sortChoosePivot(It first, It last) {
+template <typename It> inline It sortChoosePivot(It first, It last) {
 	assert(first != last);
 	It pivot = first;
 	for (unsigned int n = Common::distance(first, last) / 2; n > 0; --n)
@@ -101,7 +91,7 @@ inline It sortChoosePivot(It first, It last) {
 
 // Partitions the non-empty range [first, last) around the element at pivot; returns the pivot's final
 // position. Elements before it do not order after the pivot; elements behind it do.
-template<typename It, class StrictWeakOrdering>
+template <typename It, class StrictWeakOrdering>
 inline It sortPartition(It first, It last, It pivot, StrictWeakOrdering &comp) {
 	assert(first != last);
 	--last;
@@ -120,7 +110,7 @@ inline It sortPartition(It first, It last, It pivot, StrictWeakOrdering &comp) {
 }
 
 // Sorts [first, last) so that comp(later, earlier) holds for no two neighbours; not stable.
-template<typename It, class StrictWeakOrdering>
+template <typename It, class StrictWeakOrdering>
 inline void sort(It first, It last, StrictWeakOrdering comp) {
 	// Each pass partitions once and leaves two independent halves. Recursing into the shorter half and
 	// looping on the longer one yields exactly the order that recursing into both would, while keeping
@@ -141,8 +131,7 @@ inline void sort(It first, It last, StrictWeakOrdering comp) {
 }
 
 // Sorts [first, last) ascending by T's operator<.
-template<typename T>
-inline void sort(T *first, T *last) {
+template <typename T> inline void sort(T *first, T *last) {
 	Common::sort(first, last, Common::Less<T>());
 }
 

@@ -12,8 +12,7 @@
 
 namespace Common {
 
-template<class T>
-class Array {
+template <class T> class Array {
 protected:
 	uint32 _capacity; // slots in the block
 	uint32 _size;     // elements in slots 0 .. _size - 1

@@ -19,16 +19,14 @@
 namespace Common {
 
 // Hash function object of a key type; specialised for the integer types and for Common::String.
-template<class T>
-struct Hash;
+template <class T> struct Hash;
 
-#define COMMON_HASH_INTEGER(T)                                                                             \
-	template<>                                                                                             \
-	struct Hash<T> {                                                                                       \
-		/* The integer itself; wider types fold their upper half in. */                                   \
-		uint operator()(T val) const {                                                                     \
-			return sizeof(T) > 4 ? (uint)((uint64)val ^ ((uint64)val >> 32)) : (uint)val;                  \
-		}                                                                                                  \
+#define COMMON_HASH_INTEGER(T)                                                                               \
+	template <> struct Hash<T> {                                                                             \
+		/* The integer itself; wider types fold their upper half in. */                                      \
+		uint operator()(T val) const {                                                                       \
+			return sizeof(T) > 4 ? (uint)((uint64)val ^ ((uint64)val >> 32)) : (uint)val;                    \
+		}                                                                                                    \
 	}
 
 COMMON_HASH_INTEGER(char);
@@ -46,14 +44,12 @@ COMMON_HASH_INTEGER(unsigned long long);
 #undef COMMON_HASH_INTEGER
 
 // Case-sensitive hash of a text: Common::hashit of its C string.
-template<>
-struct Hash<String> {
+template <> struct Hash<String> {
 	uint operator()(const String &x) const { return hashit(x.c_str()); }
 };
 
 // Equality function object: the key type's operator==.
-template<class T>
-struct EqualTo {
+template <class T> struct EqualTo {
 	bool operator()(const T &x, const T &y) const { return x == y; }
 };
 
@@ -89,8 +85,7 @@ inline bool sameBytes(const String &x, const String &y) {
 
 // Case-sensitive equality of texts (String::operator==). A differing first byte, the common case on a
 // probe walk, and identical bytes, the common case of a hit, are decided in line.
-template<>
-struct EqualTo<String> {
+template <> struct EqualTo<String> {
 	bool operator()(const String &x, const String &y) const {
 		if (x.c_str()[0] != y.c_str()[0])
 			return false;
@@ -121,8 +116,7 @@ enum { HASHMAP_MEMORYPOOL_SIZE = 10 };
 // Map from Key to Val. A missing key read through a const map gives the default value without being
 // inserted; the writing look-ups insert it with a value-initialised value. A node keeps its address
 // until its key is erased or the map is cleared or destroyed.
-template<class Key, class Val, class HashFunc = Hash<Key>, class EqualFunc = EqualTo<Key>>
-class HashMap {
+template <class Key, class Val, class HashFunc = Hash<Key>, class EqualFunc = EqualTo<Key>> class HashMap {
 public:
 	// One entry; the key never changes once the node exists.
 	struct Node {
@@ -165,11 +159,9 @@ private:
 public:
 	// Walks the slots in ascending order; NodeType is Node for write access to values, const Node for
 	// reading only. The end position has every bit of the index set.
-	template<class NodeType>
-	class IteratorImpl {
+	template <class NodeType> class IteratorImpl {
 		friend class HashMap;
-		template<class T>
-		friend class IteratorImpl;
+		template <class T> friend class IteratorImpl;
 
 	private:
 		static constexpr uint kEnd = 0xFFFFFFFF;
@@ -297,26 +289,25 @@ typedef HashMap<String, String, IgnoreCase_Hash, IgnoreCase_EqualTo> StringMap;
 
 //-------------------------------------------------------------------------------------------------------
 
-template<class Key, class Val, class HashFunc, class EqualFunc>
+template <class Key, class Val, class HashFunc, class EqualFunc>
 HashMap<Key, Val, HashFunc, EqualFunc>::HashMap()
     : _slots(allocSlots(kMinCapacity)), _mask(kMinCapacity - 1), _size(0), _deletedCount(0), _hashFunc(),
-      _equalFunc(), _defaultValue() {
-}
+      _equalFunc(), _defaultValue() {}
 
-template<class Key, class Val, class HashFunc, class EqualFunc>
+template <class Key, class Val, class HashFunc, class EqualFunc>
 HashMap<Key, Val, HashFunc, EqualFunc>::HashMap(const HashMap &map)
     : _slots(nullptr), _mask(0), _size(0), _deletedCount(0), _hashFunc(), _equalFunc(), _defaultValue() {
 	assign(map);
 }
 
-template<class Key, class Val, class HashFunc, class EqualFunc>
+template <class Key, class Val, class HashFunc, class EqualFunc>
 HashMap<Key, Val, HashFunc, EqualFunc>::~HashMap() {
 	for (uint ctr = 0; ctr <= _mask; ++ctr)
 		freeNode(_slots[ctr]);
 	delete[] _slots;
 }
 
-template<class Key, class Val, class HashFunc, class EqualFunc>
+template <class Key, class Val, class HashFunc, class EqualFunc>
 HashMap<Key, Val, HashFunc, EqualFunc> &
 HashMap<Key, Val, HashFunc, EqualFunc>::operator=(const HashMap &map) {
 	if (this == &map)
@@ -327,7 +318,7 @@ HashMap<Key, Val, HashFunc, EqualFunc>::operator=(const HashMap &map) {
 	return *this;
 }
 
-template<class Key, class Val, class HashFunc, class EqualFunc>
+template <class Key, class Val, class HashFunc, class EqualFunc>
 typename HashMap<Key, Val, HashFunc, EqualFunc>::Node **
 HashMap<Key, Val, HashFunc, EqualFunc>::allocSlots(uint capacity) {
 	Node **slots = new (std::nothrow) Node *[capacity]();
@@ -336,19 +327,19 @@ HashMap<Key, Val, HashFunc, EqualFunc>::allocSlots(uint capacity) {
 	return slots;
 }
 
-template<class Key, class Val, class HashFunc, class EqualFunc>
+template <class Key, class Val, class HashFunc, class EqualFunc>
 typename HashMap<Key, Val, HashFunc, EqualFunc>::Node *
 HashMap<Key, Val, HashFunc, EqualFunc>::allocNode(const Key &key) {
 	return new (_nodePool) Node(key);
 }
 
-template<class Key, class Val, class HashFunc, class EqualFunc>
+template <class Key, class Val, class HashFunc, class EqualFunc>
 void HashMap<Key, Val, HashFunc, EqualFunc>::freeNode(Node *node) {
 	if (isNode(node))
 		_nodePool.deleteChunk(node);
 }
 
-template<class Key, class Val, class HashFunc, class EqualFunc>
+template <class Key, class Val, class HashFunc, class EqualFunc>
 void HashMap<Key, Val, HashFunc, EqualFunc>::assign(const HashMap &map) {
 	_mask = map._mask;
 	_slots = allocSlots(_mask + 1);
@@ -369,7 +360,7 @@ void HashMap<Key, Val, HashFunc, EqualFunc>::assign(const HashMap &map) {
 	}
 }
 
-template<class Key, class Val, class HashFunc, class EqualFunc>
+template <class Key, class Val, class HashFunc, class EqualFunc>
 void HashMap<Key, Val, HashFunc, EqualFunc>::clear(bool shrink) {
 	for (uint ctr = 0; ctr <= _mask; ++ctr) {
 		freeNode(_slots[ctr]);
@@ -387,7 +378,7 @@ void HashMap<Key, Val, HashFunc, EqualFunc>::clear(bool shrink) {
 	_deletedCount = 0;
 }
 
-template<class Key, class Val, class HashFunc, class EqualFunc>
+template <class Key, class Val, class HashFunc, class EqualFunc>
 void HashMap<Key, Val, HashFunc, EqualFunc>::expandStorage(uint newCapacity) {
 	assert(newCapacity > _mask + 1 && (newCapacity & (newCapacity - 1)) == 0);
 	Node **oldSlots = _slots;
@@ -414,7 +405,7 @@ void HashMap<Key, Val, HashFunc, EqualFunc>::expandStorage(uint newCapacity) {
 	delete[] oldSlots;
 }
 
-template<class Key, class Val, class HashFunc, class EqualFunc>
+template <class Key, class Val, class HashFunc, class EqualFunc>
 uint HashMap<Key, Val, HashFunc, EqualFunc>::lookup(const Key &key) const {
 	const uint hash = _hashFunc(key);
 	uint ctr = hash & _mask;
@@ -429,7 +420,7 @@ uint HashMap<Key, Val, HashFunc, EqualFunc>::lookup(const Key &key) const {
 	return ctr;
 }
 
-template<class Key, class Val, class HashFunc, class EqualFunc>
+template <class Key, class Val, class HashFunc, class EqualFunc>
 uint HashMap<Key, Val, HashFunc, EqualFunc>::lookupAndCreateIfMissing(const Key &key) {
 	const uint hash = _hashFunc(key);
 	const uint noDeletedSlot = _mask + 1;
@@ -466,19 +457,19 @@ uint HashMap<Key, Val, HashFunc, EqualFunc>::lookupAndCreateIfMissing(const Key 
 	return ctr;
 }
 
-template<class Key, class Val, class HashFunc, class EqualFunc>
+template <class Key, class Val, class HashFunc, class EqualFunc>
 bool HashMap<Key, Val, HashFunc, EqualFunc>::contains(const Key &key) const {
 	return _slots[lookup(key)] != nullptr;
 }
 
-template<class Key, class Val, class HashFunc, class EqualFunc>
+template <class Key, class Val, class HashFunc, class EqualFunc>
 Val &HashMap<Key, Val, HashFunc, EqualFunc>::getVal(const Key &key) {
 	// The look-up may rebuild the table: read _slots only after it.
 	const uint ctr = lookupAndCreateIfMissing(key);
 	return _slots[ctr]->_value;
 }
 
-template<class Key, class Val, class HashFunc, class EqualFunc>
+template <class Key, class Val, class HashFunc, class EqualFunc>
 const Val &HashMap<Key, Val, HashFunc, EqualFunc>::getVal(const Key &key, const Val &defaultVal) const {
 	const Node *node = _slots[lookup(key)];
 	if (node)
@@ -486,13 +477,13 @@ const Val &HashMap<Key, Val, HashFunc, EqualFunc>::getVal(const Key &key, const 
 	return defaultVal;
 }
 
-template<class Key, class Val, class HashFunc, class EqualFunc>
+template <class Key, class Val, class HashFunc, class EqualFunc>
 void HashMap<Key, Val, HashFunc, EqualFunc>::setVal(const Key &key, const Val &val) {
 	const uint ctr = lookupAndCreateIfMissing(key);
 	_slots[ctr]->_value = val;
 }
 
-template<class Key, class Val, class HashFunc, class EqualFunc>
+template <class Key, class Val, class HashFunc, class EqualFunc>
 void HashMap<Key, Val, HashFunc, EqualFunc>::erase(const Key &key) {
 	const uint ctr = lookup(key);
 	if (_slots[ctr] == nullptr)

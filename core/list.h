@@ -11,8 +11,7 @@
 
 namespace Common {
 
-template<typename T>
-class List {
+template <typename T> class List {
 protected:
 	typedef ListInternal::NodeBase NodeBase;
 	typedef ListInternal::Node<T> Node;
@@ -86,8 +85,7 @@ public:
 	void insert(iterator pos, const T &element) { insert(pos._node, element); }
 
 	// Inserts copies of [first, last) before pos, keeping their order; pos must not lie in the range.
-	template<typename InputIterator>
-	void insert(iterator pos, InputIterator first, InputIterator last) {
+	template <typename InputIterator> void insert(iterator pos, InputIterator first, InputIterator last) {
 		for (; first != last; ++first)
 			insert(pos._node, *first);
 	}

@@ -16,16 +16,14 @@ struct NodeBase {
 };
 
 // One element of a list: the links followed by the element's value.
-template<typename T>
-struct Node : public NodeBase {
+template <typename T> struct Node : public NodeBase {
 	T _data;
 
 	explicit Node(const T &x) : _data(x) {}
 };
 
 // Mutable position in a list: the node it stands at (the sentinel for end(), null when default-made).
-template<typename T>
-struct Iterator {
+template <typename T> struct Iterator {
 	typedef Iterator<T> Self;
 	typedef Node<T> *NodePtr;
 	typedef T &ValueRef;
@@ -73,8 +71,7 @@ struct Iterator {
 };
 
 // Read-only forward position in a list; a mutable iterator converts to it implicitly.
-template<typename T>
-struct ConstIterator {
+template <typename T> struct ConstIterator {
 	typedef ConstIterator<T> Self;
 	typedef const Node<T> *NodePtr;
 	typedef const T &ValueRef;
@@ -104,12 +101,10 @@ struct ConstIterator {
 };
 
 // Mixed comparisons compare the node pointers, like the others.
-template<typename T>
-inline bool operator==(const Iterator<T> &a, const ConstIterator<T> &b) {
+template <typename T> inline bool operator==(const Iterator<T> &a, const ConstIterator<T> &b) {
 	return a._node == b._node;
 }
-template<typename T>
-inline bool operator!=(const Iterator<T> &a, const ConstIterator<T> &b) {
+template <typename T> inline bool operator!=(const Iterator<T> &a, const ConstIterator<T> &b) {
 	return a._node != b._node;
 }
 

@@ -63,8 +63,7 @@ public:
 
 // A memory pool whose first page of NUM_INTERNAL_CHUNKS chunks lies inside the pool object itself, so
 // that its owner needs no heap memory for its first few objects. The inline page is never given back.
-template<size_t CHUNK_SIZE, size_t NUM_INTERNAL_CHUNKS>
-class FixedSizeMemoryPool : public MemoryPool {
+template <size_t CHUNK_SIZE, size_t NUM_INTERNAL_CHUNKS> class FixedSizeMemoryPool : public MemoryPool {
 private:
 	static constexpr size_t kRealChunkSize = roundChunkSize(CHUNK_SIZE);
 	// The strongest alignment that every chunk offset of the inline page keeps.
@@ -84,7 +83,7 @@ public:
 
 // A fixed-size pool whose chunks hold objects of type T, created with new (pool) T(...) and destroyed
 // with deleteChunk().
-template<class T, size_t NUM_INTERNAL_CHUNKS>
+template <class T, size_t NUM_INTERNAL_CHUNKS>
 class ObjectPool : public FixedSizeMemoryPool<sizeof(T), NUM_INTERNAL_CHUNKS> {
 public:
 	// Runs the object's destructor, then gives its chunk back to the pool.

@@ -7,8 +7,7 @@
 
 namespace Common {
 
-template<class T>
-class Queue {
+template <class T> class Queue {
 protected:
 	List<T> _impl; // front (oldest) first
 

@@ -11,8 +11,7 @@
 namespace Common {
 
 // A stack of at most N elements held in the object itself.
-template<class T, int N = 10>
-class FixedStack {
+template <class T, int N = 10> class FixedStack {
 protected:
 	T _stack[N]; // slots 0 .. _size - 1, bottom first
 	int _size;
@@ -61,8 +60,7 @@ public:
 
 // A stack on a Common::Array; popping keeps the array's block (and the vacated slots' objects) until
 // clear() or destruction.
-template<class T>
-class Stack {
+template <class T> class Stack {
 protected:
 	Array<T> _stack; // bottom first
 

@@ -181,7 +181,8 @@ bool ConfigFile::loadFromStream(SeekableReadStream &stream) {
 				continue;
 
 			if (section.name.empty())
-				error("ConfigFile::loadFromStream: Key/value pair found outside a section in line %d", lineno);
+				error("ConfigFile::loadFromStream: Key/value pair found outside a section in line %d",
+				      lineno);
 
 			const char *p = t;
 			while (p < lineEnd && *p != '=')

@@ -394,128 +394,128 @@ bool XMLParser::parse() {
 			continue;
 
 		switch (_parserState) {
-		case kParserNeedHeader:
-			if (!readKeyStart())
-				break;
-			if (_current != '?') {
-				parserError("Expecting XML header.");
-				break;
-			}
-			activeHeader = true;
-			readChar();
-			_parserState = kParserNeedKeyName;
-			break;
-
-		case kParserNeedKey:
-			if (!readKeyStart())
-				break;
-			if (_current == '/') {
-				activeClosure = true;
+			case kParserNeedHeader:
+				if (!readKeyStart())
+					break;
+				if (_current != '?') {
+					parserError("Expecting XML header.");
+					break;
+				}
+				activeHeader = true;
 				readChar();
-			} else if (_current == '?') {
-				parserError("Unexpected header. There may only be one XML header per file.");
+				_parserState = kParserNeedKeyName;
 				break;
-			}
-			// Any other character is the first one of the key name.
-			_parserState = kParserNeedKeyName;
-			break;
 
-		case kParserNeedKeyName:
-			if (!parseToken()) {
-				parserError("Invalid key name.");
-				break;
-			}
-			if (activeClosure) {
-				if (_openKeys.empty() || _lastToken != _openKeys.top()->name) {
-					parserError("Unexpected closure.");
+			case kParserNeedKey:
+				if (!readKeyStart())
 					break;
-				}
-			} else {
-				ParserNode *node = allocNode();
-				node->name = _lastToken;
-				node->ignore = false;
-				node->isHeader = activeHeader;
-				node->depth = (int32)_openKeys.size();
-				node->layout = nullptr;
-				_openKeys.push(node);
-			}
-			_parserState = kParserNeedPropertyName;
-			break;
-
-		case kParserNeedPropertyName:
-			if (activeClosure) {
-				const String name = _openKeys.top()->name;
-				if (!closeKey()) {
-					if (_parserState != kParserError)
-						parserError("Missing data when closing key '%s'.", name.c_str());
-					break;
-				}
-				activeClosure = false;
-				if (_current != '>') {
-					parserError("Invalid syntax in key closure.");
-					break;
-				}
-				_parserState = kParserNeedKey;
-				readChar();
-				break;
-			} else {
-				bool selfClosure = false;
-				if (_current == '/' || (_current == '?' && activeHeader)) {
-					selfClosure = true;
+				if (_current == '/') {
+					activeClosure = true;
 					readChar();
+				} else if (_current == '?') {
+					parserError("Unexpected header. There may only be one XML header per file.");
+					break;
 				}
+				// Any other character is the first one of the key name.
+				_parserState = kParserNeedKeyName;
+				break;
 
-				if (_current == '>') {
-					const bool header = activeHeader;
-					activeHeader = false;
-					if (header && !selfClosure) {
-						parserError("XML Header must be self-closed.");
+			case kParserNeedKeyName:
+				if (!parseToken()) {
+					parserError("Invalid key name.");
+					break;
+				}
+				if (activeClosure) {
+					if (_openKeys.empty() || _lastToken != _openKeys.top()->name) {
+						parserError("Unexpected closure.");
 						break;
 					}
+				} else {
+					ParserNode *node = allocNode();
+					node->name = _lastToken;
+					node->ignore = false;
+					node->isHeader = activeHeader;
+					node->depth = (int32)_openKeys.size();
+					node->layout = nullptr;
+					_openKeys.push(node);
+				}
+				_parserState = kParserNeedPropertyName;
+				break;
+
+			case kParserNeedPropertyName:
+				if (activeClosure) {
 					const String name = _openKeys.top()->name;
-					if (!parseActiveKey(selfClosure)) {
-						// A closing callback that failed without a report still ends the parse.
+					if (!closeKey()) {
 						if (_parserState != kParserError)
 							parserError("Missing data when closing key '%s'.", name.c_str());
 						break;
 					}
+					activeClosure = false;
+					if (_current != '>') {
+						parserError("Invalid syntax in key closure.");
+						break;
+					}
+					_parserState = kParserNeedKey;
 					readChar();
-					if (_parserState != kParserError)
-						_parserState = kParserNeedKey;
 					break;
-				}
+				} else {
+					bool selfClosure = false;
+					if (_current == '/' || (_current == '?' && activeHeader)) {
+						selfClosure = true;
+						readChar();
+					}
 
-				if (selfClosure) {
-					parserError("Expecting key closure after '/' symbol.");
-					break;
-				}
-				if (!parseToken()) {
-					parserError("Error when parsing key value.");
-					break;
-				}
-				_parserState = kParserNeedPropertyOperator;
-			}
-			break;
+					if (_current == '>') {
+						const bool header = activeHeader;
+						activeHeader = false;
+						if (header && !selfClosure) {
+							parserError("XML Header must be self-closed.");
+							break;
+						}
+						const String name = _openKeys.top()->name;
+						if (!parseActiveKey(selfClosure)) {
+							// A closing callback that failed without a report still ends the parse.
+							if (_parserState != kParserError)
+								parserError("Missing data when closing key '%s'.", name.c_str());
+							break;
+						}
+						readChar();
+						if (_parserState != kParserError)
+							_parserState = kParserNeedKey;
+						break;
+					}
 
-		case kParserNeedPropertyOperator:
-			if (_current != '=') {
-				parserError("Syntax error after key name.");
+					if (selfClosure) {
+						parserError("Expecting key closure after '/' symbol.");
+						break;
+					}
+					if (!parseToken()) {
+						parserError("Error when parsing key value.");
+						break;
+					}
+					_parserState = kParserNeedPropertyOperator;
+				}
 				break;
-			}
-			_parserState = kParserNeedPropertyValue;
-			readChar();
-			break;
 
-		case kParserNeedPropertyValue:
-			if (!parseKeyValue(_lastToken)) {
-				parserError("Invalid key value.");
+			case kParserNeedPropertyOperator:
+				if (_current != '=') {
+					parserError("Syntax error after key name.");
+					break;
+				}
+				_parserState = kParserNeedPropertyValue;
+				readChar();
 				break;
-			}
-			_parserState = kParserNeedPropertyName;
-			break;
 
-		default:
-			break;
+			case kParserNeedPropertyValue:
+				if (!parseKeyValue(_lastToken)) {
+					parserError("Invalid key value.");
+					break;
+				}
+				_parserState = kParserNeedPropertyName;
+				break;
+
+			default:
+				break;
 		}
 	}
 

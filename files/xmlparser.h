@@ -115,7 +115,10 @@ protected:
 	// the callbacks of everything inside that key and of its closing.
 	virtual bool keyCallback(ParserNode *node) = 0;
 	// Receives each key when it closes; false stops the parse.
-	virtual bool closedKeyCallback(ParserNode *node) { (void)node; return true; }
+	virtual bool closedKeyCallback(ParserNode *node) {
+		(void)node;
+		return true;
+	}
 	// Skips one comment at _current; false when there is none (or after reporting a broken one).
 	virtual bool skipComments();
 	// True for the characters of key names, property names and bare values.

@@ -3,10 +3,10 @@
 // text the reader must accept; an input that still ends the program is a disagreement worth a report.
 // Accepted text is written back, read again and written again: both writings must be identical
 // (unless a key begins with a comment or header sign, which the format cannot carry).
-#include <stdint.h>
-#include <stddef.h>
-#include <stdlib.h>
 #include <ctype.h>
+#include <stddef.h>
+#include <stdint.h>
+#include <stdlib.h>
 
 #include "core/memstream.h"
 #include "files/config-file.h"

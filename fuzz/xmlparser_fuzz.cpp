@@ -2,8 +2,8 @@
 // other without limit, b needs an id, c skips its content, a value "fail" refuses the key and a b with a
 // "stop" property refuses its closing. No error of the parser is fatal, so every input is parsed twice
 // (the second parse reuses the layouts and frees what the first left open).
-#include <stdint.h>
 #include <stddef.h>
+#include <stdint.h>
 
 #include "core/memstream.h"
 #include "files/xmlparser.h"

@@ -8,50 +8,42 @@ namespace {
 
 // Pixel access in host byte order for 2- and 4-byte pixels. A 3-byte pixel is its bytes in memory order
 // as the low 24 bits of a little-endian value.
-template<int size>
-inline uint32 readPixel(const byte *p);
+template <int size> inline uint32 readPixel(const byte *p);
 
-template<>
-inline uint32 readPixel<2>(const byte *p) {
+template <> inline uint32 readPixel<2>(const byte *p) {
 	uint16 v;
 	memcpy(&v, p, 2);
 	return v;
 }
 
-template<>
-inline uint32 readPixel<3>(const byte *p) {
+template <> inline uint32 readPixel<3>(const byte *p) {
 	return (uint32)p[0] | ((uint32)p[1] << 8) | ((uint32)p[2] << 16);
 }
 
-template<>
-inline uint32 readPixel<4>(const byte *p) {
+template <> inline uint32 readPixel<4>(const byte *p) {
 	uint32 v;
 	memcpy(&v, p, 4);
 	return v;
 }
 
-template<int size>
-inline void writePixel(byte *p, uint32 color);
+template <int size> inline void writePixel(byte *p, uint32 color);
 
-template<>
-inline void writePixel<2>(byte *p, uint32 color) {
+template <> inline void writePixel<2>(byte *p, uint32 color) {
 	const uint16 v = (uint16)color;
 	memcpy(p, &v, 2);
 }
 
-template<>
-inline void writePixel<3>(byte *p, uint32 color) {
+template <> inline void writePixel<3>(byte *p, uint32 color) {
 	p[0] = (byte)color;
 	p[1] = (byte)(color >> 8);
 	p[2] = (byte)(color >> 16);
 }
 
-template<>
-inline void writePixel<4>(byte *p, uint32 color) {
+template <> inline void writePixel<4>(byte *p, uint32 color) {
 	memcpy(p, &color, 4);
 }
 
-template<int dstSize, int srcSize>
+template <int dstSize, int srcSize>
 void convertBlock(byte *dst, const byte *src, int dstPitch, int srcPitch, int w, int h,
                   const PixelFormat &dstFmt, const PixelFormat &srcFmt) {
 	const int dstSkip = dstPitch - w * dstSize;

@@ -11,8 +11,7 @@ namespace {
 // Steps along the longer axis (x after the swap of a steep line) from (x0, y0) to (x1, y1) and calls
 // visit(x, y) for every point. The minor axis steps when twice the error exceeds the major distance;
 // at equality it stays. 64-bit arithmetic keeps extreme coordinates from overflowing.
-template<class Visit>
-void walkLine(int x0, int y0, int x1, int y1, Visit visit) {
+template <class Visit> void walkLine(int x0, int y0, int x1, int y1, Visit visit) {
 	const int64 dx = x1 > x0 ? (int64)x1 - x0 : (int64)x0 - x1;
 	const int64 dy = y1 > y0 ? (int64)y1 - y0 : (int64)y0 - y1;
 	const int xstep = x0 < x1 ? 1 : -1;

@@ -8,7 +8,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   libsdl1.2-dev zlib1g-dev libminizip-dev libmad0-dev libvorbisidec-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  clang libclang-rt-dev
+  clang libclang-rt-dev clang-format
   gzip zip unzip arj sox ffmpeg lame vorbis-tools imagemagick libjpeg-turbo-progs xvfb python3-mido
 )
 if [ "${1:-}" = armel ]; then

@@ -13,8 +13,7 @@ namespace Audio {
 namespace {
 
 // One stored sample as a signed 16-bit value.
-template<bool is16Bit, bool isUnsigned, bool isLE>
-inline int16 convertSample(const byte *p) {
+template <bool is16Bit, bool isUnsigned, bool isLE> inline int16 convertSample(const byte *p) {
 	uint16 v;
 	if (is16Bit)
 		v = isLE ? (uint16)(p[0] | (p[1] << 8)) : (uint16)((p[0] << 8) | p[1]);
@@ -26,7 +25,7 @@ inline int16 convertSample(const byte *p) {
 }
 
 // Converts n samples from src into dst; returns the byte after the last one read.
-template<bool is16Bit, bool isUnsigned, bool isLE>
+template <bool is16Bit, bool isUnsigned, bool isLE>
 inline const byte *convertSamples(const byte *src, int16 *dst, int n) {
 	const int bytesPerSample = is16Bit ? 2 : 1;
 	for (int i = 0; i < n; ++i, src += bytesPerSample)
@@ -35,8 +34,7 @@ inline const byte *convertSamples(const byte *src, int16 *dst, int n) {
 }
 
 // Fills n samples at dst with the stored form of silence.
-template<bool is16Bit, bool isUnsigned, bool isLE>
-void fillSilence(byte *dst, int32 n) {
+template <bool is16Bit, bool isUnsigned, bool isLE> void fillSilence(byte *dst, int32 n) {
 	if (!isUnsigned) {
 		memset(dst, 0, (size_t)n * (is16Bit ? 2 : 1));
 	} else if (!is16Bit) {
@@ -53,7 +51,7 @@ void fillSilence(byte *dst, int32 n) {
 
 // --- RawMemoryStream ---
 
-template<bool is16Bit, bool isUnsigned, bool isLE>
+template <bool is16Bit, bool isUnsigned, bool isLE>
 RawMemoryStream<is16Bit, isUnsigned, isLE>::RawMemoryStream(int rate, bool stereo, const byte *buffer,
                                                             uint size, DisposeAfterUse::Flag disposeBuffer)
     : _readPos(buffer), _bufferEnd(buffer), _sampleRate(rate), _bufferStart(buffer),
@@ -66,13 +64,13 @@ RawMemoryStream<is16Bit, isUnsigned, isLE>::RawMemoryStream(int rate, bool stere
 	_length = Timestamp(0, samples / (stereo ? 2 : 1), (uint32)rate);
 }
 
-template<bool is16Bit, bool isUnsigned, bool isLE>
+template <bool is16Bit, bool isUnsigned, bool isLE>
 RawMemoryStream<is16Bit, isUnsigned, isLE>::~RawMemoryStream() {
 	if (_ownsBuffer == DisposeAfterUse::YES)
 		free(const_cast<byte *>(_bufferStart));
 }
 
-template<bool is16Bit, bool isUnsigned, bool isLE>
+template <bool is16Bit, bool isUnsigned, bool isLE>
 int RawMemoryStream<is16Bit, isUnsigned, isLE>::readBuffer(int16 *buffer, const int numSamples) {
 	const int bytesPerSample = is16Bit ? 2 : 1;
 	int left = numSamples;
@@ -85,7 +83,7 @@ int RawMemoryStream<is16Bit, isUnsigned, isLE>::readBuffer(int16 *buffer, const 
 	return numSamples - left;
 }
 
-template<bool is16Bit, bool isUnsigned, bool isLE>
+template <bool is16Bit, bool isUnsigned, bool isLE>
 bool RawMemoryStream<is16Bit, isUnsigned, isLE>::seek(const Timestamp &where) {
 	const int bytesPerSample = is16Bit ? 2 : 1;
 	const int64 target =
@@ -101,7 +99,7 @@ bool RawMemoryStream<is16Bit, isUnsigned, isLE>::seek(const Timestamp &where) {
 
 // --- RawStream ---
 
-template<bool is16Bit, bool isUnsigned, bool isLE>
+template <bool is16Bit, bool isUnsigned, bool isLE>
 RawStream<is16Bit, isUnsigned, isLE>::RawStream(int rate, bool stereo, DisposeAfterUse::Flag disposeStream,
                                                 Common::SeekableReadStream *stream,
                                                 const RawStreamBlockList &blocks)
@@ -141,20 +139,18 @@ RawStream<is16Bit, isUnsigned, isLE>::RawStream(int rate, bool stereo, DisposeAf
 	}
 }
 
-template<bool is16Bit, bool isUnsigned, bool isLE>
-RawStream<is16Bit, isUnsigned, isLE>::~RawStream() {
+template <bool is16Bit, bool isUnsigned, bool isLE> RawStream<is16Bit, isUnsigned, isLE>::~RawStream() {
 	if (_ownsSource == DisposeAfterUse::YES)
 		delete _source;
 	free(_loadBuffer);
 }
 
-template<bool is16Bit, bool isUnsigned, bool isLE>
+template <bool is16Bit, bool isUnsigned, bool isLE>
 bool RawStream<is16Bit, isUnsigned, isLE>::endOfData() const {
 	return _currentBlock == _blocks.end() && _blockLeft == 0 && _loadedLeft == 0;
 }
 
-template<bool is16Bit, bool isUnsigned, bool isLE>
-void RawStream<is16Bit, isUnsigned, isLE>::refill() {
+template <bool is16Bit, bool isUnsigned, bool isLE> void RawStream<is16Bit, isUnsigned, isLE>::refill() {
 	const int32 bytesPerSample = is16Bit ? 2 : 1;
 	const int32 k = _blockLeft < kLoadBufferSamples ? _blockLeft : kLoadBufferSamples;
 	const uint32 wanted = (uint32)(k * bytesPerSample);
@@ -173,7 +169,7 @@ void RawStream<is16Bit, isUnsigned, isLE>::refill() {
 	_sourceOffset += k * bytesPerSample;
 }
 
-template<bool is16Bit, bool isUnsigned, bool isLE>
+template <bool is16Bit, bool isUnsigned, bool isLE>
 int RawStream<is16Bit, isUnsigned, isLE>::readBuffer(int16 *buffer, const int numSamples) {
 	const int32 saved = _source ? _source->pos() : 0;
 	bool refilled = false;
@@ -205,7 +201,7 @@ int RawStream<is16Bit, isUnsigned, isLE>::readBuffer(int16 *buffer, const int nu
 	return numSamples - left;
 }
 
-template<bool is16Bit, bool isUnsigned, bool isLE>
+template <bool is16Bit, bool isUnsigned, bool isLE>
 bool RawStream<is16Bit, isUnsigned, isLE>::seek(const Timestamp &where) {
 	const int32 bytesPerSample = is16Bit ? 2 : 1;
 	_sourceOffset = 0;
@@ -253,7 +249,7 @@ template class RawStream<true, true, true>;
 namespace {
 
 // A new Stream of the layout the flags select, constructed from args.
-template<template<bool, bool, bool> class Stream, typename... Args>
+template <template <bool, bool, bool> class Stream, typename... Args>
 SeekableAudioStream *makeInstance(byte flags, const Args &...args) {
 	if (flags & kRaw16Bits) {
 		if (flags & kRawUnsigned) {

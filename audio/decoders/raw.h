@@ -32,8 +32,7 @@ struct RawStreamBlock {
 typedef Common::List<RawStreamBlock> RawStreamBlockList;
 
 // Sample data in memory. The template picks the stored layout; stereo data passes through interleaved.
-template<bool is16Bit, bool isUnsigned, bool isLE>
-class RawMemoryStream : public SeekableAudioStream {
+template <bool is16Bit, bool isUnsigned, bool isLE> class RawMemoryStream : public SeekableAudioStream {
 public:
 	// size bytes at buffer (null counts as empty); a trailing partial sample is never read. With YES
 	// the buffer is released with free() with the stream, so it must come from malloc/realloc.
@@ -66,8 +65,7 @@ private:
 // Sample data in blocks of a seekable source, loaded through a fixed buffer of 16384 samples. Blocks
 // play back to back in list order. Each block is clamped to what the source holds when the stream is
 // made, and samples a later read of the source cannot deliver play as silence.
-template<bool is16Bit, bool isUnsigned, bool isLE>
-class RawStream : public SeekableAudioStream {
+template <bool is16Bit, bool isUnsigned, bool isLE> class RawStream : public SeekableAudioStream {
 public:
 	// Samples per refill of the load buffer.
 	static constexpr int32 kLoadBufferSamples = 16384;

@@ -120,8 +120,8 @@ private:
 	uint32 _eventCount;
 	uint32 _lastEventCount; // step counter when the last event was recorded or delivered
 	RecordMode _recordMode;
-	bool _finished;          // deinit ran: the recorder stays off
-	String _recordSavePath;  // the save path a recording began under
+	bool _finished;         // deinit ran: the recorder stays off
+	String _recordSavePath; // the save path a recording began under
 	String _recordFileName;
 	String _recordTempFileName;
 	String _recordTimeFileName;

@@ -20,9 +20,9 @@ const uint kMaxCursorSize = 1024;
 
 // The scaler that enlarges a cursor made for scale c (rows 1 to 3) on a screen of scale s (columns).
 ScalerProc *const cursorScalerTable[3][3] = {
-	{Normal1x, AdvMame2x, AdvMame3x},
-	{Normal1x, Normal1x, Normal1o5x},
-	{Normal1x, Normal1x, Normal1x},
+    {Normal1x, AdvMame2x, AdvMame3x},
+    {Normal1x, Normal1x, Normal1o5x},
+    {Normal1x, Normal1x, Normal1x},
 };
 
 // Stretches rows of 16-bit pixels in place by repeating them, bottom up; returns the new height.
@@ -73,8 +73,8 @@ void OSystem_SDL::setMouseCursor(const byte *buf, uint w, uint h, int hotspotX, 
 			bMask = _videoSurface->format->Bmask;
 			aMask = _videoSurface->format->Amask;
 		}
-		_mouseOrigSurface = SDL_CreateRGBSurface(SDL_SWSURFACE | kCursorSurfaceFlags, (int)w + 2, (int)h + 2, 16,
-		                                         rMask, gMask, bMask, aMask);
+		_mouseOrigSurface = SDL_CreateRGBSurface(SDL_SWSURFACE | kCursorSurfaceFlags, (int)w + 2, (int)h + 2,
+		                                         16, rMask, gMask, bMask, aMask);
 		if (!_mouseOrigSurface)
 			error("allocating _mouseOrigSurface failed");
 		SDL_SetColorKey(_mouseOrigSurface, kCursorSurfaceFlags, kMouseColorKey);
@@ -200,10 +200,11 @@ void OSystem_SDL::blitCursor() {
 		scalerProc = cursorScalerTable[c - 1][s - 1];
 
 	SDL_LockSurface(_mouseSurface);
-	scalerProc(origPixels + origPitch + 2, origPitch, (byte *)_mouseSurface->pixels, _mouseSurface->pitch, w, h);
+	scalerProc(origPixels + origPitch + 2, origPitch, (byte *)_mouseSurface->pixels, _mouseSurface->pitch, w,
+	           h);
 	if (stretch)
-		stretchCursorForAspect((byte *)_mouseSurface->pixels, _mouseSurface->pitch, drawWidth, unstretchedHeight, 0,
-		                       0, 0);
+		stretchCursorForAspect((byte *)_mouseSurface->pixels, _mouseSurface->pitch, drawWidth,
+		                       unstretchedHeight, 0, 0, 0);
 	SDL_UnlockSurface(_mouseSurface);
 	SDL_UnlockSurface(_mouseOrigSurface);
 }

@@ -87,30 +87,30 @@ bool OSystem_SDL::pollEvent(Common::Event &event) {
 
 bool OSystem_SDL::dispatchSDLEvent(SDL_Event &ev, Common::Event &event) {
 	switch (ev.type) {
-	case SDL_KEYDOWN:
-		return handleKeyDown(ev, event);
-	case SDL_KEYUP:
-		return handleKeyUp(ev, event);
-	case SDL_MOUSEMOTION:
-		return handleMouseMotion(ev, event);
-	case SDL_MOUSEBUTTONDOWN:
-		return handleMouseButtonDown(ev, event);
-	case SDL_MOUSEBUTTONUP:
-		return handleMouseButtonUp(ev, event);
-	case SDL_JOYAXISMOTION:
-		return handleJoyAxisMotion(ev, event);
-	case SDL_JOYBUTTONDOWN:
-		return handleJoyButtonDown(ev, event);
-	case SDL_JOYBUTTONUP:
-		return handleJoyButtonUp(ev, event);
-	case SDL_QUIT:
-		event.type = Common::EVENT_QUIT;
-		return true;
-	case SDL_VIDEOEXPOSE:
-		_fullRedraw = true;
-		return false;
-	default:
-		return false;
+		case SDL_KEYDOWN:
+			return handleKeyDown(ev, event);
+		case SDL_KEYUP:
+			return handleKeyUp(ev, event);
+		case SDL_MOUSEMOTION:
+			return handleMouseMotion(ev, event);
+		case SDL_MOUSEBUTTONDOWN:
+			return handleMouseButtonDown(ev, event);
+		case SDL_MOUSEBUTTONUP:
+			return handleMouseButtonUp(ev, event);
+		case SDL_JOYAXISMOTION:
+			return handleJoyAxisMotion(ev, event);
+		case SDL_JOYBUTTONDOWN:
+			return handleJoyButtonDown(ev, event);
+		case SDL_JOYBUTTONUP:
+			return handleJoyButtonUp(ev, event);
+		case SDL_QUIT:
+			event.type = Common::EVENT_QUIT;
+			return true;
+		case SDL_VIDEOEXPOSE:
+			_fullRedraw = true;
+			return false;
+		default:
+			return false;
 	}
 }
 
@@ -188,23 +188,23 @@ bool OSystem_SDL::handleMouseMotion(SDL_Event &ev, Common::Event &event) {
 
 bool OSystem_SDL::handleMouseButtonDown(SDL_Event &ev, Common::Event &event) {
 	switch (ev.button.button) {
-	case SDL_BUTTON_LEFT:
-		event.type = Common::EVENT_LBUTTONDOWN;
-		break;
-	case SDL_BUTTON_RIGHT:
-		event.type = Common::EVENT_RBUTTONDOWN;
-		break;
-	case SDL_BUTTON_WHEELUP:
-		event.type = Common::EVENT_WHEELUP;
-		break;
-	case SDL_BUTTON_WHEELDOWN:
-		event.type = Common::EVENT_WHEELDOWN;
-		break;
-	case SDL_BUTTON_MIDDLE:
-		event.type = Common::EVENT_MBUTTONDOWN;
-		break;
-	default:
-		return false;
+		case SDL_BUTTON_LEFT:
+			event.type = Common::EVENT_LBUTTONDOWN;
+			break;
+		case SDL_BUTTON_RIGHT:
+			event.type = Common::EVENT_RBUTTONDOWN;
+			break;
+		case SDL_BUTTON_WHEELUP:
+			event.type = Common::EVENT_WHEELUP;
+			break;
+		case SDL_BUTTON_WHEELDOWN:
+			event.type = Common::EVENT_WHEELDOWN;
+			break;
+		case SDL_BUTTON_MIDDLE:
+			event.type = Common::EVENT_MBUTTONDOWN;
+			break;
+		default:
+			return false;
 	}
 	fillMouseEvent(event, ev.button.x, ev.button.y);
 	return true;
@@ -212,17 +212,17 @@ bool OSystem_SDL::handleMouseButtonDown(SDL_Event &ev, Common::Event &event) {
 
 bool OSystem_SDL::handleMouseButtonUp(SDL_Event &ev, Common::Event &event) {
 	switch (ev.button.button) {
-	case SDL_BUTTON_LEFT:
-		event.type = Common::EVENT_LBUTTONUP;
-		break;
-	case SDL_BUTTON_RIGHT:
-		event.type = Common::EVENT_RBUTTONUP;
-		break;
-	case SDL_BUTTON_MIDDLE:
-		event.type = Common::EVENT_MBUTTONUP;
-		break;
-	default:
-		return false;
+		case SDL_BUTTON_LEFT:
+			event.type = Common::EVENT_LBUTTONUP;
+			break;
+		case SDL_BUTTON_RIGHT:
+			event.type = Common::EVENT_RBUTTONUP;
+			break;
+		case SDL_BUTTON_MIDDLE:
+			event.type = Common::EVENT_MBUTTONUP;
+			break;
+		default:
+			return false;
 	}
 	fillMouseEvent(event, ev.button.x, ev.button.y);
 	return true;
@@ -233,16 +233,16 @@ namespace {
 // The keys joystick buttons 1, 3, 4 and 5 stand for; 0 for the others.
 SDLKey joystickButtonKey(int button) {
 	switch (button) {
-	case 1:
-		return SDLK_PERIOD;
-	case 3:
-		return SDLK_ESCAPE;
-	case 4:
-		return SDLK_SPACE;
-	case 5:
-		return SDLK_F5;
-	default:
-		return SDLK_UNKNOWN;
+		case 1:
+			return SDLK_PERIOD;
+		case 3:
+			return SDLK_ESCAPE;
+		case 4:
+			return SDLK_SPACE;
+		case 5:
+			return SDLK_F5;
+		default:
+			return SDLK_UNKNOWN;
 	}
 }
 
@@ -366,8 +366,7 @@ void OSystem_SDL::handleKbdMouse() {
 	SDL_WarpMouse((Uint16)_keyMouse.x, (Uint16)_keyMouse.y);
 }
 
-void OSystem_SDL::preprocessEvents(SDL_Event *) {
-}
+void OSystem_SDL::preprocessEvents(SDL_Event *) {}
 
 bool OSystem_SDL::remapKey(SDL_Event &, Common::Event &) {
 	return false;

@@ -11,19 +11,17 @@
 
 namespace {
 
-const OSystem::GraphicsModeInfo supportedModesTable[] = {
-	{"1x", "Normal (no scaling)", 0},
-	{"2x", "2x", 1},
-	{"3x", "3x", 2},
-	{"2xsai", "2xSAI", 3},
-	{"super2xsai", "Super2xSAI", 4},
-	{"supereagle", "SuperEagle", 5},
-	{"advmame2x", "AdvMAME2x", 6},
-	{"advmame3x", "AdvMAME3x", 7},
-	{"tv2x", "TV2x", 10},
-	{"dotmatrix", "DotMatrix", 11},
-	{nullptr, nullptr, 0}
-};
+const OSystem::GraphicsModeInfo supportedModesTable[] = {{"1x", "Normal (no scaling)", 0},
+                                                         {"2x", "2x", 1},
+                                                         {"3x", "3x", 2},
+                                                         {"2xsai", "2xSAI", 3},
+                                                         {"super2xsai", "Super2xSAI", 4},
+                                                         {"supereagle", "SuperEagle", 5},
+                                                         {"advmame2x", "AdvMAME2x", 6},
+                                                         {"advmame3x", "AdvMAME3x", 7},
+                                                         {"tv2x", "TV2x", 10},
+                                                         {"dotmatrix", "DotMatrix", 11},
+                                                         {nullptr, nullptr, 0}};
 
 // Scale and scaler of each mode id.
 struct ModeScaler {
@@ -33,9 +31,8 @@ struct ModeScaler {
 };
 
 const ModeScaler kModeScalers[] = {
-	{0, 1, Normal1x},    {1, 2, Normal2x},   {2, 3, Normal3x},   {3, 2, _2xSaI},
-	{4, 2, Super2xSaI},  {5, 2, SuperEagle}, {6, 2, AdvMame2x},  {7, 3, AdvMame3x},
-	{10, 2, TV2x},       {11, 2, DotMatrix},
+    {0, 1, Normal1x},   {1, 2, Normal2x},  {2, 3, Normal3x},  {3, 2, _2xSaI}, {4, 2, Super2xSaI},
+    {5, 2, SuperEagle}, {6, 2, AdvMame2x}, {7, 3, AdvMame3x}, {10, 2, TV2x},  {11, 2, DotMatrix},
 };
 
 const ModeScaler *findModeScaler(int id) {
@@ -69,8 +66,8 @@ void freeSurface(SDL_Surface *&surface) {
 
 // Mode families by scale 1 to 4, for the scaler hot keys; -1: no mode.
 const int scalerFamilyTable[8][4] = {
-	{0, 1, 2, -1}, {0, 6, 7, -1}, {0, 8, 9, -1}, {0, 3, -1, -1},
-	{0, 4, -1, -1}, {0, 5, -1, -1}, {0, 10, -1, -1}, {0, 11, -1, -1},
+    {0, 1, 2, -1},  {0, 6, 7, -1},  {0, 8, 9, -1},   {0, 3, -1, -1},
+    {0, 4, -1, -1}, {0, 5, -1, -1}, {0, 10, -1, -1}, {0, 11, -1, -1},
 };
 
 const OSystem::GraphicsModeInfo *OSystem_SDL::getSupportedGraphicsModes() const {
@@ -184,8 +181,8 @@ void OSystem_SDL::setAspectRatioCorrection(bool enable) {
 }
 
 int OSystem_SDL::effectiveScreenHeight() const {
-	const int h = _videoState.aspectRatioCorrection ? stretchedRow(_videoState.screenHeight)
-	                                                : _videoState.screenHeight;
+	const int h =
+	    _videoState.aspectRatioCorrection ? stretchedRow(_videoState.screenHeight) : _videoState.screenHeight;
 	return h * _videoState.scaleFactor;
 }
 
@@ -284,8 +281,8 @@ bool OSystem_SDL::loadGFXMode() {
 	_videoState.outputWidth = _videoState.overlayWidth;
 	_videoState.outputHeight = _videoState.overlayHeight;
 
-	_screen = SDL_CreateRGBSurface(SDL_SWSURFACE, _videoState.screenWidth, _videoState.screenHeight, 8, 0, 0, 0,
-	                               0);
+	_screen =
+	    SDL_CreateRGBSurface(SDL_SWSURFACE, _videoState.screenWidth, _videoState.screenHeight, 8, 0, 0, 0, 0);
 	if (!_screen)
 		error("allocating _screen failed");
 	// A new game screen shows the palette the engine set before.
@@ -293,7 +290,8 @@ bool OSystem_SDL::loadGFXMode() {
 		SDL_SetColors(_screen, _screenPalette, 0, 256);
 
 	if (_videoState.fullscreen)
-		fitDesiredAspectRatio(_videoState.desiredAspectRatio, _videoState.outputWidth, _videoState.outputHeight);
+		fitDesiredAspectRatio(_videoState.desiredAspectRatio, _videoState.outputWidth,
+		                      _videoState.outputHeight);
 
 	_videoSurface = SDL_SetVideoMode(_videoState.outputWidth, _videoState.outputHeight, 16,
 	                                 _videoState.fullscreen ? SDL_FULLSCREEN : 0);
@@ -305,13 +303,14 @@ bool OSystem_SDL::loadGFXMode() {
 
 	const SDL_PixelFormat *fmt = _videoSurface->format;
 
-	_tmpscreen = SDL_CreateRGBSurface(SDL_SWSURFACE, _videoState.screenWidth + 3, _videoState.screenHeight + 3,
-	                                  16, fmt->Rmask, fmt->Gmask, fmt->Bmask, fmt->Amask);
+	_tmpscreen =
+	    SDL_CreateRGBSurface(SDL_SWSURFACE, _videoState.screenWidth + 3, _videoState.screenHeight + 3, 16,
+	                         fmt->Rmask, fmt->Gmask, fmt->Bmask, fmt->Amask);
 	if (!_tmpscreen)
 		error("allocating _tmpscreen failed");
 
-	_overlayscreen = SDL_CreateRGBSurface(SDL_SWSURFACE, _videoState.overlayWidth, _videoState.overlayHeight, 16,
-	                                      fmt->Rmask, fmt->Gmask, fmt->Bmask, fmt->Amask);
+	_overlayscreen = SDL_CreateRGBSurface(SDL_SWSURFACE, _videoState.overlayWidth, _videoState.overlayHeight,
+	                                      16, fmt->Rmask, fmt->Gmask, fmt->Bmask, fmt->Amask);
 	if (!_overlayscreen)
 		error("allocating _overlayscreen failed");
 
@@ -326,15 +325,15 @@ bool OSystem_SDL::loadGFXMode() {
 	_overlayFormat.blueShift = ofmt->Bshift;
 	_overlayFormat.alphaShift = ofmt->Ashift;
 
-	_tmpscreen2 = SDL_CreateRGBSurface(SDL_SWSURFACE, _videoState.overlayWidth + 3,
-	                                   _videoState.overlayHeight + 3, 16, fmt->Rmask, fmt->Gmask, fmt->Bmask,
-	                                   fmt->Amask);
+	_tmpscreen2 =
+	    SDL_CreateRGBSurface(SDL_SWSURFACE, _videoState.overlayWidth + 3, _videoState.overlayHeight + 3, 16,
+	                         fmt->Rmask, fmt->Gmask, fmt->Bmask, fmt->Amask);
 	if (!_tmpscreen2)
 		error("allocating _tmpscreen2 failed");
 
-	_osdSurface = SDL_CreateRGBSurface(SDL_SWSURFACE | SDL_RLEACCEL | SDL_SRCCOLORKEY | SDL_SRCALPHA,
-	                                   _videoSurface->w, _videoSurface->h, 16, fmt->Rmask, fmt->Gmask,
-	                                   fmt->Bmask, fmt->Amask);
+	_osdSurface =
+	    SDL_CreateRGBSurface(SDL_SWSURFACE | SDL_RLEACCEL | SDL_SRCCOLORKEY | SDL_SRCALPHA, _videoSurface->w,
+	                         _videoSurface->h, 16, fmt->Rmask, fmt->Gmask, fmt->Bmask, fmt->Amask);
 	if (!_osdSurface)
 		error("allocating _osdSurface failed");
 	SDL_SetColorKey(_osdSurface, SDL_RLEACCEL | SDL_SRCCOLORKEY | SDL_SRCALPHA, 1);
@@ -397,8 +396,8 @@ bool OSystem_SDL::hotswapGFXMode() {
 			const int rows = MIN(_screen->h, oldScreen->h);
 			const int bytes = MIN(_screen->w, oldScreen->w);
 			for (int y = 0; y < rows; ++y)
-				memcpy((byte *)_screen->pixels + y * _screen->pitch, (const byte *)oldScreen->pixels + y * oldScreen->pitch,
-				       (size_t)bytes);
+				memcpy((byte *)_screen->pixels + y * _screen->pitch,
+				       (const byte *)oldScreen->pixels + y * oldScreen->pitch, (size_t)bytes);
 			SDL_UnlockSurface(oldScreen);
 		}
 		SDL_UnlockSurface(_screen);

@@ -81,8 +81,8 @@ void OSystem_SDL::displayMessageOnOSD(const char *msg) {
 
 	const uint32 textColour = SDL_MapRGB(_osdSurface->format, 255, 255, 255);
 	for (uint i = 0; font && i < lines.size(); ++i)
-		font->drawString(&dst, lines[i], x, y + 7 + (int)i * lineHeight, width, textColour, Graphics::kHAlignCentre,
-		                 0, true);
+		font->drawString(&dst, lines[i], x, y + 7 + (int)i * lineHeight, width, textColour,
+		                 Graphics::kHAlignCentre, 0, true);
 
 	SDL_UnlockSurface(_osdSurface);
 
@@ -190,8 +190,8 @@ bool OSystem_SDL::handleScalerHotkeys(const SDL_KeyboardEvent &key) {
 		for (const GraphicsModeInfo *gm = getSupportedGraphicsModes(); gm && gm->name; ++gm) {
 			if (gm->id != current)
 				continue;
-			snprintf(buffer, sizeof(buffer), "Active graphics filter: %s\n%d x %d -> %d x %d", gm->description,
-			         _videoState.screenWidth, _videoState.screenHeight,
+			snprintf(buffer, sizeof(buffer), "Active graphics filter: %s\n%d x %d -> %d x %d",
+			         gm->description, _videoState.screenWidth, _videoState.screenHeight,
 			         _videoSurface ? _videoSurface->w : displayWidth,
 			         _videoSurface ? _videoSurface->h : displayHeight);
 			displayMessageOnOSD(buffer);

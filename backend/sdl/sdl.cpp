@@ -40,43 +40,43 @@ const unsigned kErrorShutdownSeconds = 3;
 
 // The built-in window icon: width height colours characters-per-pixel, the colours, the rows.
 const char *const kIcon[] = {
-	"32 32 4 1",
-	"  c None",
-	". c black",
-	"X c #3060C0",
-	"o c #F0D040",
-	"                                ",
-	"            ........            ",
-	"         ..............         ",
-	"        ...XXXXXXXXXX...        ",
-	"      ...XXXXXXXXXXXXXX...      ",
-	"     ...XXXXXXXXXXXXXXXX...     ",
-	"    ..XXXXXXXXXXXXXXXXXXXX..    ",
-	"    ..XXXXXXXooooooXXXXXXX..    ",
-	"   ..XXXXXXXXooooooXXXXXXXX..   ",
-	"  ..XXXXXXXXXooooooXXXXXXXXX..  ",
-	"  ..XXXXXXXXXooooooXXXXXXXXX..  ",
-	"  .XXXXXXXXXXooooooXXXXXXXXXX.  ",
-	" ..XXXXXXXXXXooooooXXXXXXXXXX.. ",
-	" ..XXXXooooooooooooooooooXXXX.. ",
-	" ..XXXXooooooooooooooooooXXXX.. ",
-	" ..XXXXooooooooooooooooooXXXX.. ",
-	" ..XXXXooooooooooooooooooXXXX.. ",
-	" ..XXXXooooooooooooooooooXXXX.. ",
-	" ..XXXXooooooooooooooooooXXXX.. ",
-	" ..XXXXXXXXXXooooooXXXXXXXXXX.. ",
-	"  .XXXXXXXXXXooooooXXXXXXXXXX.  ",
-	"  ..XXXXXXXXXooooooXXXXXXXXX..  ",
-	"  ..XXXXXXXXXooooooXXXXXXXXX..  ",
-	"   ..XXXXXXXXooooooXXXXXXXX..   ",
-	"    ..XXXXXXXooooooXXXXXXX..    ",
-	"    ..XXXXXXXXXXXXXXXXXXXX..    ",
-	"     ...XXXXXXXXXXXXXXXX...     ",
-	"      ...XXXXXXXXXXXXXX...      ",
-	"        ...XXXXXXXXXX...        ",
-	"         ..............         ",
-	"            ........            ",
-	"                                ",
+    "32 32 4 1",
+    "  c None",
+    ". c black",
+    "X c #3060C0",
+    "o c #F0D040",
+    "                                ",
+    "            ........            ",
+    "         ..............         ",
+    "        ...XXXXXXXXXX...        ",
+    "      ...XXXXXXXXXXXXXX...      ",
+    "     ...XXXXXXXXXXXXXXXX...     ",
+    "    ..XXXXXXXXXXXXXXXXXXXX..    ",
+    "    ..XXXXXXXooooooXXXXXXX..    ",
+    "   ..XXXXXXXXooooooXXXXXXXX..   ",
+    "  ..XXXXXXXXXooooooXXXXXXXXX..  ",
+    "  ..XXXXXXXXXooooooXXXXXXXXX..  ",
+    "  .XXXXXXXXXXooooooXXXXXXXXXX.  ",
+    " ..XXXXXXXXXXooooooXXXXXXXXXX.. ",
+    " ..XXXXooooooooooooooooooXXXX.. ",
+    " ..XXXXooooooooooooooooooXXXX.. ",
+    " ..XXXXooooooooooooooooooXXXX.. ",
+    " ..XXXXooooooooooooooooooXXXX.. ",
+    " ..XXXXooooooooooooooooooXXXX.. ",
+    " ..XXXXooooooooooooooooooXXXX.. ",
+    " ..XXXXXXXXXXooooooXXXXXXXXXX.. ",
+    "  .XXXXXXXXXXooooooXXXXXXXXXX.  ",
+    "  ..XXXXXXXXXooooooXXXXXXXXX..  ",
+    "  ..XXXXXXXXXooooooXXXXXXXXX..  ",
+    "   ..XXXXXXXXooooooXXXXXXXX..   ",
+    "    ..XXXXXXXooooooXXXXXXX..    ",
+    "    ..XXXXXXXXXXXXXXXXXXXX..    ",
+    "     ...XXXXXXXXXXXXXXXX...     ",
+    "      ...XXXXXXXXXXXXXX...      ",
+    "        ...XXXXXXXXXX...        ",
+    "         ..............         ",
+    "            ........            ",
+    "                                ",
 };
 
 // Ends the process when a shut-down after a fatal error hangs (a lock held by a thread that stopped).
@@ -88,9 +88,9 @@ void errorShutdownTimeout(int) {
 
 OSystem_SDL::OSystem_SDL()
     : _osdSurface(nullptr), _osdOpacity(0), _osdFadeStart(0), _videoSurface(nullptr), _screen(nullptr),
-      _tmpscreen(nullptr), _tmpscreen2(nullptr), _overlayscreen(nullptr), _overlayShown(false), _outputRate(0),
-      _cdDrive(nullptr), _cdTrack(0), _cdLoops(0), _cdStartFrame(0), _cdDuration(0), _cdEndTime(0),
-      _cdStopTime(0), _sizeChangePending(false), _hotswapPending(false), _redrawPending(false),
+      _tmpscreen(nullptr), _tmpscreen2(nullptr), _overlayscreen(nullptr), _overlayShown(false),
+      _outputRate(0), _cdDrive(nullptr), _cdTrack(0), _cdLoops(0), _cdStartFrame(0), _cdDuration(0),
+      _cdEndTime(0), _cdStopTime(0), _sizeChangePending(false), _hotswapPending(false), _redrawPending(false),
       _fullRedraw(false), _scaler(nullptr), _scalerFamily(0), _gfxTransactionState(kTransactionNone),
       _screenOptions(0), _screenChangePending(false), _screenChangeId(0), _dirtyRectCount(0),
       _blockChecksums(nullptr), _checksumsValid(false), _blockCount(0), _cursorVisible(false),
@@ -214,37 +214,37 @@ bool OSystem_SDL::hasFeature(Feature f) {
 
 void OSystem_SDL::setFeatureState(Feature f, bool enable) {
 	switch (f) {
-	case kFeatureFullscreenMode:
-		setFullscreenMode(enable);
-		break;
-	case kFeatureAspectRatioCorrection:
-		setAspectRatioCorrection(enable);
-		break;
-	case kFeatureAutoComputeDirtyRects:
-		if (enable)
-			_screenOptions |= 1;
-		else
-			_screenOptions &= ~1u;
-		break;
-	case kFeatureIconifyWindow:
-		if (enable)
-			SDL_WM_IconifyWindow();
-		break;
-	default:
-		break;
+		case kFeatureFullscreenMode:
+			setFullscreenMode(enable);
+			break;
+		case kFeatureAspectRatioCorrection:
+			setAspectRatioCorrection(enable);
+			break;
+		case kFeatureAutoComputeDirtyRects:
+			if (enable)
+				_screenOptions |= 1;
+			else
+				_screenOptions &= ~1u;
+			break;
+		case kFeatureIconifyWindow:
+			if (enable)
+				SDL_WM_IconifyWindow();
+			break;
+		default:
+			break;
 	}
 }
 
 bool OSystem_SDL::getFeatureState(Feature f) {
 	switch (f) {
-	case kFeatureFullscreenMode:
-		return _videoState.fullscreen;
-	case kFeatureAspectRatioCorrection:
-		return _videoState.aspectRatioCorrection;
-	case kFeatureAutoComputeDirtyRects:
-		return (_screenOptions & 1) != 0;
-	default:
-		return false;
+		case kFeatureFullscreenMode:
+			return _videoState.fullscreen;
+		case kFeatureAspectRatioCorrection:
+			return _videoState.aspectRatioCorrection;
+		case kFeatureAutoComputeDirtyRects:
+			return (_screenOptions & 1) != 0;
+		default:
+			return false;
 	}
 }
 

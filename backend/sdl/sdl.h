@@ -446,7 +446,7 @@ protected:
 
 	SDL_Color *_screenPalette; // 256 entries
 	uint _paletteChangeFirst;
-	uint _paletteChangeEnd; // exclusive; equal to first: nothing pending
+	uint _paletteChangeEnd;    // exclusive; equal to first: nothing pending
 	SDL_Color *_cursorPalette; // 256 entries
 
 	MutexRef _gfxMutex;

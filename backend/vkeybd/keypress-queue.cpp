@@ -10,11 +10,14 @@ const uint kKeyNameCount = 323;
 
 void appendKeyName(String &text, int32 code) {
 	static const char *const kNamesFrom256[] = {
-	    "0", "1", "2", "3", "4", "5", "6", "7", "8", "9", ".", "/", "*", "-", "+", "Enter", "=", "Up", "Down",
-	    "Right", "Left", "Ins", "Home", "End", "Page Up", "Page Down", "F1", "F2", "F3", "F4", "F5", "F6",
-	    "F7", "F8", "F9", "F10", "F11", "F12", "F13", "F14", "F15", "", "", "", "Num Lock", "Caps Lock",
-	    "Scroll Lock", "Shift", "Shift", "Ctrl", "Ctrl", "Alt", "Alt", "Meta", "Meta", "Super", "Super",
-	    "Mode", "Compose", "Help", "Print", "SysReq", "Break", "Menu", "Power", "\x80", "Undo"};
+	    "0",         "1",           "2",     "3",     "4",       "5",    "6",       "7",         "8",
+	    "9",         ".",           "/",     "*",     "-",       "+",    "Enter",   "=",         "Up",
+	    "Down",      "Right",       "Left",  "Ins",   "Home",    "End",  "Page Up", "Page Down", "F1",
+	    "F2",        "F3",          "F4",    "F5",    "F6",      "F7",   "F8",      "F9",        "F10",
+	    "F11",       "F12",         "F13",   "F14",   "F15",     "",     "",        "",          "Num Lock",
+	    "Caps Lock", "Scroll Lock", "Shift", "Shift", "Ctrl",    "Ctrl", "Alt",     "Alt",       "Meta",
+	    "Meta",      "Super",       "Super", "Mode",  "Compose", "Help", "Print",   "SysReq",    "Break",
+	    "Menu",      "Power",       "\x80",  "Undo"};
 	static_assert(sizeof(kNamesFrom256) / sizeof(kNamesFrom256[0]) == kKeyNameCount - 256,
 	              "one name per key code from 256 on");
 
@@ -29,14 +32,29 @@ void appendKeyName(String &text, int32 code) {
 		return;
 	}
 	switch (code) {
-	case 8: text += "Backspace"; break;
-	case 9: text += "Tab"; break;
-	case 12: text += "Clear"; break;
-	case 13: text += "Return"; break;
-	case 19: text += "Pause"; break;
-	case 27: text += "Escape"; break;
-	case 127: text += "Delete"; break;
-	default: break;
+		case 8:
+			text += "Backspace";
+			break;
+		case 9:
+			text += "Tab";
+			break;
+		case 12:
+			text += "Clear";
+			break;
+		case 13:
+			text += "Return";
+			break;
+		case 19:
+			text += "Pause";
+			break;
+		case 27:
+			text += "Escape";
+			break;
+		case 127:
+			text += "Delete";
+			break;
+		default:
+			break;
 	}
 }
 

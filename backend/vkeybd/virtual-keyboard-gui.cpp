@@ -74,9 +74,8 @@ void setGuiManagerSeam(GuiManagerSeam *gui) {
 VirtualKeyboardGUI::VirtualKeyboardGUI(VirtualKeyboard *kbd)
     : _system(g_system), _kbd(kbd), _kbdSurface(nullptr), _kbdTransparentColor(0), _drag(false),
       _displayEnabled(false), _dispFont(nullptr), _dispX(0), _dispY(0), _dispI(0), _dispForeColor(0),
-      _dispBackColor(0), _lastScreenChanged(0), _screenW(0), _screenH(0), _displaying(false),
-      _firstRun(true), _drawCaret(false), _caretX(0), _cursorAnimateCounter(0), _cursorAnimateTimer(0),
-      _cursorPainted(false) {
+      _dispBackColor(0), _lastScreenChanged(0), _screenW(0), _screenH(0), _displaying(false), _firstRun(true),
+      _drawCaret(false), _caretX(0), _cursorAnimateCounter(0), _cursorAnimateTimer(0), _cursorPainted(false) {
 	if (_system) {
 		_lastScreenChanged = _system->getScreenChangeID();
 		_screenW = _system->getOverlayWidth();
@@ -185,29 +184,29 @@ void VirtualKeyboardGUI::mainLoop() {
 		Event event;
 		while (eventMan->pollEvent(event)) {
 			switch (event.type) {
-			case EVENT_MOUSEMOVE:
-				if (_drag)
-					move((int16)(event.mouse.x - _dragPoint.x), (int16)(event.mouse.y - _dragPoint.y));
-				break;
-			case EVENT_LBUTTONDOWN:
-				if (_kbdBound.contains(event.mouse))
-					_kbd->handleMouseDown((int16)(event.mouse.x - _kbdBound.left),
-					                      (int16)(event.mouse.y - _kbdBound.top));
-				break;
-			case EVENT_LBUTTONUP:
-				if (_kbdBound.contains(event.mouse))
-					_kbd->handleMouseUp((int16)(event.mouse.x - _kbdBound.left),
-					                    (int16)(event.mouse.y - _kbdBound.top));
-				break;
-			case EVENT_QUIT:
-				_system->quit();
-				_displaying = false;
-				return;
-			case EVENT_SCREEN_CHANGED:
-				screenChanged();
-				break;
-			default:
-				break;
+				case EVENT_MOUSEMOVE:
+					if (_drag)
+						move((int16)(event.mouse.x - _dragPoint.x), (int16)(event.mouse.y - _dragPoint.y));
+					break;
+				case EVENT_LBUTTONDOWN:
+					if (_kbdBound.contains(event.mouse))
+						_kbd->handleMouseDown((int16)(event.mouse.x - _kbdBound.left),
+						                      (int16)(event.mouse.y - _kbdBound.top));
+					break;
+				case EVENT_LBUTTONUP:
+					if (_kbdBound.contains(event.mouse))
+						_kbd->handleMouseUp((int16)(event.mouse.x - _kbdBound.left),
+						                    (int16)(event.mouse.y - _kbdBound.top));
+					break;
+				case EVENT_QUIT:
+					_system->quit();
+					_displaying = false;
+					return;
+				case EVENT_SCREEN_CHANGED:
+					screenChanged();
+					break;
+				default:
+					break;
 			}
 		}
 
@@ -220,28 +219,28 @@ void VirtualKeyboardGUI::moveToDefaultPosition() {
 	int x = 0, y = 0;
 	if (_screenW != kbdW) {
 		switch (_kbd->getHAlignment()) {
-		case VirtualKeyboard::kAlignLeft:
-			x = 0;
-			break;
-		case VirtualKeyboard::kAlignCentre:
-			x = (_screenW - kbdW) / 2;
-			break;
-		case VirtualKeyboard::kAlignRight:
-			x = _screenW - kbdW;
-			break;
+			case VirtualKeyboard::kAlignLeft:
+				x = 0;
+				break;
+			case VirtualKeyboard::kAlignCentre:
+				x = (_screenW - kbdW) / 2;
+				break;
+			case VirtualKeyboard::kAlignRight:
+				x = _screenW - kbdW;
+				break;
 		}
 	}
 	if (_screenH != kbdH) {
 		switch (_kbd->getVAlignment()) {
-		case VirtualKeyboard::kAlignTop:
-			y = 0;
-			break;
-		case VirtualKeyboard::kAlignMiddle:
-			y = (_screenH - kbdH) / 2;
-			break;
-		case VirtualKeyboard::kAlignBottom:
-			y = _screenH - kbdH;
-			break;
+			case VirtualKeyboard::kAlignTop:
+				y = 0;
+				break;
+			case VirtualKeyboard::kAlignMiddle:
+				y = (_screenH - kbdH) / 2;
+				break;
+			case VirtualKeyboard::kAlignBottom:
+				y = _screenH - kbdH;
+				break;
 		}
 	}
 	move((int16)x, (int16)y);
@@ -306,8 +305,8 @@ bool VirtualKeyboardGUI::fontIsSuitable(const Graphics::Font *font, const Rect &
 void VirtualKeyboardGUI::setupDisplayArea(const Rect &r, uint16 foreColor) {
 	Graphics::FontManager &fonts = Graphics::FontManager::instance();
 	static const Graphics::FontManager::FontUsage kUsages[] = {Graphics::FontManager::kFontUsageBigGUI,
-	                                                          Graphics::FontManager::kFontUsageGUI,
-	                                                          Graphics::FontManager::kFontUsageConsole};
+	                                                           Graphics::FontManager::kFontUsageGUI,
+	                                                           Graphics::FontManager::kFontUsageConsole};
 	_dispFont = nullptr;
 	for (uint i = 0; i < sizeof(kUsages) / sizeof(kUsages[0]) && !_dispFont; ++i) {
 		const Graphics::Font *font = fonts.getFontByUsage(kUsages[i]);
@@ -366,8 +365,8 @@ void VirtualKeyboardGUI::updateDisplay() {
 	if (_drawCaret)
 		drawCaret(true);
 
-	extendDirtyRect(Rect(_dispX, _dispY, (int16)(_dispX + _dispSurface.width),
-	                     (int16)(_dispY + _dispSurface.height)));
+	extendDirtyRect(
+	    Rect(_dispX, _dispY, (int16)(_dispX + _dispSurface.width), (int16)(_dispY + _dispSurface.height)));
 }
 
 void VirtualKeyboardGUI::drawCaret(bool draw) {

@@ -57,9 +57,10 @@ bool readResolution(const String &entry, long &w, long &h) {
 VirtualKeyboardParser::VirtualKeyboardParser(VirtualKeyboard *kbd)
     : _keyboard(kbd), _parseMode(kParseFull), _mode(nullptr), _kbdParsed(false), _layoutParsed(false) {}
 
-VirtualKeyboardParser::CustomXMLKeyLayout *VirtualKeyboardParser::addLayout(
-    XMLKeyLayout *parent, const char *name, CustomXMLKeyLayout::ParserCallback callback,
-    const PropertyDecl *props, int count) {
+VirtualKeyboardParser::CustomXMLKeyLayout *
+VirtualKeyboardParser::addLayout(XMLKeyLayout *parent, const char *name,
+                                 CustomXMLKeyLayout::ParserCallback callback, const PropertyDecl *props,
+                                 int count) {
 	CustomXMLKeyLayout *layout = new CustomXMLKeyLayout(callback);
 	_ownedLayouts.push_back(layout);
 	for (int i = 0; i < count; ++i) {
@@ -73,18 +74,20 @@ VirtualKeyboardParser::CustomXMLKeyLayout *VirtualKeyboardParser::addLayout(
 }
 
 void VirtualKeyboardParser::buildLayout() {
-	static const PropertyDecl kKeyboardProps[] = {{"initial_mode", true}, {"h_align", false}, {"v_align", false}};
+	static const PropertyDecl kKeyboardProps[] = {
+	    {"initial_mode", true}, {"h_align", false}, {"v_align", false}};
 	static const PropertyDecl kModeProps[] = {{"name", true}, {"resolutions", true}};
 	static const PropertyDecl kLayoutProps[] = {
 	    {"resolution", true}, {"bitmap", true}, {"transparent_color", false}, {"display_font_color", false}};
 	static const PropertyDecl kAreaProps[] = {{"shape", true}, {"coords", true}, {"target", true}};
-	static const PropertyDecl kEventProps[] = {{"name", true},  {"type", true},      {"code", false},
+	static const PropertyDecl kEventProps[] = {{"name", true},   {"type", true},       {"code", false},
 	                                           {"ascii", false}, {"modifiers", false}, {"mode", false}};
 
 	_rootLayout = new CustomXMLKeyLayout(&VirtualKeyboardParser::parserCallback_map);
-	XMLKeyLayout *keyboard =
-	    addLayout(_rootLayout, "keyboard", &VirtualKeyboardParser::parserCallback_keyboard, kKeyboardProps, 3);
-	XMLKeyLayout *mode = addLayout(keyboard, "mode", &VirtualKeyboardParser::parserCallback_mode, kModeProps, 2);
+	XMLKeyLayout *keyboard = addLayout(_rootLayout, "keyboard",
+	                                   &VirtualKeyboardParser::parserCallback_keyboard, kKeyboardProps, 3);
+	XMLKeyLayout *mode =
+	    addLayout(keyboard, "mode", &VirtualKeyboardParser::parserCallback_mode, kModeProps, 2);
 	XMLKeyLayout *layout =
 	    addLayout(mode, "layout", &VirtualKeyboardParser::parserCallback_layout, kLayoutProps, 4);
 	XMLKeyLayout *map = addLayout(layout, "map", &VirtualKeyboardParser::parserCallback_map, nullptr, 0);

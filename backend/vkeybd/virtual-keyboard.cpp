@@ -190,37 +190,37 @@ void VirtualKeyboard::processAreaClick(const String &area) {
 
 	VKEvent *evt = it->_value;
 	switch (evt->type) {
-	case kVKEventKey:
-		_keyQueue.insertKey(*(KeyState *)evt->data);
-		break;
-	case kVKEventModifier:
-		_keyQueue.toggleFlags(*(uint8 *)evt->data);
-		break;
-	case kVKEventSwitchMode: {
-		// Copied first: switching modes must not depend on the event staying where it is.
-		const String target((const char *)evt->data);
-		switchMode(target);
-		_keyQueue.clearFlags();
-		break;
-	}
-	case kVKEventSubmit:
-		close(true);
-		break;
-	case kVKEventCancel:
-		close(false);
-		break;
-	case kVKEventClear:
-		_keyQueue.clear();
-		break;
-	case kVKEventMoveLeft:
-		_keyQueue.moveLeft();
-		break;
-	case kVKEventMoveRight:
-		_keyQueue.moveRight();
-		break;
-	case kVKEventDelete:
-		_keyQueue.deleteKey();
-		break;
+		case kVKEventKey:
+			_keyQueue.insertKey(*(KeyState *)evt->data);
+			break;
+		case kVKEventModifier:
+			_keyQueue.toggleFlags(*(uint8 *)evt->data);
+			break;
+		case kVKEventSwitchMode: {
+			// Copied first: switching modes must not depend on the event staying where it is.
+			const String target((const char *)evt->data);
+			switchMode(target);
+			_keyQueue.clearFlags();
+			break;
+		}
+		case kVKEventSubmit:
+			close(true);
+			break;
+		case kVKEventCancel:
+			close(false);
+			break;
+		case kVKEventClear:
+			_keyQueue.clear();
+			break;
+		case kVKEventMoveLeft:
+			_keyQueue.moveLeft();
+			break;
+		case kVKEventMoveRight:
+			_keyQueue.moveRight();
+			break;
+		case kVKEventDelete:
+			_keyQueue.deleteKey();
+			break;
 	}
 }
 

@@ -199,7 +199,7 @@ private:
 	bool openPack(const String &packName, const FSNode &node);
 
 	OSystem *_system;
-	Archive *_loadedArchive; // owned
+	Archive *_loadedArchive;     // owned
 	VirtualKeyboardGUI *_kbdGUI; // owned
 	KeyPressQueue _keyQueue;
 	VirtualKeyboardParser *_parser; // owned

@@ -243,9 +243,8 @@ TEST_F(MixerTest, ChangingTheOutputRateIsFatal) {
 }
 
 TEST_F(MixerTest, StreamRateBeyondTheConvertersIsFatal) {
-	const TestSupport::ChildResult r = TestSupport::runInChild([&] {
-		_mixer->playInputStream(Mixer::kSoundPlain, nullptr, new TestStream(1, -1, 96000));
-	});
+	const TestSupport::ChildResult r = TestSupport::runInChild(
+	    [&] { _mixer->playInputStream(Mixer::kSoundPlain, nullptr, new TestStream(1, -1, 96000)); });
 	EXPECT_TRUE(r.exited);
 	EXPECT_EQ(r.exitStatus, 1);
 	EXPECT_EQ(r.err, "rate effect can only handle rates < 65536!\n");

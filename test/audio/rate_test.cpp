@@ -102,8 +102,7 @@ std::vector<int16> flowOnce(RateConverter &conv, Audio::AudioStream &in, int max
 }
 
 // True when p is instance 0 <false,false>, 1 <true,false> or 2 <true,true> of the template.
-template<template<bool, bool> class Converter>
-bool isInstance(RateConverter *p, int instance) {
+template <template <bool, bool> class Converter> bool isInstance(RateConverter *p, int instance) {
 	switch (instance) {
 		case 0:
 			return dynamic_cast<Converter<false, false> *>(p) != nullptr;
@@ -132,8 +131,8 @@ TEST(RateConverterTest, FactoryPicksTheAlgorithmAndInstance) {
 	    {11025, 44100, true, true, kLinear, 2},   {100000, 100000, true, false, kCopy, 1},
 	};
 	for (const Case &c : cases) {
-		SCOPED_TRACE(testing::Message() << c.in << " -> " << c.out << " stereo " << c.stereo << " rev "
-		                                << c.reverse);
+		SCOPED_TRACE(testing::Message()
+		             << c.in << " -> " << c.out << " stereo " << c.stereo << " rev " << c.reverse);
 		std::unique_ptr<RateConverter> conv(Audio::makeRateConverter(c.in, c.out, c.stereo, c.reverse));
 		ASSERT_NE(conv, nullptr);
 		RateConverter *p = conv.get();
@@ -398,7 +397,7 @@ struct SplitCase {
 	const char *name;
 	uint in, out;
 	bool stereo, reverse;
-	int maxPerRead;      // what one read of the stream delivers at most
+	int maxPerRead; // what one read of the stream delivers at most
 	uint16 vl, vr;
 };
 

@@ -38,15 +38,19 @@ struct PoolLayout : public Common::MemoryPool {
 };
 
 // Independent of the pointer width.
-static_assert(sizeof(Common::Point) == 4 && offsetof(Common::Point, x) == 0 && offsetof(Common::Point, y) == 2,
+static_assert(sizeof(Common::Point) == 4 && offsetof(Common::Point, x) == 0 &&
+                  offsetof(Common::Point, y) == 2,
               "Point: x, y as 16-bit values");
-static_assert(sizeof(Common::Rect) == 8 && offsetof(Common::Rect, top) == 0 && offsetof(Common::Rect, left) == 2 &&
-                  offsetof(Common::Rect, bottom) == 4 && offsetof(Common::Rect, right) == 6,
+static_assert(sizeof(Common::Rect) == 8 && offsetof(Common::Rect, top) == 0 &&
+                  offsetof(Common::Rect, left) == 2 && offsetof(Common::Rect, bottom) == 4 &&
+                  offsetof(Common::Rect, right) == 6,
               "Rect: top, left, bottom, right as 16-bit values");
 static_assert(sizeof(Graphics::PixelFormat) == 9 && alignof(Graphics::PixelFormat) == 1,
               "PixelFormat: nine bytes, no padding");
-static_assert(offsetof(Graphics::PixelFormat, bytesPerPixel) == 0 && offsetof(Graphics::PixelFormat, redLoss) == 1 &&
-                  offsetof(Graphics::PixelFormat, alphaLoss) == 4 && offsetof(Graphics::PixelFormat, redShift) == 5 &&
+static_assert(offsetof(Graphics::PixelFormat, bytesPerPixel) == 0 &&
+                  offsetof(Graphics::PixelFormat, redLoss) == 1 &&
+                  offsetof(Graphics::PixelFormat, alphaLoss) == 4 &&
+                  offsetof(Graphics::PixelFormat, redShift) == 5 &&
                   offsetof(Graphics::PixelFormat, alphaShift) == 8,
               "PixelFormat: bytes per pixel, four losses, four shifts");
 
@@ -64,8 +68,9 @@ static_assert(sizeof(Common::String) == 32, "String on 32-bit: size, str, 24-byt
 static_assert(Common::MemoryPool::roundChunkSize(1) == 4 && Common::MemoryPool::roundChunkSize(4) == 4 &&
                   Common::MemoryPool::roundChunkSize(5) == 8,
               "pool chunks on 32-bit: at least and a multiple of 4 bytes");
-static_assert(PoolLayout::chunkSizeOffset() == 0 && PoolLayout::pagesOffset() == 4 && PoolLayout::nextOffset() == 16 &&
-                  PoolLayout::chunksPerPageOffset() == 20 && sizeof(Common::MemoryPool) == 24,
+static_assert(PoolLayout::chunkSizeOffset() == 0 && PoolLayout::pagesOffset() == 4 &&
+                  PoolLayout::nextOffset() == 16 && PoolLayout::chunksPerPageOffset() == 20 &&
+                  sizeof(Common::MemoryPool) == 24,
               "MemoryPool on 32-bit: chunk size, pages, free list, chunks per page");
 static_assert(PoolLayout::pageSize() == 8 && PoolLayout::pageChunkCountOffset() == 4,
               "pool page on 32-bit: start, chunk count");

@@ -34,8 +34,7 @@ struct ByKey {
 };
 
 // The quicksort written out with two recursive calls, as the reference for the exact element order.
-template<class It>
-It refPartition(It first, It last, It pivot, ByKey &comp) {
+template <class It> It refPartition(It first, It last, It pivot, ByKey &comp) {
 	--last;
 	SWAP(*pivot, *last);
 	It boundary = first;
@@ -50,8 +49,7 @@ It refPartition(It first, It last, It pivot, ByKey &comp) {
 	return boundary;
 }
 
-template<class It>
-void refSort(It first, It last, ByKey comp) {
+template <class It> void refSort(It first, It last, ByKey comp) {
 	if (first == last)
 		return;
 	It pivot = first;
@@ -63,8 +61,7 @@ void refSort(It first, It last, ByKey comp) {
 	refSort(pivot, last, comp);
 }
 
-template<class T>
-std::vector<T> listContents(const Common::List<T> &l) {
+template <class T> std::vector<T> listContents(const Common::List<T> &l) {
 	std::vector<T> v;
 	for (typename Common::List<T>::const_iterator i = l.begin(); i != l.end(); ++i)
 		v.push_back(*i);
@@ -144,11 +141,11 @@ TEST(Algorithm, PartitionSteps) {
 		std::vector<int> expected;
 		int result;
 	} cases[] = {
-		{{5, 1, 4, 2, 3}, 2, {1, 3, 2, 4, 5}, 3},
-		{{2, 2, 1, 2}, 2, {1, 2, 2, 2}, 0},
-		{{7}, 0, {7}, 0},
-		{{1, 2, 3}, 1, {1, 2, 3}, 1},
-		{{3, 9, 9, 1}, 0, {1, 3, 9, 9}, 1},
+	    {{5, 1, 4, 2, 3}, 2, {1, 3, 2, 4, 5}, 3},
+	    {{2, 2, 1, 2}, 2, {1, 2, 2, 2}, 0},
+	    {{7}, 0, {7}, 0},
+	    {{1, 2, 3}, 1, {1, 2, 3}, 1},
+	    {{3, 9, 9, 1}, 0, {1, 3, 9, 9}, 1},
 	};
 	Common::Less<int> less;
 	for (const Case &c : cases) {
@@ -168,8 +165,12 @@ TEST(Algorithm, SortResults) {
 	struct Case {
 		std::vector<int> input, expected;
 	} cases[] = {
-		{{}, {}}, {{4}, {4}}, {{3, 1, 2}, {1, 2, 3}}, {{2, 1}, {1, 2}},
-		{{5, 4, 3, 2, 1}, {1, 2, 3, 4, 5}}, {{2, 2, 1, 1, 2}, {1, 1, 2, 2, 2}},
+	    {{}, {}},
+	    {{4}, {4}},
+	    {{3, 1, 2}, {1, 2, 3}},
+	    {{2, 1}, {1, 2}},
+	    {{5, 4, 3, 2, 1}, {1, 2, 3, 4, 5}},
+	    {{2, 2, 1, 1, 2}, {1, 1, 2, 2, 2}},
 	};
 	for (const Case &c : cases) {
 		std::vector<int> v = c.input;
@@ -178,7 +179,8 @@ TEST(Algorithm, SortResults) {
 	}
 	std::string s[4] = {"pear", "apple", "Zebra", "fig"};
 	Common::sort(s, s + 4);
-	EXPECT_EQ(std::vector<std::string>(s, s + 4), (std::vector<std::string>{"Zebra", "apple", "fig", "pear"}));
+	EXPECT_EQ(std::vector<std::string>(s, s + 4),
+	          (std::vector<std::string>{"Zebra", "apple", "fig", "pear"}));
 
 	// Exact order of equal keys: [b1, a, b2] gives a, b2, b1; three equal records come out 0, 2, 1.
 	Rec mixed[3] = {{2, 1}, {1, 0}, {2, 2}};

@@ -12,8 +12,7 @@
 namespace {
 
 // Exposes the protected fields so the tests can see the block behind the public interface.
-template<class T>
-struct Probe : public Common::Array<T> {
+template <class T> struct Probe : public Common::Array<T> {
 	uint32 capacity() const { return this->_capacity; }
 	T *storage() const { return this->_storage; }
 	size_t offsetOfCapacity() const { return (const char *)&this->_capacity - (const char *)this; }
@@ -40,8 +39,7 @@ struct Tracked {
 };
 int Tracked::live, Tracked::defaultMade, Tracked::destroyed;
 
-template<class T>
-std::vector<T> contents(const Common::Array<T> &a) {
+template <class T> std::vector<T> contents(const Common::Array<T> &a) {
 	return std::vector<T>(a.begin(), a.end());
 }
 
@@ -64,10 +62,19 @@ TEST(Array, RoundUpCapacity) {
 	struct Case {
 		unsigned int wanted, expected;
 	} cases[] = {
-		{0, 8}, {1, 8}, {8, 8}, {9, 16}, {16, 16}, {17, 32}, {33, 64}, {1000, 1024},
-		{0x40000001u, 0x80000000u}, {0x80000000u, 0x80000000u},
-		// Past the largest power of two the wanted number itself comes back instead of doubling to 0.
-		{0x80000001u, 0x80000001u}, {0xFFFFFFFFu, 0xFFFFFFFFu},
+	    {0, 8},
+	    {1, 8},
+	    {8, 8},
+	    {9, 16},
+	    {16, 16},
+	    {17, 32},
+	    {33, 64},
+	    {1000, 1024},
+	    {0x40000001u, 0x80000000u},
+	    {0x80000000u, 0x80000000u},
+	    // Past the largest power of two the wanted number itself comes back instead of doubling to 0.
+	    {0x80000001u, 0x80000001u},
+	    {0xFFFFFFFFu, 0xFFFFFFFFu},
 	};
 	for (const Case &c : cases)
 		EXPECT_EQ(Common::Array<int>::roundUpCapacity(c.wanted), c.expected) << c.wanted;
@@ -187,9 +194,9 @@ TEST(Array, InsertAndRemoveAt) {
 		int index;
 		std::vector<int> expected;
 	} inserts[] = {
-		{0, {9, 1, 2, 3}},
-		{1, {1, 9, 2, 3}},
-		{3, {1, 2, 3, 9}},
+	    {0, {9, 1, 2, 3}},
+	    {1, {1, 9, 2, 3}},
+	    {3, {1, 2, 3, 9}},
 	};
 	for (const Case &c : inserts) {
 		Probe<int> a;
@@ -418,30 +425,30 @@ TEST(Array, MatchesVectorOnRandomOperations) {
 #ifndef NDEBUG
 TEST(ArrayDeathTest, PreconditionsAreAsserted) {
 	EXPECT_DEATH(
-		{
-			Common::Array<int> a;
-			a.push_back(1);
-			(void)a[1];
-		},
-		"");
+	    {
+		    Common::Array<int> a;
+		    a.push_back(1);
+		    (void)a[1];
+	    },
+	    "");
 	EXPECT_DEATH(
-		{
-			Common::Array<int> a;
-			a.pop_back();
-		},
-		"");
+	    {
+		    Common::Array<int> a;
+		    a.pop_back();
+	    },
+	    "");
 	EXPECT_DEATH(
-		{
-			Common::Array<int> a;
-			a.insert_at(1, 5);
-		},
-		"");
+	    {
+		    Common::Array<int> a;
+		    a.insert_at(1, 5);
+	    },
+	    "");
 	EXPECT_DEATH(
-		{
-			Common::Array<int> a;
-			(void)a.back();
-		},
-		"");
+	    {
+		    Common::Array<int> a;
+		    (void)a.back();
+	    },
+	    "");
 }
 #endif
 

@@ -40,8 +40,7 @@ std::vector<uint32_t> probeWalk(uint32_t hash, uint32_t mask, size_t n) {
 	return walk;
 }
 
-template<class K>
-class TableModel {
+template <class K> class TableModel {
 public:
 	typedef uint32_t (*HashFn)(const K &);
 	typedef bool (*EqualFn)(const K &, const K &);
@@ -86,9 +85,7 @@ public:
 		++_deleted;
 	}
 
-	void clear(bool shrink) {
-		reset(shrink ? 16 : _slots.size());
-	}
+	void clear(bool shrink) { reset(shrink ? 16 : _slots.size()); }
 
 	std::vector<K> order() const {
 		std::vector<K> keys;
@@ -165,16 +162,14 @@ bool foldedEqual(const std::string &a, const std::string &b) {
 
 typedef HashMap<int, int> IntMap;
 
-template<class Map>
-std::vector<int> intOrder(const Map &map) {
+template <class Map> std::vector<int> intOrder(const Map &map) {
 	std::vector<int> keys;
 	for (typename Map::const_iterator it = map.begin(); it != map.end(); ++it)
 		keys.push_back(it->_key);
 	return keys;
 }
 
-template<class Map>
-std::vector<std::string> textOrder(const Map &map) {
+template <class Map> std::vector<std::string> textOrder(const Map &map) {
 	std::vector<std::string> keys;
 	for (typename Map::const_iterator it = map.begin(); it != map.end(); ++it)
 		keys.push_back(it->_key.c_str());
@@ -471,10 +466,10 @@ TEST(StringMap, KeysIgnoreCaseAndKeepTheirFirstCase) {
 
 TEST(StringMap, OrderMatchesTheModel) {
 	const char *const keys[] = {
-	    "path",        "gameid",    "description",  "music_volume",     "sfx_volume",   "speech_volume",
-	    "fullscreen",  "gfx_mode",  "aspect_ratio", "language",         "platform",     "savepath",
-	    "extrapath",   "subtitles", "talkspeed",    "versioninfo",      "confirm_exit", "lastselectedgame",
-	    "GUI_theme",   "Music_Driver", "autosave_period"};
+	    "path",       "gameid",       "description",    "music_volume", "sfx_volume",   "speech_volume",
+	    "fullscreen", "gfx_mode",     "aspect_ratio",   "language",     "platform",     "savepath",
+	    "extrapath",  "subtitles",    "talkspeed",      "versioninfo",  "confirm_exit", "lastselectedgame",
+	    "GUI_theme",  "Music_Driver", "autosave_period"};
 	TableModel<std::string> folded(foldedHash, foldedEqual);
 	TableModel<std::string> exactModel(exactHash, exactEqual);
 	Common::StringMap map;

@@ -14,8 +14,7 @@ namespace {
 
 typedef Common::List<std::string> StrList;
 
-template<class T>
-std::vector<T> forward(const Common::List<T> &l) {
+template <class T> std::vector<T> forward(const Common::List<T> &l) {
 	std::vector<T> v;
 	for (typename Common::List<T>::const_iterator i = l.begin(); i != l.end(); ++i)
 		v.push_back(*i);
@@ -23,8 +22,7 @@ std::vector<T> forward(const Common::List<T> &l) {
 }
 
 // Walks backwards from end() with a mutable iterator; checks the previous links as well.
-template<class T>
-std::vector<T> backward(Common::List<T> &l) {
+template <class T> std::vector<T> backward(Common::List<T> &l) {
 	std::vector<T> v;
 	typename Common::List<T>::iterator i = l.end();
 	for (--i; i != l.end(); --i)
@@ -336,23 +334,23 @@ TEST(List, MatchesStdListOnRandomOperations) {
 #ifndef NDEBUG
 TEST(ListDeathTest, PreconditionsAreAsserted) {
 	EXPECT_DEATH(
-		{
-			StrList l;
-			l.front();
-		},
-		"");
+	    {
+		    StrList l;
+		    l.front();
+	    },
+	    "");
 	EXPECT_DEATH(
-		{
-			StrList l;
-			l.pop_front();
-		},
-		"");
+	    {
+		    StrList l;
+		    l.pop_front();
+	    },
+	    "");
 	EXPECT_DEATH(
-		{
-			StrList l;
-			l.erase(l.end());
-		},
-		"");
+	    {
+		    StrList l;
+		    l.erase(l.end());
+	    },
+	    "");
 }
 #endif
 

@@ -13,8 +13,7 @@ namespace {
 const size_t kPtr = sizeof(void *);
 
 // Exposes the page list and the next page size of a pool.
-template<class Base>
-class Probe : public Base {
+template <class Base> class Probe : public Base {
 public:
 	using Base::Base;
 
@@ -51,7 +50,7 @@ TEST(MemoryPool, ChunkSizeIsAtLeastAPointerAndAMultipleOfIt) {
 	struct Case {
 		size_t requested, on32, on64;
 	} const cases[] = {
-	    {0, 4, 8}, {1, 4, 8}, {4, 4, 8}, {5, 8, 8}, {6, 8, 8},
+	    {0, 4, 8}, {1, 4, 8},   {4, 4, 8},    {5, 8, 8},    {6, 8, 8},
 	    {8, 8, 8}, {9, 12, 16}, {13, 16, 16}, {64, 64, 64},
 	};
 	for (const Case &c : cases) {

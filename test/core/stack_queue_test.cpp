@@ -10,8 +10,7 @@
 namespace {
 
 // Reads the array behind a stack.
-template<class T>
-struct StackProbe : public Common::Stack<T> {
+template <class T> struct StackProbe : public Common::Stack<T> {
 	const Common::Array<T> &array() const { return this->_stack; }
 	bool ownsBlock() const { return this->_stack.begin() != nullptr; }
 };
@@ -90,12 +89,12 @@ typedef Common::FixedStack<int, 2> TinyStack;
 
 TEST(FixedStackDeathTest, PushBeyondCapacityIsFatal) {
 	EXPECT_EXIT(
-		{
-			SmallStack s;
-			for (int i = 0; i < 4; ++i)
-				s.push(i);
-		},
-		::testing::ExitedWithCode(1), "FixedStack overflow");
+	    {
+		    SmallStack s;
+		    for (int i = 0; i < 4; ++i)
+			    s.push(i);
+	    },
+	    ::testing::ExitedWithCode(1), "FixedStack overflow");
 }
 
 TEST(Queue, FirstInFirstOut) {
@@ -130,23 +129,23 @@ TEST(Queue, ElementsAreDestroyedOnPopAndWithTheQueue) {
 #ifndef NDEBUG
 TEST(StackQueueDeathTest, PreconditionsAreAsserted) {
 	EXPECT_DEATH(
-		{
-			Common::Stack<int> s;
-			s.pop();
-		},
-		"");
+	    {
+		    Common::Stack<int> s;
+		    s.pop();
+	    },
+	    "");
 	EXPECT_DEATH(
-		{
-			TinyStack s;
-			s.top();
-		},
-		"");
+	    {
+		    TinyStack s;
+		    s.top();
+	    },
+	    "");
 	EXPECT_DEATH(
-		{
-			Common::Queue<int> q;
-			q.pop();
-		},
-		"");
+	    {
+		    Common::Queue<int> q;
+		    q.pop();
+	    },
+	    "");
 }
 #endif
 

@@ -41,15 +41,14 @@ public:
 	}
 };
 
-#if defined(__GNUC__) && \
+#if defined(__GNUC__) &&                                                                                     \
     (defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__arm__))
 #define HAVE_ITANIUM_MEMBER_POINTERS 1
 
 // The vtable slot a pointer to a virtual member function designates. In the Itanium C++ ABI such a
 // pointer holds the slot's byte offset plus 1; the ARM variant holds the offset and marks virtual in
 // the adjustment word.
-template<typename F>
-long slotOf(F f) {
+template <typename F> long slotOf(F f) {
 	struct Rep {
 		ptrdiff_t ptr;
 		ptrdiff_t adj;
@@ -77,69 +76,69 @@ TEST(SystemLayoutTest, VirtualOperationsSitInTheirFixedSlots) {
 	};
 	// Slots 0 and 1 are the destructor pair.
 	const Case cases[] = {
-		{"initBackend", slotOf(&OSystem::initBackend), 2},
-		{"engineInit", slotOf(&OSystem::engineInit), 3},
-		{"engineDone", slotOf(&OSystem::engineDone), 4},
-		{"hasFeature", slotOf(&OSystem::hasFeature), 5},
-		{"setFeatureState", slotOf(&OSystem::setFeatureState), 6},
-		{"getFeatureState", slotOf(&OSystem::getFeatureState), 7},
-		{"getSupportedGraphicsModes", slotOf(&OSystem::getSupportedGraphicsModes), 8},
-		{"getDefaultGraphicsMode", slotOf(&OSystem::getDefaultGraphicsMode), 9},
-		{"setGraphicsMode", slotOf(static_cast<bool (OSystem::*)(int)>(&OSystem::setGraphicsMode)), 10},
-		{"getGraphicsMode", slotOf(&OSystem::getGraphicsMode), 11},
-		{"initSize", slotOf(&OSystem::initSize), 12},
-		{"getScreenChangeID", slotOf(&OSystem::getScreenChangeID), 13},
-		{"beginGFXTransaction", slotOf(&OSystem::beginGFXTransaction), 14},
-		{"endGFXTransaction", slotOf(&OSystem::endGFXTransaction), 15},
-		{"getHeight", slotOf(&OSystem::getHeight), 16},
-		{"getWidth", slotOf(&OSystem::getWidth), 17},
-		{"setPalette", slotOf(&OSystem::setPalette), 18},
-		{"grabPalette", slotOf(&OSystem::grabPalette), 19},
-		{"copyRectToScreen", slotOf(&OSystem::copyRectToScreen), 20},
-		{"lockScreen", slotOf(&OSystem::lockScreen), 21},
-		{"unlockScreen", slotOf(&OSystem::unlockScreen), 22},
-		{"fillScreen", slotOf(&OSystem::fillScreen), 23},
-		{"updateScreen", slotOf(&OSystem::updateScreen), 24},
-		{"setShakePos", slotOf(&OSystem::setShakePos), 25},
-		{"setFocusRectangle", slotOf(&OSystem::setFocusRectangle), 26},
-		{"clearFocusRectangle", slotOf(&OSystem::clearFocusRectangle), 27},
-		{"showOverlay", slotOf(&OSystem::showOverlay), 28},
-		{"hideOverlay", slotOf(&OSystem::hideOverlay), 29},
-		{"getOverlayFormat", slotOf(&OSystem::getOverlayFormat), 30},
-		{"clearOverlay", slotOf(&OSystem::clearOverlay), 31},
-		{"grabOverlay", slotOf(&OSystem::grabOverlay), 32},
-		{"copyRectToOverlay", slotOf(&OSystem::copyRectToOverlay), 33},
-		{"getOverlayHeight", slotOf(&OSystem::getOverlayHeight), 34},
-		{"getOverlayWidth", slotOf(&OSystem::getOverlayWidth), 35},
-		{"showMouse", slotOf(&OSystem::showMouse), 36},
-		{"warpMouse", slotOf(&OSystem::warpMouse), 37},
-		{"setMouseCursor", slotOf(&OSystem::setMouseCursor), 38},
-		{"setCursorPalette", slotOf(&OSystem::setCursorPalette), 39},
-		{"disableCursorPalette", slotOf(&OSystem::disableCursorPalette), 40},
-		{"getMillis", slotOf(&OSystem::getMillis), 41},
-		{"delayMillis", slotOf(&OSystem::delayMillis), 42},
-		{"getTimeAndDate", slotOf(&OSystem::getTimeAndDate), 43},
-		{"getTimerManager", slotOf(&OSystem::getTimerManager), 44},
-		{"getEventManager", slotOf(&OSystem::getEventManager), 45},
-		{"getHardwareKeySet", slotOf(&OSystem::getHardwareKeySet), 46},
-		{"createMutex", slotOf(&OSystem::createMutex), 47},
-		{"lockMutex", slotOf(&OSystem::lockMutex), 48},
-		{"unlockMutex", slotOf(&OSystem::unlockMutex), 49},
-		{"deleteMutex", slotOf(&OSystem::deleteMutex), 50},
-		{"getMixer", slotOf(&OSystem::getMixer), 51},
-		{"openCD", slotOf(&OSystem::openCD), 52},
-		{"pollCD", slotOf(&OSystem::pollCD), 53},
-		{"playCD", slotOf(&OSystem::playCD), 54},
-		{"stopCD", slotOf(&OSystem::stopCD), 55},
-		{"updateCD", slotOf(&OSystem::updateCD), 56},
-		{"quit", slotOf(&OSystem::quit), 57},
-		{"setWindowCaption", slotOf(&OSystem::setWindowCaption), 58},
-		{"displayMessageOnOSD", slotOf(&OSystem::displayMessageOnOSD), 59},
-		{"getSavefileManager", slotOf(&OSystem::getSavefileManager), 60},
-		{"getFilesystemFactory", slotOf(&OSystem::getFilesystemFactory), 61},
-		{"addSysArchivesToSearchSet", slotOf(&OSystem::addSysArchivesToSearchSet), 62},
-		{"createConfigReadStream", slotOf(&OSystem::createConfigReadStream), 63},
-		{"createConfigWriteStream", slotOf(&OSystem::createConfigWriteStream), 64},
+	    {"initBackend", slotOf(&OSystem::initBackend), 2},
+	    {"engineInit", slotOf(&OSystem::engineInit), 3},
+	    {"engineDone", slotOf(&OSystem::engineDone), 4},
+	    {"hasFeature", slotOf(&OSystem::hasFeature), 5},
+	    {"setFeatureState", slotOf(&OSystem::setFeatureState), 6},
+	    {"getFeatureState", slotOf(&OSystem::getFeatureState), 7},
+	    {"getSupportedGraphicsModes", slotOf(&OSystem::getSupportedGraphicsModes), 8},
+	    {"getDefaultGraphicsMode", slotOf(&OSystem::getDefaultGraphicsMode), 9},
+	    {"setGraphicsMode", slotOf(static_cast<bool (OSystem::*)(int)>(&OSystem::setGraphicsMode)), 10},
+	    {"getGraphicsMode", slotOf(&OSystem::getGraphicsMode), 11},
+	    {"initSize", slotOf(&OSystem::initSize), 12},
+	    {"getScreenChangeID", slotOf(&OSystem::getScreenChangeID), 13},
+	    {"beginGFXTransaction", slotOf(&OSystem::beginGFXTransaction), 14},
+	    {"endGFXTransaction", slotOf(&OSystem::endGFXTransaction), 15},
+	    {"getHeight", slotOf(&OSystem::getHeight), 16},
+	    {"getWidth", slotOf(&OSystem::getWidth), 17},
+	    {"setPalette", slotOf(&OSystem::setPalette), 18},
+	    {"grabPalette", slotOf(&OSystem::grabPalette), 19},
+	    {"copyRectToScreen", slotOf(&OSystem::copyRectToScreen), 20},
+	    {"lockScreen", slotOf(&OSystem::lockScreen), 21},
+	    {"unlockScreen", slotOf(&OSystem::unlockScreen), 22},
+	    {"fillScreen", slotOf(&OSystem::fillScreen), 23},
+	    {"updateScreen", slotOf(&OSystem::updateScreen), 24},
+	    {"setShakePos", slotOf(&OSystem::setShakePos), 25},
+	    {"setFocusRectangle", slotOf(&OSystem::setFocusRectangle), 26},
+	    {"clearFocusRectangle", slotOf(&OSystem::clearFocusRectangle), 27},
+	    {"showOverlay", slotOf(&OSystem::showOverlay), 28},
+	    {"hideOverlay", slotOf(&OSystem::hideOverlay), 29},
+	    {"getOverlayFormat", slotOf(&OSystem::getOverlayFormat), 30},
+	    {"clearOverlay", slotOf(&OSystem::clearOverlay), 31},
+	    {"grabOverlay", slotOf(&OSystem::grabOverlay), 32},
+	    {"copyRectToOverlay", slotOf(&OSystem::copyRectToOverlay), 33},
+	    {"getOverlayHeight", slotOf(&OSystem::getOverlayHeight), 34},
+	    {"getOverlayWidth", slotOf(&OSystem::getOverlayWidth), 35},
+	    {"showMouse", slotOf(&OSystem::showMouse), 36},
+	    {"warpMouse", slotOf(&OSystem::warpMouse), 37},
+	    {"setMouseCursor", slotOf(&OSystem::setMouseCursor), 38},
+	    {"setCursorPalette", slotOf(&OSystem::setCursorPalette), 39},
+	    {"disableCursorPalette", slotOf(&OSystem::disableCursorPalette), 40},
+	    {"getMillis", slotOf(&OSystem::getMillis), 41},
+	    {"delayMillis", slotOf(&OSystem::delayMillis), 42},
+	    {"getTimeAndDate", slotOf(&OSystem::getTimeAndDate), 43},
+	    {"getTimerManager", slotOf(&OSystem::getTimerManager), 44},
+	    {"getEventManager", slotOf(&OSystem::getEventManager), 45},
+	    {"getHardwareKeySet", slotOf(&OSystem::getHardwareKeySet), 46},
+	    {"createMutex", slotOf(&OSystem::createMutex), 47},
+	    {"lockMutex", slotOf(&OSystem::lockMutex), 48},
+	    {"unlockMutex", slotOf(&OSystem::unlockMutex), 49},
+	    {"deleteMutex", slotOf(&OSystem::deleteMutex), 50},
+	    {"getMixer", slotOf(&OSystem::getMixer), 51},
+	    {"openCD", slotOf(&OSystem::openCD), 52},
+	    {"pollCD", slotOf(&OSystem::pollCD), 53},
+	    {"playCD", slotOf(&OSystem::playCD), 54},
+	    {"stopCD", slotOf(&OSystem::stopCD), 55},
+	    {"updateCD", slotOf(&OSystem::updateCD), 56},
+	    {"quit", slotOf(&OSystem::quit), 57},
+	    {"setWindowCaption", slotOf(&OSystem::setWindowCaption), 58},
+	    {"displayMessageOnOSD", slotOf(&OSystem::displayMessageOnOSD), 59},
+	    {"getSavefileManager", slotOf(&OSystem::getSavefileManager), 60},
+	    {"getFilesystemFactory", slotOf(&OSystem::getFilesystemFactory), 61},
+	    {"addSysArchivesToSearchSet", slotOf(&OSystem::addSysArchivesToSearchSet), 62},
+	    {"createConfigReadStream", slotOf(&OSystem::createConfigReadStream), 63},
+	    {"createConfigWriteStream", slotOf(&OSystem::createConfigWriteStream), 64},
 	};
 	for (const Case &c : cases)
 		EXPECT_EQ(c.expected, c.slot) << c.name;
@@ -238,13 +237,13 @@ TEST(SystemDefaultsTest, ScreenFormatsAreClut8Alone) {
 
 TEST(SystemDefaultsTest, GraphicsModeByName) {
 	static const OSystem::GraphicsModeInfo modes[] = {
-		{"1x", "Normal", 10},
-		{"2x", "Double", 20},
-		{"tv2x", "TV", 30},
-		{"2X", "Shadowed by the row above", 40},
-		{"broken", "Refused by the backend", 50},
-		{nullptr, nullptr, 0},
-		{"hidden", "Past the end of the table", 60},
+	    {"1x", "Normal", 10},
+	    {"2x", "Double", 20},
+	    {"tv2x", "TV", 30},
+	    {"2X", "Shadowed by the row above", 40},
+	    {"broken", "Refused by the backend", 50},
+	    {nullptr, nullptr, 0},
+	    {"hidden", "Past the end of the table", 60},
 	};
 	struct Case {
 		const char *name;
@@ -252,17 +251,11 @@ TEST(SystemDefaultsTest, GraphicsModeByName) {
 		int call; // the id handed to setGraphicsMode(int); -1 for none
 	};
 	const Case cases[] = {
-		{"NORMAL", true, 7},      // the default mode, not a row
-		{"Default", true, 7},
-		{"normal ", false, -1},   // no normalisation beyond case
-		{"1X", true, 10},
-		{"tv2X", true, 30},
-		{"2x", true, 20},         // the first matching row wins
-		{"broken", false, 50},    // the backend's refusal comes through
-		{"3x", false, -1},
-		{"hidden", false, -1},
-		{"", false, -1},
-		{nullptr, false, -1},
+	    {"NORMAL", true, 7},                                             // the default mode, not a row
+	    {"Default", true, 7},  {"normal ", false, -1},                   // no normalisation beyond case
+	    {"1X", true, 10},      {"tv2X", true, 30},     {"2x", true, 20}, // the first matching row wins
+	    {"broken", false, 50}, // the backend's refusal comes through
+	    {"3x", false, -1},     {"hidden", false, -1},  {"", false, -1},  {nullptr, false, -1},
 	};
 	for (const Case &c : cases) {
 		BareSystem sys;
@@ -440,9 +433,7 @@ TEST(TestSystemTest, CopyRectToOverlayCutsOffWhatHangsOver) {
 	memset(grabbed, 0xEE, sizeof(grabbed));
 	sys.grabOverlay(grabbed, 6);
 	const uint16 expected[3 * 6] = {
-		33, 0, 0, 0, 0xEEEE, 0xEEEE,
-		0, 0, 11, 12, 0xEEEE, 0xEEEE,
-		0, 0, 21, 22, 0xEEEE, 0xEEEE,
+	    33, 0, 0, 0, 0xEEEE, 0xEEEE, 0, 0, 11, 12, 0xEEEE, 0xEEEE, 0, 0, 21, 22, 0xEEEE, 0xEEEE,
 	};
 	EXPECT_EQ(0, memcmp(expected, grabbed, sizeof(grabbed)));
 }

@@ -78,38 +78,39 @@ std::string describe(const ConfigFile &file, const std::vector<std::string> &sec
 		}
 		d += "{" + std::string(s->comment.c_str()) + "}[" + s->name.c_str() + "]";
 		for (ConfigFile::SectionKeyList::const_iterator i = s->keys.begin(); i != s->keys.end(); ++i)
-			d += " {" + std::string(i->comment.c_str()) + "}" + i->key.c_str() + "=(" + i->value.c_str() + ")";
+			d +=
+			    " {" + std::string(i->comment.c_str()) + "}" + i->key.c_str() + "=(" + i->value.c_str() + ")";
 		d += "\n";
 	}
 	return d;
 }
 
-const char *const kSample =
-    "# file comment\n"
-    "; second line\r\n"
-    "(third line\n"
-    "\n"
-    "[Main]\n"
-    "key = some value \n"
-    "\t  indented=1\n"
-    "# about a\n"
-    "a=b=c\n"
-    "empty=\n"
-    "dup=first\n"
-    "\n"
-    "dup=second\r"
-    "[data.old]\r\n"
-    "   \n"
-    "Volume=7\n"
-    "# dropped: nothing follows\n";
+const char *const kSample = "# file comment\n"
+                            "; second line\r\n"
+                            "(third line\n"
+                            "\n"
+                            "[Main]\n"
+                            "key = some value \n"
+                            "\t  indented=1\n"
+                            "# about a\n"
+                            "a=b=c\n"
+                            "empty=\n"
+                            "dup=first\n"
+                            "\n"
+                            "dup=second\r"
+                            "[data.old]\r\n"
+                            "   \n"
+                            "Volume=7\n"
+                            "# dropped: nothing follows\n";
 
 TEST(ConfigFileTest, ReadsSectionsEntriesAndComments) {
 	ConfigFile file;
 	ASSERT_TRUE(loadText(file, kSample));
-	EXPECT_EQ("{# file comment\n; second line\n(third line\n}[Main]"
-	          " {}key=(some value) {}indented=(1) {# about a\n}a=(b=c) {}empty=() {}dup=(first) {}dup=(second)\n"
-	          "{}[data.old] {}Volume=(7)\n",
-	          describe(file, {"Main", "data.old"}));
+	EXPECT_EQ(
+	    "{# file comment\n; second line\n(third line\n}[Main]"
+	    " {}key=(some value) {}indented=(1) {# about a\n}a=(b=c) {}empty=() {}dup=(first) {}dup=(second)\n"
+	    "{}[data.old] {}Volume=(7)\n",
+	    describe(file, {"Main", "data.old"}));
 }
 
 TEST(ConfigFileTest, WritesBackWhatItRead) {
@@ -202,8 +203,8 @@ TEST(ConfigFileTest, IsValidName) {
 		const char *name;
 		bool valid;
 	};
-	const Case cases[] = {{"", true},       {"data.old", true}, {"A-z_0.9", true}, {"a b", false},
-	                      {"a=b", false},   {"a]", false},      {"\xe9t\xe9", false}, {"tab\t", false}};
+	const Case cases[] = {{"", true},     {"data.old", true}, {"A-z_0.9", true},    {"a b", false},
+	                      {"a=b", false}, {"a]", false},      {"\xe9t\xe9", false}, {"tab\t", false}};
 	for (const Case &c : cases)
 		EXPECT_EQ(c.valid, ConfigFile::isValidName(c.name)) << c.name;
 }
@@ -219,7 +220,8 @@ TEST(ConfigFileTest, BrokenStructureIsFatal) {
 	    {"\n# c\n[abc\n", "ConfigFile::loadFromStream: missing ] in line 3"},
 	    {"key=value\n", "ConfigFile::loadFromStream: Key/value pair found outside a section in line 1"},
 	    {"[]\nkey=value\n", "ConfigFile::loadFromStream: Key/value pair found outside a section in line 2"},
-	    {"[s]\r\nk=1\r\n  ; not a comment\r\n", "Config file buggy: Junk found in line line 3: '; not a comment'"},
+	    {"[s]\r\nk=1\r\n  ; not a comment\r\n",
+	     "Config file buggy: Junk found in line line 3: '; not a comment'"},
 	    {"[s]\n  [t]\n", "Config file buggy: Junk found in line line 2: '[t]'"},
 	};
 	for (const FatalCase &c : cases) {
@@ -244,7 +246,7 @@ TEST(ConfigFileTest, RefusesNamesAndValuesThatWouldBreakTheFile) {
 		const char *value;
 	};
 	const Change changes[] = {
-	    {"k", "s", "1\n[evil]\nx=y"}, {"k", "s", "1\r2"},      {"a=b", "s", "1"},   {"a\nb", "s", "1"},
+	    {"k", "s", "1\n[evil]\nx=y"}, {"k", "s", "1\r2"},        {"a=b", "s", "1"},     {"a\nb", "s", "1"},
 	    {"k", "new\nsection", "1"},   {"k", "new=section", "1"}, {"bad\r", "new", "1"}, {"k", "new", "x\ny"},
 	};
 	for (const Change &c : changes) {

@@ -146,23 +146,22 @@ bool parseText(TestParser &parser, const std::string &text, std::string *errOut 
 }
 
 std::string report(const std::string &name, int line, const std::string &key, const std::string &msg) {
-	return "\n  File <" + name + ">, line " + std::to_string(line) + ":\n" + key + "\n\nParser error: " + msg +
-	       "\n\n";
+	return "\n  File <" + name + ">, line " + std::to_string(line) + ":\n" + key +
+	       "\n\nParser error: " + msg + "\n\n";
 }
 
 TEST(XMLParserTest, AcceptsEveryConstructAndCallsBackInDocumentOrder) {
-	const std::string doc =
-	    "<!-- leading comment -->\n"
-	    "<?xml version = '1.0' encoding=\"UTF-8\" ?>\n"
-	    "<doc title = \"A <b> & 'c' \" >\n"
-	    "\t<!-- a comment - with a single hyphen -->\n"
-	    "\t<item id=1 VALUE='x y'/>\n"
-	    "\t< group <!-- inside the key --> name=top>\n"
-	    "\t\t<item id='2' />\n"
-	    "\t\t<GROUP><Item id=\"3\"/></GROUP >\n"
-	    "\t</group>\n"
-	    "\t<item id=\"\"></item>\n"
-	    "</doc>\n";
+	const std::string doc = "<!-- leading comment -->\n"
+	                        "<?xml version = '1.0' encoding=\"UTF-8\" ?>\n"
+	                        "<doc title = \"A <b> & 'c' \" >\n"
+	                        "\t<!-- a comment - with a single hyphen -->\n"
+	                        "\t<item id=1 VALUE='x y'/>\n"
+	                        "\t< group <!-- inside the key --> name=top>\n"
+	                        "\t\t<item id='2' />\n"
+	                        "\t\t<GROUP><Item id=\"3\"/></GROUP >\n"
+	                        "\t</group>\n"
+	                        "\t<item id=\"\"></item>\n"
+	                        "</doc>\n";
 	TestParser parser;
 	std::string err;
 	ASSERT_TRUE(parseText(parser, doc, &err)) << err;
@@ -203,11 +202,8 @@ TEST(XMLParserTest, PropertyNamesIgnoreCaseInValues) {
 
 TEST(XMLParserTest, HeaderOnlyDocumentsAndTheBuiltInThemeStyleHeader) {
 	const char *const accepted[] = {
-	    "<?xml version=\"1.0\"?>",
-	    "<?xml version='1.0'?>\n\n",
-	    "<?xml version = '1.0'?><doc/>",
-	    "<?xml version='1.0'/>",
-	    "<?xml version='1.0'?><DOC></DOC>",
+	    "<?xml version=\"1.0\"?>", "<?xml version='1.0'?>\n\n",        "<?xml version = '1.0'?><doc/>",
+	    "<?xml version='1.0'/>",   "<?xml version='1.0'?><DOC></DOC>",
 	};
 	for (const char *text : accepted) {
 		TestParser parser;
@@ -307,8 +303,8 @@ TEST(XMLParserTest, IgnoredKeysAreVerifiedButNotCalledBack) {
 	TestParser parser;
 	ASSERT_TRUE(parseText(parser, withHeader("<doc><skip><item id='1'/><group><item id='2'/></group></skip>"
 	                                         "<item id='3'/></doc>")));
-	const std::vector<std::string> expected = {"close xml",       "open doc in -", "open skip",
-	                                           "open item id=[3] in doc", "close item", "close doc"};
+	const std::vector<std::string> expected = {
+	    "close xml", "open doc in -", "open skip", "open item id=[3] in doc", "close item", "close doc"};
 	EXPECT_EQ(expected, parser.events);
 
 	// Layouts and required properties still hold inside an ignored key.

@@ -24,8 +24,8 @@ const PixelFormat kARGB4444(2, 4, 4, 4, 4, 8, 4, 0, 12);
 
 // The nine fields in their interface order.
 std::vector<int> fields(const PixelFormat &f) {
-	return {f.bytesPerPixel, f.redLoss, f.greenLoss, f.blueLoss, f.alphaLoss,
-	        f.redShift, f.greenShift, f.blueShift, f.alphaShift};
+	return {f.bytesPerPixel, f.redLoss,    f.greenLoss, f.blueLoss,  f.alphaLoss,
+	        f.redShift,      f.greenShift, f.blueShift, f.alphaShift};
 }
 
 } // End of anonymous namespace
@@ -50,13 +50,13 @@ TEST(PixelFormatTest, ConstructedFormats) {
 		std::vector<int> expected;
 	};
 	const Case cases[] = {
-		{"empty", PixelFormat(), {0, 0, 0, 0, 0, 0, 0, 0, 0}},
-		{"CLUT8", kClut8, {1, 8, 8, 8, 8, 0, 0, 0, 0}},
-		{"555", k555, {2, 3, 3, 3, 8, 10, 5, 0, 0}},
-		{"565", k565, {2, 3, 2, 3, 8, 11, 5, 0, 0}},
-		{"4444", kARGB4444, {2, 4, 4, 4, 4, 8, 4, 0, 12}},
-		// Bit counts above 8 wrap in 8-bit arithmetic.
-		{"wide", PixelFormat(4, 9, 8, 8, 8, 0, 0, 0, 0), {4, 255, 0, 0, 0, 0, 0, 0, 0}},
+	    {"empty", PixelFormat(), {0, 0, 0, 0, 0, 0, 0, 0, 0}},
+	    {"CLUT8", kClut8, {1, 8, 8, 8, 8, 0, 0, 0, 0}},
+	    {"555", k555, {2, 3, 3, 3, 8, 10, 5, 0, 0}},
+	    {"565", k565, {2, 3, 2, 3, 8, 11, 5, 0, 0}},
+	    {"4444", kARGB4444, {2, 4, 4, 4, 4, 8, 4, 0, 12}},
+	    // Bit counts above 8 wrap in 8-bit arithmetic.
+	    {"wide", PixelFormat(4, 9, 8, 8, 8, 0, 0, 0, 0), {4, 255, 0, 0, 0, 0, 0, 0, 0}},
 	};
 	for (const Case &c : cases)
 		EXPECT_EQ(c.expected, fields(c.format)) << c.name;
@@ -83,20 +83,20 @@ TEST(PixelFormatTest, Packing) {
 		const char *name;
 		PixelFormat format;
 		uint8 a, r, g, b;
-		uint32 argb;   // ARGBToColor(a, r, g, b)
-		uint32 rgb;    // RGBToColor(r, g, b)
+		uint32 argb; // ARGBToColor(a, r, g, b)
+		uint32 rgb;  // RGBToColor(r, g, b)
 	};
 	const Case cases[] = {
-		{"565 white", k565, 0, 255, 255, 255, 0xFFFF, 0xFFFF},
-		{"565 red", k565, 0, 255, 0, 0, 0xF800, 0xF800},
-		{"565 dropped bits", k565, 255, 7, 3, 7, 0, 0},
-		{"565 mid grey", k565, 9, 0x80, 0x80, 0x80, 0x8410, 0x8410},
-		{"555 red", k555, 255, 255, 0, 0, 0x7C00, 0x7C00},
-		{"555 green", k555, 0, 0, 255, 0, 0x03E0, 0x03E0},
-		{"CLUT8", kClut8, 255, 255, 255, 255, 0, 0},
-		{"ARGB8888", kARGB8888, 0x12, 0x34, 0x56, 0x78, 0x12345678, 0xFF345678},
-		{"RGBA8888", kRGBA8888, 0x12, 0x34, 0x56, 0x78, 0x34567812, 0x345678FF},
-		{"4444", kARGB4444, 0x1F, 0x2F, 0x3F, 0x4F, 0x1234, 0xF234},
+	    {"565 white", k565, 0, 255, 255, 255, 0xFFFF, 0xFFFF},
+	    {"565 red", k565, 0, 255, 0, 0, 0xF800, 0xF800},
+	    {"565 dropped bits", k565, 255, 7, 3, 7, 0, 0},
+	    {"565 mid grey", k565, 9, 0x80, 0x80, 0x80, 0x8410, 0x8410},
+	    {"555 red", k555, 255, 255, 0, 0, 0x7C00, 0x7C00},
+	    {"555 green", k555, 0, 0, 255, 0, 0x03E0, 0x03E0},
+	    {"CLUT8", kClut8, 255, 255, 255, 255, 0, 0},
+	    {"ARGB8888", kARGB8888, 0x12, 0x34, 0x56, 0x78, 0x12345678, 0xFF345678},
+	    {"RGBA8888", kRGBA8888, 0x12, 0x34, 0x56, 0x78, 0x34567812, 0x345678FF},
+	    {"4444", kARGB4444, 0x1F, 0x2F, 0x3F, 0x4F, 0x1234, 0xF234},
 	};
 	for (const Case &c : cases) {
 		EXPECT_EQ(c.argb, c.format.ARGBToColor(c.a, c.r, c.g, c.b)) << c.name;
@@ -112,13 +112,13 @@ TEST(PixelFormatTest, Unpacking) {
 		uint8 a, r, g, b;
 	};
 	const Case cases[] = {
-		{"565 white", k565, 0xFFFF, 0, 248, 252, 248},
-		{"565 ignores bits above 16", k565, 0xFFFF0000, 0, 0, 0, 0},
-		{"555 top bit unused", k555, 0xFFFF, 0, 248, 248, 248},
-		{"CLUT8", kClut8, 0xFFFFFFFF, 0, 0, 0, 0},
-		{"ARGB8888", kARGB8888, 0x12345678, 0x12, 0x34, 0x56, 0x78},
-		{"XRGB8888 has no alpha", kXRGB8888, 0xFF345678, 0, 0x34, 0x56, 0x78},
-		{"4444", kARGB4444, 0x1234, 0x10, 0x20, 0x30, 0x40},
+	    {"565 white", k565, 0xFFFF, 0, 248, 252, 248},
+	    {"565 ignores bits above 16", k565, 0xFFFF0000, 0, 0, 0, 0},
+	    {"555 top bit unused", k555, 0xFFFF, 0, 248, 248, 248},
+	    {"CLUT8", kClut8, 0xFFFFFFFF, 0, 0, 0, 0},
+	    {"ARGB8888", kARGB8888, 0x12345678, 0x12, 0x34, 0x56, 0x78},
+	    {"XRGB8888 has no alpha", kXRGB8888, 0xFF345678, 0, 0x34, 0x56, 0x78},
+	    {"4444", kARGB4444, 0x1234, 0x10, 0x20, 0x30, 0x40},
 	};
 	for (const Case &c : cases) {
 		uint8 a = 1, r = 1, g = 1, b = 1;
@@ -142,11 +142,9 @@ TEST(PixelFormatTest, RoundTripKeepsTheTopBitsOfEachChannel) {
 		uint8 keepR, keepG, keepB, keepA;
 	};
 	const Case cases[] = {
-		{"565", k565, 0xF8, 0xFC, 0xF8, 0x00},
-		{"555", k555, 0xF8, 0xF8, 0xF8, 0x00},
-		{"4444", kARGB4444, 0xF0, 0xF0, 0xF0, 0xF0},
-		{"ARGB8888", kARGB8888, 0xFF, 0xFF, 0xFF, 0xFF},
-		{"RGB888", kRGB888, 0xFF, 0xFF, 0xFF, 0x00},
+	    {"565", k565, 0xF8, 0xFC, 0xF8, 0x00},       {"555", k555, 0xF8, 0xF8, 0xF8, 0x00},
+	    {"4444", kARGB4444, 0xF0, 0xF0, 0xF0, 0xF0}, {"ARGB8888", kARGB8888, 0xFF, 0xFF, 0xFF, 0xFF},
+	    {"RGB888", kRGB888, 0xFF, 0xFF, 0xFF, 0x00},
 	};
 	for (const Case &c : cases) {
 		for (int v = 0; v < 256; ++v) {
@@ -199,20 +197,20 @@ TEST(CrossBlitTest, RefusesAndLeavesTheDestinationAlone) {
 		bool result;
 	};
 	const Case cases[] = {
-		{"empty destination", PixelFormat(), k565, 2, 2, false},
-		{"empty source", k565, PixelFormat(), 2, 2, false},
-		{"both empty", PixelFormat(), PixelFormat(), 2, 2, false},
-		{"CLUT8 to CLUT8", kClut8, kClut8, 2, 2, false},
-		{"CLUT8 to 565", k565, kClut8, 2, 2, false},
-		{"4 bytes into 2", k565, kARGB8888, 2, 2, false},
-		{"3 bytes into 2", k565, kRGB888, 2, 2, false},
-		{"differing 5-byte formats", k5Byte, k5ByteOther, 2, 2, false},
-		{"2 bytes into 5", k5Byte, k565, 2, 2, false},
-		{"negative width", kARGB8888, k565, -1, 2, false},
-		{"negative height", k565, k565, 2, -3, false},
-		{"2 bytes into 4", kARGB8888, k565, 2, 2, true},
-		{"equal 5-byte formats are copied", k5Byte, k5Byte, 2, 2, true},
-		{"zero size", kARGB8888, k565, 0, 0, true},
+	    {"empty destination", PixelFormat(), k565, 2, 2, false},
+	    {"empty source", k565, PixelFormat(), 2, 2, false},
+	    {"both empty", PixelFormat(), PixelFormat(), 2, 2, false},
+	    {"CLUT8 to CLUT8", kClut8, kClut8, 2, 2, false},
+	    {"CLUT8 to 565", k565, kClut8, 2, 2, false},
+	    {"4 bytes into 2", k565, kARGB8888, 2, 2, false},
+	    {"3 bytes into 2", k565, kRGB888, 2, 2, false},
+	    {"differing 5-byte formats", k5Byte, k5ByteOther, 2, 2, false},
+	    {"2 bytes into 5", k5Byte, k565, 2, 2, false},
+	    {"negative width", kARGB8888, k565, -1, 2, false},
+	    {"negative height", k565, k565, 2, -3, false},
+	    {"2 bytes into 4", kARGB8888, k565, 2, 2, true},
+	    {"equal 5-byte formats are copied", k5Byte, k5Byte, 2, 2, true},
+	    {"zero size", kARGB8888, k565, 0, 0, true},
 	};
 	for (const Case &c : cases) {
 		std::vector<byte> src(64, 0x5A), dst(64, 0xAA);
@@ -245,17 +243,15 @@ TEST(CrossBlitTest, EqualFormatsCopyRowsAndLeavePaddingAlone) {
 		srcGap[i] = (byte)(i + 1);
 	EXPECT_TRUE(Graphics::crossBlit(dstGap.data(), srcGap.data(), 10, 8, 2, 3, k565, k565));
 	const std::vector<byte> expected = {
-		1, 2, 3, 4, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE,
-		9, 10, 11, 12, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE,
-		17, 18, 19, 20, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE,
+	    1,    2,    3,    4,    0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 9,    10,   11,   12,   0xEE,
+	    0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 17,   18,   19,   20,   0xEE, 0xEE, 0xEE, 0xEE, 0xEE, 0xEE,
 	};
 	EXPECT_EQ(expected, dstGap);
 }
 
 namespace {
 
-template<typename T>
-std::vector<byte> bytesOf(const std::vector<T> &values) {
+template <typename T> std::vector<byte> bytesOf(const std::vector<T> &values) {
 	std::vector<byte> out(values.size() * sizeof(T));
 	memcpy(out.data(), values.data(), out.size());
 	return out;
@@ -271,26 +267,35 @@ TEST(CrossBlitTest, ConvertsPixelByPixel) {
 		std::vector<byte> expected; // one row
 	};
 	const Case cases[] = {
-		// The 565 source has no alpha, so the 8888 destination gets alpha 0.
-		{"565 to ARGB8888", kARGB8888, k565,
-		 bytesOf<uint16>({0xF800, 0x07E0, 0x001F, 0xFFFF, 0x0000, 0x8410}),
-		 bytesOf<uint32>({0x00F80000, 0x0000FC00, 0x000000F8, 0x00F8FCF8, 0x00000000, 0x00808080})},
-		{"565 to 555", k555, k565, bytesOf<uint16>({0xFFFF, 0x07E0, 0xF81F, 0x0821}),
-		 bytesOf<uint16>({0x7FFF, 0x03E0, 0x7C1F, 0x0401})},
-		{"4444 to 565", k565, kARGB4444, bytesOf<uint16>({0xFFFF, 0x0F00, 0x00F0, 0x000F}),
-		 bytesOf<uint16>({0xF79E, 0xF000, 0x0780, 0x001E})},
-		{"ARGB8888 to RGBA8888", kRGBA8888, kARGB8888, bytesOf<uint32>({0x11223344, 0xFF000080}),
-		 bytesOf<uint32>({0x22334411, 0x000080FF})},
-		{"ARGB8888 to XRGB8888 drops alpha", kXRGB8888, kARGB8888, bytesOf<uint32>({0x80FFFFFF}),
-		 bytesOf<uint32>({0x00FFFFFF})},
-		// Three source bytes per pixel, low byte first; the byte after the row is never read.
-		{"RGB888 to ABGR8888", kABGR8888, kRGB888, {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99},
-		 bytesOf<uint32>({0x00112233, 0x00445566, 0x00778899})},
-		// Three destination bytes per pixel, low byte first.
-		{"565 to RGB888", kRGB888, k565, bytesOf<uint16>({0xF800, 0x001F, 0x07E0}),
-		 {0x00, 0x00, 0xF8, 0xF8, 0x00, 0x00, 0x00, 0xFC, 0x00}},
-		{"RGB888 to other RGB888", PixelFormat(3, 8, 8, 8, 0, 0, 8, 16, 0), kRGB888, {0x11, 0x22, 0x33},
-		 {0x33, 0x22, 0x11}},
+	    // The 565 source has no alpha, so the 8888 destination gets alpha 0.
+	    {"565 to ARGB8888", kARGB8888, k565,
+	     bytesOf<uint16>({0xF800, 0x07E0, 0x001F, 0xFFFF, 0x0000, 0x8410}),
+	     bytesOf<uint32>({0x00F80000, 0x0000FC00, 0x000000F8, 0x00F8FCF8, 0x00000000, 0x00808080})},
+	    {"565 to 555", k555, k565, bytesOf<uint16>({0xFFFF, 0x07E0, 0xF81F, 0x0821}),
+	     bytesOf<uint16>({0x7FFF, 0x03E0, 0x7C1F, 0x0401})},
+	    {"4444 to 565", k565, kARGB4444, bytesOf<uint16>({0xFFFF, 0x0F00, 0x00F0, 0x000F}),
+	     bytesOf<uint16>({0xF79E, 0xF000, 0x0780, 0x001E})},
+	    {"ARGB8888 to RGBA8888", kRGBA8888, kARGB8888, bytesOf<uint32>({0x11223344, 0xFF000080}),
+	     bytesOf<uint32>({0x22334411, 0x000080FF})},
+	    {"ARGB8888 to XRGB8888 drops alpha", kXRGB8888, kARGB8888, bytesOf<uint32>({0x80FFFFFF}),
+	     bytesOf<uint32>({0x00FFFFFF})},
+	    // Three source bytes per pixel, low byte first; the byte after the row is never read.
+	    {"RGB888 to ABGR8888",
+	     kABGR8888,
+	     kRGB888,
+	     {0x11, 0x22, 0x33, 0x44, 0x55, 0x66, 0x77, 0x88, 0x99},
+	     bytesOf<uint32>({0x00112233, 0x00445566, 0x00778899})},
+	    // Three destination bytes per pixel, low byte first.
+	    {"565 to RGB888",
+	     kRGB888,
+	     k565,
+	     bytesOf<uint16>({0xF800, 0x001F, 0x07E0}),
+	     {0x00, 0x00, 0xF8, 0xF8, 0x00, 0x00, 0x00, 0xFC, 0x00}},
+	    {"RGB888 to other RGB888",
+	     PixelFormat(3, 8, 8, 8, 0, 0, 8, 16, 0),
+	     kRGB888,
+	     {0x11, 0x22, 0x33},
+	     {0x33, 0x22, 0x11}},
 	};
 	for (const Case &c : cases) {
 		const int w = (int)(c.in.size() / c.src.bytesPerPixel);

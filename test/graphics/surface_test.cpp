@@ -176,14 +176,10 @@ TEST(SurfaceTest, HorizontalLines) {
 		const char *row3; // row 3 of a 10x5 surface afterwards; every other row stays empty
 	};
 	const Case cases[] = {
-		{2, 3, 5, "..####...."},
-		{5, 3, 2, "..####...."}, // ends swapped
-		{-4, 3, -1, ".........."},
-		{10, 3, 12, ".........."},
-		{-4, 3, 20, "##########"},
-		{7, 3, 7, ".......#.."},
-		{2, 5, 5, ".........."}, // row below the surface
-		{2, -1, 5, ".........."},
+	    {2, 3, 5, "..####...."},   {5, 3, 2, "..####...."}, // ends swapped
+	    {-4, 3, -1, ".........."}, {10, 3, 12, ".........."}, {-4, 3, 20, "##########"},
+	    {7, 3, 7, ".......#.."},   {2, 5, 5, ".........."}, // row below the surface
+	    {2, -1, 5, ".........."},
 	};
 	for (const Case &c : cases) {
 		Surface s;
@@ -202,12 +198,8 @@ TEST(SurfaceTest, VerticalLines) {
 		const char *column2; // column 2 of a 4x6 surface, top to bottom
 	};
 	const Case cases[] = {
-		{2, 1, 3, ".###.."},
-		{2, 3, 1, ".###.."},
-		{2, -5, 100, "######"},
-		{2, 6, 9, "......"},
-		{4, 0, 5, "......"},
-		{-1, 0, 5, "......"},
+	    {2, 1, 3, ".###.."}, {2, 3, 1, ".###.."}, {2, -5, 100, "######"},
+	    {2, 6, 9, "......"}, {4, 0, 5, "......"}, {-1, 0, 5, "......"},
 	};
 	for (const Case &c : cases) {
 		Surface s;
@@ -234,10 +226,10 @@ TEST(SurfaceTest, TwoBytePrimitivesWriteTheLowSixteenBits) {
 	s.fillRect(Common::Rect(0, 2, 2, 4), 0xFFFF9ABC);
 	s.drawLine(1, 1, 1, 1, 0x00011111);
 	const uint16 expected[4][4] = {
-		{0x1234, 0x1234, 0x1234, 0x1234},
-		{0, 0x1111, 0, 0x5678},
-		{0x9ABC, 0x9ABC, 0, 0x5678},
-		{0x9ABC, 0x9ABC, 0, 0x5678},
+	    {0x1234, 0x1234, 0x1234, 0x1234},
+	    {0, 0x1111, 0, 0x5678},
+	    {0x9ABC, 0x9ABC, 0, 0x5678},
+	    {0x9ABC, 0x9ABC, 0, 0x5678},
 	};
 	for (int y = 0; y < 4; ++y)
 		for (int x = 0; x < 4; ++x)
@@ -251,12 +243,12 @@ TEST(SurfaceTest, FillRectClipsToTheSurface) {
 		std::vector<std::string> expected;
 	};
 	const Case cases[] = {
-		{Common::Rect(1, 1, 3, 3), {".....", ".##..", ".##..", "....."}},
-		{Common::Rect(3, -2, 9, 2), {"...##", "...##", ".....", "....."}},
-		{Common::Rect(2, 0, 2, 4), {".....", ".....", ".....", "....."}}, // right equal to left
-		{Common::Rect(4, 0, 1, 4), {".....", ".....", ".....", "....."}}, // inverted
-		{Common::Rect(-9, -9, 99, 99), {"#####", "#####", "#####", "#####"}},
-		{Common::Rect(7, 7, 9, 9), {".....", ".....", ".....", "....."}},
+	    {Common::Rect(1, 1, 3, 3), {".....", ".##..", ".##..", "....."}},
+	    {Common::Rect(3, -2, 9, 2), {"...##", "...##", ".....", "....."}},
+	    {Common::Rect(2, 0, 2, 4), {".....", ".....", ".....", "....."}}, // right equal to left
+	    {Common::Rect(4, 0, 1, 4), {".....", ".....", ".....", "....."}}, // inverted
+	    {Common::Rect(-9, -9, 99, 99), {"#####", "#####", "#####", "#####"}},
+	    {Common::Rect(7, 7, 9, 9), {".....", ".....", ".....", "....."}},
 	};
 	for (const Case &c : cases) {
 		Surface s;
@@ -315,22 +307,22 @@ TEST(LineTest, PointsInOrderFromTheFirstEnd) {
 		Points expected;
 	};
 	const Case cases[] = {
-		{0, 0, 2, 1, {{0, 0}, {1, 0}, {2, 1}}},
-		{0, 0, 3, 1, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
-		// Walking back: the minor step comes at a different point (it waits for twice the error to
-		// exceed the distance).
-		{2, 1, 0, 0, {{2, 1}, {1, 1}, {0, 0}}},
-		{2, 2, 2, 2, {{2, 2}}},
-		{0, 0, 0, 3, {{0, 0}, {0, 1}, {0, 2}, {0, 3}}},
-		{0, 3, 0, 0, {{0, 3}, {0, 2}, {0, 1}, {0, 0}}},
-		{-2, 4, 1, 4, {{-2, 4}, {-1, 4}, {0, 4}, {1, 4}}},
-		// 45 degrees is not steep.
-		{0, 0, 3, 3, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
-		{0, 3, 3, 0, {{0, 3}, {1, 2}, {2, 1}, {3, 0}}},
-		// Steep: steps along y.
-		{0, 0, 1, 3, {{0, 0}, {0, 1}, {1, 2}, {1, 3}}},
-		{1, 3, 0, 0, {{1, 3}, {1, 2}, {0, 1}, {0, 0}}},
-		{0, 0, -1, 4, {{0, 0}, {0, 1}, {0, 2}, {-1, 3}, {-1, 4}}},
+	    {0, 0, 2, 1, {{0, 0}, {1, 0}, {2, 1}}},
+	    {0, 0, 3, 1, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
+	    // Walking back: the minor step comes at a different point (it waits for twice the error to
+	    // exceed the distance).
+	    {2, 1, 0, 0, {{2, 1}, {1, 1}, {0, 0}}},
+	    {2, 2, 2, 2, {{2, 2}}},
+	    {0, 0, 0, 3, {{0, 0}, {0, 1}, {0, 2}, {0, 3}}},
+	    {0, 3, 0, 0, {{0, 3}, {0, 2}, {0, 1}, {0, 0}}},
+	    {-2, 4, 1, 4, {{-2, 4}, {-1, 4}, {0, 4}, {1, 4}}},
+	    // 45 degrees is not steep.
+	    {0, 0, 3, 3, {{0, 0}, {1, 1}, {2, 2}, {3, 3}}},
+	    {0, 3, 3, 0, {{0, 3}, {1, 2}, {2, 1}, {3, 0}}},
+	    // Steep: steps along y.
+	    {0, 0, 1, 3, {{0, 0}, {0, 1}, {1, 2}, {1, 3}}},
+	    {1, 3, 0, 0, {{1, 3}, {1, 2}, {0, 1}, {0, 0}}},
+	    {0, 0, -1, 4, {{0, 0}, {0, 1}, {0, 2}, {-1, 3}, {-1, 4}}},
 	};
 	for (const Case &c : cases)
 		EXPECT_EQ(c.expected, lineOf(c.x0, c.y0, c.x1, c.y1))
@@ -363,7 +355,7 @@ TEST(SurfaceTest, DrawLineWritesOnlyInsideTheSurface) {
 		memset(s.getBasePtr(0, y), 0, 10);
 
 	const int lines[][4] = {
-		{-50, -40, 60, 45}, {-5, 9, 14, 9}, {4, -20, 6, 30}, {12, 0, 12, 9}, {30, -3, -3, 30},
+	    {-50, -40, 60, 45}, {-5, 9, 14, 9}, {4, -20, 6, 30}, {12, 0, 12, 9}, {30, -3, -3, 30},
 	};
 	std::set<Pt> inside;
 	for (const auto &l : lines) {
@@ -395,13 +387,13 @@ TEST(LineTest, ThickLines) {
 		diagonal.insert(Pt(i + 1, i - 1));
 	}
 	const Case cases[] = {
-		{"horizontal 3", 0, 5, 4, 5, 3, block(0, 4, 4, 6)},
-		{"horizontal 2", 0, 5, 4, 5, 2, block(0, 4, 4, 6)},
-		{"horizontal 1", 0, 5, 4, 5, 1, block(0, 5, 4, 5)},
-		{"horizontal backwards", 4, 5, 0, 5, 3, block(0, 4, 4, 6)},
-		{"vertical 3", 5, 0, 5, 4, 3, block(4, 0, 6, 4)},
-		{"vertical 5", 5, 4, 5, 0, 5, block(3, 0, 7, 4)},
-		{"diagonal 3", 0, 0, 4, 4, 3, diagonal},
+	    {"horizontal 3", 0, 5, 4, 5, 3, block(0, 4, 4, 6)},
+	    {"horizontal 2", 0, 5, 4, 5, 2, block(0, 4, 4, 6)},
+	    {"horizontal 1", 0, 5, 4, 5, 1, block(0, 5, 4, 5)},
+	    {"horizontal backwards", 4, 5, 0, 5, 3, block(0, 4, 4, 6)},
+	    {"vertical 3", 5, 0, 5, 4, 3, block(4, 0, 6, 4)},
+	    {"vertical 5", 5, 4, 5, 0, 5, block(3, 0, 7, 4)},
+	    {"diagonal 3", 0, 0, 4, 4, 3, diagonal},
 	};
 	for (const Case &c : cases)
 		EXPECT_EQ(c.expected, asSet(thickLineOf(c.x0, c.y0, c.x1, c.y1, c.thickness))) << c.name;
@@ -450,7 +442,7 @@ TEST(SurfaceTest, MoveDownKeepsTheUncoveredRows) {
 TEST(SurfaceTest, MoveInEveryDirection) {
 	// dx, dy, h on an 8x4 surface.
 	const int cases[][3] = {
-		{0, -1, 4}, {3, 0, 4}, {-2, 0, 4}, {2, 1, 4}, {-1, -2, 4}, {0, 1, 2}, {9, 0, 4}, {0, -4, 4},
+	    {0, -1, 4}, {3, 0, 4}, {-2, 0, 4}, {2, 1, 4}, {-1, -2, 4}, {0, 1, 2}, {9, 0, 4}, {0, -4, 4},
 	};
 	for (const auto &c : cases) {
 		const int dx = c[0], dy = c[1], h = c[2];

@@ -15,12 +15,10 @@
 
 namespace {
 
-const OSystem::GraphicsModeInfo s_graphicsModes[] = {
-	{"1x", "Normal (no scaling)", TestSystem::kMode1x},
-	{"2x", "2x", TestSystem::kMode2x},
-	{"3x", "3x", TestSystem::kMode3x},
-	{nullptr, nullptr, 0}
-};
+const OSystem::GraphicsModeInfo s_graphicsModes[] = {{"1x", "Normal (no scaling)", TestSystem::kMode1x},
+                                                     {"2x", "2x", TestSystem::kMode2x},
+                                                     {"3x", "3x", TestSystem::kMode3x},
+                                                     {nullptr, nullptr, 0}};
 
 bool isKnownMode(int mode) {
 	for (const OSystem::GraphicsModeInfo *gm = s_graphicsModes; gm->name; ++gm) {

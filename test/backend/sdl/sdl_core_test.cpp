@@ -31,8 +31,9 @@ TEST(SdlCore, OutputRateGivesTheBufferOfAnEighthOfASecond) {
 		int expectedRate;
 		int samples;
 	};
-	const Case cases[] = {{nullptr, 22050, 2048}, {"0", 22050, 2048}, {"-5", 22050, 2048}, {"8000", 8000, 512},
-	                      {"11025", 11025, 1024}, {"44100", 44100, 4096}, {"48000", 48000, 4096}};
+	const Case cases[] = {{nullptr, 22050, 2048}, {"0", 22050, 2048},     {"-5", 22050, 2048},
+	                      {"8000", 8000, 512},    {"11025", 11025, 1024}, {"44100", 44100, 4096},
+	                      {"48000", 48000, 4096}};
 	auto r = runBackend([&](TestableSDL &sys, const std::string &) {
 		for (const Case &c : cases) {
 			SCOPED_TRACE(c.rate ? c.rate : "absent");
@@ -40,7 +41,8 @@ TEST(SdlCore, OutputRateGivesTheBufferOfAnEighthOfASecond) {
 			if (c.rate)
 				Common::ConfigManager::instance().set("output_rate", c.rate);
 			else
-				Common::ConfigManager::instance().removeKey("output_rate", Common::ConfigManager::kApplicationDomain);
+				Common::ConfigManager::instance().removeKey("output_rate",
+				                                            Common::ConfigManager::kApplicationDomain);
 			sys.setupMixer();
 			EXPECT_EQ(c.expectedRate, sys.outputRate());
 			EXPECT_EQ(c.samples, sys.obtainedSpec().samples);

@@ -117,7 +117,8 @@ TEST(SdlCursor, LargeCursorsAreRefused) {
 	auto r = runBackend([](TestableSDL &sys, const std::string &) {
 		ASSERT_EQ(0, setupScreen(sys, 320, 200, 1));
 		std::vector<byte> bmp(2000 * 2, 1);
-		const std::string err = TestSupport::stderrOf([&] { sys.setMouseCursor(bmp.data(), 2000, 2, 0, 0, 0, 1); });
+		const std::string err =
+		    TestSupport::stderrOf([&] { sys.setMouseCursor(bmp.data(), 2000, 2, 0, 0, 0, 1); });
 		EXPECT_NE(std::string::npos, err.find("too large")) << err;
 		EXPECT_EQ(nullptr, sys.mouseSurface());
 	});
@@ -221,9 +222,9 @@ TEST(SdlOsd, ScalerHotKeys) {
 		int newMode;
 	};
 	const Case cases[] = {
-	    {0, '-', false, 0},        {2, '+', false, 2},          {2, '2', true, 7},  {2, '4', true, 3},
-	    {2, '9', false, 2},        {1, '=', true, 2},           {1, SDLK_KP_MINUS, true, 0},
-	    {6, '+', true, 7},         {1, SDLK_KP1 + 6, true, 10}, {1, 'x', false, 1},
+	    {0, '-', false, 0},          {2, '+', false, 2}, {2, '2', true, 7},           {2, '4', true, 3},
+	    {2, '9', false, 2},          {1, '=', true, 2},  {1, SDLK_KP_MINUS, true, 0}, {6, '+', true, 7},
+	    {1, SDLK_KP1 + 6, true, 10}, {1, 'x', false, 1},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(testing::Message() << "mode " << c.startMode << " key " << c.key);
@@ -277,11 +278,16 @@ TEST(SdlEvents, KeysAndMouseAreTranslated) {
 			int keycode, ascii;
 		};
 		const Expect expected[] = {
-		    {Common::EVENT_KEYDOWN, 'a', 'A'},       {Common::EVENT_KEYDOWN, 'a', 0x41},
-		    {Common::EVENT_KEYDOWN, SDLK_KP7, '7'},  {Common::EVENT_KEYDOWN, SDLK_LEFT, 276},
-		    {Common::EVENT_KEYDOWN, SDLK_F5, 319},   {Common::EVENT_KEYDOWN, SDLK_LSHIFT, 0},
-		    {Common::EVENT_QUIT, 0, 0},              {Common::EVENT_LBUTTONDOWN, 0, 0},
-		    {Common::EVENT_WHEELUP, 0, 0},           {Common::EVENT_RBUTTONUP, 0, 0},
+		    {Common::EVENT_KEYDOWN, 'a', 'A'},
+		    {Common::EVENT_KEYDOWN, 'a', 0x41},
+		    {Common::EVENT_KEYDOWN, SDLK_KP7, '7'},
+		    {Common::EVENT_KEYDOWN, SDLK_LEFT, 276},
+		    {Common::EVENT_KEYDOWN, SDLK_F5, 319},
+		    {Common::EVENT_KEYDOWN, SDLK_LSHIFT, 0},
+		    {Common::EVENT_QUIT, 0, 0},
+		    {Common::EVENT_LBUTTONDOWN, 0, 0},
+		    {Common::EVENT_WHEELUP, 0, 0},
+		    {Common::EVENT_RBUTTONUP, 0, 0},
 		    {Common::EVENT_QUIT, 0, 0},
 		};
 		for (const Expect &e : expected) {
@@ -317,10 +323,10 @@ TEST(SdlEvents, MapKeyRules) {
 		int key, mod, unicode, expected;
 	};
 	const Case cases[] = {
-	    {SDLK_F1, 0, 0, 315},       {SDLK_F9, 0, 'x', 323},    {SDLK_F10, 0, 0, SDLK_F10},
-	    {SDLK_KP0, 0, 0, '0'},      {SDLK_PAGEDOWN, 0, 0, 281}, {'z', KMOD_RSHIFT, 0, 'Z'},
-	    {'z', 0, 0, 'z'},           {SDLK_RCTRL, 0, 0, 0},     {SDLK_EURO, 0, 0, 0},
-	    {SDLK_RETURN, 0, 0, 13},    {'e', 0, 0xE9, 0xE9},
+	    {SDLK_F1, 0, 0, 315},    {SDLK_F9, 0, 'x', 323},     {SDLK_F10, 0, 0, SDLK_F10},
+	    {SDLK_KP0, 0, 0, '0'},   {SDLK_PAGEDOWN, 0, 0, 281}, {'z', KMOD_RSHIFT, 0, 'Z'},
+	    {'z', 0, 0, 'z'},        {SDLK_RCTRL, 0, 0, 0},      {SDLK_EURO, 0, 0, 0},
+	    {SDLK_RETURN, 0, 0, 13}, {'e', 0, 0xE9, 0xE9},
 	};
 	for (const Case &c : cases)
 		EXPECT_EQ(c.expected, OSystem_SDL::mapKey((SDLKey)c.key, (SDLMod)c.mod, (Uint16)c.unicode)) << c.key;

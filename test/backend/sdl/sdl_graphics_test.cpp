@@ -236,8 +236,9 @@ TEST(SdlGraphics, FirstDisplayRefusedEndsTheProgramWithStatusOne) {
 	});
 	EXPECT_TRUE(r.exited);
 	EXPECT_EQ(1, r.exitStatus);
-	EXPECT_NE(std::string::npos,
-	          r.err.find("WARNING: SDL_SetVideoMode says we can't switch to that mode (refused by the test)!\n"))
+	EXPECT_NE(
+	    std::string::npos,
+	    r.err.find("WARNING: SDL_SetVideoMode says we can't switch to that mode (refused by the test)!\n"))
 	    << r.err;
 }
 

@@ -37,8 +37,8 @@ public:
 		if (refuse && refuse(_videoState)) {
 			// As the real one does before it asks SDL for the display.
 			_fullRedraw = true;
-			_screen = SDL_CreateRGBSurface(SDL_SWSURFACE, _videoState.screenWidth, _videoState.screenHeight, 8,
-			                               0, 0, 0, 0);
+			_screen = SDL_CreateRGBSurface(SDL_SWSURFACE, _videoState.screenWidth, _videoState.screenHeight,
+			                               8, 0, 0, 0, 0);
 			if (!_savedVideoState.isValid)
 				quitWithoutDisplay("refused by the test");
 			return false;
@@ -85,10 +85,10 @@ public:
 	using OSystem_SDL::addDirtyRect;
 	using OSystem_SDL::closeMixer;
 	using OSystem_SDL::effectiveScreenHeight;
+	using OSystem_SDL::fitDesiredAspectRatio;
 	using OSystem_SDL::handleScalerHotkeys;
 	using OSystem_SDL::internUpdateScreen;
 	using OSystem_SDL::pickAspectRatioMode;
-	using OSystem_SDL::fitDesiredAspectRatio;
 	using OSystem_SDL::readDesiredAspectRatio;
 	using OSystem_SDL::saveScreenshot;
 	using OSystem_SDL::setupMixer;
@@ -165,8 +165,9 @@ struct ChildEnv {
 // Runs body in a child against a started backend that is g_system, with HOME and the working
 // directory in a fresh directory (passed to body). A body that returns ends the child with status 1
 // when a check failed in it, else 0 (the backend's quit is not called unless body calls it).
-inline TestSupport::ChildResult runBackend(const std::function<void(TestableSDL &, const std::string &)> &body,
-                                           const ChildEnv &env = ChildEnv()) {
+inline TestSupport::ChildResult
+runBackend(const std::function<void(TestableSDL &, const std::string &)> &body,
+           const ChildEnv &env = ChildEnv()) {
 	return runInFreshHome(
 	    [&](const std::string &root) {
 		    if (!env.diskAudioFile.empty()) {
@@ -186,11 +187,12 @@ inline TestSupport::ChildResult runBackend(const std::function<void(TestableSDL 
 #define EXPECT_CHILD_OK(r)                                                                                   \
 	EXPECT_TRUE((r).exited && (r).exitStatus == 0)                                                           \
 	    << "status " << (r).exitStatus << " signal " << (r).signal << "\nstdout:\n"                          \
-	    << (r).out << "\nstderr:\n"                                                                           \
+	    << (r).out << "\nstderr:\n"                                                                          \
 	    << (r).err
 
 // Sets up a game screen of w x h in the given mode and aspect setting, in one transaction.
-inline int setupScreen(OSystem_SDL &sys, int w, int h, int mode, bool aspect = false, bool fullscreen = false) {
+inline int setupScreen(OSystem_SDL &sys, int w, int h, int mode, bool aspect = false,
+                       bool fullscreen = false) {
 	sys.beginGFXTransaction();
 	sys.setGraphicsMode(mode);
 	sys.initSize((uint)w, (uint)h);

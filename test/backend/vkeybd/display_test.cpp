@@ -97,7 +97,8 @@ protected:
 	// The overlay's text line as the expected rendering of text: text pixels in the font colour over
 	// the picture's own pixels.
 	void expectText(const std::string &text) {
-		const Graphics::Font *font = Graphics::FontManager::instance().getFontByUsage(Graphics::FontManager::kFontUsageBigGUI);
+		const Graphics::Font *font =
+		    Graphics::FontManager::instance().getFontByUsage(Graphics::FontManager::kFontUsageBigGUI);
 		Graphics::Surface ref;
 		ref.create(200, 14, 2);
 		font->drawString(&ref, text.c_str(), 0, 0, 200, 1);
@@ -122,9 +123,9 @@ TEST_F(VirtualKeyboardDisplayTest, ClicksTypeKeysThatASubmitDeliversAsKeyPairs) 
 	bool visible = false;
 	f7();
 	source.gate();
-	click(5, 5);   // a
-	click(45, 5);  // shift
-	click(25, 5);  // b, shifted
+	click(5, 5);  // a
+	click(45, 5); // shift
+	click(25, 5); // b, shifted
 	source.gate();
 	source.action([&] {
 		visible = system.isOverlayVisible();
@@ -225,7 +226,8 @@ TEST_F(VirtualKeyboardDisplayTest, DefaultPositionFollowsTheAlignmentsAndSnapsNe
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.attrs);
-		writePack("pos", packXml(modeXml("normal", "pos.bmp", ""), std::string("initial_mode='normal' ") + c.attrs),
+		writePack("pos",
+		          packXml(modeXml("normal", "pos.bmp", ""), std::string("initial_mode='normal' ") + c.attrs),
 		          {{"pos.bmp", bluePicture(c.w, c.h)}});
 		VirtualKeyboard k;
 		TestSupport::stdoutOf([&] { ASSERT_TRUE(k.loadKeyboardPack("pos")); });
@@ -239,7 +241,11 @@ TEST_F(VirtualKeyboardDisplayTest, DefaultPositionFollowsTheAlignmentsAndSnapsNe
 	kbd->switchMode(kbd->getInitialMode());
 	struct Move {
 		int x, y, toX, toY;
-	} moves[] = {{8, 100, 0, 100}, {-10, 100, -10, 100}, {112, 171, 120, 180}, {300, -9, 300, 0}, {130, 190, 130, 190}};
+	} moves[] = {{8, 100, 0, 100},
+	             {-10, 100, -10, 100},
+	             {112, 171, 120, 180},
+	             {300, -9, 300, 0},
+	             {130, 190, 130, 190}};
 	for (const Move &m : moves) {
 		gui->move((int16)m.x, (int16)m.y);
 		EXPECT_EQ(gui->getBounds().left, m.toX);
@@ -366,7 +372,8 @@ TEST_F(VirtualKeyboardDisplayTest, CrosshairCursorCyclesItsColoursEveryQuarterSe
 	const TestSystem::CursorPaletteCall &pal = system.cursorPaletteCalls().front();
 	EXPECT_EQ(pal.start, 0u);
 	EXPECT_EQ(pal.num, 4u);
-	EXPECT_EQ(pal.colors, std::vector<byte>({255, 255, 255, 0, 255, 255, 255, 0, 171, 171, 171, 0, 87, 87, 87, 0}));
+	EXPECT_EQ(pal.colors,
+	          std::vector<byte>({255, 255, 255, 0, 255, 255, 255, 0, 171, 171, 171, 0, 87, 87, 87, 0}));
 }
 
 TEST_F(VirtualKeyboardDisplayTest, QuitWhileShownQuitsTheProgram) {
@@ -385,7 +392,8 @@ TEST_F(VirtualKeyboardDisplayTest, QuitWhileShownQuitsTheProgram) {
 TEST_F(VirtualKeyboardDisplayTest, OverlaySizeChangeReloadsTheLayoutOrClosesTheKeyboard) {
 	writePack("std",
 	          packXml("<mode name='normal' resolutions='320x240 640x480'>\n"
-	                  "<layout resolution='320x240' bitmap='kbd.bmp'><map>" + rectArea("a", "0,0,20,20") +
+	                  "<layout resolution='320x240' bitmap='kbd.bmp'><map>" +
+	                  rectArea("a", "0,0,20,20") +
 	                  "</map></layout>\n<layout resolution='640x480' bitmap='big.bmp'><map>" +
 	                  rectArea("a", "0,0,40,40") + "</map></layout>\n" + keyEvent("a", 97, 97) +
 	                  typedEvent("ok", "submit") + "</mode>\n"),

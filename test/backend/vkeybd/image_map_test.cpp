@@ -93,7 +93,8 @@ TEST(ImageMapTest, AreasAreUniqueByCaseSensitiveNameAndRemovable) {
 	a->addPoint(0, 10);
 
 	std::string err = TestSupport::stderrOf([&] { EXPECT_EQ(map.createArea("key"), nullptr); });
-	EXPECT_NE(err.find("WARNING: Image map already contains an area with target of 'key'!"), std::string::npos);
+	EXPECT_NE(err.find("WARNING: Image map already contains an area with target of 'key'!"),
+	          std::string::npos);
 	EXPECT_EQ(map.getArea("key")->getPointCount(), 4u); // the first stays as it was
 	EXPECT_NE(map.createArea("KEY"), nullptr);          // another name
 	EXPECT_EQ(map.getAreaCount(), 2u);

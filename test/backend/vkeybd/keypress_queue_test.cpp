@@ -48,7 +48,8 @@ TEST(KeyPressQueueTest, DisplayTextOfOneKeyWithPendingModifiers) {
 	    {0, 400, 0, 0, "[???]", 0, 0},
 	    // The key's own modifiers and the pending ones cancel each other out.
 	    {Common::KBD_SHIFT, 97, 97, Common::KBD_SHIFT, "[a]", 97, 0},
-	    {Common::KBD_CTRL | Common::KBD_ALT, 120, 120, 0, "[Ctrl+Alt+x]", 120, Common::KBD_CTRL | Common::KBD_ALT},
+	    {Common::KBD_CTRL | Common::KBD_ALT, 120, 120, 0, "[Ctrl+Alt+x]", 120,
+	     Common::KBD_CTRL | Common::KBD_ALT},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.shown);

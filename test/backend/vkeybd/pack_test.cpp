@@ -1,8 +1,8 @@
 // Keyboard packs written by the test (XML plus BMP pictures) loaded from a directory and from a ZIP
 // made with zip: the modes, areas and events they produce, where packs are looked for, the choice of
 // a layout for the overlay size, re-checking it for a new size, and the parser's error messages.
-#include "backend/vkeybd/virtual-keyboard-parser.h"
 #include "backend/vkeybd/virtual-keyboard-gui.h"
+#include "backend/vkeybd/virtual-keyboard-parser.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -120,10 +120,12 @@ TEST_F(VirtualKeyboardPackTest, DirectoryPackBecomesModesAreasAndEvents) {
 TEST_F(VirtualKeyboardPackTest, ZipPackMadeWithZipAndImageMagickPictures) {
 	if (TestSupport::runTool("command -v zip && command -v convert").empty())
 		GTEST_SKIP() << "zip or ImageMagick missing";
-	const std::string xml = packXml(modeXml("normal", "Pics/Kbd.bmp", rectArea("a", "0,0,20,20"), keyEvent("a", 97, 97)));
+	const std::string xml =
+	    packXml(modeXml("normal", "Pics/Kbd.bmp", rectArea("a", "0,0,20,20"), keyEvent("a", 97, 97)));
 	writeFile(dir.file("zp.xml"), xml);
 	std::filesystem::create_directory(dir.file("Pics"));
-	TestSupport::runTool("cd '" + dir.path() + "' && convert -size 40x20 xc:'rgb(255,0,0)' -type TrueColor BMP3:Pics/Kbd.bmp"
+	TestSupport::runTool("cd '" + dir.path() +
+	                     "' && convert -size 40x20 xc:'rgb(255,0,0)' -type TrueColor BMP3:Pics/Kbd.bmp"
 	                     " && zip -q zp.zip zp.xml Pics/Kbd.bmp && rm -r zp.xml Pics");
 	ASSERT_TRUE(std::filesystem::exists(dir.file("zp.zip")));
 	ASSERT_FALSE(std::filesystem::exists(dir.file("zp.xml")));
@@ -139,12 +141,14 @@ TEST_F(VirtualKeyboardPackTest, ZipPackMadeWithZipAndImageMagickPictures) {
 	EXPECT_EQ(normal->imageMap.findMapArea(3, 3), "a");
 
 	// A ZIP without the description, and a file that is no ZIP at all.
-	TestSupport::runTool("cd '" + dir.path() + "' && echo x > other.txt && zip -q nox.zip other.txt && echo junk > junk.zip");
+	TestSupport::runTool("cd '" + dir.path() +
+	                     "' && echo x > other.txt && zip -q nox.zip other.txt && echo junk > junk.zip");
 	for (const char *name : {"nox", "junk"}) {
 		SCOPED_TRACE(name);
 		VirtualKeyboard other;
 		const std::string err = TestSupport::stderrOf([&] { EXPECT_FALSE(other.loadKeyboardPack(name)); });
-		const std::string expected = std::string("Could not find ") + name + ".xml file in " + name + ".zip keyboard pack";
+		const std::string expected =
+		    std::string("Could not find ") + name + ".xml file in " + name + ".zip keyboard pack";
 		EXPECT_NE(err.find(expected), std::string::npos) << err;
 		EXPECT_NE(err.find("Keyboard pack not found"), std::string::npos) << err;
 	}
@@ -160,9 +164,9 @@ TEST_F(VirtualKeyboardPackTest, PackIsLookedForInOneConfiguredDirectoryThenTheWo
 		bool setVkeybdpath, inVkeybdpath, setExtrapath, inExtrapath, inCwd;
 		const char *found; // the initial mode of the pack loaded, or null
 	} cases[] = {
-	    {true, true, true, true, true, "v"},     {true, false, true, true, true, "c"},
-	    {true, false, true, true, false, nullptr}, {false, false, true, true, true, "e"},
-	    {false, false, true, false, true, "c"},    {false, false, false, false, true, "c"},
+	    {true, true, true, true, true, "v"},          {true, false, true, true, true, "c"},
+	    {true, false, true, true, false, nullptr},    {false, false, true, true, true, "e"},
+	    {false, false, true, false, true, "c"},       {false, false, false, false, true, "c"},
 	    {false, false, false, false, false, nullptr},
 	};
 	for (const Case &c : cases) {
@@ -173,7 +177,8 @@ TEST_F(VirtualKeyboardPackTest, PackIsLookedForInOneConfiguredDirectoryThenTheWo
 			setConfig("vkeybdpath", dir.path());
 		if (c.setExtrapath)
 			setConfig("extrapath", extra.path());
-		const std::pair<const TempDir *, bool> places[] = {{&dir, c.inVkeybdpath}, {&extra, c.inExtrapath}, {&cwd, c.inCwd}};
+		const std::pair<const TempDir *, bool> places[] = {
+		    {&dir, c.inVkeybdpath}, {&extra, c.inExtrapath}, {&cwd, c.inCwd}};
 		const char *names[] = {"v", "e", "c"};
 		for (int i = 0; i < 3; ++i) {
 			std::filesystem::remove(places[i].first->file("p.xml"));
@@ -204,9 +209,9 @@ TEST_F(VirtualKeyboardPackTest, LayoutIsChosenForTheOverlaySize) {
 		const char *resolutions;
 		const char *chosen;
 	} cases[] = {
-	    {320, 240, "320x200 640x480", "320x200"}, {320, 240, "320x200,320x280", "320x200"},
+	    {320, 240, "320x200 640x480", "320x200"},          {320, 240, "320x200,320x280", "320x200"},
 	    {320, 240, "640x480, 320x240 320x200", "320x240"}, {320, 240, "800x600", "800x600"},
-	    {640, 480, "320x200 640x400", "640x400"}, {320, 200, "320x240 ,, 320x200", "320x200"},
+	    {640, 480, "320x200 640x400", "640x400"},          {320, 200, "320x240 ,, 320x200", "320x200"},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.resolutions);
@@ -221,8 +226,8 @@ TEST_F(VirtualKeyboardPackTest, LayoutIsChosenForTheOverlaySize) {
 			layouts += "<layout resolution='" + res + "' bitmap='" + pic + "'><map/></layout>\n";
 			++i;
 		}
-		writeFile(dir.file("r.xml"), packXml("<mode name='normal' resolutions='" + std::string(c.resolutions) + "'>\n" +
-		                                     layouts + "</mode>\n"));
+		writeFile(dir.file("r.xml"), packXml("<mode name='normal' resolutions='" +
+		                                     std::string(c.resolutions) + "'>\n" + layouts + "</mode>\n"));
 		VirtualKeyboard kbd;
 		TestSupport::stdoutOf([&] { ASSERT_TRUE(kbd.loadKeyboardPack("r")); });
 		EXPECT_EQ(kbd.getInitialMode()->resolution, c.chosen);
@@ -230,13 +235,16 @@ TEST_F(VirtualKeyboardPackTest, LayoutIsChosenForTheOverlaySize) {
 }
 
 TEST_F(VirtualKeyboardPackTest, ResolutionCheckReloadsOnlyTheLayoutsANewSizeSelects) {
-	const std::string xml = packXml(
-	    "<mode name='normal' resolutions='320x240 640x480'>\n"
-	    "<layout resolution='320x240' bitmap='small.bmp'><map>" + rectArea("a", "0,0,20,20") + "</map></layout>\n"
-	    "<layout resolution='640x480' bitmap='big.bmp' display_font_color='0,255,0'><map>" +
-	    rectArea("a", "0,0,40,40") + rectArea("display_area", "0,50,300,80") + "</map></layout>\n" +
-	    keyEvent("a", 97, 97) + "</mode>\n" +
-	    "<mode name='fixed' resolutions='320x240'><layout resolution='320x240' bitmap='small.bmp'><map/></layout></mode>\n");
+	const std::string xml =
+	    packXml("<mode name='normal' resolutions='320x240 640x480'>\n"
+	            "<layout resolution='320x240' bitmap='small.bmp'><map>" +
+	            rectArea("a", "0,0,20,20") +
+	            "</map></layout>\n"
+	            "<layout resolution='640x480' bitmap='big.bmp' display_font_color='0,255,0'><map>" +
+	            rectArea("a", "0,0,40,40") + rectArea("display_area", "0,50,300,80") + "</map></layout>\n" +
+	            keyEvent("a", 97, 97) + "</mode>\n" +
+	            "<mode name='fixed' resolutions='320x240'><layout resolution='320x240' "
+	            "bitmap='small.bmp'><map/></layout></mode>\n");
 	writePack("rc", xml, {{"small.bmp", bluePicture(100, 30)}, {"big.bmp", bluePicture(300, 100)}});
 	VirtualKeyboard kbd;
 	TestSupport::stdoutOf([&] { ASSERT_TRUE(kbd.loadKeyboardPack("rc")); });
@@ -254,8 +262,8 @@ TEST_F(VirtualKeyboardPackTest, ResolutionCheckReloadsOnlyTheLayoutsANewSizeSele
 	EXPECT_EQ(normal->displayFontColor, overlayColor(0, 255, 0));
 	EXPECT_EQ(rectText(normal->displayArea), "0,50,300,80");
 	EXPECT_EQ(normal->imageMap.findMapArea(30, 30), "a");
-	EXPECT_EQ(normal->events.size(), 1u);   // events are kept
-	EXPECT_EQ(fixed->image, fixedImage);    // a mode whose choice did not change is left alone
+	EXPECT_EQ(normal->events.size(), 1u); // events are kept
+	EXPECT_EQ(fixed->image, fixedImage);  // a mode whose choice did not change is left alone
 	EXPECT_EQ(kbd.getDisplay()->getBounds().width(), 300);
 
 	// Back, and then to a size whose layout picture has gone: the check fails.
@@ -280,35 +288,48 @@ TEST_F(VirtualKeyboardPackTest, BadPacksFailWithTheParsersMessages) {
 		std::string xml;
 		std::string message;
 	} cases[] = {
-	    {"<?xml version = '1.0'?>\n<keyboard initial_mode='normal'>\n<mode name='normal'", "Unexpected end of file."},
+	    {"<?xml version = '1.0'?>\n<keyboard initial_mode='normal'>\n<mode name='normal'",
+	     "Unexpected end of file."},
 	    {"<keyboard initial_mode='normal'></keyboard>", "Expecting XML header."},
 	    {"<?xml version = '1.0'?>\n", "Initial mode of keyboard pack not defined"},
 	    {packXml(okMode, "initial_mode='Normal'"), "Initial mode of keyboard pack not defined"},
-	    {packXml(okMode) + "<keyboard initial_mode='normal'></keyboard>", "Only a single keyboard element is allowed"},
+	    {packXml(okMode) + "<keyboard initial_mode='normal'></keyboard>",
+	     "Only a single keyboard element is allowed"},
 	    {packXml(okMode + modeXml("NORMAL", "kbd.bmp", "")), "Mode 'NORMAL' has already been defined"},
-	    {packXml("<mode name='normal' resolutions='640x480 big 320x240'></mode>"), "Invalid resolution specification"},
+	    {packXml("<mode name='normal' resolutions='640x480 big 320x240'></mode>"),
+	     "Invalid resolution specification"},
 	    {packXml("<mode name='normal' resolutions=' , '></mode>"), "No acceptable resolution was found"},
-	    {packXml("<mode name='normal' resolutions='320x240'><layout resolution='320X240' bitmap='kbd.bmp'/></mode>"),
+	    {packXml("<mode name='normal' resolutions='320x240'><layout resolution='320X240' "
+	             "bitmap='kbd.bmp'/></mode>"),
 	     "'320x240' layout missing from 'normal' mode"},
 	    {packXml(modeXml("normal", "missing.bmp", "")), "Bitmap 'missing.bmp' not found"},
 	    {packXml(modeXml("normal", "notes.txt", "")), "Error loading bitmap 'notes.txt'"},
-	    {packXml(modeXml("normal", "kbd.bmp", "", "", "transparent_color='1,2'")), "Could not parse color value"},
-	    {packXml(modeXml("normal", "kbd.bmp", "", "", "display_font_color='red'")), "Could not parse color value"},
+	    {packXml(modeXml("normal", "kbd.bmp", "", "", "transparent_color='1,2'")),
+	     "Could not parse color value"},
+	    {packXml(modeXml("normal", "kbd.bmp", "", "", "display_font_color='red'")),
+	     "Could not parse color value"},
 	    {withArea(rectArea("a", "10, 20, 5, 30")), "Rect area is not a valid rectangle"},
 	    {withArea(rectArea("a", "10,20,30")), "Invalid coords for rect area"},
 	    {withArea(rectArea("a", "0,0,40000,10")), "Invalid coords for rect area"},
 	    {withArea(rectArea("Display_Area", "10,20,30")), "Invalid coords for rect area"},
 	    {withArea("<area shape='poly' coords='10,10,20,10' target='p'/>"), "Invalid coords for polygon area"},
-	    {withArea("<area shape='poly' coords='10,10 20,10 20' target='p'/>"), "Invalid coords for polygon area"},
-	    {withArea("<area shape='poly' coords='10,10 x,10 20,20' target='p'/>"), "Invalid coords for polygon area"},
+	    {withArea("<area shape='poly' coords='10,10 20,10 20' target='p'/>"),
+	     "Invalid coords for polygon area"},
+	    {withArea("<area shape='poly' coords='10,10 x,10 20,20' target='p'/>"),
+	     "Invalid coords for polygon area"},
 	    {withArea("<area shape='circle' coords='1,1,2' target='c'/>"), "Area shape 'circle' not known"},
-	    {withArea("<area shape='poly' coords='1,1 5,1 5,5' target='display_area'/>"), "display_area must be a rect area"},
-	    {withArea(rectArea("a", "0,0,20,20") + rectArea("a", "20,0,40,20")), "Area 'a' has already been defined"},
-	    {withArea("<area shape='rect' coords='0,0,20,20'/>"), "Missing required property 'target' inside key 'area'"},
-	    {withArea("<area shape='rect' coords='0,0,2,2' target='a' colour='red'/>"), "Unhandled property inside key 'area'."},
+	    {withArea("<area shape='poly' coords='1,1 5,1 5,5' target='display_area'/>"),
+	     "display_area must be a rect area"},
+	    {withArea(rectArea("a", "0,0,20,20") + rectArea("a", "20,0,40,20")),
+	     "Area 'a' has already been defined"},
+	    {withArea("<area shape='rect' coords='0,0,20,20'/>"),
+	     "Missing required property 'target' inside key 'area'"},
+	    {withArea("<area shape='rect' coords='0,0,2,2' target='a' colour='red'/>"),
+	     "Unhandled property inside key 'area'."},
 	    {withArea(keyEvent("a", 97, 97)), "Unexpected key in the active scope ('event')."},
 	    {withEvent(keyEvent("a", 97, 97) + keyEvent("a", 98, 98)), "Event 'a' has already been defined"},
-	    {withEvent("<event name='a' type='key' code='97'/>"), "Key event element must contain code and ascii attributes"},
+	    {withEvent("<event name='a' type='key' code='97'/>"),
+	     "Key event element must contain code and ascii attributes"},
 	    {withEvent(typedEvent("a", "modifier")), "Key modifier element must contain modifier attributes"},
 	    {withEvent(typedEvent("a", "switch_mode")), "Switch mode event element must contain mode attribute"},
 	    {withEvent(typedEvent("a", "jump")), "Event type 'jump' not known"},
@@ -327,7 +348,8 @@ TEST_F(VirtualKeyboardPackTest, BadPacksFailWithTheParsersMessages) {
 
 	// Pictures that are no 24-bit BMP, or cut short.
 	const std::string good = bluePicture(20, 10);
-	for (const std::string &pic : {good.substr(0, 60), std::string("BM") + std::string(60, '\xff'), std::string()}) {
+	for (const std::string &pic :
+	     {good.substr(0, 60), std::string("BM") + std::string(60, '\xff'), std::string()}) {
 		const std::string e = failedLoad(packXml(modeXml("normal", "kbd.bmp", "")), "kbd.bmp", pic);
 		EXPECT_NE(e.find("Parser error: Error loading bitmap 'kbd.bmp'"), std::string::npos) << e;
 	}

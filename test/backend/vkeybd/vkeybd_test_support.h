@@ -109,8 +109,8 @@ inline std::string packXml(const std::string &modes,
 // A mode with one layout for 320x240 of the given picture, areas and events.
 inline std::string modeXml(const std::string &name, const std::string &bitmap, const std::string &areas,
                            const std::string &events = "", const std::string &layoutAttrs = "") {
-	return "<mode name='" + name + "' resolutions='320x240'>\n<layout resolution='320x240' bitmap='" + bitmap +
-	       "' " + layoutAttrs + ">\n<map>\n" + areas + "</map>\n</layout>\n" + events + "</mode>\n";
+	return "<mode name='" + name + "' resolutions='320x240'>\n<layout resolution='320x240' bitmap='" +
+	       bitmap + "' " + layoutAttrs + ">\n<map>\n" + areas + "</map>\n</layout>\n" + events + "</mode>\n";
 }
 
 inline std::string rectArea(const std::string &target, const std::string &coords) {
@@ -125,7 +125,8 @@ inline std::string keyEvent(const std::string &name, int code, int ascii, const 
 	return e + "/>\n";
 }
 
-inline std::string typedEvent(const std::string &name, const std::string &type, const std::string &extra = "") {
+inline std::string typedEvent(const std::string &name, const std::string &type,
+                              const std::string &extra = "") {
 	return "<event name='" + name + "' type='" + type + "' " + extra + "/>\n";
 }
 
@@ -153,7 +154,8 @@ inline std::string standardPack() {
 	const std::string symbols =
 	    modeXml("Symbols", "sym.bmp", rectArea("one", "0,0,20,20") + rectArea("back", "20,0,40,20"),
 	            keyEvent("one", 49, 49) + typedEvent("back", "switch_mode", "mode='NORMAL'") +
-	                keyEvent("ret", 13, 13) + keyEvent("mods", 13, 13, "shift ctrl") + keyEvent("caps", 1, 1, "Shift"));
+	                keyEvent("ret", 13, 13) + keyEvent("mods", 13, 13, "shift ctrl") +
+	                keyEvent("caps", 1, 1, "Shift"));
 	return packXml(normal + symbols, "initial_mode='normal' h_align='Center' v_align='bottom'");
 }
 
@@ -178,7 +180,8 @@ protected:
 	}
 
 	void setConfig(const std::string &key, const std::string &value) {
-		Common::ConfigManager::instance().set(key.c_str(), value.c_str(), Common::ConfigManager::kTransientDomain);
+		Common::ConfigManager::instance().set(key.c_str(), value.c_str(),
+		                                      Common::ConfigManager::kTransientDomain);
 	}
 
 	// Writes name.xml and the pictures into the pack directory.
@@ -192,9 +195,7 @@ protected:
 	uint16 overlayColor(uint8 r, uint8 g, uint8 b) const {
 		return (uint16)system.getOverlayFormat().RGBToColor(r, g, b);
 	}
-	uint16 overlayPixel(int x, int y) const {
-		return *(const uint16 *)system.overlay().getBasePtr(x, y);
-	}
+	uint16 overlayPixel(int x, int y) const { return *(const uint16 *)system.overlay().getBasePtr(x, y); }
 };
 
 // Backend events released in steps: everything up to the first gate is available at once; each gate
