@@ -61,8 +61,9 @@ public:
 	// file that cannot be read is never written over in this run.
 	void loadConfigFile(const String &filename);
 	// Replaces the transient, application and game domains by those of the stream. A malformed file is
-	// fatal ("Config file buggy: ..."); a read error stops with what was read, with a warning, and the
-	// file is then never written over in this run.
+	// fatal ("Config file buggy: ..."), and so is a line holding a zero byte (a "Junk found" line, the
+	// zero shown as "\0"); a read error stops with what was read, with a warning, and the file is then
+	// never written over in this run.
 	void loadFromStream(SeekableReadStream &stream);
 	// As loadFromStream, but a malformed file is not fatal: false, with the fatal message in failure
 	// and the domains holding what was read before the fault. For tools that check files (the fuzz

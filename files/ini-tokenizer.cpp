@@ -16,7 +16,7 @@ IniLine IniLineTokenizer::tokenize(const String &line) const {
 	const char *begin = line.c_str();
 	const char *lineEnd = begin + line.size();
 
-	if (strchr(_commentChars, line[0])) {
+	if (line[0] != 0 && strchr(_commentChars, line[0])) {
 		result.kind = IniLine::kComment;
 		result.text = line;
 		return result;

@@ -46,6 +46,10 @@ TEST(IniLineTokenizerTest, SplitsLinesByTheRulesOfEachSyntax) {
 	    {"=", IniLine::kKeyValue, IniLine::kKeyValue, "|", nullptr},
 	    {"\tnovalue  ", IniLine::kJunk, IniLine::kJunk, "novalue  ", nullptr},
 	};
+	// A zero byte is an ordinary character, not the end of the line.
+	const IniLine zero = config.tokenize(Common::String("\0#=1", 4));
+	EXPECT_EQ(IniLine::kKeyValue, zero.kind);
+	EXPECT_EQ(std::string("\0#", 2), std::string(zero.key.c_str(), zero.key.size()));
 	for (const Case &c : cases) {
 		for (int which = 0; which < 2; ++which) {
 			const IniLine line = (which == 0 ? config : ini).tokenize(c.line);
