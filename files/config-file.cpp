@@ -17,6 +17,9 @@ bool isNameChar(char c) {
 	       c == '_' || c == '.';
 }
 
+// The INI line rules: "#", ";" and "(" open a comment.
+constexpr IniLineTokenizer kTokenizer("#;(", isNameChar);
+
 bool hasLineBreak(const String &text) {
 	return text.contains('\n') || text.contains('\r');
 }
@@ -138,7 +141,6 @@ bool ConfigFile::saveToSaveFile(const char *filename) {
 }
 
 bool ConfigFile::loadFromStream(SeekableReadStream &stream) {
-	static const IniLineTokenizer tokenizer("#;(", isNameChar);
 	Section section;
 	KeyValue kv;
 	String comment;
@@ -146,7 +148,7 @@ bool ConfigFile::loadFromStream(SeekableReadStream &stream) {
 
 	while (!stream.eos() && !stream.err()) {
 		lineno++;
-		const IniLine line = tokenizer.tokenize(stream.readLine());
+		const IniLine line = kTokenizer.tokenize(stream.readLine());
 
 		switch (line.kind) {
 			case IniLine::kBlank:

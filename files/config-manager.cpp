@@ -32,7 +32,7 @@ bool isDomainNameChar(char c) {
 }
 
 // The configuration file's line rules: "#" opens a comment.
-const IniLineTokenizer kTokenizer("#", isDomainNameChar);
+constexpr IniLineTokenizer kTokenizer("#", isDomainNameChar);
 
 // For a message: the text after its leading white space, each zero byte shown as a backslash and "0".
 String showZeroBytes(const String &text) {

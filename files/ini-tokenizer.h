@@ -37,7 +37,7 @@ class IniLineTokenizer {
 public:
 	// commentChars: the characters that open a comment in the first column; isNameChar: whether a
 	// character may stand in a section name.
-	IniLineTokenizer(const char *commentChars, bool (*isNameChar)(char))
+	constexpr IniLineTokenizer(const char *commentChars, bool (*isNameChar)(char))
 	    : _commentChars(commentChars), _isNameChar(isNameChar) {}
 
 	// Splits the line (without its line end; zero bytes count as ordinary characters).
