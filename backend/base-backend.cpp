@@ -4,6 +4,7 @@
 
 #include "backend/events/default-events.h"
 #include "backend/events/event-seams.h"
+#include "files/config-manager.h"
 #include "files/fs.h"
 #include "graphics/surface.h"
 
@@ -40,8 +41,7 @@ void BaseBackend::fillScreen(uint32 col) {
 }
 
 Common::SeekableReadStream *BaseBackend::createConfigReadStream() {
-	Common::FSNode file(kConfigFileName);
-	return file.createReadStream();
+	return Common::openConfigReadStream(Common::FSNode(kConfigFileName));
 }
 
 Common::WriteStream *BaseBackend::createConfigWriteStream() {

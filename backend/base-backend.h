@@ -25,7 +25,8 @@ public:
 	// that yields no pixels leaves the screen as it is.
 	void fillScreen(uint32 col) override;
 
-	// ".tavrionrc" in the working directory opened for reading; null when it cannot be opened.
+	// ".tavrionrc" in the working directory opened for reading; null when there is none, a stream that
+	// fails at once when it exists but cannot be read (Common::openConfigReadStream).
 	Common::SeekableReadStream *createConfigReadStream() override;
 	// ".tavrionrc" in the working directory, created or replaced; null when it cannot be opened.
 	Common::WriteStream *createConfigWriteStream() override;

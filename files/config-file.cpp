@@ -1,11 +1,10 @@
 #include "files/config-file.h"
 
-#include <ctype.h>
-
 #include "core/stream.h"
 #include "core/system.h"
 #include "core/textconsole.h"
 #include "files/file.h"
+#include "files/ini-tokenizer.h"
 #include "files/savefile.h"
 
 namespace Common {
@@ -17,6 +16,9 @@ bool isNameChar(char c) {
 	return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
 	       c == '_' || c == '.';
 }
+
+// The INI line rules: "#", ";" and "(" open a comment.
+constexpr IniLineTokenizer kTokenizer("#;(", isNameChar);
 
 bool hasLineBreak(const String &text) {
 	return text.contains('\n') || text.contains('\r');
@@ -146,58 +148,41 @@ bool ConfigFile::loadFromStream(SeekableReadStream &stream) {
 
 	while (!stream.eos() && !stream.err()) {
 		lineno++;
-		const String line = stream.readLine();
+		const IniLine line = kTokenizer.tokenize(stream.readLine());
 
-		if (line.empty()) {
-			continue;
-		} else if (line[0] == '#' || line[0] == ';' || line[0] == '(') {
-			comment += line;
-			comment += "\n";
-		} else if (line[0] == '[') {
-			const char *p = line.c_str() + 1;
-			const char *lineEnd = line.c_str() + line.size();
-			while (p < lineEnd && isNameChar(*p))
-				p++;
-
-			if (p >= lineEnd)
+		switch (line.kind) {
+			case IniLine::kBlank:
+				break;
+			case IniLine::kComment:
+				comment += line.text;
+				comment += "\n";
+				break;
+			case IniLine::kSectionUnclosed:
 				error("ConfigFile::loadFromStream: missing ] in line %d", lineno);
-			else if (*p != ']')
+			case IniLine::kSectionBadChar:
 				error("ConfigFile::loadFromStream: Invalid character '%c' occured in section name in line %d",
-				      *p, lineno);
-
-			if (!section.name.empty())
-				sections.push_back(section);
-
-			section.name = String(line.c_str() + 1, p);
-			section.keys.clear();
-			section.comment = comment;
-			comment.clear();
-		} else {
-			const char *t = line.c_str();
-			const char *lineEnd = t + line.size();
-			while (t < lineEnd && isspace((byte)*t))
-				t++;
-			if (t >= lineEnd)
-				continue;
-
-			if (section.name.empty())
-				error("ConfigFile::loadFromStream: Key/value pair found outside a section in line %d",
-				      lineno);
-
-			const char *p = t;
-			while (p < lineEnd && *p != '=')
-				p++;
-			if (p >= lineEnd)
-				error("Config file buggy: Junk found in line line %d: '%s'", lineno, t);
-
-			kv.key = String(t, p);
-			kv.value = String(p + 1, lineEnd);
-			kv.key.trim();
-			kv.value.trim();
-			kv.comment = comment;
-			comment.clear();
-
-			section.keys.push_back(kv);
+				      line.badChar, lineno);
+			case IniLine::kSection:
+				if (!section.name.empty())
+					sections.push_back(section);
+				section.name = line.name;
+				section.keys.clear();
+				section.comment = comment;
+				comment.clear();
+				break;
+			case IniLine::kKeyValue:
+			case IniLine::kJunk:
+				if (section.name.empty())
+					error("ConfigFile::loadFromStream: Key/value pair found outside a section in line %d",
+					      lineno);
+				if (line.kind == IniLine::kJunk)
+					error("Config file buggy: Junk found in line line %d: '%s'", lineno, line.text.c_str());
+				kv.key = line.key;
+				kv.value = line.value;
+				kv.comment = comment;
+				comment.clear();
+				section.keys.push_back(kv);
+				break;
 		}
 	}
 

@@ -11,6 +11,7 @@
 #include "core/textconsole.h"
 #include "files/file.h"
 #include "files/fs.h"
+#include "files/ini-tokenizer.h"
 #include "files/replacing-stream.h"
 
 DECLARE_SINGLETON(Common::ConfigManager)
@@ -28,6 +29,24 @@ const char *const kCommandLineMark = "id_came_from_command_line";
 // A character a domain header may hold.
 bool isDomainNameChar(char c) {
 	return isalnum((byte)c) || c == '-' || c == '_';
+}
+
+// The configuration file's line rules: "#" opens a comment.
+constexpr IniLineTokenizer kTokenizer("#", isDomainNameChar);
+
+// For a message: the text after its leading white space, each zero byte shown as a backslash and "0".
+String showZeroBytes(const String &text) {
+	uint32 i = 0;
+	while (i < text.size() && isspace((byte)text[i]))
+		++i;
+	String shown;
+	for (; i < text.size(); ++i) {
+		if (text[i] == 0)
+			shown += "\\0";
+		else
+			shown += text[i];
+	}
+	return shown;
 }
 
 // True when every character of the name may stand in a header; the empty name is valid.
@@ -126,19 +145,42 @@ void writeText(WriteStream &stream, const String &text) {
 	stream.write(text.c_str(), text.size());
 }
 
+// What a configuration file that could not be opened reads as: a stream in its error state.
+class UnreadableStream : public SeekableReadStream {
+public:
+	bool err() const override { return true; }
+	bool eos() const override { return false; }
+	uint32 read(void *, uint32) override { return 0; }
+	int32 pos() const override { return 0; }
+	int32 size() const override { return 0; }
+	bool seek(int32, int) override { return false; }
+};
+
 } // End of anonymous namespace
 
-ConfigManager::ConfigManager() : _activeDomain(nullptr), _loadFailed(false) {}
+ConfigManager::ConfigManager() : _activeDomain(nullptr), _loadFailed(false), _writeFailureReported(false) {}
 
 ConfigManager::~ConfigManager() {}
+
+SeekableReadStream *openConfigReadStream(const FSNode &node) {
+	if (!node.exists() || node.isDirectory())
+		return node.createReadStream(); // null, with the node's warning
+	SeekableReadStream *stream = node.createReadStream();
+	if (stream)
+		return stream;
+	warning("Unable to read configuration file: %s", node.getPath().c_str());
+	return new UnreadableStream();
+}
 
 // File ----------------------------------------------------------------------------------------------
 
 void ConfigManager::loadDefaultConfigFile() {
 	_loadFailed = false;
+	_writeFailureReported = false;
 	_filename.clear();
 	SeekableReadStream *stream = g_system ? g_system->createConfigReadStream() : nullptr;
 	if (stream) {
+		// A file that could not be read (the stream fails at once) is not written over below.
 		loadFromStream(*stream);
 		delete stream;
 	}
@@ -147,6 +189,7 @@ void ConfigManager::loadDefaultConfigFile() {
 
 void ConfigManager::loadConfigFile(const String &filename) {
 	_loadFailed = false;
+	_writeFailureReported = false;
 	_filename = filename;
 
 	FSNode node(filename);
@@ -178,6 +221,7 @@ bool ConfigManager::loadFromStream(SeekableReadStream &stream, String &failure) 
 	_gameDomains.clear();
 	_transientDomain = Domain();
 	_domainSaveOrder.clear();
+	_inSaveOrder.clear();
 	// The active game domain is gone with the others; it is looked up again at the end.
 	_activeDomain = nullptr;
 
@@ -188,51 +232,50 @@ bool ConfigManager::loadFromStream(SeekableReadStream &stream, String &failure) 
 
 	while (!stream.eos() && !stream.err()) {
 		++lineno;
-		const String line = stream.readLine();
+		// Zero bytes are kept so that a line holding one is refused rather than cut short.
+		const String text = readLineWithZeros(stream);
 		if (stream.err())
 			break;
 
-		if (line.empty())
+		if (memchr(text.c_str(), 0, text.size())) {
+			failure = String::printf("Config file buggy: Junk found in line line %d: '%s'", lineno,
+			                         showZeroBytes(text).c_str());
+			parsed = false;
+			break;
+		}
+
+		const IniLine line = kTokenizer.tokenize(text);
+		if (line.kind == IniLine::kBlank)
 			continue;
 
-		if (line[0] == '#') {
-			comment += line;
+		if (line.kind == IniLine::kComment) {
+			comment += line.text;
 			comment += "\n";
 			continue;
 		}
 
-		if (line[0] == '[') {
-			const char *begin = line.c_str() + 1;
-			const char *p = begin;
-			while (isDomainNameChar(*p))
-				++p;
-			if (*p == 0) {
-				failure = String::printf("Config file buggy: missing ] in line %d", lineno);
-				parsed = false;
-				break;
-			}
-			if (*p != ']') {
-				failure = String::printf(
-				    "Config file buggy: Invalid character '%c' occurred in section name in line %d", *p,
-				    lineno);
-				parsed = false;
-				break;
-			}
-			domain = String(begin, p);
+		if (line.kind == IniLine::kSectionUnclosed) {
+			failure = String::printf("Config file buggy: missing ] in line %d", lineno);
+			parsed = false;
+			break;
+		}
+		if (line.kind == IniLine::kSectionBadChar) {
+			failure = String::printf(
+			    "Config file buggy: Invalid character '%c' occurred in section name in line %d", line.badChar,
+			    lineno);
+			parsed = false;
+			break;
+		}
+		if (line.kind == IniLine::kSection) {
+			domain = line.name;
 			if (domain == kApplicationDomain)
 				_appDomain.setDomainComment(comment);
 			else
 				_gameDomains[domain].setDomainComment(comment);
 			comment.clear();
-			_domainSaveOrder.push_back(domain);
+			addToSaveOrder(domain);
 			continue;
 		}
-
-		const char *t = line.c_str();
-		while (isspace((byte)*t))
-			++t;
-		if (*t == 0)
-			continue;
 
 		if (domain.empty()) {
 			failure =
@@ -241,30 +284,28 @@ bool ConfigManager::loadFromStream(SeekableReadStream &stream, String &failure) 
 			break;
 		}
 
-		const char *equals = strchr(t, '=');
-		if (!equals) {
-			failure = String::printf("Config file buggy: Junk found in line line %d: '%s'", lineno, t);
+		if (line.kind == IniLine::kJunk) {
+			failure = String::printf("Config file buggy: Junk found in line line %d: '%s'", lineno,
+			                         line.text.c_str());
 			parsed = false;
 			break;
 		}
 
-		String key(t, equals);
-		String value(equals + 1);
-		key.trim();
-		value.trim();
-
 		// A key that could not be written back as itself (" #x=1" reads as the key "#x") is dropped.
-		if (checkStorable(key, value)) {
-			set(key, value, domain);
+		if (checkStorable(line.key, line.value)) {
+			set(line.key, line.value, domain);
 			Domain &owner = domain == kApplicationDomain ? _appDomain : _gameDomains[domain];
-			owner.setKVComment(key, comment);
+			owner.setKVComment(line.key, comment);
 		}
 		comment.clear();
 	}
 
 	if (stream.err()) {
-		warning("Unable to read the configuration file beyond line %d; it will not be written back",
-		        lineno - 1);
+		// A stream that failed before the first line comes from a file that could not be opened, which
+		// its opener has reported.
+		if (lineno > 0)
+			warning("Unable to read the configuration file beyond line %d; it will not be written back",
+			        lineno - 1);
 		_loadFailed = true;
 	}
 
@@ -282,8 +323,10 @@ void ConfigManager::flushToDisk() {
 		if (!g_system)
 			return;
 		WriteStream *stream = g_system->createConfigWriteStream();
-		if (!stream)
+		if (!stream) {
+			reportWriteFailure("Unable to write the configuration file");
 			return;
+		}
 		CheckedWriteStream out(*stream);
 		writeAllDomains(out);
 		out.flush();
@@ -291,15 +334,18 @@ void ConfigManager::flushToDisk() {
 		const bool failed = out.err();
 		delete stream;
 		if (failed)
-			warning("Unable to write the configuration file completely");
+			reportWriteFailure("Unable to write the configuration file completely");
+		else
+			_writeFailureReported = false;
 		return;
 	}
 
 	// The new file replaces the old one only once it is complete. The node gives the path as the file
 	// system sees it ("~/" expanded).
+	const String failure = String::printf("Unable to write configuration file: %s", _filename.c_str());
 	WriteStream *file = ReplacingWriteStream::make(FSNode(_filename).getPath());
 	if (!file) {
-		warning("Unable to write configuration file: %s", _filename.c_str());
+		reportWriteFailure(failure);
 		return;
 	}
 
@@ -310,16 +356,29 @@ void ConfigManager::flushToDisk() {
 	const bool failed = out.err() || file->err();
 	delete file;
 	if (failed)
-		warning("Unable to write configuration file: %s", _filename.c_str());
+		reportWriteFailure(failure);
+	else
+		_writeFailureReported = false;
+}
+
+void ConfigManager::reportWriteFailure(const String &message) {
+	// Every save of the run fails alike (a read-only folder, a full disk): one warning says it.
+	if (_writeFailureReported)
+		return;
+	_writeFailureReported = true;
+	warning("%s", message.c_str());
+}
+
+void ConfigManager::addToSaveOrder(const String &domName) {
+	_domainSaveOrder.push_back(domName);
+	_inSaveOrder.setVal(domName, true);
 }
 
 void ConfigManager::writeAllDomains(WriteStream &stream) {
-	bool applicationWritten = false;
 	for (uint i = 0; i < _domainSaveOrder.size(); ++i) {
 		const String &name = _domainSaveOrder[i];
 		if (name == kApplicationDomain) {
 			writeDomain(stream, name, _appDomain);
-			applicationWritten = true;
 		} else {
 			DomainMap::const_iterator d = _gameDomains.find(name);
 			if (d != _gameDomains.end())
@@ -327,14 +386,11 @@ void ConfigManager::writeAllDomains(WriteStream &stream) {
 		}
 	}
 
-	if (!applicationWritten)
+	if (!_inSaveOrder.contains(kApplicationDomain))
 		writeDomain(stream, kApplicationDomain, _appDomain);
 
 	for (DomainMap::const_iterator d = _gameDomains.begin(); d != _gameDomains.end(); ++d) {
-		bool inSaveOrder = false;
-		for (uint i = 0; i < _domainSaveOrder.size() && !inSaveOrder; ++i)
-			inSaveOrder = _domainSaveOrder[i] == d->_key;
-		if (!inSaveOrder)
+		if (!_inSaveOrder.contains(d->_key))
 			writeDomain(stream, d->_key, d->_value);
 	}
 }
@@ -566,12 +622,8 @@ void ConfigManager::addGameDomain(const String &domName) {
 	}
 
 	_gameDomains[domName];
-
-	for (uint i = 0; i < _domainSaveOrder.size(); ++i) {
-		if (_domainSaveOrder[i] == domName)
-			return;
-	}
-	_domainSaveOrder.push_back(domName);
+	if (!_inSaveOrder.contains(domName))
+		addToSaveOrder(domName);
 }
 
 void ConfigManager::removeGameDomain(const String &domName) {

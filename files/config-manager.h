@@ -12,6 +12,7 @@
 
 namespace Common {
 
+class FSNode;
 class SeekableReadStream;
 class WriteStream;
 
@@ -52,22 +53,25 @@ public:
 	// File ----------------------------------------------------------------------------------------------
 
 	// Reads the system's default configuration file (when there is one) and writes it back at once,
-	// so that it exists after the first start.
+	// so that it exists after the first start. A file that exists but cannot be read is never written
+	// over in this run.
 	void loadDefaultConfigFile();
 	// Makes filename the configuration file and reads it; a file that does not exist is reported as
 	// created (it is written by the next flushToDisk) and the settings stay as they are. An existing
 	// file that cannot be read is never written over in this run.
 	void loadConfigFile(const String &filename);
 	// Replaces the transient, application and game domains by those of the stream. A malformed file is
-	// fatal ("Config file buggy: ..."); a read error stops with what was read, with a warning, and the
-	// file is then never written over in this run.
+	// fatal ("Config file buggy: ..."), and so is a line holding a zero byte (a "Junk found" line, the
+	// zero shown as "\0"); a read error stops with what was read, with a warning, and the file is then
+	// never written over in this run.
 	void loadFromStream(SeekableReadStream &stream);
 	// As loadFromStream, but a malformed file is not fatal: false, with the fatal message in failure
 	// and the domains holding what was read before the fault. For tools that check files (the fuzz
 	// target) and must survive broken ones.
 	bool loadFromStream(SeekableReadStream &stream, String &failure);
 	// Writes every persistent domain to the configuration file, replacing the old file only once the
-	// new one is complete. A failure is reported as a warning and leaves the settings unchanged.
+	// new one is complete. A failure is reported as a warning (once, until a write succeeds or a file
+	// is loaded again) and leaves the settings unchanged.
 	void flushToDisk();
 	// Writes the domain under the name: its comments, header and keys with non-empty values. Writes
 	// nothing for a domain without keys or one marked "id_came_from_command_line"; skips, with a warning,
@@ -163,6 +167,8 @@ private:
 
 	// The domain names in the order of the file's headers, then the names added by addGameDomain.
 	Array<String> _domainSaveOrder;
+	// The names of _domainSaveOrder, compared case-sensitively.
+	HashMap<String, bool> _inSaveOrder;
 
 	String _activeDomainName;
 	Domain *_activeDomain; // the game domain of _activeDomainName; null when none is active
@@ -172,16 +178,28 @@ private:
 	// Set when the last load could not read the file completely: writing would then lose the part
 	// that was not read.
 	bool _loadFailed;
+	// Set once a failed write was reported, until a write succeeds or a file is loaded.
+	bool _writeFailureReported;
 
 	String _emptyString;
 
 	// Points _activeDomain at the game domain of _activeDomainName again (after the game domains
 	// were rebuilt), creating it when missing.
 	void resolveActiveDomain();
+	// Appends the name to the save order.
+	void addToSaveOrder(const String &domName);
+	// Warns with the message unless a failed write was reported already.
+	void reportWriteFailure(const String &message);
 	// Writes all persistent domains: those of the save order, the application domain, then the
 	// game domains the save order does not name.
 	void writeAllDomains(WriteStream &stream);
 };
+
+// For the systems' createConfigReadStream: the read stream of the configuration file at the node; null
+// when there is none (or it is a directory, which the node reports). A file that exists but cannot be
+// read gives the warning "Unable to read configuration file: <path>" and a stream that fails at once,
+// so that the manager does not write over settings it never read.
+SeekableReadStream *openConfigReadStream(const FSNode &node);
 
 } // End of namespace Common
 

@@ -371,8 +371,7 @@ Common::String OSystem_SDL::defaultConfigPath() {
 }
 
 Common::SeekableReadStream *OSystem_SDL::createConfigReadStream() {
-	Common::FSNode file(defaultConfigPath());
-	return file.createReadStream();
+	return Common::openConfigReadStream(Common::FSNode(defaultConfigPath()));
 }
 
 Common::WriteStream *OSystem_SDL::createConfigWriteStream() {

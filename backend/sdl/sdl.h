@@ -150,9 +150,11 @@ public:
 	FilesystemFactory *getFilesystemFactory() override;
 	// "/usr/local/share/tavrion" (depth 4) when it is a directory.
 	void addSysArchivesToSearchSet(Common::SearchSet &s, int priority) override;
-	// ".tavrionrc" in HOME (or in the working directory; see defaultConfigPath).
+	// ".tavrionrc" in HOME (or in the working directory; see defaultConfigPath); null when there is
+	// none, a stream that fails at once when it exists but cannot be read.
 	Common::SeekableReadStream *createConfigReadStream() override;
-	// The same file, written beside it as "<file>.new" and moved over it once complete.
+	// The same file, written to a new file beside it that is moved over it once complete
+	// (Common::ReplacingWriteStream).
 	Common::WriteStream *createConfigWriteStream() override;
 
 	// The event source: screen changes first, then translated SDL events.

@@ -7,15 +7,19 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,6 +42,15 @@ bool fileExists(const std::string &path) {
 void writeFile(const std::string &path, const std::string &text) {
 	std::ofstream out(path, std::ios::binary);
 	out << text;
+}
+
+// The names in the folder, sorted.
+std::vector<std::string> namesIn(const std::string &dir) {
+	std::vector<std::string> names;
+	for (const auto &entry : std::filesystem::directory_iterator(dir))
+		names.push_back(entry.path().filename().string());
+	std::sort(names.begin(), names.end());
+	return names;
 }
 
 // A stream that delivers its text, then fails every read from the given offset on (a device that goes
@@ -666,16 +679,27 @@ TEST_F(ConfigManagerTest, FailedWriteKeepsTheOldFile) {
 	config().loadConfigFile(path.c_str());
 	config().set("x", "2", "g");
 
-	// The new file cannot be made beside the old one (something else holds its name).
-	ASSERT_EQ(0, mkdir((path + ".new").c_str(), 0755));
-	testing::internal::CaptureStderr();
-	config().flushToDisk();
-	std::string err = testing::internal::GetCapturedStderr();
-	EXPECT_NE(std::string::npos, err.find("WARNING: Unable to write configuration file: " + path + "!"))
-	    << err;
+	// The new file cannot be written completely (a file size limit, which the captured output stays
+	// below, stands in for a full disk): the old file stays and the new one is removed.
+	ChildResult r = runInChild([&] {
+		signal(SIGXFSZ, SIG_IGN);
+		const struct rlimit limit = {4096, 4096};
+		setrlimit(RLIMIT_FSIZE, &limit);
+		config().set("big", std::string(8192, 'b').c_str(), "g");
+		config().flushToDisk();
+	});
+	EXPECT_NE(std::string::npos, r.err.find("WARNING: Unable to write configuration file: " + path + "!"))
+	    << r.err;
 	EXPECT_EQ(oldText, readFile(path));
+	EXPECT_EQ(std::vector<std::string>{"my.rc"}, namesIn(_dir));
 	EXPECT_STREQ("2", config().get("x", "g").c_str()); // the settings in memory stay
+
+	// Something at the old fixed name of the new file is no obstacle.
+	ASSERT_EQ(0, mkdir((path + ".new").c_str(), 0755));
+	config().flushToDisk();
+	EXPECT_EQ("# precious\n[g]\nx=2\n\n", readFile(path));
 	rmdir((path + ".new").c_str());
+	std::string err;
 
 	// The file's directory does not exist.
 	config().loadConfigFile((_dir + "/missing/dir/my.rc").c_str());
@@ -732,6 +756,128 @@ TEST_F(ConfigManagerTest, FileThatCouldNotBeReadIsNotWrittenBack) {
 	remove(_system.configPath().c_str());
 	config().loadDefaultConfigFile();
 	EXPECT_TRUE(fileExists(_system.configPath()));
+}
+
+size_t countOf(const std::string &text, const std::string &what) {
+	size_t n = 0;
+	for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+		++n;
+	return n;
+}
+
+// A default file that exists but cannot be read (no permissions, or write-only, owned by the user) is
+// left alone, as an unreadable explicit file is, until a good load. Permission bits do not stop root:
+// then the child runs as "nobody", who owns the folder and the file.
+TEST_F(ConfigManagerTest, UnreadableDefaultFileIsNotWrittenOver) {
+	const std::string path = _system.configPath();
+	const std::string folder = path.substr(0, path.rfind('/'));
+	const std::string text = "[tavrion]\nprecious=1\n";
+	ASSERT_TRUE(TestSupport::handToUnprivilegedUser(folder));
+	for (mode_t mode : {0000, 0200}) {
+		writeFile(path, text);
+		ASSERT_EQ(0, chmod(path.c_str(), mode));
+		ASSERT_TRUE(TestSupport::handToUnprivilegedUser(path));
+		ChildResult r = runInChild([&] {
+			if (!TestSupport::becomeUnprivilegedUser()) {
+				printf("cannot leave root");
+				return;
+			}
+			config().loadDefaultConfigFile();
+			config().set("k", "v");
+			config().flushToDisk();
+		});
+		EXPECT_EQ(0, r.exitStatus) << mode;
+		EXPECT_EQ("", r.out) << mode;
+		EXPECT_EQ(1u, countOf(r.err, "WARNING: Unable to read configuration file: " + path + "!")) << r.err;
+		EXPECT_EQ(2u, countOf(r.err, "not read completely; it is not written over")) << r.err;
+
+		struct stat st;
+		ASSERT_EQ(0, stat(path.c_str(), &st));
+		EXPECT_EQ(mode, st.st_mode & 07777);
+		ASSERT_EQ(0, chmod(path.c_str(), 0600));
+		EXPECT_EQ(text, readFile(path)) << mode;
+		EXPECT_EQ(std::vector<std::string>{".tavrionrc"}, namesIn(folder));
+	}
+
+	// Readable again: the next start reads it and writes it back.
+	config().loadDefaultConfigFile();
+	EXPECT_STREQ("1", config().get("precious").c_str());
+	config().set("k", "v");
+	config().flushToDisk();
+	EXPECT_EQ("[tavrion]\nprecious=1\nk=v\n\n", readFile(path));
+}
+
+// Lines are not C strings: a zero byte anywhere makes the file broken, reported with the line it
+// stands in (shown as "\0"), instead of cutting the line short or reading nothing.
+TEST_F(ConfigManagerTest, ZeroBytesMakeTheFileBroken) {
+	using namespace std::string_literals;
+	const std::string junk = "Config file buggy: Junk found in line line ";
+	const struct Case {
+		std::string file;
+		std::string message;
+	} cases[] = {
+	    {"[tavrion]\ndescription=My\0Game\n"s, junk + "2: 'description=My\\0Game'"},
+	    {"\0\0\0\0"s, junk + "1: '\\0\\0\\0\\0'"},
+	    {"\0\0[tavrion]\nk=v\n"s, junk + "1: '\\0\\0[tavrion]'"},
+	    {"# note\0\n[g]\nk=v\n"s, junk + "1: '# note\\0'"},
+	    {"[g]\r\nk=v\r\n\t x=\0\r\n"s, junk + "3: 'x=\\0'"},
+	    {"[ga\0me]\nk=v\n"s, junk + "1: '[ga\\0me]'"},
+	    {"[g]\nk=v\n\0"s, junk + "3: '\\0'"},
+	};
+	for (const Case &c : cases) {
+		ChildResult r = runInChild([&] { load(c.file); });
+		EXPECT_EQ(1, r.exitStatus) << c.message;
+		EXPECT_EQ(c.message + "!\n", r.err);
+
+		Common::MemoryReadStream stream((const byte *)c.file.data(), (uint32)c.file.size());
+		Common::String failure;
+		EXPECT_FALSE(config().loadFromStream(stream, failure)) << c.message;
+		EXPECT_EQ(c.message, failure.c_str());
+	}
+
+	// As the default file: the start ends with status 1 and the file stays as it was.
+	for (const Case &c : {cases[0], cases[1]}) {
+		writeFile(_system.configPath(), c.file);
+		ChildResult r = runInChild([&] { config().loadDefaultConfigFile(); });
+		EXPECT_EQ(1, r.exitStatus) << c.message;
+		EXPECT_EQ(c.message + "!\n", r.err);
+		EXPECT_EQ(c.file, readFile(_system.configPath()));
+	}
+}
+
+// A configuration that cannot be saved (its folder is read-only) says so once, not at every save and
+// not never.
+TEST_F(ConfigManagerTest, AFileThatCannotBeWrittenIsReportedOnce) {
+	const std::string folder = _dir + "/ro";
+	const std::string path = folder + "/my.rc";
+	ASSERT_EQ(0, mkdir(folder.c_str(), 0755));
+	writeFile(path, "[g]\nx=1\n");
+	ASSERT_TRUE(TestSupport::handToUnprivilegedUser(_dir));
+	ASSERT_TRUE(TestSupport::handToUnprivilegedUser(folder));
+	ASSERT_TRUE(TestSupport::handToUnprivilegedUser(path));
+	ASSERT_EQ(0, chmod(folder.c_str(), 0555));
+
+	ChildResult r = runInChild([&] {
+		if (!TestSupport::becomeUnprivilegedUser()) {
+			printf("cannot leave root");
+			return;
+		}
+		config().loadConfigFile(path.c_str());
+		config().set("x", "2", "g");
+		config().flushToDisk();
+		config().flushToDisk();
+
+		// The default file, not there yet, in the same folder.
+		_system.setConfigPath(folder + "/.tavrionrc");
+		config().loadDefaultConfigFile();
+		config().flushToDisk();
+	});
+	chmod(folder.c_str(), 0755);
+	EXPECT_EQ(0, r.exitStatus) << r.out;
+	EXPECT_EQ(1u, countOf(r.err, "WARNING: Unable to write configuration file: " + path + "!")) << r.err;
+	EXPECT_EQ(1u, countOf(r.err, "WARNING: Unable to write the configuration file!")) << r.err;
+	EXPECT_EQ("[g]\nx=1\n", readFile(path));
+	EXPECT_EQ(std::vector<std::string>{"my.rc"}, namesIn(folder));
 }
 
 } // namespace

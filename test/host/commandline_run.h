@@ -105,7 +105,7 @@ protected:
 		const std::string dir = cwd.empty() ? home() : cwd;
 		const std::string binary = TAVRION_TEST_EXECUTABLE;
 		return TestSupport::runInChild([&]() {
-			if (chdir(dir.c_str()) != 0)
+			if (chdir(dir.c_str()) != 0 || (_unprivileged && !TestSupport::becomeUnprivilegedUser()))
 				_exit(126);
 			setenv("HOME", home().c_str(), 1);
 			unsetenv("TAVRION_SAVEPATH");
@@ -142,6 +142,9 @@ protected:
 	}
 
 	HostTest::TempDir _home;
+	// Set: run() starts the executable as TestSupport::unprivilegedUser() (for permissions to bind
+	// when the tests run as root); the test hands it the files it needs.
+	bool _unprivileged = false;
 };
 
 } // End of namespace CliTest

@@ -1,6 +1,8 @@
 #include "test/support/child_process.h"
 
 #include <errno.h>
+#include <grp.h>
+#include <pwd.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -21,6 +23,27 @@ std::string readAll(FILE *f) {
 }
 
 } // namespace
+
+TestUser unprivilegedUser() {
+	if (geteuid() != 0)
+		return TestUser{geteuid(), getegid()};
+	const struct passwd *nobody = getpwnam("nobody");
+	return nobody ? TestUser{nobody->pw_uid, nobody->pw_gid} : TestUser{65534, 65534};
+}
+
+bool handToUnprivilegedUser(const std::string &path) {
+	if (geteuid() != 0)
+		return true;
+	const TestUser user = unprivilegedUser();
+	return lchown(path.c_str(), user.uid, user.gid) == 0;
+}
+
+bool becomeUnprivilegedUser() {
+	if (geteuid() != 0)
+		return true;
+	const TestUser user = unprivilegedUser();
+	return setgroups(0, nullptr) == 0 && setgid(user.gid) == 0 && setuid(user.uid) == 0 && geteuid() != 0;
+}
 
 ChildResult runInChild(const std::function<void()> &body) {
 	ChildResult result;

@@ -4,6 +4,8 @@
 #ifndef TEST_SUPPORT_CHILD_PROCESS_H
 #define TEST_SUPPORT_CHILD_PROCESS_H
 
+#include <sys/types.h>
+
 #include <functional>
 #include <string>
 
@@ -21,6 +23,20 @@ struct ChildResult {
 // ends the child with status 0 after flushing its streams. The child has a copy of the parent's globals,
 // so whatever body changes stays in the child.
 ChildResult runInChild(const std::function<void()> &body);
+
+// The user a test child runs as for file permissions to bind: "nobody" when the tests run as root
+// (permission bits do not stop root), else the caller itself.
+struct TestUser {
+	uid_t uid;
+	gid_t gid;
+};
+TestUser unprivilegedUser();
+// Gives the files the test prepared (a folder, a configuration file...) to unprivilegedUser(), so that
+// it owns them as a user owns his home; nothing when the tests do not run as root. False on failure.
+bool handToUnprivilegedUser(const std::string &path);
+// In a child process: becomes unprivilegedUser() when running as root (groups, group, then user);
+// false when that failed. Does nothing for other users.
+bool becomeUnprivilegedUser();
 
 // Runs fn here with standard error (the file descriptor, so output past stdio is caught too) going to
 // a temporary file; returns what was written there.

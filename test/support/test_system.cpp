@@ -1,5 +1,6 @@
 #include "test/support/test_system.h"
 
+#include <errno.h>
 #include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -12,6 +13,8 @@
 
 #include "core/memstream.h"
 #include "core/stream.h"
+#include "files/config-manager.h"
+#include "files/fs.h"
 
 namespace {
 
@@ -386,8 +389,12 @@ Common::SeekableReadStream *TestSystem::createConfigReadStream() {
 	if (_configPath.empty())
 		return nullptr;
 	FILE *f = fopen(_configPath.c_str(), "rb");
-	if (!f)
-		return nullptr;
+	if (!f) {
+		// A file that is there but cannot be read is handed over as the backends hand it over.
+		if (errno == ENOENT)
+			return nullptr;
+		return Common::openConfigReadStream(Common::FSNode(_configPath.c_str()));
+	}
 
 	std::vector<byte> data;
 	byte chunk[4096];
