@@ -1,5 +1,6 @@
 #include "backend/events/event-recorder.h"
 
+#include "core/endian.h"
 #include "core/mutex.h"
 #include "core/random.h"
 #include "core/stream.h"
@@ -200,9 +201,7 @@ bool EventRecorder::readPlaybackHeader() {
 		        _recordFileName.c_str());
 		return false;
 	}
-	const uint32 value = (uint32)signature[0] | ((uint32)signature[1] << 8) | ((uint32)signature[2] << 16) |
-	                     ((uint32)signature[3] << 24);
-	if (value != kRecordSignature)
+	if (READ_LE_UINT32(signature) != kRecordSignature)
 		error("Unknown record file signature");
 
 	in->readUint32LE(); // the version tells nothing the reader needs
