@@ -7,13 +7,13 @@
 #include <string.h>
 
 #include "core/debug.h"
-#include "core/gui-options.h"
 #include "core/hashmap.h"
 #include "core/md5.h"
 #include "core/textconsole.h"
 #include "files/config-manager.h"
 #include "files/file.h"
 #include "files/fs.h"
+#include "files/gui-options-config.h"
 
 namespace {
 
