@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/decoders/adpcm.h"
+#include "core/endian.h"
 #include "core/memstream.h"
 
 namespace {
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 		return 0;
 	const Audio::typesADPCM type = (Audio::typesADPCM)(data[0] & 7);
 	int channels = (data[0] & 8) ? 2 : 1;
-	const uint32 blockAlign = data[1] | (data[2] << 8);
+	const uint32 blockAlign = READ_LE_UINT16(data + 1);
 	const int chunk = 2 + data[3] % 255;
 	// The configurations the decoders refuse as fatal are not data faults.
 	const bool tinsel =

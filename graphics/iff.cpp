@@ -14,10 +14,6 @@ namespace Graphics {
 
 namespace {
 
-const uint32 kIdBMHD = 0x424D4844; // "BMHD"
-const uint32 kIdCMAP = 0x434D4150; // "CMAP"
-const uint32 kIdBODY = 0x424F4459; // "BODY"
-
 const uint32 kBMHDSize = 20;
 
 // The most bytes PackBits makes of one input byte: a run header and its byte give 128 bytes.

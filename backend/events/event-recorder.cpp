@@ -15,7 +15,6 @@ namespace Common {
 
 namespace {
 
-const uint32 kRecordSignature = 0x54455354; // "TSET"
 const uint32 kRecordVersion = 1;
 
 // The smallest random-source record: a name length, no name, a seed.
