@@ -1,5 +1,5 @@
-// Big-endian integers in memory and byte swapping. Everything works byte by byte, so pointers need no
-// alignment and the results are the same on hosts of either byte order.
+// Integers stored in memory in a fixed byte order, and byte swapping. Every reader and writer works byte
+// by byte, so pointers need no alignment and the results are the same on hosts of either byte order.
 #ifndef CORE_ENDIAN_H
 #define CORE_ENDIAN_H
 
@@ -15,23 +15,104 @@ inline uint32 SWAP_BYTES_32(uint32 a) {
 	return (a >> 24) | ((a >> 8) & 0x0000FF00) | ((a << 8) & 0x00FF0000) | (a << 24);
 }
 
-// The 16-bit value stored at ptr, most significant byte first.
+// Little-endian: least significant byte first.
+
+// The 16-bit value stored at ptr.
+inline uint16 READ_LE_UINT16(const void *ptr) {
+	const byte *b = (const byte *)ptr;
+	return (uint16)(b[0] | (b[1] << 8));
+}
+
+// The 24-bit value stored in the three bytes at ptr.
+inline uint32 READ_LE_UINT24(const void *ptr) {
+	const byte *b = (const byte *)ptr;
+	return (uint32)b[0] | ((uint32)b[1] << 8) | ((uint32)b[2] << 16);
+}
+
+// The 32-bit value stored at ptr.
+inline uint32 READ_LE_UINT32(const void *ptr) {
+	const byte *b = (const byte *)ptr;
+	return (uint32)b[0] | ((uint32)b[1] << 8) | ((uint32)b[2] << 16) | ((uint32)b[3] << 24);
+}
+
+// The signed 16-bit value stored at ptr in two's complement.
+inline int16 READ_LE_INT16(const void *ptr) {
+	return (int16)READ_LE_UINT16(ptr);
+}
+
+// The signed 32-bit value stored at ptr in two's complement.
+inline int32 READ_LE_INT32(const void *ptr) {
+	return (int32)READ_LE_UINT32(ptr);
+}
+
+// Stores value at ptr.
+inline void WRITE_LE_UINT16(void *ptr, uint16 value) {
+	byte *b = (byte *)ptr;
+	b[0] = (byte)value;
+	b[1] = (byte)(value >> 8);
+}
+
+// Stores the low 24 bits of value in the three bytes at ptr.
+inline void WRITE_LE_UINT24(void *ptr, uint32 value) {
+	byte *b = (byte *)ptr;
+	b[0] = (byte)value;
+	b[1] = (byte)(value >> 8);
+	b[2] = (byte)(value >> 16);
+}
+
+// Stores value at ptr.
+inline void WRITE_LE_UINT32(void *ptr, uint32 value) {
+	byte *b = (byte *)ptr;
+	b[0] = (byte)value;
+	b[1] = (byte)(value >> 8);
+	b[2] = (byte)(value >> 16);
+	b[3] = (byte)(value >> 24);
+}
+
+// Big-endian: most significant byte first.
+
+// The 16-bit value stored at ptr.
 inline uint16 READ_BE_UINT16(const void *ptr) {
 	const byte *b = (const byte *)ptr;
 	return (uint16)((b[0] << 8) | b[1]);
 }
 
-// The 32-bit value stored at ptr, most significant byte first.
+// The 24-bit value stored in the three bytes at ptr.
+inline uint32 READ_BE_UINT24(const void *ptr) {
+	const byte *b = (const byte *)ptr;
+	return ((uint32)b[0] << 16) | ((uint32)b[1] << 8) | (uint32)b[2];
+}
+
+// The 32-bit value stored at ptr.
 inline uint32 READ_BE_UINT32(const void *ptr) {
 	const byte *b = (const byte *)ptr;
 	return ((uint32)b[0] << 24) | ((uint32)b[1] << 16) | ((uint32)b[2] << 8) | (uint32)b[3];
 }
 
-// Stores value at ptr, most significant byte first.
+// The signed 16-bit value stored at ptr in two's complement.
+inline int16 READ_BE_INT16(const void *ptr) {
+	return (int16)READ_BE_UINT16(ptr);
+}
+
+// The signed 32-bit value stored at ptr in two's complement.
+inline int32 READ_BE_INT32(const void *ptr) {
+	return (int32)READ_BE_UINT32(ptr);
+}
+
+// Stores value at ptr.
 inline void WRITE_BE_UINT16(void *ptr, uint16 value) {
 	byte *b = (byte *)ptr;
 	b[0] = (byte)(value >> 8);
 	b[1] = (byte)value;
+}
+
+// Stores value at ptr.
+inline void WRITE_BE_UINT32(void *ptr, uint32 value) {
+	byte *b = (byte *)ptr;
+	b[0] = (byte)(value >> 24);
+	b[1] = (byte)(value >> 16);
+	b[2] = (byte)(value >> 8);
+	b[3] = (byte)value;
 }
 
 #endif

@@ -1,7 +1,5 @@
 #include "core/gui-options.h"
 
-#include "files/config-manager.h"
-
 namespace Common {
 
 namespace {
@@ -48,16 +46,6 @@ bool checkGameGUIOption(uint32 option, const String &str) {
 			return str.contains(o->name);
 	}
 	return false;
-}
-
-void updateGameGUIOptions(uint32 options) {
-	ConfigManager &config = ConfigManager::instance();
-	const bool hasOptions = config.hasKey("guioptions");
-	if ((options && !hasOptions) ||
-	    (hasOptions && options != parseGameGUIOptions(config.get("guioptions")))) {
-		config.set("guioptions", getGameGUIOptionsDescription(options));
-		config.flushToDisk();
-	}
 }
 
 } // End of namespace Common

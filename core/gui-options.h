@@ -1,6 +1,6 @@
 // Per-game GUI option bits: which controls the options dialogs and the launcher leave out for a game
 // (no subtitles, no music, no loading from the launcher...). They are stored as words in the
-// configuration key "guioptions".
+// configuration key "guioptions" (files/gui-options-config.h writes them).
 #ifndef CORE_GUI_OPTIONS_H
 #define CORE_GUI_OPTIONS_H
 
@@ -27,10 +27,6 @@ String getGameGUIOptionsDescription(uint32 options);
 // Whether the text names the first option (in the fixed order) among the given bits; false when the
 // bits name no option.
 bool checkGameGUIOption(uint32 option, const String &str);
-// Stores the words of the bits as the "guioptions" of the active configuration and writes the
-// configuration file, when they differ from what is stored (nothing is stored for 0 when the key is
-// missing).
-void updateGameGUIOptions(uint32 options);
 
 } // End of namespace Common
 

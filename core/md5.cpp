@@ -4,6 +4,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "core/endian.h"
+
 namespace Common {
 
 namespace {
@@ -13,18 +15,6 @@ struct Md5Context {
 	uint32 state[4];  // A, B, C, D
 	uint8 buffer[64]; // bytes of an incomplete block
 };
-
-inline uint32 getUint32LE(const uint8 *p) {
-	// Compilers turn this into one load on little-endian hosts.
-	return (uint32)p[0] | ((uint32)p[1] << 8) | ((uint32)p[2] << 16) | ((uint32)p[3] << 24);
-}
-
-inline void putUint32LE(uint8 *p, uint32 v) {
-	p[0] = (uint8)v;
-	p[1] = (uint8)(v >> 8);
-	p[2] = (uint8)(v >> 16);
-	p[3] = (uint8)(v >> 24);
-}
 
 inline uint32 rotl(uint32 x, int n) {
 	return (x << n) | (x >> (32 - n));
@@ -46,7 +36,7 @@ inline uint32 rotl(uint32 x, int n) {
 void md5Process(uint32 state[4], const uint8 *data) {
 	uint32 X[16];
 	for (int i = 0; i < 16; ++i)
-		X[i] = getUint32LE(data + 4 * i);
+		X[i] = READ_LE_UINT32(data + 4 * i);
 
 	uint32 A = state[0], B = state[1], C = state[2], D = state[3];
 
@@ -171,8 +161,8 @@ void md5Finish(Md5Context &ctx, uint8 digest[16]) {
 	const uint32 high = (ctx.total[0] >> 29) | (ctx.total[1] << 3);
 	const uint32 low = ctx.total[0] << 3;
 	uint8 bitLength[8];
-	putUint32LE(bitLength, low);
-	putUint32LE(bitLength + 4, high);
+	WRITE_LE_UINT32(bitLength, low);
+	WRITE_LE_UINT32(bitLength + 4, high);
 
 	const uint32 last = ctx.total[0] & 0x3F;
 	const uint32 padCount = (last < 56) ? (56 - last) : (120 - last);
@@ -180,7 +170,7 @@ void md5Finish(Md5Context &ctx, uint8 digest[16]) {
 	md5Update(ctx, bitLength, 8);
 
 	for (int i = 0; i < 4; ++i)
-		putUint32LE(digest + 4 * i, ctx.state[i]);
+		WRITE_LE_UINT32(digest + 4 * i, ctx.state[i]);
 }
 
 } // End of anonymous namespace

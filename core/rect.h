@@ -4,6 +4,8 @@
 #ifndef CORE_RECT_H
 #define CORE_RECT_H
 
+#include <stddef.h>
+
 #include "core/types.h"
 #include "core/util.h"
 
@@ -16,6 +18,9 @@ struct Point {
 	Point() : x(0), y(0) {}
 	Point(int16 x1, int16 y1) : x(x1), y(y1) {}
 };
+
+static_assert(sizeof(Point) == 4 && offsetof(Point, x) == 0 && offsetof(Point, y) == 2,
+              "Point: x, y as 16-bit values");
 
 struct Rect {
 	int16 top, left;     // first row and first column inside
@@ -107,6 +112,10 @@ struct Rect {
 		left = x;
 	}
 };
+
+static_assert(sizeof(Rect) == 8 && offsetof(Rect, top) == 0 && offsetof(Rect, left) == 2 &&
+                  offsetof(Rect, bottom) == 4 && offsetof(Rect, right) == 6,
+              "Rect: top, left, bottom, right as 16-bit values");
 
 } // End of namespace Common
 

@@ -12,7 +12,8 @@
 namespace Common {
 
 void WriteStream::writeUint16LE(uint16 value) {
-	byte b[2] = {(byte)value, (byte)(value >> 8)};
+	byte b[2];
+	WRITE_LE_UINT16(b, value);
 	write(b, 2);
 }
 
@@ -23,12 +24,14 @@ void WriteStream::writeUint16BE(uint16 value) {
 }
 
 void WriteStream::writeUint32LE(uint32 value) {
-	byte b[4] = {(byte)value, (byte)(value >> 8), (byte)(value >> 16), (byte)(value >> 24)};
+	byte b[4];
+	WRITE_LE_UINT32(b, value);
 	write(b, 4);
 }
 
 void WriteStream::writeUint32BE(uint32 value) {
-	byte b[4] = {(byte)(value >> 24), (byte)(value >> 16), (byte)(value >> 8), (byte)value};
+	byte b[4];
+	WRITE_BE_UINT32(b, value);
 	write(b, 4);
 }
 
@@ -45,7 +48,7 @@ byte ReadStream::readByte() {
 uint16 ReadStream::readUint16LE() {
 	byte b[2] = {0, 0};
 	read(b, 2);
-	return (uint16)(b[0] | (b[1] << 8));
+	return READ_LE_UINT16(b);
 }
 
 uint16 ReadStream::readUint16BE() {
@@ -57,7 +60,7 @@ uint16 ReadStream::readUint16BE() {
 uint32 ReadStream::readUint32LE() {
 	byte b[4] = {0, 0, 0, 0};
 	read(b, 4);
-	return (uint32)b[0] | ((uint32)b[1] << 8) | ((uint32)b[2] << 16) | ((uint32)b[3] << 24);
+	return READ_LE_UINT32(b);
 }
 
 uint32 ReadStream::readUint32BE() {

@@ -5,6 +5,8 @@
 #ifndef CORE_SYSTEM_H
 #define CORE_SYSTEM_H
 
+#include <stddef.h>
+
 #include "core/list.h"
 #include "core/noncopyable.h"
 #include "core/rect.h"
@@ -43,6 +45,12 @@ struct TimeDate {
 	int tm_mon;  // month, 0 = January
 	int tm_year; // years since 1900
 };
+
+static_assert(sizeof(TimeDate) == 6 * sizeof(int32) && offsetof(TimeDate, tm_sec) == 0 &&
+                  offsetof(TimeDate, tm_min) == 4 && offsetof(TimeDate, tm_hour) == 8 &&
+                  offsetof(TimeDate, tm_mday) == 12 && offsetof(TimeDate, tm_mon) == 16 &&
+                  offsetof(TimeDate, tm_year) == 20,
+              "TimeDate: six 32-bit fields in the C library's order");
 
 class OSystem : Common::NonCopyable {
 public:
@@ -256,6 +264,13 @@ public:
 	// The formats the game screen supports: CLUT8 alone.
 	Common::List<Graphics::PixelFormat> getSupportedFormats() const;
 };
+
+// Plug-ins call the system through its table pointer alone and read the mode rows themselves.
+static_assert(sizeof(OSystem) == sizeof(void *), "OSystem: no data members, only the table pointer");
+static_assert(offsetof(OSystem::GraphicsModeInfo, name) == 0 &&
+                  offsetof(OSystem::GraphicsModeInfo, description) == sizeof(void *) &&
+                  offsetof(OSystem::GraphicsModeInfo, id) == 2 * sizeof(void *),
+              "GraphicsModeInfo: name, description, id");
 
 // The system object, set by the process entry before anything else runs; null until then.
 extern OSystem *g_system;

@@ -36,8 +36,7 @@ GZipReadStream::GZipReadStream(SeekableReadStream *wrapped)
 	if (_wrapped->read(magic, 2) == 2 && READ_BE_UINT16(magic) == 0x1F8B) {
 		byte trailer[4];
 		if (_wrapped->seek(-4, SEEK_END) && _wrapped->read(trailer, 4) == 4) {
-			const uint32 isize = (uint32)trailer[0] | ((uint32)trailer[1] << 8) | ((uint32)trailer[2] << 16) |
-			                     ((uint32)trailer[3] << 24);
+			const uint32 isize = READ_LE_UINT32(trailer);
 			if (isize <= 0x7FFFFFFF) {
 				_origSize = isize;
 				_sizeKnown = true;

@@ -110,10 +110,10 @@ bool MacResManager::init() {
 	byte fh[kForkHeaderSize];
 	if (!readAt(forkOffset, fh, kForkHeaderSize))
 		return false;
-	const int64 rawData = (int32)READ_BE_UINT32(fh);
-	const int64 rawMap = (int32)READ_BE_UINT32(fh + 4);
-	const int64 dataLength = (int32)READ_BE_UINT32(fh + 8);
-	const int64 mapLength = (int32)READ_BE_UINT32(fh + 12);
+	const int64 rawData = READ_BE_INT32(fh);
+	const int64 rawMap = READ_BE_INT32(fh + 4);
+	const int64 dataLength = READ_BE_INT32(fh + 8);
+	const int64 mapLength = READ_BE_INT32(fh + 12);
 	const int64 dataOffset = rawData + forkOffset;
 	const int64 mapOffset = rawMap + forkOffset;
 
@@ -139,9 +139,9 @@ bool MacResManager::readMap() {
 	byte mh[8];
 	if (!readAt((int64)_mapOffset + kMapHeaderPos, mh, sizeof(mh)))
 		return false;
-	_resMap.resAttr = (int16)READ_BE_UINT16(mh);
-	_resMap.typeOffset = (int16)READ_BE_UINT16(mh + 2);
-	_resMap.nameOffset = (int16)READ_BE_UINT16(mh + 4);
+	_resMap.resAttr = READ_BE_INT16(mh);
+	_resMap.typeOffset = READ_BE_INT16(mh + 2);
+	_resMap.nameOffset = READ_BE_INT16(mh + 4);
 	const int numTypes = storedCount(READ_BE_UINT16(mh + 6));
 	if (numTypes < 0)
 		return false;
@@ -170,7 +170,7 @@ bool MacResManager::readMap() {
 		type.id[4] = 0;
 		const int items = storedCount(READ_BE_UINT16(t + 4));
 		type.items = (int16)(items < 0 ? 0 : items);
-		type.offset = (int16)READ_BE_UINT16(t + 6);
+		type.offset = READ_BE_INT16(t + 6);
 		_resLists[i] = nullptr;
 		totalItems += type.items;
 		ok = ok && items >= 0;
@@ -200,8 +200,8 @@ bool MacResManager::readMap() {
 		for (int j = 0; j < items; j++) {
 			const byte *r = refs + j * kRefEntrySize;
 			const uint32 word = READ_BE_UINT32(r + 4);
-			list[j].id = (int16)READ_BE_UINT16(r);
-			list[j].nameOffset = (int16)READ_BE_UINT16(r + 2);
+			list[j].id = READ_BE_INT16(r);
+			list[j].nameOffset = READ_BE_INT16(r + 2);
 			list[j].attr = (byte)(word >> 24);
 			list[j].dataOffset = (int32)(word & 0xFFFFFF);
 			list[j].name = nullptr;

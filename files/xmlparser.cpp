@@ -99,87 +99,106 @@ XMLParser::ParserNode *XMLParser::getParentNode(ParserNode *node) {
 	return _openKeys[node->depth - 1];
 }
 
+namespace {
+
+// Where an error lies for the reader: its line and the key around it.
+struct ErrorContext {
+	int line;       // counted from 1
+	int32 keyStart; // offset of the last "<" before the error
+	int32 keyEnd;   // offset just past the ">" that closes that key, or the end of what was found
+};
+
+// One pass over the bytes before errorPos: counts the line ends and finds the key around the error, that
+// is the last "<" before the current character and the first ">" after that "<"; a key still open at
+// the error runs to its ">" further on, or to the end of the input.
+ErrorContext findErrorContext(SeekableReadStream &input, int32 errorPos) {
+	ErrorContext ctx = {1, 0, -1};
+	input.seek(0, SEEK_SET);
+	int32 at = 0;
+	byte buf[256];
+	while (at < errorPos) {
+		const uint32 want = (uint32)MIN<int32>(errorPos - at, (int32)sizeof(buf));
+		const uint32 got = input.read(buf, want);
+		if (got == 0)
+			break;
+		for (uint32 i = 0; i < got; ++i, ++at) {
+			const byte c = buf[i];
+			if (c == '\n' || c == '\r')
+				++ctx.line;
+			if (at > errorPos - 2)
+				continue;
+			if (c == '<') {
+				ctx.keyStart = at;
+				ctx.keyEnd = -1;
+			} else if (c == '>' && ctx.keyEnd < 0) {
+				ctx.keyEnd = at + 1;
+			}
+		}
+	}
+
+	if (ctx.keyEnd < 0) {
+		input.seek(errorPos, SEEK_SET);
+		ctx.keyEnd = errorPos;
+		for (;;) {
+			const uint32 got = input.read(buf, sizeof(buf));
+			uint32 i = 0;
+			while (i < got && buf[i] != '>')
+				++i;
+			if (i < got) {
+				ctx.keyEnd += (int32)i + 1;
+				break;
+			}
+			ctx.keyEnd += (int32)got;
+			if (got < sizeof(buf))
+				break;
+		}
+	}
+	return ctx;
+}
+
+// Prints the file name, the line and the text of the key to stderr, each on a line of its own.
+void printErrorContext(SeekableReadStream &input, const String &inputName, const ErrorContext &ctx) {
+	fprintf(stderr, "\n  File <%s>, line %d:\n", inputName.c_str(), ctx.line);
+
+	input.seek(ctx.keyStart, SEEK_SET);
+	byte buf[256];
+	int32 left = ctx.keyEnd - ctx.keyStart;
+	while (left > 0) {
+		const uint32 got = input.read(buf, (uint32)MIN<int32>(left, (int32)sizeof(buf)));
+		if (got == 0)
+			break;
+		fwrite(buf, 1, got, stderr);
+		left -= (int32)got;
+	}
+	fputs("\n", stderr);
+}
+
+// Prints the formatted message after a blank line, then a blank line.
+void printErrorMessage(const char *errStr, va_list args) {
+	fputs("\nParser error: ", stderr);
+	vfprintf(stderr, errStr, args);
+	fputs("\n\n", stderr);
+}
+
+} // End of anonymous namespace
+
 bool XMLParser::parserError(const char *errStr, ...) {
 	_parserState = kParserError;
 
 	va_list args;
+	va_start(args, errStr);
 	if (!_input) {
-		fputs("\nParser error: ", stderr);
-		va_start(args, errStr);
-		vfprintf(stderr, errStr, args);
+		printErrorMessage(errStr, args);
 		va_end(args);
-		fputs("\n\n", stderr);
 		return false;
 	}
 
 	int32 errorPos = _input->pos();
 	if (errorPos < 0)
 		errorPos = 0;
-
-	// One pass over the bytes read so far: count the line ends and find the key around the error, that
-	// is the last "<" before the current character and the first ">" after that "<".
-	int lineCount = 1;
-	int32 keyStart = 0;
-	int32 keyEnd = -1;
-	_input->seek(0, SEEK_SET);
-	int32 at = 0;
-	byte buf[256];
-	while (at < errorPos) {
-		const uint32 want = (uint32)MIN<int32>(errorPos - at, (int32)sizeof(buf));
-		const uint32 got = _input->read(buf, want);
-		if (got == 0)
-			break;
-		for (uint32 i = 0; i < got; ++i, ++at) {
-			const byte c = buf[i];
-			if (c == '\n' || c == '\r')
-				++lineCount;
-			if (at > errorPos - 2)
-				continue;
-			if (c == '<') {
-				keyStart = at;
-				keyEnd = -1;
-			} else if (c == '>' && keyEnd < 0) {
-				keyEnd = at + 1;
-			}
-		}
-	}
-
-	if (keyEnd < 0) {
-		// The key is still open: show it up to its ">" further on, or to the end of the input.
-		_input->seek(errorPos, SEEK_SET);
-		keyEnd = errorPos;
-		for (;;) {
-			const uint32 got = _input->read(buf, sizeof(buf));
-			uint32 i = 0;
-			while (i < got && buf[i] != '>')
-				++i;
-			if (i < got) {
-				keyEnd += (int32)i + 1;
-				break;
-			}
-			keyEnd += (int32)got;
-			if (got < sizeof(buf))
-				break;
-		}
-	}
-
-	fprintf(stderr, "\n  File <%s>, line %d:\n", _inputName.c_str(), lineCount);
-
-	_input->seek(keyStart, SEEK_SET);
-	int32 left = keyEnd - keyStart;
-	while (left > 0) {
-		const uint32 got = _input->read(buf, (uint32)MIN<int32>(left, (int32)sizeof(buf)));
-		if (got == 0)
-			break;
-		fwrite(buf, 1, got, stderr);
-		left -= (int32)got;
-	}
-
-	fputs("\n\nParser error: ", stderr);
-	va_start(args, errStr);
-	vfprintf(stderr, errStr, args);
+	printErrorContext(*_input, _inputName, findErrorContext(*_input, errorPos));
+	printErrorMessage(errStr, args);
 	va_end(args);
-	fputs("\n\n", stderr);
 
 	_input->seek(errorPos, SEEK_SET);
 	return false;

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "audio/decoders/adpcm.h"
+#include "core/endian.h"
 #include "core/memstream.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
 
@@ -16,8 +18,7 @@ std::vector<int16> decodeAll(Audio::AudioStream *s, int chunk) {
 	int16 buffer[512];
 	for (int rounds = 0; rounds < 100000; ++rounds) {
 		const int n = s->readBuffer(buffer, chunk);
-		if (n < 0 || n > chunk)
-			__builtin_trap();
+		FUZZ_CHECK(n >= 0 && n <= chunk);
 		out.insert(out.end(), buffer, buffer + n);
 		if (n == 0 || (n < chunk && s->endOfData()))
 			break;
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 		return 0;
 	const Audio::typesADPCM type = (Audio::typesADPCM)(data[0] & 7);
 	int channels = (data[0] & 8) ? 2 : 1;
-	const uint32 blockAlign = data[1] | (data[2] << 8);
+	const uint32 blockAlign = READ_LE_UINT16(data + 1);
 	const int chunk = 2 + data[3] % 255;
 	// The configurations the decoders refuse as fatal are not data faults.
 	const bool tinsel =
@@ -51,12 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (!s)
 		return 0;
 	const std::vector<int16> first = decodeAll(s, chunk);
-	if (!s->endOfData())
-		__builtin_trap();
+	FUZZ_CHECK(s->endOfData());
 	s->rewind();
 	const std::vector<int16> second = decodeAll(s, 512);
-	if (first != second)
-		__builtin_trap();
+	FUZZ_CHECK(first == second);
 	delete s;
 	return 0;
 }

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "core/endian.h"
 #include "core/memstream.h"
 #include "files/arj-archive.h"
 
@@ -32,8 +33,7 @@ bool claimsHugeMember(const uint8_t *data, size_t size) {
 	for (size_t at = 0; at + 24 <= size; ++at) {
 		if (data[at] != 0x60 || data[at + 1] != 0xEA)
 			continue;
-		const uint32_t orig =
-		    data[at + 20] | (data[at + 21] << 8) | (data[at + 22] << 16) | ((uint32_t)data[at + 23] << 24);
+		const uint32_t orig = READ_LE_UINT32(data + at + 20);
 		if (orig > (4u << 20) && orig < 0x80000000u)
 			return true;
 	}

@@ -6,10 +6,10 @@
 #include <ctype.h>
 #include <stddef.h>
 #include <stdint.h>
-#include <stdlib.h>
 
 #include "core/memstream.h"
 #include "files/config-file.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
 
@@ -74,22 +74,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
 	Common::ConfigFile file;
 	Common::MemoryReadStream stream(data, (uint32)size);
-	if (!file.loadFromStream(stream))
-		abort();
+	FUZZ_CHECK(file.loadFromStream(stream));
 
 	StringWriteStream first;
-	if (!file.saveToStream(first))
-		abort();
+	FUZZ_CHECK(file.saveToStream(first));
 	if (!roundTrips)
 		return 0;
 
 	Common::ConfigFile again;
 	Common::MemoryReadStream written((const byte *)first.data.c_str(), first.data.size());
-	if (!again.loadFromStream(written))
-		abort();
+	FUZZ_CHECK(again.loadFromStream(written));
 	StringWriteStream second;
 	again.saveToStream(second);
-	if (first.data != second.data)
-		abort();
+	FUZZ_CHECK(first.data == second.data);
 	return 0;
 }

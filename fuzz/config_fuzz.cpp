@@ -7,8 +7,6 @@
 // fatal error of the process (a later one exits at once), and a jump over the reader's live strings
 // skips their destructors.
 #include <stdint.h>
-#include <stdio.h>
-#include <stdlib.h>
 
 #include <map>
 #include <string>
@@ -16,6 +14,7 @@
 
 #include "core/memstream.h"
 #include "files/config-manager.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
 
@@ -27,14 +26,6 @@ public:
 	}
 	std::string text;
 };
-
-#define check(cond)                                                                                          \
-	do {                                                                                                     \
-		if (!(cond)) {                                                                                       \
-			fprintf(stderr, "config_fuzz: line %d: %s\n", __LINE__, #cond);                                  \
-			abort();                                                                                         \
-		}                                                                                                    \
-	} while (0)
 
 // Writes the application domain and every game domain, as the configuration file holds them.
 std::string writeAll(Common::ConfigManager &config) {
@@ -91,14 +82,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	Common::MemoryReadStream input(data, (uint32)size);
 	Common::String failure;
 	if (!config.loadFromStream(input, failure)) {
-		check(failure.hasPrefix("Config file buggy: "));
+		FUZZ_CHECK(failure.hasPrefix("Config file buggy: "));
 		return 0;
 	}
 
 	const Settings before = savedSettings(config);
 	const std::string written = writeAll(config);
 	Common::MemoryReadStream again((const byte *)written.data(), (uint32)written.size());
-	check(config.loadFromStream(again, failure));
-	check(savedSettings(config) == before);
+	FUZZ_CHECK(config.loadFromStream(again, failure));
+	FUZZ_CHECK(savedSettings(config) == before);
 	return 0;
 }

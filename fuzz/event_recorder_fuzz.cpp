@@ -4,26 +4,19 @@
 // than "TSET" is fatal by design, so such inputs are skipped.
 #include <stdint.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include "backend/events/event-recorder.h"
+#include "core/endian.h"
 #include "core/memstream.h"
 #include "core/random.h"
 #include "core/util.h"
 #include "files/config-manager.h"
 #include "files/gzip-stream.h"
 #include "files/savefile.h"
+#include "fuzz/fuzz_check.h"
 #include "graphics/pixelformat.h"
 #include "test/support/stub_system.h"
-
-#define check(cond)                                                                                          \
-	do {                                                                                                     \
-		if (!(cond)) {                                                                                       \
-			fprintf(stderr, "event_recorder_fuzz: line %d: %s\n", __LINE__, #cond);                          \
-			abort();                                                                                         \
-		}                                                                                                    \
-	} while (0)
 
 namespace {
 
@@ -96,7 +89,8 @@ bool hasForeignSignature() {
 	Common::SeekableReadStream *in =
 	    Common::wrapCompressedReadStream(new Common::MemoryReadStream(g_recordData, g_recordSize));
 	byte sig[4];
-	const bool foreign = in->read(sig, 4) == 4 && !in->err() && memcmp(sig, "TSET", 4) != 0;
+	const bool foreign =
+	    in->read(sig, 4) == 4 && !in->err() && READ_LE_UINT32(sig) != Common::kRecordSignature;
 	delete in;
 	return foreign;
 }
@@ -121,7 +115,7 @@ uint32 decompressedSize() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (size < 2 || size > 0x100000)
 		return 0;
-	const uint32 recordSize = MIN<uint32>(data[0] | (data[1] << 8), (uint32)size - 2);
+	const uint32 recordSize = MIN<uint32>(READ_LE_UINT16(data), (uint32)size - 2);
 	g_recordData = data + 2;
 	g_recordSize = recordSize;
 	g_timeData = g_recordData + recordSize;
@@ -147,10 +141,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 		recorder.processMillis(millis);
 	}
 	Common::EventRecorder::destroy();
-	check(sys.liveMutexes == 0);
+	FUZZ_CHECK(sys.liveMutexes == 0);
 	// Every replayed event came from a record of at least 8 bytes of the (decompressed) data.
 	const uint32 recordBytes = decompressedSize();
-	check(recordBytes == kUnmeasured || (uint64)observer.count * 8 <= recordBytes);
+	FUZZ_CHECK(recordBytes == kUnmeasured || (uint64)observer.count * 8 <= recordBytes);
 
 	sys.events.getEventDispatcher()->unregisterObserver(&observer);
 	Common::ConfigManager::destroy();

@@ -2,22 +2,13 @@
 // read stream. Everything is read, then the stream is sought around; whatever was decoded cleanly must
 // read back the same after every seek. Last, the bytes make a round trip through the write stream.
 #include <stdint.h>
-#include <stdio.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include <vector>
 
 #include "core/memstream.h"
 #include "files/gzip-stream.h"
-
-#define check(cond)                                                                                          \
-	do {                                                                                                     \
-		if (!(cond)) {                                                                                       \
-			fprintf(stderr, "gzip_fuzz: line %d: %s\n", __LINE__, #cond);                                    \
-			abort();                                                                                         \
-		}                                                                                                    \
-	} while (0)
+#include "fuzz/fuzz_check.h"
 
 namespace {
 
@@ -42,9 +33,9 @@ void exercise(Common::SeekableReadStream &s, const uint8_t *data, size_t size) {
 	for (;;) {
 		const uint32 want = 1 + (size ? data[i++ % size] * 13 : 0) % sizeof(buf);
 		const uint32 got = s.read(buf, want);
-		check(got <= want);
+		FUZZ_CHECK(got <= want);
 		decoded.insert(decoded.end(), buf, buf + got);
-		check(s.pos() == (int32)decoded.size());
+		FUZZ_CHECK(s.pos() == (int32)decoded.size());
 		if (got < want)
 			break;
 		if (decoded.size() >= kMaxDecoded) {
@@ -68,27 +59,27 @@ void exercise(Common::SeekableReadStream &s, const uint8_t *data, size_t size) {
 			offset = -(int32)(r % 64);
 		const bool ok = s.seek(offset, whence);
 		const int32 at = s.pos();
-		check(at >= 0);
+		FUZZ_CHECK(at >= 0);
 		if (!ok)
 			continue;
 		if (whence != SEEK_END)
-			check(at == target);
-		check(!s.eos());
+			FUZZ_CHECK(at == target);
+		FUZZ_CHECK(!s.eos());
 		if (capped || (size_t)at > decoded.size())
 			continue;
 		const uint32 n = s.read(buf, 64);
-		check(s.pos() == at + (int32)n);
+		FUZZ_CHECK(s.pos() == at + (int32)n);
 		const size_t same = n < decoded.size() - at ? n : decoded.size() - at;
-		check(same == 0 || memcmp(buf, decoded.data() + at, same) == 0);
+		FUZZ_CHECK(same == 0 || memcmp(buf, decoded.data() + at, same) == 0);
 		if (clean)
-			check(n == (decoded.size() - at < 64 ? decoded.size() - at : 64));
+			FUZZ_CHECK(n == (decoded.size() - at < 64 ? decoded.size() - at : 64));
 	}
 	if (clean && dynamic_cast<Common::GZipReadStream *>(&s)) {
 		// Within the decoded data every seek succeeds; beyond it none does.
-		check(s.seek((int32)decoded.size() / 2, SEEK_SET));
-		check(s.pos() == (int32)decoded.size() / 2);
-		check(!s.seek((int32)decoded.size() + 1, SEEK_SET));
-		check(s.pos() == (int32)decoded.size());
+		FUZZ_CHECK(s.seek((int32)decoded.size() / 2, SEEK_SET));
+		FUZZ_CHECK(s.pos() == (int32)decoded.size() / 2);
+		FUZZ_CHECK(!s.seek((int32)decoded.size() + 1, SEEK_SET));
+		FUZZ_CHECK(s.pos() == (int32)decoded.size());
 	}
 }
 
@@ -110,16 +101,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	std::vector<uint8_t> packed;
 	{
 		Common::GZipWriteStream gz(sink);
-		check(gz.write(data, (uint32)size) == size);
+		FUZZ_CHECK(gz.write(data, (uint32)size) == size);
 		gz.finalize();
-		check(!gz.err());
+		FUZZ_CHECK(!gz.err());
 		packed = sink->bytes;
 	}
 	Common::GZipReadStream back(new Common::MemoryReadStream(packed.data(), (uint32)packed.size()));
-	check(back.size() == (int32)size);
+	FUZZ_CHECK(back.size() == (int32)size);
 	std::vector<uint8_t> out(size + 1);
-	check(back.read(out.data(), (uint32)size + 1) == size);
-	check(!back.err() && back.eos());
-	check(size == 0 || memcmp(out.data(), data, size) == 0);
+	FUZZ_CHECK(back.read(out.data(), (uint32)size + 1) == size);
+	FUZZ_CHECK(!back.err() && back.eos());
+	FUZZ_CHECK(size == 0 || memcmp(out.data(), data, size) == 0);
 	return 0;
 }

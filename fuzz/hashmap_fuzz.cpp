@@ -6,16 +6,12 @@
 #include <unordered_map>
 
 #include "core/hashmap.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
 
 typedef Common::HashMap<Common::String, int> Map;
 typedef std::unordered_map<std::string, int> Ref;
-
-void check(bool ok) {
-	if (!ok)
-		abort();
-}
 
 // Up to three letters out of four: few keys, many collisions, erasures and reinsertions.
 std::string keyFrom(uint8_t k) {
@@ -26,15 +22,15 @@ std::string keyFrom(uint8_t k) {
 }
 
 void compareAll(const Map &map, const Ref &ref) {
-	check(map.size() == ref.size());
-	check(map.empty() == ref.empty());
+	FUZZ_CHECK(map.size() == ref.size());
+	FUZZ_CHECK(map.empty() == ref.empty());
 	size_t seen = 0;
 	for (Map::const_iterator it = map.begin(); it != map.end(); ++it) {
 		Ref::const_iterator r = ref.find(it->_key.c_str());
-		check(r != ref.end() && r->second == it->_value);
+		FUZZ_CHECK(r != ref.end() && r->second == it->_value);
 		++seen;
 	}
-	check(seen == ref.size());
+	FUZZ_CHECK(seen == ref.size());
 }
 
 } // namespace
@@ -65,11 +61,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 				const Map &cmap = map;
 				const Ref::const_iterator r = ref.find(key);
 				const bool present = r != ref.end();
-				check(cmap.contains(skey) == present);
-				check((cmap.find(skey) != cmap.end()) == present);
-				check(cmap[skey] == (present ? r->second : 0));
+				FUZZ_CHECK(cmap.contains(skey) == present);
+				FUZZ_CHECK((cmap.find(skey) != cmap.end()) == present);
+				FUZZ_CHECK(cmap[skey] == (present ? r->second : 0));
 				const int fallback = -1;
-				check(cmap.getVal(skey, fallback) == (present ? r->second : -1));
+				FUZZ_CHECK(cmap.getVal(skey, fallback) == (present ? r->second : -1));
 				break;
 			}
 			case 5:

@@ -1,19 +1,10 @@
 // Arbitrary bytes as an IFF FORM. The walk must end, every chunk stream must deliver no more than its
 // chunk's size, and the parser must stop within the input no matter what sizes the headers claim.
 #include <stdint.h>
-#include <stdio.h>
-#include <stdlib.h>
 
 #include "core/memstream.h"
 #include "files/iff-container.h"
-
-#define check(cond)                                                                                          \
-	do {                                                                                                     \
-		if (!(cond)) {                                                                                       \
-			fprintf(stderr, "iff_fuzz: line %d: %s\n", __LINE__, #cond);                                     \
-			abort();                                                                                         \
-		}                                                                                                    \
-	} while (0)
+#include "fuzz/fuzz_check.h"
 
 namespace {
 
@@ -33,7 +24,7 @@ public:
 			if (got == 0)
 				break;
 		}
-		check(total <= chunk.size);
+		FUZZ_CHECK(total <= chunk.size);
 		return chunk.id == 0x53544F50; // "STOP"
 	}
 };
@@ -50,10 +41,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 		Common::Functor1Mem<Common::IFFChunk &, bool, Reader> cb(&reader, &Reader::onChunk);
 		parser.parse(cb);
 		// Every chunk header takes 8 bytes of the input.
-		check(reader.calls <= size / 8);
+		FUZZ_CHECK(reader.calls <= size / 8);
 		// A second walk goes on after a stop, and finds nothing after the end.
 		parser.parse(cb);
-		check(reader.calls <= size / 8);
+		FUZZ_CHECK(reader.calls <= size / 8);
 	}
 	delete in;
 	return 0;

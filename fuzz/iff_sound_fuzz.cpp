@@ -17,11 +17,11 @@ public:
 	bool compressed = false;
 
 	bool onChunk(Common::IFFChunk &chunk) {
-		if (chunk.id == 0x56484452) { // "VHDR"
+		if (chunk.id == Audio::kIdVHDR) {
 			_header.load(*chunk.stream);
 			return false;
 		}
-		if (chunk.id == 0x424F4459) { // "BODY"
+		if (chunk.id == Audio::kIdBODY) {
 			compressed = _header.sCompression == 1;
 			return true;
 		}

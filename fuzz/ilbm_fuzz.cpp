@@ -19,11 +19,11 @@ struct Walker {
 	uint32 mode;
 
 	bool onChunk(Common::IFFChunk &chunk) {
-		if (chunk.id == 0x424D4844) { // BMHD
+		if (chunk.id == Graphics::kIdBMHD) {
 			decoder.loadHeader(chunk.stream);
 			return false;
 		}
-		if (chunk.id != 0x424F4459) // BODY
+		if (chunk.id != Graphics::kIdBODY)
 			return false;
 		const Graphics::BMHD &h = decoder._header;
 		const uint32 planes = (mode & 0xFF) < h.depth ? (mode & 0xFF) : h.depth;

@@ -1,19 +1,10 @@
 // Arbitrary bytes through the baseline JPEG decoder. Refusals are fine; every plane it leaves must lie
 // inside its own buffer, and the same decoder object must read the next input cleanly.
 #include <stdint.h>
-#include <stdio.h>
-#include <stdlib.h>
 
 #include "core/memstream.h"
+#include "fuzz/fuzz_check.h"
 #include "graphics/jpeg.h"
-
-#define check(cond)                                                                                          \
-	do {                                                                                                     \
-		if (!(cond)) {                                                                                       \
-			fprintf(stderr, "jpeg_fuzz: line %d: %s\n", __LINE__, #cond);                                    \
-			abort();                                                                                         \
-		}                                                                                                    \
-	} while (0)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (size > (1 << 16))
@@ -28,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 		const Graphics::Surface *s = jpeg.getComponent(id);
 		if (!s || !s->pixels)
 			continue;
-		check(s->bytesPerPixel == 1 && s->pitch >= s->width);
+		FUZZ_CHECK(s->bytesPerPixel == 1 && s->pitch >= s->width);
 		for (int y = 0; y < s->height; ++y)
 			for (int x = 0; x < s->width; ++x)
 				sum += *(const byte *)s->getBasePtr(x, y);

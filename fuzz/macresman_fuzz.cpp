@@ -2,7 +2,6 @@
 // whose four characters occur in the input is looked up; every resource found is read, named and, for
 // cursor types, converted. The input is also converted as a cursor directly.
 #include <stdint.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -12,14 +11,7 @@
 #include "core/memstream.h"
 #include "files/archive.h"
 #include "files/macresman.h"
-
-#define check(cond)                                                                                          \
-	do {                                                                                                     \
-		if (!(cond)) {                                                                                       \
-			fprintf(stderr, "macresman_fuzz: line %d: %s\n", __LINE__, #cond);                               \
-			abort();                                                                                         \
-		}                                                                                                    \
-	} while (0)
+#include "fuzz/fuzz_check.h"
 
 namespace {
 
@@ -64,8 +56,8 @@ void convert(const byte *data, int size, bool colored) {
 	int w = 0, h = 0, hx = 0, hy = 0, key = 0, palSize = 0;
 	Common::MacResManager::convertCursor(data, size, &bitmap, &w, &h, &hx, &hy, &key, colored, &palette,
 	                                     &palSize);
-	check(bitmap && w == 16 && h == 16);
-	check(palSize >= 0 && (palSize == 0) == (palette == nullptr));
+	FUZZ_CHECK(bitmap && w == 16 && h == 16);
+	FUZZ_CHECK(palSize >= 0 && (palSize == 0) == (palette == nullptr));
 	if (colored) {
 		// Touch every byte handed out, so the sanitizer sees any that do not exist.
 		unsigned sum = 0;
@@ -106,14 +98,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 			int len = -1;
 			byte *res = m.getResource(t.c_str(), ids[i], &len);
 			if (res) {
-				check(len >= 0 && (size_t)len <= size);
+				FUZZ_CHECK(len >= 0 && (size_t)len <= size);
 				if (t == "crsr" || t == "CURS")
 					convert(res, len, t == "crsr");
 				free(res);
 			}
 			const char *name = m.getResName(t.c_str(), ids[i]);
 			if (name)
-				check(strlen(name) <= 255);
+				FUZZ_CHECK(strlen(name) <= 255);
 		}
 	}
 	return 0;

@@ -2,11 +2,11 @@
 // rewinds must stay within the stream.
 #include <stddef.h>
 #include <stdint.h>
-#include <stdlib.h>
 
 #include "audio/audiostream.h"
 #include "audio/decoders/mp3.h"
 #include "core/memstream.h"
+#include "fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (size > (1 << 18))
@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 		return 0;
 	int16 buf[2049];
 	for (int i = 0; i < 200 && !s->endOfData(); ++i) {
-		if (s->readBuffer(buf, 2049) > 2049)
-			abort();
+		FUZZ_CHECK(s->readBuffer(buf, 2049) <= 2049);
 	}
 	const Audio::Timestamp length = s->getLength();
 	s->seek(Audio::Timestamp(length.msecs() / 2, 1000));

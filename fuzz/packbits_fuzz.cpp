@@ -1,20 +1,12 @@
 // Arbitrary bytes as PackBits data, read in pieces whose sizes the first bytes choose, each into a
 // buffer of exactly that size. No read may deliver more than it was asked for or write past it.
 #include <stdint.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "core/memstream.h"
+#include "fuzz/fuzz_check.h"
 #include "graphics/iff.h"
-
-#define check(cond)                                                                                          \
-	do {                                                                                                     \
-		if (!(cond)) {                                                                                       \
-			fprintf(stderr, "packbits_fuzz: line %d: %s\n", __LINE__, #cond);                                \
-			abort();                                                                                         \
-		}                                                                                                    \
-	} while (0)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (size < 4 || size > (1 << 16))
@@ -29,11 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 		const uint32 want = pieces[i % 4];
 		byte *buf = (byte *)malloc(want ? want : 1);
 		const uint32 got = packed.read(buf, want);
-		check(got <= want);
+		FUZZ_CHECK(got <= want);
 		total += got;
 		free(buf);
 	}
 	// Every input byte expands to at most 64 output bytes.
-	check(total <= (size - 4) * 64);
+	FUZZ_CHECK(total <= (size - 4) * 64);
 	return 0;
 }

@@ -1,19 +1,11 @@
 // Arbitrary bytes as an IFF PBM file. The palette buffer is exactly 256 colours long, and a decoded
 // picture must be fully readable and sized as a BMHD said.
 #include <stdint.h>
-#include <stdio.h>
 #include <stdlib.h>
 
 #include "core/memstream.h"
+#include "fuzz/fuzz_check.h"
 #include "graphics/iff.h"
-
-#define check(cond)                                                                                          \
-	do {                                                                                                     \
-		if (!(cond)) {                                                                                       \
-			fprintf(stderr, "pbm_fuzz: line %d: %s\n", __LINE__, #cond);                                     \
-			abort();                                                                                         \
-		}                                                                                                    \
-	} while (0)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (size > (1 << 16))
@@ -23,10 +15,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	byte *palette = (byte *)malloc(Graphics::kPBMPaletteSize);
 	const bool ok = Graphics::decodePBM(in, surface, palette);
 	if (ok)
-		check(surface.pixels && surface.bytesPerPixel == 1 && surface.pitch == surface.width);
+		FUZZ_CHECK(surface.pixels && surface.bytesPerPixel == 1 && surface.pitch == surface.width);
 	if (surface.pixels) {
 		// A plain picture needs its bytes in the file; a packed one at most 1/64 of them.
-		check((uint64)surface.width * surface.height <= (uint64)size * 64);
+		FUZZ_CHECK((uint64)surface.width * surface.height <= (uint64)size * 64);
 		uint32 sum = 0;
 		for (int y = 0; y < surface.height; ++y)
 			for (int x = 0; x < surface.width; ++x)

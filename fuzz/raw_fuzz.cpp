@@ -7,6 +7,7 @@
 #include "audio/audiostream.h"
 #include "audio/decoders/raw.h"
 #include "core/memstream.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
 
@@ -19,8 +20,7 @@ void exercise(Audio::AudioStream *s, Audio::SeekableAudioStream *seekable, const
 		const uint8_t arg = script[i + 1];
 		if (op == 0 || !seekable) {
 			const int n = s->readBuffer(buffer, arg * 8);
-			if (n < 0 || n > arg * 8)
-				__builtin_trap();
+			FUZZ_CHECK(n >= 0 && n <= arg * 8);
 		} else if (op == 1) {
 			seekable->seek((uint32)arg * 13);
 		} else if (op == 2) {

@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "core/endian.h"
 #include "core/memstream.h"
 #include "files/archive.h"
 #include "graphics/sjis.h"
@@ -51,7 +52,7 @@ void drawAround(Graphics::FontSJISBase &font, const uint8_t *data, size_t size) 
 	uint16 chars[24] = {0x0041, 0x00A1, 0x00DF, 0x0080, 0x4081, 0xFC81, 0x40EF, 0x7F81};
 	int count = 8;
 	for (size_t i = 0; i + 1 < size && count < 24; i += 2)
-		chars[count++] = (uint16)(data[size - 1 - i] | data[size - 2 - i] << 8);
+		chars[count++] = READ_BE_UINT16(data + size - 2 - i);
 
 	const int positions[][2] = {{0, 0}, {-17, -17}, {-5, 3}, {6, 6}, {15, -3}, {19, 19}, {20, 0}};
 	for (int bpp = 1; bpp <= 2; ++bpp) {

@@ -2,13 +2,13 @@
 // stream over a slice of the input, a seekable window onto the whole input, and a read buffer in
 // front of that window.
 #include <stdint.h>
-#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 #include "core/bufferedstream.h"
 #include "core/memstream.h"
 #include "core/substream.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
 
@@ -25,14 +25,6 @@ struct Script {
 };
 
 } // namespace
-
-#define check(cond)                                                                                          \
-	do {                                                                                                     \
-		if (!(cond)) {                                                                                       \
-			fprintf(stderr, "stream_fuzz: line %d: %s\n", __LINE__, #cond);                                  \
-			abort();                                                                                         \
-		}                                                                                                    \
-	} while (0)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (size > (1 << 20))
@@ -69,13 +61,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 				for (int i = 0; i < 3; ++i)
 					got[i] = streams[i]->read(out[i], arg % 300);
 				for (int i = 1; i < 3; ++i)
-					check(got[i] == got[0] && memcmp(out[i], out[0], got[0]) == 0);
-				check(got[0] <= arg % 300);
+					FUZZ_CHECK(got[i] == got[0] && memcmp(out[i], out[0], got[0]) == 0);
+				FUZZ_CHECK(got[0] <= arg % 300);
 				break;
 			case 2:
 				for (int i = 0; i < 3; ++i)
 					got[i] = streams[i]->readUint32BE() ^ streams[i]->readByte();
-				check(got[0] == got[1] && got[0] == got[2]);
+				FUZZ_CHECK(got[0] == got[1] && got[0] == got[2]);
 				break;
 			case 3:
 			case 4: {
@@ -83,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 				const int32_t offset = (int32_t)(int16_t)script.next16();
 				for (int i = 0; i < 3; ++i)
 					ok[i] = streams[i]->seek(offset, whence);
-				check(ok[0] == ok[1] && ok[0] == ok[2]);
+				FUZZ_CHECK(ok[0] == ok[1] && ok[0] == ok[2]);
 				break;
 			}
 			case 5:
@@ -94,15 +86,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 				// A buffer reports its end as soon as its parent has, so with no room for data (size
 				// 0 or 1) it may refuse where the others hand back an empty text.
 				for (int i = 1; i < (arg % 300 > 1 ? 3 : 2); ++i) {
-					check((line[i] == nullptr) == (line[0] == nullptr));
-					check(memcmp(out[i], out[0], sizeof(out[0])) == 0);
+					FUZZ_CHECK((line[i] == nullptr) == (line[0] == nullptr));
+					FUZZ_CHECK(memcmp(out[i], out[0], sizeof(out[0])) == 0);
 				}
 				break;
 			case 6: {
 				Common::String s[3];
 				for (int i = 0; i < 3; ++i)
 					s[i] = streams[i]->readLine();
-				check(s[0] == s[1] && s[0] == s[2]);
+				FUZZ_CHECK(s[0] == s[1] && s[0] == s[2]);
 				break;
 			}
 			case 7: {
@@ -110,13 +102,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 				for (int i = 0; i < 3; ++i)
 					copies[i] = streams[i]->readStream(arg);
 				for (int i = 0; i < 3; ++i)
-					check(copies[i] != nullptr && copies[i]->size() == copies[0]->size());
+					FUZZ_CHECK(copies[i] != nullptr && copies[i]->size() == copies[0]->size());
 				const uint32_t n = (uint32_t)copies[0]->size();
 				uint8_t *a = (uint8_t *)malloc(n + 1);
 				uint8_t *b = (uint8_t *)malloc(n + 1);
 				copies[0]->read(a, n);
 				for (int i = 1; i < 3; ++i) {
-					check(copies[i]->read(b, n) == n && memcmp(a, b, n) == 0);
+					FUZZ_CHECK(copies[i]->read(b, n) == n && memcmp(a, b, n) == 0);
 				}
 				free(a);
 				free(b);
@@ -126,14 +118,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 			}
 		}
 		for (int i = 0; i < 3; ++i) {
-			check(streams[i]->pos() == streams[0]->pos());
-			check(streams[i]->size() == streams[0]->size());
-			check(streams[i]->pos() >= 0 && streams[i]->pos() <= streams[i]->size());
-			check(!streams[i]->err());
+			FUZZ_CHECK(streams[i]->pos() == streams[0]->pos());
+			FUZZ_CHECK(streams[i]->size() == streams[0]->size());
+			FUZZ_CHECK(streams[i]->pos() >= 0 && streams[i]->pos() <= streams[i]->size());
+			FUZZ_CHECK(!streams[i]->err());
 			// Whichever way a stream reports its end, it is then really there.
-			check(!streams[i]->eos() || streams[i]->pos() == streams[i]->size());
+			FUZZ_CHECK(!streams[i]->eos() || streams[i]->pos() == streams[i]->size());
 		}
-		check(window.eos() == slice.eos());
+		FUZZ_CHECK(window.eos() == slice.eos());
 	}
 	return 0;
 }

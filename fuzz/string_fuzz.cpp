@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "core/str.h"
+#include "fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	const char *bytes = (const char *)data;
@@ -22,19 +23,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	const char seps[] = {'/', '\\'};
 	for (char sep : seps) {
 		Common::String normal = Common::normalizePath(text, sep);
-		if (Common::normalizePath(normal, sep) != normal)
-			abort();
+		FUZZ_CHECK(Common::normalizePath(normal, sep) == normal);
 		Common::lastPathComponent(text, sep);
 	}
 
 	Common::String trimmed(text);
 	trimmed.trim();
 	char *raw = strdup(text.c_str());
-	if (strcmp(Common::trim(raw), trimmed.c_str()) != 0)
-		abort();
+	FUZZ_CHECK(strcmp(Common::trim(raw), trimmed.c_str()) == 0);
 	free(raw);
 
-	if (Common::String::printf("%s", text.c_str()) != text.c_str())
-		abort();
+	FUZZ_CHECK(Common::String::printf("%s", text.c_str()) == text.c_str());
 	return 0;
 }

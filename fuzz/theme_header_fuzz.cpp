@@ -3,10 +3,10 @@
 // name, when it is rebuilt from that name.
 #include <stddef.h>
 #include <stdint.h>
-#include <stdlib.h>
 
 #include "core/memstream.h"
 #include "core/str.h"
+#include "fuzz/fuzz_check.h"
 #include "gui/theme/theme-engine.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 		return 0;
 
 	Common::String again;
-	if (!GUI::ThemeEngine::themeConfigParseHeader("[TAVRION_QLX0.8:" + name + "]", again) || again != name)
-		abort();
+	FUZZ_CHECK(GUI::ThemeEngine::themeConfigParseHeader(
+	    Common::String("[") + GUI::kThemeVersionTag + ":" + name + "]", again));
+	FUZZ_CHECK(again == name);
 	return 0;
 }

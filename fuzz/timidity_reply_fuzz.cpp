@@ -3,13 +3,13 @@
 // replies (line splitting, status codes, skipped error lines, port and delay parsing, the printable
 // form of each line) until they run out.
 #include <stdint.h>
-#include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "audio/midi/timidity.h"
 #include "core/textconsole.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
 
@@ -21,19 +21,15 @@ public:
 	void run() {
 		for (int i = 0; i < 64 && _control_fd >= 0; ++i) {
 			const char *line = timidity_ctl_command(nullptr);
-			if (strlen(line) >= kBufferSize)
-				abort();
+			FUZZ_CHECK(strlen(line) < kBufferSize);
 			int port;
-			if (parseDataPort(line, port) && (port < 1 || port > 65535))
-				abort();
+			FUZZ_CHECK(!parseDataPort(line, port) || (port >= 1 && port <= 65535));
 			uint32 micros;
-			if (parseSyncDelay(line, micros) && micros > kMaxSyncSleepMillis * 1000u)
-				abort();
+			FUZZ_CHECK(!parseSyncDelay(line, micros) || micros <= kMaxSyncSleepMillis * 1000u);
 			char shown[64];
 			printableLine(line, shown, sizeof(shown));
 			for (const char *p = shown; *p; ++p)
-				if (*p < 0x20 || *p > 0x7E)
-					abort();
+				FUZZ_CHECK(*p >= 0x20 && *p <= 0x7E);
 			if (!strcmp(line, "Read error\n"))
 				break;
 			if (i % 4 == 3)

@@ -7,6 +7,7 @@
 
 #include "audio/decoders/vag.h"
 #include "core/memstream.h"
+#include "fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (size < 1 || size > (1 << 16))
@@ -21,8 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	int16 buf[512];
 	for (size_t i = 0; i < 2 * size && !s->endOfData(); ++i) {
 		const int want = 1 + data[i % size] % 64;
-		if (s->readBuffer(buf, want) > want)
-			abort();
+		FUZZ_CHECK(s->readBuffer(buf, want) <= want);
 	}
 	s->rewind();
 	s->readBuffer(buf, 500);

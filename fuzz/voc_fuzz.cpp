@@ -9,6 +9,7 @@
 #include "audio/decoders/raw.h"
 #include "audio/decoders/voc.h"
 #include "core/memstream.h"
+#include "fuzz/fuzz_check.h"
 
 namespace {
 
@@ -16,8 +17,7 @@ void readSome(Audio::AudioStream *s) {
 	int16 buffer[512];
 	for (int rounds = 0; rounds < 64; ++rounds) {
 		const int n = s->readBuffer(buffer, 512);
-		if (n < 0 || n > 512)
-			__builtin_trap();
+		FUZZ_CHECK(n >= 0 && n <= 512);
 		if (n == 0)
 			break;
 	}
@@ -36,8 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	Common::MemoryReadStream stream(data, (uint32)size);
 	int vocSize = -1, rate = 0;
 	byte *samples = Audio::loadVOCFromStream(stream, vocSize, rate);
-	if (samples && vocSize <= 0)
-		__builtin_trap();
+	FUZZ_CHECK(!samples || vocSize > 0);
 	free(samples);
 
 	const byte flags = size > 2 ? (data[size - 1] & 0x0F) : 0;

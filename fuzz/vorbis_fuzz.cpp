@@ -2,11 +2,11 @@
 // seeks and rewinds must end cleanly whatever the pages hold.
 #include <stddef.h>
 #include <stdint.h>
-#include <stdlib.h>
 
 #include "audio/audiostream.h"
 #include "audio/decoders/vorbis.h"
 #include "core/memstream.h"
+#include "fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (size > (1 << 18))
@@ -17,8 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 		return 0;
 	int16 buf[5001];
 	for (int i = 0; i < 200 && !s->endOfData(); ++i) {
-		if (s->readBuffer(buf, 5001) > 5001)
-			abort();
+		FUZZ_CHECK(s->readBuffer(buf, 5001) <= 5001);
 	}
 	s->seek(Audio::Timestamp(s->getLength().msecs() / 3, 1000));
 	s->readBuffer(buf, 333);

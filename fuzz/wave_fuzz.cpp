@@ -6,6 +6,7 @@
 #include "audio/audiostream.h"
 #include "audio/decoders/wave.h"
 #include "core/memstream.h"
+#include "fuzz/fuzz_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	Common::MemoryReadStream probe(data, (uint32)size);
@@ -14,8 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	uint16 tag = 0;
 	if (!Audio::loadWAVFromStream(probe, dataSize, rate, flags, &tag, &blockAlign))
 		return 0;
-	if (dataSize < 0 || dataSize > (int)size - probe.pos())
-		__builtin_trap();
+	FUZZ_CHECK(dataSize >= 0 && dataSize <= (int)size - probe.pos());
 	// An ADPCM file without a block alignment is refused as fatal by the decoders.
 	if ((tag == 2 || tag == 17) && blockAlign == 0)
 		return 0;

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "core/array.h"
+#include "core/endian.h"
 #include "core/func.h"
 #include "core/memstream.h"
 #include "core/textconsole.h"
@@ -12,10 +13,6 @@
 namespace Graphics {
 
 namespace {
-
-const uint32 kIdBMHD = 0x424D4844; // "BMHD"
-const uint32 kIdCMAP = 0x434D4150; // "CMAP"
-const uint32 kIdBODY = 0x424F4459; // "BODY"
 
 const uint32 kBMHDSize = 20;
 
@@ -51,19 +48,19 @@ bool BMHD::load(Common::ReadStream *stream) {
 	const uint32 got = stream->read(raw, kBMHDSize);
 	memset(raw + got, 0, kBMHDSize - got);
 
-	width = (uint16)((raw[0] << 8) | raw[1]);
-	height = (uint16)((raw[2] << 8) | raw[3]);
-	x = (int16)((raw[4] << 8) | raw[5]);
-	y = (int16)((raw[6] << 8) | raw[7]);
+	width = READ_BE_UINT16(raw);
+	height = READ_BE_UINT16(raw + 2);
+	x = READ_BE_INT16(raw + 4);
+	y = READ_BE_INT16(raw + 6);
 	depth = raw[8];
 	masking = raw[9];
 	pack = raw[10];
 	flags = raw[11];
-	transparentColor = (uint16)((raw[12] << 8) | raw[13]);
+	transparentColor = READ_BE_UINT16(raw + 12);
 	xAspect = raw[14];
 	yAspect = raw[15];
-	pageWidth = (int16)((raw[16] << 8) | raw[17]);
-	pageHeight = (int16)((raw[18] << 8) | raw[19]);
+	pageWidth = READ_BE_INT16(raw + 16);
+	pageHeight = READ_BE_INT16(raw + 18);
 	return got == kBMHDSize;
 }
 

@@ -11,6 +11,11 @@
 
 namespace Graphics {
 
+// Chunk ids of the pictures: the big-endian values of their four characters.
+const uint32 kIdBMHD = 0x424D4844; // "BMHD"
+const uint32 kIdCMAP = 0x434D4150; // "CMAP"
+const uint32 kIdBODY = 0x424F4459; // "BODY"
+
 // The bitmap header, 20 bytes, 16-bit fields big-endian in the file:
 //   0  2  width (pixels per row)     10  1  pack: 0 none, 1 PackBits
 //   2  2  height (rows)              11  1  flags

@@ -348,6 +348,14 @@ bool isPrefix(const char *prefix, const char *line) {
 	return strncmp(line, prefix, strlen(prefix)) == 0;
 }
 
+// The text after "keyword " at the start of the line, or null when the line does not start so.
+const char *valueOf(const char *keyword, const char *line) {
+	const size_t len = strlen(keyword);
+	if (strncmp(line, keyword, len) != 0 || line[len] != ' ')
+		return nullptr;
+	return line + len + 1;
+}
+
 bool isBlankChar(char c) {
 	return c == ' ' || (c >= '\t' && c <= '\r');
 }
@@ -400,124 +408,132 @@ char *copyText(const char *text, size_t len) {
 	return copy;
 }
 
-// First pass: the font's properties and the range of codes, then the tables sized for the glyphs.
-bool bdf_read_header(Common::SeekableReadStream &fp, NewFontData *pf) {
-	char buf[kLineBufferSize];
-	int32 nchars = 0;
-	int32 lowest = 65535;
-	int32 highest = -1;
+// What the header pass collects besides the font's own fields.
+struct HeaderState {
+	NewFontData *pf;
+	int32 nchars;  // glyph count promised by CHARS
+	int32 lowest;  // smallest code seen in range
+	int32 highest; // largest code seen in range, -1 for none
+};
 
-	pf->ascent = -1;
-	pf->descent = -1;
-	pf->defaultchar = -1;
+// The readers of the header keywords: each gets the text after "KEYWORD " and is false when the value
+// is malformed.
 
-	for (;;) {
-		if (!bdf_getline(fp, buf, sizeof(buf))) {
-			warning("Error: EOF on file");
+bool readFace(const char *p, HeaderState &st) {
+	while (isBlankChar(*p))
+		++p;
+	if (!*p)
+		return false;
+	free(st.pf->facename);
+	st.pf->facename = copyText(p, strlen(p));
+	return true;
+}
+
+bool readCopyright(const char *p, HeaderState &st) {
+	while (isBlankChar(*p))
+		++p;
+	if (*p != '"')
+		return false;
+	++p;
+	const char *end = strchr(p, '"');
+	const size_t len = end ? (size_t)(end - p) : strlen(p);
+	if (len == 0)
+		return false;
+	free(st.pf->notice);
+	st.pf->notice = copyText(p, len);
+	return true;
+}
+
+bool readDefaultChar(const char *p, HeaderState &st) {
+	return readInts(p, 1, &st.pf->defaultchar);
+}
+
+bool readDescent(const char *p, HeaderState &st) {
+	return readMetrics(p, 1, &st.pf->descent);
+}
+
+bool readAscent(const char *p, HeaderState &st) {
+	return readMetrics(p, 1, &st.pf->ascent);
+}
+
+bool readBoundingBox(const char *p, HeaderState &st) {
+	int32 box[4];
+	if (!readMetrics(p, 4, box))
+		return false;
+	st.pf->fbbw = box[0];
+	st.pf->fbbh = box[1];
+	st.pf->fbbx = box[2];
+	st.pf->fbby = box[3];
+	return true;
+}
+
+bool readCharCount(const char *p, HeaderState &st) {
+	return readInts(p, 1, &st.nchars) && st.nchars >= 0;
+}
+
+// Codes outside start_char..limit_char are not loaded and do not widen the range.
+bool readHeaderEncoding(const char *p, HeaderState &st) {
+	int32 encoding;
+	if (!readInts(p, 1, &encoding))
+		return false;
+	if (encoding >= 0 && encoding >= start_char && encoding <= limit_char) {
+		if (encoding < st.lowest)
+			st.lowest = encoding;
+		if (encoding > st.highest)
+			st.highest = encoding;
+	}
+	return true;
+}
+
+struct HeaderKeyword {
+	const char *keyword;
+	bool (*read)(const char *value, HeaderState &st);
+};
+
+const HeaderKeyword kHeaderKeywords[] = {
+    {"FONT", readFace},
+    {"COPYRIGHT", readCopyright},
+    {"DEFAULT_CHAR", readDefaultChar},
+    {"FONT_DESCENT", readDescent},
+    {"FONT_ASCENT", readAscent},
+    {"FONTBOUNDINGBOX", readBoundingBox},
+    {"CHARS", readCharCount},
+    {"ENCODING", readHeaderEncoding},
+};
+
+// Hands the line to the reader of its keyword; false (with a warning) when the value is malformed.
+// Lines of other keywords are passed over.
+bool readHeaderLine(const char *line, HeaderState &st) {
+	for (const HeaderKeyword &k : kHeaderKeywords) {
+		const char *value = valueOf(k.keyword, line);
+		if (!value)
+			continue;
+		if (!k.read(value, st)) {
+			warning("Error: bad '%s'", k.keyword);
 			return false;
 		}
-		if (isPrefix("FONT ", buf)) {
-			const char *p = buf + 5;
-			while (isBlankChar(*p))
-				++p;
-			if (!*p) {
-				warning("Error: bad 'FONT'");
-				return false;
-			}
-			free(pf->facename);
-			pf->facename = copyText(p, strlen(p));
-			continue;
-		}
-		if (isPrefix("COPYRIGHT ", buf)) {
-			const char *p = buf + 10;
-			while (isBlankChar(*p))
-				++p;
-			if (*p != '"') {
-				warning("Error: bad 'COPYRIGHT'");
-				return false;
-			}
-			++p;
-			const char *end = strchr(p, '"');
-			const size_t len = end ? (size_t)(end - p) : strlen(p);
-			if (len == 0) {
-				warning("Error: bad 'COPYRIGHT'");
-				return false;
-			}
-			free(pf->notice);
-			pf->notice = copyText(p, len);
-			continue;
-		}
-		if (isPrefix("DEFAULT_CHAR ", buf)) {
-			if (!readInts(buf + 13, 1, &pf->defaultchar)) {
-				warning("Error: bad 'DEFAULT_CHAR'");
-				return false;
-			}
-			continue;
-		}
-		if (isPrefix("FONT_DESCENT ", buf)) {
-			if (!readMetrics(buf + 13, 1, &pf->descent)) {
-				warning("Error: bad 'FONT_DESCENT'");
-				return false;
-			}
-			continue;
-		}
-		if (isPrefix("FONT_ASCENT ", buf)) {
-			if (!readMetrics(buf + 12, 1, &pf->ascent)) {
-				warning("Error: bad 'FONT_ASCENT'");
-				return false;
-			}
-			continue;
-		}
-		if (isPrefix("FONTBOUNDINGBOX ", buf)) {
-			int32 box[4];
-			if (!readMetrics(buf + 16, 4, box)) {
-				warning("Error: bad 'FONTBOUNDINGBOX'");
-				return false;
-			}
-			pf->fbbw = box[0];
-			pf->fbbh = box[1];
-			pf->fbbx = box[2];
-			pf->fbby = box[3];
-			continue;
-		}
-		if (isPrefix("CHARS ", buf)) {
-			if (!readInts(buf + 6, 1, &nchars) || nchars < 0) {
-				warning("Error: bad 'CHARS'");
-				return false;
-			}
-			continue;
-		}
-		if (isPrefix("ENCODING ", buf)) {
-			int32 encoding;
-			if (!readInts(buf + 9, 1, &encoding)) {
-				warning("Error: bad 'ENCODING'");
-				return false;
-			}
-			if (encoding >= 0 && encoding >= start_char && encoding <= limit_char) {
-				if (encoding < lowest)
-					lowest = encoding;
-				if (encoding > highest)
-					highest = encoding;
-			}
-			continue;
-		}
-		if (strcmp(buf, "ENDFONT") == 0)
-			break;
+		return true;
 	}
+	return true;
+}
 
-	if (pf->ascent < 0 || pf->descent < 0 || highest < 0) {
+// Sizes the tables for the range of codes and the glyphs the header promised; false (with a warning)
+// when the header lacks what a font needs or asks for too much memory.
+bool allocateTables(const HeaderState &st) {
+	NewFontData *pf = st.pf;
+	if (pf->ascent < 0 || pf->descent < 0 || st.highest < 0) {
 		warning("Error: Invalid BDF file, requires FONT_ASCENT/FONT_DESCENT/ENCODING");
 		return false;
 	}
 
 	pf->height = pf->ascent + pf->descent;
-	if (pf->defaultchar < 0 || pf->defaultchar < lowest || pf->defaultchar > highest)
-		pf->defaultchar = lowest;
-	pf->firstchar = lowest;
-	const int64 size = (int64)highest - lowest + 1;
+	if (pf->defaultchar < 0 || pf->defaultchar < st.lowest || pf->defaultchar > st.highest)
+		pf->defaultchar = st.lowest;
+	pf->firstchar = st.lowest;
+	const int64 size = (int64)st.highest - st.lowest + 1;
 	pf->size = (int32)MIN<int64>(size, kMaxCodes);
 
-	const int64 bitsSize = (int64)((pf->fbbw + 15) / 16) * nchars * pf->fbbh;
+	const int64 bitsSize = (int64)((pf->fbbw + 15) / 16) * st.nchars * pf->fbbh;
 	if (bitsSize > kMaxBitsWords || size > kMaxCodes) {
 		warning("Error: no memory for font load");
 		return false;
@@ -533,6 +549,28 @@ bool bdf_read_header(Common::SeekableReadStream &fp, NewFontData *pf) {
 		return false;
 	}
 	return true;
+}
+
+// First pass: the font's properties and the range of codes, then the tables sized for the glyphs.
+bool bdf_read_header(Common::SeekableReadStream &fp, NewFontData *pf) {
+	char buf[kLineBufferSize];
+	HeaderState st = {pf, 0, 65535, -1};
+
+	pf->ascent = -1;
+	pf->descent = -1;
+	pf->defaultchar = -1;
+
+	for (;;) {
+		if (!bdf_getline(fp, buf, sizeof(buf))) {
+			warning("Error: EOF on file");
+			return false;
+		}
+		if (strcmp(buf, "ENDFONT") == 0)
+			break;
+		if (!readHeaderLine(buf, st))
+			return false;
+	}
+	return allocateTables(st);
 }
 
 // Second pass: the glyphs, laid out in file order, then the tables that say nothing dropped.
@@ -559,8 +597,8 @@ bool bdf_read_bitmaps(Common::SeekableReadStream &fp, NewFontData *pf) {
 			bbw = bbh = bbx = bby = -1;
 			continue;
 		}
-		if (isPrefix("ENCODING ", buf)) {
-			if (!readInts(buf + 9, 1, &encoding)) {
+		if (const char *value = valueOf("ENCODING", buf)) {
+			if (!readInts(value, 1, &encoding)) {
 				warning("Error: bad 'ENCODING'");
 				return false;
 			}
@@ -568,8 +606,8 @@ bool bdf_read_bitmaps(Common::SeekableReadStream &fp, NewFontData *pf) {
 				encoding = -1;
 			continue;
 		}
-		if (isPrefix("DWIDTH ", buf)) {
-			if (!readMetrics(buf + 7, 1, &advance)) {
+		if (const char *value = valueOf("DWIDTH", buf)) {
+			if (!readMetrics(value, 1, &advance)) {
 				warning("Error: bad 'DWIDTH'");
 				return false;
 			}
@@ -577,9 +615,9 @@ bool bdf_read_bitmaps(Common::SeekableReadStream &fp, NewFontData *pf) {
 				advance = pf->fbbw - pf->fbbx;
 			continue;
 		}
-		if (isPrefix("BBX ", buf)) {
+		if (const char *value = valueOf("BBX", buf)) {
 			int32 box[4];
-			if (!readMetrics(buf + 4, 4, box)) {
+			if (!readMetrics(value, 4, box)) {
 				warning("Error: bad 'BBX'");
 				return false;
 			}

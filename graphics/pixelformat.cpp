@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "core/endian.h"
+
 namespace Graphics {
 
 namespace {
@@ -17,7 +19,7 @@ template <> inline uint32 readPixel<2>(const byte *p) {
 }
 
 template <> inline uint32 readPixel<3>(const byte *p) {
-	return (uint32)p[0] | ((uint32)p[1] << 8) | ((uint32)p[2] << 16);
+	return READ_LE_UINT24(p);
 }
 
 template <> inline uint32 readPixel<4>(const byte *p) {
@@ -34,9 +36,7 @@ template <> inline void writePixel<2>(byte *p, uint32 color) {
 }
 
 template <> inline void writePixel<3>(byte *p, uint32 color) {
-	p[0] = (byte)color;
-	p[1] = (byte)(color >> 8);
-	p[2] = (byte)(color >> 16);
+	WRITE_LE_UINT24(p, color);
 }
 
 template <> inline void writePixel<4>(byte *p, uint32 color) {

@@ -4,6 +4,8 @@
 #ifndef GRAPHICS_PIXELFORMAT_H
 #define GRAPHICS_PIXELFORMAT_H
 
+#include <stddef.h>
+
 #include "core/types.h"
 
 namespace Graphics {
@@ -61,6 +63,14 @@ struct PixelFormat {
 		colorToRGB(color, r, g, b);
 	}
 };
+
+static_assert(sizeof(PixelFormat) == 9 && alignof(PixelFormat) == 1 &&
+                  offsetof(PixelFormat, bytesPerPixel) == 0 && offsetof(PixelFormat, redLoss) == 1 &&
+                  offsetof(PixelFormat, greenLoss) == 2 && offsetof(PixelFormat, blueLoss) == 3 &&
+                  offsetof(PixelFormat, alphaLoss) == 4 && offsetof(PixelFormat, redShift) == 5 &&
+                  offsetof(PixelFormat, greenShift) == 6 && offsetof(PixelFormat, blueShift) == 7 &&
+                  offsetof(PixelFormat, alphaShift) == 8,
+              "PixelFormat: bytes per pixel, four losses, four shifts, no padding");
 
 // The run-time description of one of the two 16-bit layouts the scalers work in (555 or 565).
 template <int bitFormat> PixelFormat createPixelFormat();

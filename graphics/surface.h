@@ -4,6 +4,8 @@
 #ifndef GRAPHICS_SURFACE_H
 #define GRAPHICS_SURFACE_H
 
+#include <stddef.h>
+
 #include "core/rect.h"
 #include "core/types.h"
 
@@ -59,6 +61,14 @@ struct Surface {
 	// columns that nothing moves into keep their old contents. h is limited to the surface's height.
 	void move(int dx, int dy, int h);
 };
+
+// Plug-ins lay surfaces out themselves: three 16-bit sizes, the buffer, the pixel size.
+static_assert(offsetof(Surface, width) == 0 && offsetof(Surface, height) == 2 &&
+                  offsetof(Surface, pitch) == 4 &&
+                  offsetof(Surface, pixels) == (6 + sizeof(void *) - 1) / sizeof(void *) * sizeof(void *) &&
+                  offsetof(Surface, bytesPerPixel) == offsetof(Surface, pixels) + sizeof(void *) &&
+                  sizeof(Surface) == offsetof(Surface, bytesPerPixel) + sizeof(void *),
+              "Surface: width, height, pitch, pixels, bytes per pixel");
 
 // Lets a Common::SharedPtr own a surface: frees its buffer, then deletes the object.
 struct SharedPtrSurfaceDeleter {

@@ -2,6 +2,7 @@
 
 #include <string.h>
 
+#include "core/endian.h"
 #include "core/stream.h"
 #include "core/system.h"
 #include "core/textconsole.h"
@@ -238,8 +239,7 @@ bool loadThumbnail(Common::SeekableReadStream &in, Graphics::Surface &to) {
 			memset(chunk + got, 0, (size_t)count * 2 - got);
 			for (int i = 0; i < count; ++i, ++x) {
 				uint8 r, g, b;
-				Graphics::colorToRGB<Graphics::ColorMasks<565>>((chunk[i * 2] << 8) | chunk[i * 2 + 1], r, g,
-				                                                b);
+				Graphics::colorToRGB<Graphics::ColorMasks<565>>(READ_BE_UINT16(chunk + i * 2), r, g, b);
 				out[x] = (uint16)format.RGBToColor(r, g, b);
 			}
 		}
@@ -282,8 +282,7 @@ bool saveThumbnail(Common::WriteStream &out, const Graphics::Surface &thumb) {
 		for (int x = 0; x < thumb.width;) {
 			const int count = MIN<int>(thumb.width - x, sizeof(chunk) / 2);
 			for (int i = 0; i < count; ++i, ++x) {
-				chunk[i * 2] = (uint8)(in[x] >> 8);
-				chunk[i * 2 + 1] = (uint8)in[x];
+				WRITE_BE_UINT16(chunk + i * 2, in[x]);
 			}
 			out.write(chunk, (uint32)count * 2);
 		}

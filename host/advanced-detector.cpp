@@ -7,13 +7,13 @@
 #include <string.h>
 
 #include "core/debug.h"
-#include "core/gui-options.h"
 #include "core/hashmap.h"
 #include "core/md5.h"
 #include "core/textconsole.h"
 #include "files/config-manager.h"
 #include "files/file.h"
 #include "files/fs.h"
+#include "files/gui-options-config.h"
 
 namespace {
 
@@ -245,19 +245,9 @@ ADGameDescList detectByFileNames(const FileMap &allFiles, const ADDetectionParam
 	return matchedGames;
 }
 
-// The rows whose files all match among the directory entries (sizes and MD5s where the row gives them),
-// those naming the most files, in table order; the file-name fallback when none does.
-ADGameDescList detectGameInFiles(const Common::FSList &fslist, const ADDetectionParams &params,
-                                 Common::Language language, Common::Platform platform,
-                                 const Common::String &extra) {
-	ADGameDescList matched;
-	if (fslist.empty())
-		return matched;
-
-	const Common::String parentPath = fslist.begin()->getParent().getPath();
-	debug(3, "Starting detection in dir '%s'", parentPath.c_str());
-
-	// The files by name, ignoring case and one trailing dot (as some CD file systems show names).
+// The files of the directory by name, ignoring case and one trailing dot (as some CD file systems show
+// names); directories are left out.
+FileMap indexFiles(const Common::FSList &fslist) {
 	FileMap allFiles;
 	for (Common::FSList::const_iterator file = fslist.begin(); file != fslist.end(); ++file) {
 		if (file->isDirectory())
@@ -267,8 +257,12 @@ ADGameDescList detectGameInFiles(const Common::FSList &fslist, const ADDetection
 			name.deleteLastChar();
 		allFiles[name] = *file;
 	}
+	return allFiles;
+}
 
-	// Each named file is measured once, however many rows name it.
+// Size and checksum of every file of the directory that some row names; each is measured once, however
+// many rows name it.
+SizeMD5Map measureFiles(const FileMap &allFiles, const ADDetectionParams &params) {
 	SizeMD5Map filesSizeMD5;
 	for (uint r = 0; hasRow(params, r); ++r) {
 		const ADGameDescription *g = rowAt(params, r);
@@ -293,54 +287,102 @@ ADGameDescList detectGameInFiles(const Common::FSList &fslist, const ADDetection
 			filesSizeMD5[fname] = tmp;
 		}
 	}
+	return filesSizeMD5;
+}
+
+// Whether the row is for the asked language, platform and (with kDetectUseExtra) variant; unknown
+// values on either side match anything.
+bool rowIsWanted(const ADGameDescription &g, const ADDetectionParams &params, Common::Language language,
+                 Common::Platform platform, const Common::String &extra) {
+	if (language != Common::kLangUnknown && g.language != Common::kLangUnknown && g.language != language)
+		return false;
+	if (platform != Common::kPlatformUnknown && g.platform != Common::kPlatformUnknown &&
+	    g.platform != platform)
+		return false;
+	if ((params.flags & kDetectUseExtra) && !extra.empty() && extra != textOf(g.extra))
+		return false;
+	return true;
+}
+
+enum RowMatch {
+	kRowMatches,     // every file present with the row's size and checksum
+	kRowFileMissing, // a file of the row is not in the directory
+	kRowMismatch     // all files present, but a size or checksum differs
+};
+
+// How the row's files compare with the measured files, checked in the row's order.
+RowMatch matchRowFiles(const ADGameDescription &g, const SizeMD5Map &filesSizeMD5) {
+	for (int f = 0; f < kADGameFileSlots && g.files[f].fileName; ++f) {
+		const ADGameFileEntry &entry = g.files[f];
+		const Common::String fname = entry.fileName;
+
+		if (!filesSizeMD5.contains(fname))
+			return kRowFileMissing;
+
+		const SizeMD5 &measured = filesSizeMD5[fname];
+		if (entry.md5 != 0 && strcmp(entry.md5, measured.md5) != 0) {
+			debug(3, "MD5 Mismatch. Skipping (%s) (%s)", entry.md5, measured.md5);
+			return kRowMismatch;
+		}
+		if (entry.fileSize != -1 && entry.fileSize != measured.size) {
+			debug(3, "Size Mismatch. Skipping");
+			return kRowMismatch;
+		}
+
+		debug(3, "Matched file: %s", fname.c_str());
+	}
+	return kRowMatches;
+}
+
+// Adds a matching row to the candidates: a row naming more files than every earlier match replaces
+// them (except those flagged kGameFlagKeepMatch), one naming as many joins them, one naming fewer is
+// left out.
+void addCandidate(ADGameDescList &matched, int &maxFilesMatched, const ADGameDescription *g) {
+	const int curFilesMatched = fileCount(*g);
+	if (curFilesMatched > maxFilesMatched) {
+		debug(2, " ... new best match, removing all previous candidates");
+		maxFilesMatched = curFilesMatched;
+
+		ADGameDescList kept;
+		for (uint j = 0; j < matched.size(); ++j) {
+			if (matched[j]->flags & kGameFlagKeepMatch)
+				kept.push_back(matched[j]);
+		}
+		matched = kept;
+		matched.push_back(g);
+	} else if (curFilesMatched == maxFilesMatched) {
+		matched.push_back(g);
+	} else {
+		debug(2, " ... skipped");
+	}
+}
+
+// The rows whose files all match among the directory entries (sizes and MD5s where the row gives them),
+// those naming the most files, in table order; the file-name fallback when none does.
+ADGameDescList detectGameInFiles(const Common::FSList &fslist, const ADDetectionParams &params,
+                                 Common::Language language, Common::Platform platform,
+                                 const Common::String &extra) {
+	ADGameDescList matched;
+	if (fslist.empty())
+		return matched;
+
+	const Common::String parentPath = fslist.begin()->getParent().getPath();
+	debug(3, "Starting detection in dir '%s'", parentPath.c_str());
+
+	const FileMap allFiles = indexFiles(fslist);
+	const SizeMD5Map filesSizeMD5 = measureFiles(allFiles, params);
 
 	int maxFilesMatched = 0;
 	bool gotAnyMatchesWithAllFiles = false;
-
 	for (uint i = 0; hasRow(params, i); ++i) {
 		const ADGameDescription *g = rowAt(params, i);
-
-		if (language != Common::kLangUnknown && g->language != Common::kLangUnknown &&
-		    g->language != language)
-			continue;
-		if (platform != Common::kPlatformUnknown && g->platform != Common::kPlatformUnknown &&
-		    g->platform != platform)
-			continue;
-		if ((params.flags & kDetectUseExtra) && !extra.empty() && extra != textOf(g->extra))
+		if (!rowIsWanted(*g, params, language, platform, extra))
 			continue;
 
-		bool fileMissing = false;
-		bool failed = false;
-		for (int f = 0; f < kADGameFileSlots && g->files[f].fileName; ++f) {
-			const ADGameFileEntry &entry = g->files[f];
-			const Common::String fname = entry.fileName;
-
-			if (!filesSizeMD5.contains(fname)) {
-				fileMissing = true;
-				failed = true;
-				break;
-			}
-
-			const SizeMD5 &measured = filesSizeMD5[fname];
-			if (entry.md5 != 0 && strcmp(entry.md5, measured.md5) != 0) {
-				debug(3, "MD5 Mismatch. Skipping (%s) (%s)", entry.md5, measured.md5);
-				failed = true;
-				break;
-			}
-			if (entry.fileSize != -1 && entry.fileSize != measured.size) {
-				debug(3, "Size Mismatch. Skipping");
-				failed = true;
-				break;
-			}
-
-			debug(3, "Matched file: %s", fname.c_str());
-		}
-
-		// Only content or size can have failed this row: it had all its files.
-		if (!fileMissing)
+		const RowMatch match = matchRowFiles(*g, filesSizeMD5);
+		if (match != kRowFileMissing)
 			gotAnyMatchesWithAllFiles = true;
-
-		if (failed) {
+		if (match != kRowMatches) {
 			debug(5, "Skipping game: %s (%s %s/%s) (%d)", g->gameid, textOf(g->extra),
 			      platformText(g->platform), languageText(g->language), (int)i);
 			continue;
@@ -348,24 +390,7 @@ ADGameDescList detectGameInFiles(const Common::FSList &fslist, const ADDetection
 
 		debug(2, "Found game: %s (%s %s/%s) (%d)", g->gameid, textOf(g->extra), platformText(g->platform),
 		      languageText(g->language), (int)i);
-
-		const int curFilesMatched = fileCount(*g);
-		if (curFilesMatched > maxFilesMatched) {
-			debug(2, " ... new best match, removing all previous candidates");
-			maxFilesMatched = curFilesMatched;
-
-			ADGameDescList kept;
-			for (uint j = 0; j < matched.size(); ++j) {
-				if (matched[j]->flags & kGameFlagKeepMatch)
-					kept.push_back(matched[j]);
-			}
-			matched = kept;
-			matched.push_back(g);
-		} else if (curFilesMatched == maxFilesMatched) {
-			matched.push_back(g);
-		} else {
-			debug(2, " ... skipped");
-		}
+		addCandidate(matched, maxFilesMatched, g);
 	}
 
 	if (matched.empty()) {

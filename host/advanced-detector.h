@@ -6,6 +6,8 @@
 #ifndef HOST_ADVANCED_DETECTOR_H
 #define HOST_ADVANCED_DETECTOR_H
 
+#include <stddef.h>
+
 #include "core/array.h"
 #include "core/language.h"
 #include "core/platform.h"
@@ -19,6 +21,11 @@ struct ADGameFileEntry {
 	const char *md5;      // 32 lower-case hex digits of the first md5ByteCount bytes; null: any content
 	int32 fileSize;       // -1: any size
 };
+
+static_assert(sizeof(ADGameFileEntry) == 4 * sizeof(void *) &&
+                  offsetof(ADGameFileEntry, md5) == 2 * sizeof(void *) &&
+                  offsetof(ADGameFileEntry, fileSize) == 3 * sizeof(void *),
+              "ADGameFileEntry: one word per field");
 
 // Row flags; the bits below these belong to the plug-in.
 enum ADGameFlags : uint32 {
@@ -43,6 +50,14 @@ struct ADGameDescription {
 	uint32 guiOptions;         // GUI option bits of the release
 };
 
+static_assert(offsetof(ADGameDescription, files) == 2 * sizeof(void *) &&
+                  offsetof(ADGameDescription, language) == 58 * sizeof(void *) &&
+                  offsetof(ADGameDescription, platform) == 58 * sizeof(void *) + 4 &&
+                  offsetof(ADGameDescription, flags) == 58 * sizeof(void *) + 8 &&
+                  offsetof(ADGameDescription, guiOptions) == 58 * sizeof(void *) + 12 &&
+                  sizeof(ADGameDescription) == 58 * sizeof(void *) + 16,
+              "ADGameDescription: id, extra, 14 file entries, language, platform, flags, option bits");
+
 typedef Common::Array<const ADGameDescription *> ADGameDescList;
 
 // A game id that was replaced by a newer one.
@@ -52,6 +67,10 @@ struct ADObsoleteGameID {
 	Common::Platform platform; // stored with the new id; kPlatformUnknown keeps the target's
 };
 
+static_assert(offsetof(ADObsoleteGameID, platform) == 2 * sizeof(void *) &&
+                  sizeof(ADObsoleteGameID) == 3 * sizeof(void *),
+              "ADObsoleteGameID: old id, new id, platform");
+
 // File-name slots of a fallback row; the list ends at the first null, so a row names at most 9 files.
 enum { kADFileNameFallbackSlots = 10 };
 
@@ -60,6 +79,10 @@ struct ADFileNameFallback {
 	const ADGameDescription *description; // the release to report; null ends the table
 	const char *fileNames[kADFileNameFallbackSlots];
 };
+
+static_assert(offsetof(ADFileNameFallback, fileNames) == sizeof(void *) &&
+                  sizeof(ADFileNameFallback) == 11 * sizeof(void *),
+              "ADFileNameFallback: release, ten names");
 
 // Flags of the detection parameters.
 enum ADDetectionFlags : uint32 {
@@ -89,6 +112,14 @@ struct ADDetectionParams {
 	// GUI option bits added to those of every row.
 	uint32 guiOptions;
 };
+
+static_assert(offsetof(ADDetectionParams, rowSize) == sizeof(void *) &&
+                  offsetof(ADDetectionParams, md5ByteCount) == sizeof(void *) + 4 &&
+                  offsetof(ADDetectionParams, gameList) == sizeof(void *) + 8 &&
+                  offsetof(ADDetectionParams, flags) == 5 * sizeof(void *) + 8 &&
+                  offsetof(ADDetectionParams, guiOptions) == 5 * sizeof(void *) + 12 &&
+                  sizeof(ADDetectionParams) == 5 * sizeof(void *) + 16,
+              "ADDetectionParams: table, row size, checksum length, four tables, flags, option bits");
 
 namespace AdvancedDetector {
 

@@ -4,6 +4,8 @@
 #ifndef HOST_GAME_DESCRIPTOR_H
 #define HOST_GAME_DESCRIPTOR_H
 
+#include <stddef.h>
+
 #include "core/array.h"
 #include "core/hashmap.h"
 #include "core/language.h"
@@ -28,6 +30,14 @@ struct PlainGameDescriptorGUIOpts {
 	const char *description;
 	uint32 guioptions;
 };
+
+// Plug-ins lay their game tables out themselves.
+static_assert(sizeof(PlainGameDescriptor) == 2 * sizeof(void *) &&
+                  offsetof(PlainGameDescriptor, gameid) == 0 &&
+                  offsetof(PlainGameDescriptor, description) == sizeof(void *),
+              "PlainGameDescriptor: id, description");
+static_assert(offsetof(PlainGameDescriptorGUIOpts, guioptions) == 2 * sizeof(void *),
+              "PlainGameDescriptorGUIOpts: id, description, option bits");
 
 // The first row whose id equals gameid ignoring case; null when none does.
 const PlainGameDescriptor *findPlainGameDescriptor(const char *gameid, const PlainGameDescriptor *list);

@@ -4,6 +4,7 @@
 #define HOST_PLUGINS_H
 
 #include "core/array.h"
+#include "core/plugin-object.h"
 #include "core/types.h"
 
 namespace Common {
@@ -11,23 +12,9 @@ class FSNode;
 class FSList;
 } // End of namespace Common
 
-// The kinds of plug-in; stored as a 32-bit integer by plug-in files.
-enum PluginType : int32 {
-	kPluginTypeEngine = 0, // provides a MetaEngine
-	kPluginTypeMusic = 1,  // provides a MusicPluginObject
-	kPluginTypeCount = 2   // number of kinds, not a kind
-};
-
 // Version of the plug-in interface as a whole, and of each kind's object interface.
 enum { kPluginApiVersion = 1 };
 extern const int32 pluginTypeVersions[kPluginTypeCount];
-
-// The object every plug-in provides; the host deletes it through the virtual destructor.
-class PluginObject {
-public:
-	virtual ~PluginObject() {}
-	virtual const char *getName() const = 0;
-};
 
 class Plugin;
 class MetaEngine;

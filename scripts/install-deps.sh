@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-dev clang-format
   gzip zip unzip arj sox ffmpeg lame vorbis-tools imagemagick libjpeg-turbo-progs xvfb python3-mido
+  xfonts-base xfonts-75dpi pcf2bdf
 )
 if [ "${1:-}" = armel ]; then
   packages+=(crossbuild-essential-armel debootstrap qemu-user)

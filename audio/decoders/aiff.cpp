@@ -7,6 +7,7 @@
 
 #include "audio/audiostream.h"
 #include "audio/decoders/raw.h"
+#include "core/endian.h"
 #include "core/stream.h"
 #include "core/textconsole.h"
 
@@ -30,7 +31,7 @@ int readExtended(Common::SeekableReadStream &stream) {
 	memset(buf, 0, sizeof(buf));
 	stream.read(buf, 10);
 
-	uint32 mantissa = ((uint32)buf[2] << 24) | ((uint32)buf[3] << 16) | ((uint32)buf[4] << 8) | buf[5];
+	uint32 mantissa = READ_BE_UINT32(buf + 2);
 	const byte shifts = (byte)(30 - buf[1]); // wraps modulo 256
 	uint32 last = 0;
 	for (uint i = 0; i < shifts; ++i) {

@@ -15,9 +15,6 @@ namespace Audio {
 
 namespace {
 
-const uint32 kIdVHDR = 0x56484452; // "VHDR"
-const uint32 kIdBODY = 0x424F4459; // "BODY"
-
 // The body is read in pieces of at most this size, so a chunk size the file does not back costs no
 // more memory than the file holds (plus one piece).
 const uint32 kBodyPiece = 1 << 20;

@@ -14,6 +14,10 @@ namespace Audio {
 
 class AudioStream;
 
+// Chunk ids of 8SVX sounds: the big-endian values of their four characters.
+const uint32 kIdVHDR = 0x56484452; // "VHDR"
+const uint32 kIdBODY = 0x424F4459; // "BODY"
+
 // The "VHDR" chunk: 20 bytes, big-endian, in this order. A new header is all zero.
 struct Voice8Header {
 	uint32 oneShotHiSamples;  // samples of the part played once

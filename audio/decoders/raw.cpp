@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "core/endian.h"
 #include "core/stream.h"
 #include "core/textconsole.h"
 
@@ -16,7 +17,7 @@ namespace {
 template <bool is16Bit, bool isUnsigned, bool isLE> inline int16 convertSample(const byte *p) {
 	uint16 v;
 	if (is16Bit)
-		v = isLE ? (uint16)(p[0] | (p[1] << 8)) : (uint16)((p[0] << 8) | p[1]);
+		v = isLE ? READ_LE_UINT16(p) : READ_BE_UINT16(p);
 	else
 		v = (uint16)(p[0] << 8);
 	if (isUnsigned)

@@ -8,6 +8,7 @@
 #include "audio/audiostream.h"
 #include "audio/decoders/raw.h"
 #include "core/debug.h"
+#include "core/endian.h"
 #include "core/stream.h"
 #include "core/textconsole.h"
 
@@ -77,9 +78,9 @@ byte *readVOCBlocks(Common::ReadStream &stream, int &size, int &rate) {
 		const int code = stream.readByte();
 		if (code == 0)
 			break;
-		int len = stream.readByte();
-		len |= stream.readByte() << 8;
-		len |= stream.readByte() << 16;
+		byte lenBytes[3] = {0, 0, 0};
+		stream.read(lenBytes, 3);
+		int len = (int)READ_LE_UINT24(lenBytes);
 		debug(2, "Block code %d, len %d", code, len);
 
 		switch (code) {

@@ -166,7 +166,7 @@ bool MidiParser_SMF::loadMusic(byte *data, uint32 size) {
 			warning("No support for a Type %d MIDI with %d tracks", format, numTracks);
 			return false;
 		}
-		_ppqn = (header[12] << 8) | header[13];
+		_ppqn = READ_BE_UINT16(header + 12);
 		off += 8 + headerLength;
 	} else if (headerLeft >= 4 && header[0] == 0x47 && header[1] == 0x4D && header[2] == 0x46 &&
 	           header[3] == 0x01) {

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "audio/midi/mididrv.h"
+#include "core/endian.h"
 #include "core/textconsole.h"
 #include "core/util.h"
 
@@ -74,13 +75,13 @@ bool MidiParser::readVLQ(byte *&data, const byte *end, uint32 &value) {
 }
 
 uint32 MidiParser::read4high(byte *&data) {
-	const uint32 value = ((uint32)data[0] << 24) | ((uint32)data[1] << 16) | ((uint32)data[2] << 8) | data[3];
+	const uint32 value = READ_BE_UINT32(data);
 	data += 4;
 	return value;
 }
 
 uint16 MidiParser::read2low(byte *&data) {
-	const uint16 value = (uint16)(data[0] | (data[1] << 8));
+	const uint16 value = READ_LE_UINT16(data);
 	data += 2;
 	return value;
 }
@@ -294,7 +295,7 @@ void MidiParser::onTimer() {
 				return;
 			}
 			if (info.ext.type == 0x51 && info.length >= 3)
-				setTempo((info.ext.data[0] << 16) | (info.ext.data[1] << 8) | info.ext.data[2]);
+				setTempo(READ_BE_UINT24(info.ext.data));
 			_driver->metaEvent(info.ext.type, info.ext.data, (uint16)MIN<uint32>(info.length, 0xFFFF));
 		} else {
 			if (info.command() == 0x8) {
@@ -463,7 +464,7 @@ bool MidiParser::jumpToTick(uint32 tick, bool fireEvents, bool stopNotes) {
 
 			if (info.event == 0xFF) {
 				if (info.ext.type == 0x51 && info.length > 2)
-					setTempo((info.ext.data[0] << 16) | (info.ext.data[1] << 8) | info.ext.data[2]);
+					setTempo(READ_BE_UINT24(info.ext.data));
 				if (fireEvents && _driver)
 					_driver->metaEvent(info.ext.type, info.ext.data,
 					                   (uint16)MIN<uint32>(info.length, 0xFFFF));

@@ -7,8 +7,8 @@
 #include "audio/midi/mididrv.h"
 #include "core/error.h"
 #include "core/list.h"
+#include "core/plugin-object.h"
 #include "core/str.h"
-#include "host/plugins.h"
 
 class MusicPluginObject;
 

@@ -1,5 +1,6 @@
 #include "backend/events/event-recorder.h"
 
+#include "core/endian.h"
 #include "core/mutex.h"
 #include "core/random.h"
 #include "core/stream.h"
@@ -14,7 +15,6 @@ namespace Common {
 
 namespace {
 
-const uint32 kRecordSignature = 0x54455354; // "TSET"
 const uint32 kRecordVersion = 1;
 
 // The smallest random-source record: a name length, no name, a seed.
@@ -200,9 +200,7 @@ bool EventRecorder::readPlaybackHeader() {
 		        _recordFileName.c_str());
 		return false;
 	}
-	const uint32 value = (uint32)signature[0] | ((uint32)signature[1] << 8) | ((uint32)signature[2] << 16) |
-	                     ((uint32)signature[3] << 24);
-	if (value != kRecordSignature)
+	if (READ_LE_UINT32(signature) != kRecordSignature)
 		error("Unknown record file signature");
 
 	in->readUint32LE(); // the version tells nothing the reader needs

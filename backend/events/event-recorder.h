@@ -18,6 +18,9 @@ class RandomSource;
 class SeekableReadStream;
 class WriteStream;
 
+// The first word of a record file, little-endian: the characters "TSET".
+const uint32 kRecordSignature = 0x54455354;
+
 // Event record layout, all little-endian:
 //   u32 delay  u32 type  [types 1, 2: u32 key code, u16 ascii, u8 flags]  [types 3 to 9: u16 x, u16 y]
 // A key record is 15 bytes, a mouse record 12, any other type 8.

@@ -14,6 +14,9 @@ class FSNode;
 
 namespace GUI {
 
+// The first field of a theme's version header "[TAVRION_QLX0.8:name]".
+extern const char *const kThemeVersionTag;
+
 // The shading styles and vertical alignments the renderer draws with are the theme engine's own names
 // (ThemeEngine::kShadingDim, ...).
 class ThemeEngine : public ThemeRenderEnums {

@@ -15,9 +15,10 @@
 
 namespace GUI {
 
+const char *const kThemeVersionTag = "TAVRION_QLX0.8";
+
 namespace {
 
-const char *const kThemeVersionTag = "TAVRION_QLX0.8";
 const char *const kBuiltinThemeName = "Tavrion Classic Theme (Builtin Version)";
 const char *const kThemeRcName = "THEMERC";
 

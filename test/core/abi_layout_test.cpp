@@ -1,7 +1,7 @@
 // Layouts and sizes that engine plug-ins are compiled against: the host and every plug-in must agree on
-// them byte for byte. The compile-time checks pin the handheld's 32-bit layout (and the layouts that do
-// not depend on the pointer width everywhere); the tests state the same layouts in terms of the pointer
-// size, so that they hold on the desktop build and run on the 32-bit one too.
+// them byte for byte. Public structures pin their layout next to their definition; here are the
+// protected fields of the containers (reached through subclasses), the handheld's 32-bit sizes, and what
+// has to run: the pool's chunk spacing and the string's storage.
 #include <gtest/gtest.h>
 
 #include <stddef.h>
@@ -10,14 +10,12 @@
 
 #include "core/array.h"
 #include "core/memorypool.h"
-#include "core/rect.h"
 #include "core/str.h"
-#include "graphics/pixelformat.h"
 #include "graphics/surface.h"
 
 namespace {
 
-const size_t kPtr = sizeof(void *);
+constexpr size_t kPtr = sizeof(void *);
 
 // Reads the protected fields' offsets of an array.
 struct ArrayLayout : public Common::Array<int> {
@@ -37,29 +35,9 @@ struct PoolLayout : public Common::MemoryPool {
 	static constexpr size_t pageChunkCountOffset() { return offsetof(Page, numChunks); }
 };
 
-// Independent of the pointer width.
-static_assert(sizeof(Common::Point) == 4 && offsetof(Common::Point, x) == 0 &&
-                  offsetof(Common::Point, y) == 2,
-              "Point: x, y as 16-bit values");
-static_assert(sizeof(Common::Rect) == 8 && offsetof(Common::Rect, top) == 0 &&
-                  offsetof(Common::Rect, left) == 2 && offsetof(Common::Rect, bottom) == 4 &&
-                  offsetof(Common::Rect, right) == 6,
-              "Rect: top, left, bottom, right as 16-bit values");
-static_assert(sizeof(Graphics::PixelFormat) == 9 && alignof(Graphics::PixelFormat) == 1,
-              "PixelFormat: nine bytes, no padding");
-static_assert(offsetof(Graphics::PixelFormat, bytesPerPixel) == 0 &&
-                  offsetof(Graphics::PixelFormat, redLoss) == 1 &&
-                  offsetof(Graphics::PixelFormat, alphaLoss) == 4 &&
-                  offsetof(Graphics::PixelFormat, redShift) == 5 &&
-                  offsetof(Graphics::PixelFormat, alphaShift) == 8,
-              "PixelFormat: bytes per pixel, four losses, four shifts");
-
 #if UINTPTR_MAX == 0xFFFFFFFF
 // The handheld's layouts.
-static_assert(offsetof(Graphics::Surface, width) == 0 && offsetof(Graphics::Surface, height) == 2 &&
-                  offsetof(Graphics::Surface, pitch) == 4 && offsetof(Graphics::Surface, pixels) == 8 &&
-                  offsetof(Graphics::Surface, bytesPerPixel) == 12 && sizeof(Graphics::Surface) == 16,
-              "Surface on 32-bit: width, height, pitch, pixels, bytes per pixel");
+static_assert(sizeof(Graphics::Surface) == 16, "Surface on 32-bit: 16 bytes");
 static_assert(ArrayLayout::capacityOffset() == 0 && ArrayLayout::sizeOffset() == 4 &&
                   ArrayLayout::storageOffset() == 8 && sizeof(Common::Array<int>) == 12 &&
                   sizeof(Common::Array<Common::String>) == 12,
@@ -76,33 +54,16 @@ static_assert(PoolLayout::pageSize() == 8 && PoolLayout::pageChunkCountOffset() 
               "pool page on 32-bit: start, chunk count");
 #endif
 
-size_t roundUp(size_t n, size_t to) {
-	return (n + to - 1) / to * to;
-}
-
-TEST(AbiLayout, SurfaceFieldsInInterfaceOrder) {
-	EXPECT_EQ(0u, offsetof(Graphics::Surface, width));
-	EXPECT_EQ(2u, offsetof(Graphics::Surface, height));
-	EXPECT_EQ(4u, offsetof(Graphics::Surface, pitch));
-	EXPECT_EQ(roundUp(6, kPtr), offsetof(Graphics::Surface, pixels));
-	EXPECT_EQ(roundUp(6, kPtr) + kPtr, offsetof(Graphics::Surface, bytesPerPixel));
-	EXPECT_EQ(roundUp(roundUp(6, kPtr) + kPtr + 1, kPtr), sizeof(Graphics::Surface));
-}
-
-TEST(AbiLayout, ArrayAndPoolFieldsInInterfaceOrder) {
-	EXPECT_EQ(0u, ArrayLayout::capacityOffset());
-	EXPECT_EQ(4u, ArrayLayout::sizeOffset());
-	EXPECT_EQ(8u, ArrayLayout::storageOffset());
-	EXPECT_EQ(8 + kPtr, sizeof(Common::Array<char>));
-
-	// Chunk size, page array, free-list head, next page size; on the desktop the counts are word-sized.
-	const size_t count = sizeof(size_t);
-	EXPECT_EQ(0u, PoolLayout::chunkSizeOffset());
-	EXPECT_EQ(roundUp(count, kPtr), PoolLayout::pagesOffset());
-	EXPECT_EQ(PoolLayout::pagesOffset() + sizeof(Common::Array<int>), PoolLayout::nextOffset());
-	EXPECT_EQ(PoolLayout::nextOffset() + kPtr, PoolLayout::chunksPerPageOffset());
-	EXPECT_EQ(kPtr, PoolLayout::pageChunkCountOffset());
-}
+// On every pointer width: the array's counts are 32-bit, the pool's counts word-sized.
+static_assert(ArrayLayout::capacityOffset() == 0 && ArrayLayout::sizeOffset() == 4 &&
+                  ArrayLayout::storageOffset() == 8 && sizeof(Common::Array<char>) == 8 + kPtr,
+              "Array: capacity, size, storage");
+static_assert(PoolLayout::chunkSizeOffset() == 0 &&
+                  PoolLayout::pagesOffset() == (sizeof(size_t) + kPtr - 1) / kPtr * kPtr &&
+                  PoolLayout::nextOffset() == PoolLayout::pagesOffset() + sizeof(Common::Array<int>) &&
+                  PoolLayout::chunksPerPageOffset() == PoolLayout::nextOffset() + kPtr &&
+                  PoolLayout::pageChunkCountOffset() == kPtr,
+              "MemoryPool: chunk size, pages, free list, chunks per page");
 
 TEST(AbiLayout, PoolChunksArePointerSized) {
 	struct Case {

@@ -1,5 +1,5 @@
 // The generic algorithms: copying, searching, counting, and the quicksort, whose element order among equal
-// keys is pinned against a reference of the plain two-recursion algorithm.
+// keys and comparison count are pinned by cases worked out from its rules.
 #include "core/algorithm.h"
 #include "core/list.h"
 
@@ -32,34 +32,6 @@ struct ByKey {
 		return a.key < b.key;
 	}
 };
-
-// The quicksort written out with two recursive calls, as the reference for the exact element order.
-template <class It> It refPartition(It first, It last, It pivot, ByKey &comp) {
-	--last;
-	SWAP(*pivot, *last);
-	It boundary = first;
-	for (It p = first; p != last; ++p) {
-		if (!comp(*last, *p)) {
-			if (p != boundary)
-				SWAP(*p, *boundary);
-			++boundary;
-		}
-	}
-	SWAP(*last, *boundary);
-	return boundary;
-}
-
-template <class It> void refSort(It first, It last, ByKey comp) {
-	if (first == last)
-		return;
-	It pivot = first;
-	for (unsigned int n = Common::distance(first, last) / 2; n > 0; --n)
-		++pivot;
-	pivot = refPartition(first, last, pivot, comp);
-	refSort(first, pivot, comp);
-	++pivot;
-	refSort(pivot, last, comp);
-}
 
 template <class T> std::vector<T> listContents(const Common::List<T> &l) {
 	std::vector<T> v;
@@ -191,9 +163,49 @@ TEST(Algorithm, SortResults) {
 	EXPECT_EQ(std::vector<Rec>(equal, equal + 3), (std::vector<Rec>{{1, 0}, {1, 2}, {1, 1}}));
 }
 
-// The sort must give exactly the reference's order (tags among equal keys included) with the same number
-// of comparisons, on arrays and on lists.
-TEST(Algorithm, SortMatchesTwoRecursionReference) {
+// The exact order of equal keys and the number of comparisons follow from the rules: the pivot is the
+// later middle element, the partition keeps the elements that do not order after the pivot in front,
+// and each half is sorted in the same way. Arrays and lists give the same.
+TEST(Algorithm, SortOrderOfEqualKeysAndComparisonCount) {
+	struct Case {
+		std::vector<int> keys;
+		std::vector<int> tags; // input positions in sorted order
+		long comparisons;
+	} cases[] = {
+	    {{1, 1, 1}, {0, 2, 1}, 3},
+	    {{2, 0, 1, 2, 0, 1, 2, 0}, {1, 7, 4, 2, 5, 3, 0, 6}, 15},
+	    {{1, 1, 1, 1, 1, 1, 1, 1, 1}, {0, 5, 1, 7, 2, 6, 3, 8, 4}, 36},
+	    {{0, 0, 1, 1, 2, 2, 3}, {0, 1, 2, 3, 4, 5, 6}, 10},
+	    {{5, 4, 3, 2, 1, 0}, {5, 4, 3, 2, 1, 0}, 8},
+	    {{3, 1, 3, 0, 1, 3, 2, 0, 1, 2, 3, 0}, {3, 7, 11, 1, 4, 8, 9, 6, 5, 2, 0, 10}, 28},
+	};
+	for (const Case &c : cases) {
+		std::vector<Rec> input;
+		for (size_t i = 0; i < c.keys.size(); ++i)
+			input.push_back(Rec{c.keys[i], (int)i});
+		std::vector<Rec> expected;
+		for (int tag : c.tags)
+			expected.push_back(input[tag]);
+
+		std::vector<Rec> got = input;
+		long calls = 0;
+		Common::sort(got.data(), got.data() + got.size(), ByKey{&calls});
+		EXPECT_EQ(expected, got) << "keys " << ::testing::PrintToString(c.keys);
+		EXPECT_EQ(c.comparisons, calls) << "keys " << ::testing::PrintToString(c.keys);
+
+		Common::List<Rec> l;
+		for (const Rec &r : input)
+			l.push_back(r);
+		long listCalls = 0;
+		Common::sort(l.begin(), l.end(), ByKey{&listCalls});
+		EXPECT_EQ(expected, listContents(l)) << "keys " << ::testing::PrintToString(c.keys);
+		EXPECT_EQ(c.comparisons, listCalls) << "keys " << ::testing::PrintToString(c.keys);
+	}
+}
+
+// Any input comes out ordered by key with every element kept, and a list is sorted exactly as an array
+// of the same elements.
+TEST(Algorithm, SortOfRandomInputsIsOrderedAndTheSameOnArraysAndLists) {
 	std::mt19937 rng(77);
 	for (int round = 0; round < 300; ++round) {
 		const int n = rng() % 200;
@@ -203,24 +215,29 @@ TEST(Algorithm, SortMatchesTwoRecursionReference) {
 			input.push_back(Rec{(int)(rng() % keys), i});
 		if (round % 10 == 1)
 			std::sort(input.begin(), input.end(), [](const Rec &a, const Rec &b) { return a.key < b.key; });
-
-		std::vector<Rec> expected = input;
-		long refCalls = 0;
-		refSort(expected.data(), expected.data() + n, ByKey{&refCalls});
+		for (int i = 0; i < n; ++i)
+			input[i].tag = i;
 
 		std::vector<Rec> got = input;
 		long calls = 0;
 		Common::sort(got.data(), got.data() + n, ByKey{&calls});
-		ASSERT_EQ(got, expected) << "round " << round;
-		ASSERT_EQ(calls, refCalls);
+		ASSERT_TRUE(
+		    std::is_sorted(got.begin(), got.end(), [](const Rec &a, const Rec &b) { return a.key < b.key; }))
+		    << "round " << round;
+		std::vector<bool> seen(n, false);
+		for (const Rec &r : got) {
+			ASSERT_FALSE(seen[r.tag]) << "round " << round;
+			seen[r.tag] = true;
+			ASSERT_EQ(input[r.tag].key, r.key);
+		}
 
 		Common::List<Rec> l;
 		for (const Rec &r : input)
 			l.push_back(r);
 		long listCalls = 0;
 		Common::sort(l.begin(), l.end(), ByKey{&listCalls});
-		ASSERT_EQ(listContents(l), expected) << "round " << round;
-		ASSERT_EQ(listCalls, refCalls);
+		ASSERT_EQ(got, listContents(l)) << "round " << round;
+		ASSERT_EQ(calls, listCalls) << "round " << round;
 	}
 }
 

@@ -131,38 +131,42 @@ TEST(PlatformTableTest, ParseAndLookUp) {
 		EXPECT_EQ(p->id, Common::parsePlatform(p->code)) << p->code;
 }
 
-TEST(RenderModeTableTest, RowsParseAndLookUp) {
-	struct Row {
-		const char *code, *description;
-		int value;
-	} expected[] = {
-	    {"hercGreen", "Hercules Green", 3},
-	    {"hercAmber", "Hercules Amber", 4},
-	    {"cga", "CGA", 2},
-	    {"ega", "EGA", 1},
-	    {"amiga", "Amiga", 5},
-	    {nullptr, nullptr, 0},
-	};
-	for (size_t i = 0; i < sizeof(expected) / sizeof(expected[0]); ++i) {
-		const Common::RenderModeDescription &row = Common::g_renderModes[i];
-		EXPECT_EQ(str(expected[i].code), str(row.code)) << i;
-		EXPECT_EQ(str(expected[i].description), str(row.description)) << i;
-		EXPECT_EQ(expected[i].value, (int)row.id) << i;
-	}
-
+TEST(RenderModeTableTest, CodesParseAndLookUp) {
+	// Each mode's code (in any case) names it, and the mode gives back its code and description.
 	struct Case {
 		const char *text;
-		int value;
-	} parse[] = {
-	    {"EGA", 1}, {"hercgreen", 3}, {"HERCAMBER", 4}, {"Amiga", 5}, {"", 0}, {"vga", 0}, {"herc", 0},
+		Common::RenderMode mode;
+		const char *code;
+		const char *description;
+	} cases[] = {
+	    {"hercGreen", Common::kRenderHercGreen, "hercGreen", "Hercules Green"},
+	    {"HERCGREEN", Common::kRenderHercGreen, "hercGreen", "Hercules Green"},
+	    {"hercamber", Common::kRenderHercAmber, "hercAmber", "Hercules Amber"},
+	    {"cga", Common::kRenderCGA, "cga", "CGA"},
+	    {"EGA", Common::kRenderEGA, "ega", "EGA"},
+	    {"Amiga", Common::kRenderAmiga, "amiga", "Amiga"},
+	    // No mode: the game's own choice, which has no code and no description.
+	    {"", Common::kRenderDefault, nullptr, nullptr},
+	    {"vga", Common::kRenderDefault, nullptr, nullptr},
+	    {"herc", Common::kRenderDefault, nullptr, nullptr},
+	    {"cga ", Common::kRenderDefault, nullptr, nullptr},
 	};
-	for (const Case &c : parse)
-		EXPECT_EQ(c.value, (int)Common::parseRenderMode(c.text)) << "'" << c.text << "'";
+	for (const Case &c : cases) {
+		const Common::RenderMode mode = Common::parseRenderMode(c.text);
+		EXPECT_EQ(c.mode, mode) << "'" << c.text << "'";
+		EXPECT_EQ(str(c.code), str(Common::getRenderModeCode(mode))) << "'" << c.text << "'";
+		EXPECT_EQ(str(c.description), str(Common::getRenderModeDescription(mode))) << "'" << c.text << "'";
+	}
+	EXPECT_EQ(nullptr, Common::getRenderModeCode((Common::RenderMode)6));
 
-	EXPECT_EQ(nullptr, Common::getRenderModeCode(Common::kRenderDefault));
-	EXPECT_EQ(nullptr, Common::getRenderModeDescription(Common::kRenderDefault));
-	EXPECT_STREQ("hercAmber", Common::getRenderModeCode(Common::kRenderHercAmber));
-	EXPECT_STREQ("CGA", Common::getRenderModeDescription(Common::kRenderCGA));
+	// A menu built by walking the table lists the five modes in this order and stops at the end row.
+	std::string menu;
+	const Common::RenderModeDescription *row = Common::g_renderModes;
+	for (; row->code; ++row)
+		menu += std::string(row->description) + "=" + std::to_string((int)row->id) + ";";
+	EXPECT_EQ("Hercules Green=3;Hercules Amber=4;CGA=2;EGA=1;Amiga=5;", menu);
+	EXPECT_EQ(nullptr, row->description);
+	EXPECT_EQ(Common::kRenderDefault, row->id);
 }
 
 } // namespace

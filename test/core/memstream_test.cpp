@@ -40,39 +40,7 @@ TEST(MemoryReadStreamTest, EosOnlyAfterAShortRead) {
 	EXPECT_EQ(10, s.pos());
 }
 
-TEST(MemoryReadStreamTest, SeekTable) {
-	// A stream of 10 bytes standing at 4.
-	struct Case {
-		int32_t offset;
-		int whence;
-		bool ok;
-		int32_t posAfter;
-	} cases[] = {
-	    {0, SEEK_SET, true, 0},          {10, SEEK_SET, true, 10},        {11, SEEK_SET, false, 4},
-	    {-1, SEEK_SET, false, 4},        {-4, SEEK_CUR, true, 0},         {-5, SEEK_CUR, false, 4},
-	    {6, SEEK_CUR, true, 10},         {7, SEEK_CUR, false, 4},         {0, SEEK_CUR, true, 4},
-	    {0, SEEK_END, true, 10},         {-10, SEEK_END, true, 0},        {-3, SEEK_END, true, 7},
-	    {-11, SEEK_END, false, 4},       {1, SEEK_END, false, 4},         {0, 3, false, 4},
-	    {INT32_MAX, SEEK_CUR, false, 4}, {INT32_MIN, SEEK_END, false, 4}, {INT32_MIN, SEEK_CUR, false, 4},
-	};
-	const std::vector<uint8_t> data = TestSupport::countingBytes(10);
-	for (const Case &c : cases) {
-		MemoryReadStream t(data.data(), 10);
-		uint8_t skipped[4];
-		ASSERT_EQ(4u, t.read(skipped, 4));
-
-		const bool ok = t.seek(c.offset, c.whence);
-		EXPECT_EQ(c.ok, ok) << c.offset << " from " << c.whence;
-		EXPECT_EQ(c.posAfter, t.pos()) << c.offset << " from " << c.whence;
-		// The byte at the new position (or none at the end) comes next.
-		const uint8_t next = t.readByte();
-		if (c.posAfter < 10) {
-			EXPECT_EQ((uint8_t)c.posAfter, next);
-		} else {
-			EXPECT_TRUE(t.eos());
-		}
-	}
-}
+// The seek table shared by every seekable stream is in test/files/seekable_streams_test.cpp.
 
 TEST(MemoryReadStreamTest, RefusedSeekKeepsTheEosFlag) {
 	const uint8_t data[4] = {1, 2, 3, 4};

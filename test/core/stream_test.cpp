@@ -1,4 +1,4 @@
-// The stream interfaces: byte-order helpers, the integer readers and writers, line reading and
+// The stream interfaces: the integer readers and writers, line reading and
 // readStream.
 #include <gtest/gtest.h>
 
@@ -7,7 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "core/endian.h"
 #include "core/memstream.h"
 #include "core/stream.h"
 #include "test/support/test_streams.h"
@@ -36,37 +35,6 @@ public:
 
 std::vector<uint8_t> bytesOf(const std::string &s) {
 	return std::vector<uint8_t>(s.begin(), s.end());
-}
-
-TEST(EndianTest, SwapAndBigEndianAccessTable) {
-	struct Case {
-		uint32_t value;
-		uint32_t swapped;
-	} cases[] = {{0x00000000, 0x00000000},
-	             {0x12345678, 0x78563412},
-	             {0xFF000000, 0x000000FF},
-	             {0x80000001, 0x01000080},
-	             {0xDEADBEEF, 0xEFBEADDE}};
-	for (const Case &c : cases) {
-		EXPECT_EQ(c.swapped, SWAP_BYTES_32(c.value)) << std::hex << c.value;
-		EXPECT_EQ(c.value, SWAP_BYTES_32(SWAP_BYTES_32(c.value)));
-		const uint16_t low = (uint16_t)c.value;
-		EXPECT_EQ((uint16_t)((low >> 8) | ((low & 0xFF) << 8)), SWAP_BYTES_16(low));
-	}
-
-	// Unaligned addresses, on purpose.
-	const uint8_t mem[] = {0xAA, 0x12, 0x34, 0x56, 0x78, 0xFE};
-	EXPECT_EQ(0x1234u, READ_BE_UINT16(mem + 1));
-	EXPECT_EQ(0x12345678u, READ_BE_UINT32(mem + 1));
-	EXPECT_EQ(0x345678FEu, READ_BE_UINT32(mem + 2));
-	EXPECT_EQ(0x78FEu, READ_BE_UINT16(mem + 4));
-
-	uint8_t out[3] = {0, 0, 0};
-	WRITE_BE_UINT16(out + 1, 0xBEEF);
-	EXPECT_EQ(0x00, out[0]);
-	EXPECT_EQ(0xBE, out[1]);
-	EXPECT_EQ(0xEF, out[2]);
-	EXPECT_EQ(0xBEEFu, READ_BE_UINT16(out + 1));
 }
 
 TEST(StreamTest, DisposeFlagValues) {

@@ -108,7 +108,9 @@ TEST(SeekableSubReadStreamTest, PositionsAreRelativeToBegin) {
 	EXPECT_EQ(150, window.readByte());
 }
 
-TEST(SeekableSubReadStreamTest, SeekTable) {
+// Where seeks land is checked for every seekable stream in test/files/seekable_streams_test.cpp; here,
+// what the parent sees of them.
+TEST(SeekableSubReadStreamTest, OnlyAcceptedSeeksReachTheParent) {
 	// A window [100, 200) standing at 40.
 	struct Case {
 		int32_t offset;
@@ -116,11 +118,10 @@ TEST(SeekableSubReadStreamTest, SeekTable) {
 		bool ok;
 		int32_t posAfter;
 	} cases[] = {
-	    {0, SEEK_SET, true, 0},    {100, SEEK_SET, true, 100},       {101, SEEK_SET, false, 40},
-	    {-1, SEEK_SET, false, 40}, {-40, SEEK_CUR, true, 0},         {-41, SEEK_CUR, false, 40},
-	    {60, SEEK_CUR, true, 100}, {61, SEEK_CUR, false, 40},        {0, SEEK_END, true, 100},
-	    {-100, SEEK_END, true, 0}, {-101, SEEK_END, false, 40},      {1, SEEK_END, false, 40},
-	    {5, 9, false, 40},         {INT32_MIN, SEEK_CUR, false, 40}, {INT32_MAX, SEEK_END, false, 40},
+	    {0, SEEK_SET, true, 0},           {100, SEEK_SET, true, 100}, {-40, SEEK_CUR, true, 0},
+	    {-100, SEEK_END, true, 0},        {101, SEEK_SET, false, 40}, {-41, SEEK_CUR, false, 40},
+	    {1, SEEK_END, false, 40},         {5, 9, false, 40},          {INT32_MIN, SEEK_CUR, false, 40},
+	    {INT32_MAX, SEEK_END, false, 40},
 	};
 	for (const Case &c : cases) {
 		ScriptedReadStream parent(countingBytes(300));

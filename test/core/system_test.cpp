@@ -160,35 +160,15 @@ TEST(SystemLayoutTest, BackendOverridesAreReachedThroughTheInterface) {
 	EXPECT_EQ(1, sys.quitCount());
 }
 
-TEST(SystemLayoutTest, TypesHaveThePluginLayout) {
-	// No data members: just the vtable pointer.
-	EXPECT_EQ(sizeof(void *), sizeof(OSystem));
-
-	EXPECT_EQ(0u, offsetof(OSystem::GraphicsModeInfo, name));
-	EXPECT_EQ(sizeof(void *), offsetof(OSystem::GraphicsModeInfo, description));
-	EXPECT_EQ(2 * sizeof(void *), offsetof(OSystem::GraphicsModeInfo, id));
-
-	EXPECT_EQ(6 * sizeof(int32), sizeof(TimeDate));
-	EXPECT_EQ(0 * sizeof(int32), offsetof(TimeDate, tm_sec));
-	EXPECT_EQ(1 * sizeof(int32), offsetof(TimeDate, tm_min));
-	EXPECT_EQ(2 * sizeof(int32), offsetof(TimeDate, tm_hour));
-	EXPECT_EQ(3 * sizeof(int32), offsetof(TimeDate, tm_mday));
-	EXPECT_EQ(4 * sizeof(int32), offsetof(TimeDate, tm_mon));
-	EXPECT_EQ(5 * sizeof(int32), offsetof(TimeDate, tm_year));
-
-	EXPECT_EQ(0, OSystem::kFeatureFullscreenMode);
-	EXPECT_EQ(1, OSystem::kFeatureAspectRatioCorrection);
-	EXPECT_EQ(2, OSystem::kFeatureVirtualKeyboard);
-	EXPECT_EQ(3, OSystem::kFeatureAutoComputeDirtyRects);
-	EXPECT_EQ(4, OSystem::kFeatureCursorHasPalette);
-	EXPECT_EQ(6, OSystem::kFeatureIconifyWindow);
-
-	EXPECT_EQ(0, OSystem::kTransactionSuccess);
-	EXPECT_EQ(1, OSystem::kTransactionAspectRatioFailed);
-	EXPECT_EQ(2, OSystem::kTransactionFullscreenFailed);
-	EXPECT_EQ(4, OSystem::kTransactionModeSwitchFailed);
-	EXPECT_EQ(8, OSystem::kTransactionSizeChangeFailed);
-}
+// Plug-ins are compiled against these numbers (the layouts are pinned next to the types).
+static_assert(OSystem::kFeatureFullscreenMode == 0 && OSystem::kFeatureAspectRatioCorrection == 1 &&
+                  OSystem::kFeatureVirtualKeyboard == 2 && OSystem::kFeatureAutoComputeDirtyRects == 3 &&
+                  OSystem::kFeatureCursorHasPalette == 4 && OSystem::kFeatureIconifyWindow == 6,
+              "feature numbers");
+static_assert(OSystem::kTransactionSuccess == 0 && OSystem::kTransactionAspectRatioFailed == 1 &&
+                  OSystem::kTransactionFullscreenFailed == 2 && OSystem::kTransactionModeSwitchFailed == 4 &&
+                  OSystem::kTransactionSizeChangeFailed == 8,
+              "transaction failure bits");
 
 TEST(SystemDefaultsTest, BackendWithoutOptionalServicesAnswersNoEverywhere) {
 	BareSystem sys;

@@ -30,19 +30,6 @@ std::vector<int> fields(const PixelFormat &f) {
 
 } // End of anonymous namespace
 
-TEST(PixelFormatTest, NineByteFieldsInInterfaceOrder) {
-	EXPECT_EQ(9u, sizeof(PixelFormat));
-	EXPECT_EQ(0u, offsetof(PixelFormat, bytesPerPixel));
-	EXPECT_EQ(1u, offsetof(PixelFormat, redLoss));
-	EXPECT_EQ(2u, offsetof(PixelFormat, greenLoss));
-	EXPECT_EQ(3u, offsetof(PixelFormat, blueLoss));
-	EXPECT_EQ(4u, offsetof(PixelFormat, alphaLoss));
-	EXPECT_EQ(5u, offsetof(PixelFormat, redShift));
-	EXPECT_EQ(6u, offsetof(PixelFormat, greenShift));
-	EXPECT_EQ(7u, offsetof(PixelFormat, blueShift));
-	EXPECT_EQ(8u, offsetof(PixelFormat, alphaShift));
-}
-
 TEST(PixelFormatTest, ConstructedFormats) {
 	struct Case {
 		const char *name;

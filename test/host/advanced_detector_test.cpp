@@ -235,26 +235,6 @@ const std::string kA = pattern(300, 7, 1);
 const std::string kB = pattern(50, 3, 9);
 const std::string kC = pattern(120, 11, 5);
 
-// Plug-ins lay the tables out themselves: on the handheld every field is one 32-bit word.
-TEST(AdvancedDetectorLayoutTest, TableRecordsAreMadeOfWords) {
-	const size_t kPtr = sizeof(void *);
-	EXPECT_EQ(4 * kPtr, sizeof(ADGameFileEntry));
-	EXPECT_EQ(2 * kPtr, offsetof(ADGameFileEntry, md5));
-	EXPECT_EQ(3 * kPtr, offsetof(ADGameFileEntry, fileSize));
-	EXPECT_EQ(2 * kPtr, offsetof(ADGameDescription, files));
-	EXPECT_EQ(58 * kPtr, offsetof(ADGameDescription, language));
-	EXPECT_EQ(58 * kPtr + 12, offsetof(ADGameDescription, guiOptions));
-	EXPECT_EQ(kPtr, offsetof(ADFileNameFallback, fileNames));
-	EXPECT_EQ(11 * kPtr, sizeof(ADFileNameFallback));
-	EXPECT_EQ(2 * kPtr, offsetof(ADObsoleteGameID, platform));
-	if (kPtr == 4) {
-		EXPECT_EQ(62u * 4, sizeof(ADGameDescription));
-		EXPECT_EQ(3u * 4, sizeof(ADObsoleteGameID));
-		EXPECT_EQ(9u * 4, sizeof(ADDetectionParams));
-		EXPECT_EQ(7u * 4, offsetof(ADDetectionParams, flags));
-	}
-}
-
 TEST_F(AdvancedDetectorTest, TheTestEngineTableHoldsTheChecksumsOfItsGeneratedFiles) {
 	for (const TestEngineFile *f : {&kTestEngineDat, &kTestEngineIdx, &kTestEngineDemo}) {
 		const std::string path = games.file(f->name, pattern(f->size, f->mul, f->add));

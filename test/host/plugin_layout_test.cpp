@@ -1,5 +1,6 @@
-// Layouts that separately built engine plug-ins share with the host: the game table rows, the 32-bit
-// kind and feature values, and the plug-in handle's fields behind its table pointer.
+// Layouts that separately built engine plug-ins share with the host: the 32-bit kind and feature
+// values, and the plug-in handle's fields behind its table pointer (the table rows are pinned next to
+// their types).
 #include <gtest/gtest.h>
 
 #include <stddef.h>
@@ -27,12 +28,7 @@ private:
 static_assert(sizeof(PluginType) == 4, "plug-in files return the kind as a 32-bit integer");
 static_assert(sizeof(MetaEngine::MetaEngineFeature) == sizeof(int), "features cross the interface as int");
 
-TEST(PluginLayoutTest, TableRowsAndHandleFields) {
-	EXPECT_EQ(2 * kPtr, sizeof(PlainGameDescriptor));
-	EXPECT_EQ(0u, offsetof(PlainGameDescriptor, gameid));
-	EXPECT_EQ(kPtr, offsetof(PlainGameDescriptor, description));
-	EXPECT_EQ(2 * kPtr, offsetof(PlainGameDescriptorGUIOpts, guioptions));
-
+TEST(PluginLayoutTest, HandleFieldsFollowTheTablePointer) {
 	// The table pointer, then the object, then the kind.
 	PluginLayout p;
 	EXPECT_EQ(kPtr, p.objectOffset());

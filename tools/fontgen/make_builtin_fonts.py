@@ -25,6 +25,8 @@ How to run it (the outputs are committed, so only a change of the fonts needs th
       --big /usr/share/fonts/X11/75dpi/helvB12-ISO8859-1.pcf.gz \
       --out graphics/fonts
 A .pcf or .pcf.gz input is converted with pcf2bdf; a .bdf input is read as it is.
+test/graphics/builtin_fonts_test.cpp reruns the script on the packages' fonts (when they are installed)
+and fails when its output differs from the committed files in any byte.
 
 The tables are laid out exactly as the host's BDF reader lays out a loaded font (glyphs in file order,
 codes without a glyph sharing the default character's glyph, offset/width/box tables left out when they

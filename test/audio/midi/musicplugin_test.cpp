@@ -1,4 +1,4 @@
-// Music devices and the null music plug-in with its driver.
+// Music devices, the built-in music plug-ins, and the null driver.
 #include "audio/midi/musicplugin.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "audio/midi/null.h"
+#include "audio/midi/seq.h"
+#include "audio/midi/timidity.h"
 #include "backend/timer/default-timer.h"
 #include "test/support/test_system.h"
 
@@ -27,27 +29,49 @@ TEST(MusicDeviceTest, CompleteNameAndCopies) {
 	EXPECT_EQ(copy.getMusicType(), kMusicTypeAdLib);
 }
 
-TEST(NullMusicPluginTest, EntryPointAndOneDevice) {
-	EXPECT_EQ(g_NULL_type, kPluginTypeMusic);
-	PluginObject *obj = g_NULL_getObject();
-	MusicPluginObject *plugin = dynamic_cast<MusicPluginObject *>(obj);
-	ASSERT_NE(plugin, nullptr);
-	EXPECT_STREQ(plugin->getName(), "No music");
-	EXPECT_STREQ(plugin->getId(), "null");
+template <class Driver> bool isA(const MidiDriver *d) {
+	return dynamic_cast<const Driver *>(d) != nullptr;
+}
 
-	MusicDevices devices = plugin->getDevices();
-	ASSERT_EQ(devices.size(), 1u);
-	const MusicDevice &dev = devices.front();
-	EXPECT_TRUE(dev.getName().empty());
-	EXPECT_EQ(dev.getMusicType(), kMusicTypeMidi);
-	EXPECT_STREQ(dev.getCompleteName().c_str(), "No music");
+// Every built-in music plug-in: its entry point, kind, name and id, one unnamed MIDI device named after
+// the plug-in, and a driver of its own class.
+TEST(MusicPluginTest, BuiltInEntryPointsNamesAndIds) {
+	struct Case {
+		PluginObject *(*getObject)();
+		const int32 *type;
+		const char *name;
+		const char *id;
+		bool (*isDriver)(const MidiDriver *);
+	} cases[] = {
+	    {g_NULL_getObject, &g_NULL_type, "No music", "null", isA<MidiDriver_NULL>},
+	    {g_SEQ_getObject, &g_SEQ_type, "SEQ", "seq", isA<MidiDriver_SEQ>},
+	    {g_TIMIDITY_getObject, &g_TIMIDITY_type, "TiMidity", "timidity", isA<MidiDriver_TIMIDITY>},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.id);
+		EXPECT_EQ(kPluginTypeMusic, *c.type);
+		PluginObject *obj = c.getObject();
+		MusicPluginObject *plugin = dynamic_cast<MusicPluginObject *>(obj);
+		ASSERT_NE(plugin, nullptr);
+		EXPECT_STREQ(c.name, plugin->getName());
+		EXPECT_STREQ(c.id, plugin->getId());
 
-	MidiDriver *driver = nullptr;
-	EXPECT_EQ(plugin->createInstance(&driver), Common::kErrorNone);
-	ASSERT_NE(driver, nullptr);
-	EXPECT_NE(dynamic_cast<MidiDriver_NULL *>(driver), nullptr);
-	delete driver;
-	delete obj; // the plug-in object is not needed by the driver's life
+		MusicDevices devices = plugin->getDevices();
+		ASSERT_EQ(1u, devices.size());
+		const MusicDevice &dev = devices.front();
+		EXPECT_TRUE(dev.getName().empty());
+		EXPECT_EQ(kMusicTypeMidi, dev.getMusicType());
+		EXPECT_EQ(c.name, dev.getCompleteName());
+		EXPECT_EQ(c.name, dev.getMusicDriverName());
+		EXPECT_EQ(c.id, dev.getMusicDriverId());
+
+		MidiDriver *driver = nullptr;
+		EXPECT_EQ(Common::kErrorNone, plugin->createInstance(&driver));
+		ASSERT_NE(driver, nullptr);
+		EXPECT_TRUE(c.isDriver(driver));
+		delete obj; // the driver does not need the plug-in object
+		delete driver;
+	}
 }
 
 std::vector<int> g_nullTicks;

@@ -368,15 +368,9 @@ TEST_F(SeqDriverTest, FifoWithoutReaderDoesNotBlockOpen) {
 	d.close();
 }
 
-TEST(SeqMusicPluginTest, OffersOneMidiDeviceAndUnopenedDrivers) {
+// The plug-in's name, id and device are checked with the other music plug-ins in musicplugin_test.cpp.
+TEST(SeqMusicPluginTest, DriversAreMadeUnopened) {
 	SeqMusicPlugin p;
-	EXPECT_STREQ(p.getName(), "SEQ");
-	EXPECT_STREQ(p.getId(), "seq");
-	MusicDevices devices = p.getDevices();
-	ASSERT_EQ(devices.size(), 1u);
-	EXPECT_EQ(devices.front().getCompleteName(), "SEQ");
-	EXPECT_EQ(devices.front().getMusicDriverId(), "seq");
-	EXPECT_EQ(devices.front().getMusicType(), kMusicTypeMidi);
 
 	MidiDriver *d = nullptr;
 	EXPECT_EQ(p.createInstance(&d), Common::kErrorNone);
@@ -392,12 +386,6 @@ TEST(SeqMusicPluginTest, OffersOneMidiDeviceAndUnopenedDrivers) {
 	EXPECT_EQ(f->open(), kMidiAlreadyOpen);
 	f->close();
 	delete f;
-
-	PluginObject *o = g_SEQ_getObject();
-	ASSERT_NE(o, nullptr);
-	EXPECT_STREQ(o->getName(), "SEQ");
-	EXPECT_EQ(g_SEQ_type, kPluginTypeMusic);
-	delete o;
 }
 
 } // End of anonymous namespace

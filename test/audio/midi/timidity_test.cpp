@@ -693,14 +693,9 @@ TEST(TimidityReplyTest, LineHelpers) {
 	EXPECT_STREQ(out, "");
 }
 
-TEST(TimidityMusicPluginTest, OffersOneMidiDeviceAndUnopenedDrivers) {
+// The plug-in's name, id and device are checked with the other music plug-ins in musicplugin_test.cpp.
+TEST(TimidityMusicPluginTest, DriversAreMadeUnopened) {
 	TimidityMusicPlugin p;
-	EXPECT_STREQ(p.getName(), "TiMidity");
-	EXPECT_STREQ(p.getId(), "timidity");
-	MusicDevices devices = p.getDevices();
-	ASSERT_EQ(devices.size(), 1u);
-	EXPECT_EQ(devices.front().getCompleteName(), "TiMidity");
-	EXPECT_EQ(devices.front().getMusicType(), kMusicTypeMidi);
 
 	MidiDriver *d = nullptr;
 	EXPECT_EQ(p.createInstance(&d), Common::kErrorNone);
@@ -716,12 +711,6 @@ TEST(TimidityMusicPluginTest, OffersOneMidiDeviceAndUnopenedDrivers) {
 	EXPECT_EQ(f->open(), kMidiAlreadyOpen);
 	f->close();
 	delete f;
-
-	PluginObject *o = g_TIMIDITY_getObject();
-	ASSERT_NE(o, nullptr);
-	EXPECT_STREQ(o->getName(), "TiMidity");
-	EXPECT_EQ(g_TIMIDITY_type, kPluginTypeMusic);
-	delete o;
 }
 
 } // End of anonymous namespace
