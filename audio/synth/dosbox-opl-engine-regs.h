@@ -2,6 +2,15 @@
 // once by dosbox-opl2.cpp and once by dosbox-opl3.cpp inside the build's namespace, with
 // DOSBOX_OPL_BUILD_OPL3 set; no include guard, and the includes it needs come before the namespace.
 
+// The per-sample steps are inlined into the rendering loops.
+#ifndef DOSBOX_OPL_INLINE
+#if defined(__GNUC__)
+#define DOSBOX_OPL_INLINE inline __attribute__((__always_inline__))
+#else
+#define DOSBOX_OPL_INLINE inline
+#endif
+#endif
+
 // The chip's internal sample rate in Hz.
 static const double kChipRate = 14318180.0 / 288.0;
 
@@ -523,11 +532,11 @@ uint32 adlib_reg_read(uint32 port) {
 }
 
 // Envelopes ----------------------------------------------------------------------------------------------
-static inline void nextTick(operator_struct *o) {
+static DOSBOX_OPL_INLINE void nextTick(operator_struct *o) {
 	o->env_tick = (int32)((uint32)o->env_tick + 1);
 }
 
-void operator_attack(operator_struct *o) {
+static DOSBOX_OPL_INLINE void envAttack(operator_struct *o) {
 	o->env_amp =
 	    ((o->attack_c3 * o->env_amp + o->attack_c2) * o->env_amp + o->attack_c1) * o->env_amp + o->attack_c0;
 	uint32 num = o->gen_pos >> 16;
@@ -549,7 +558,7 @@ void operator_attack(operator_struct *o) {
 	o->gen_pos -= num << 16;
 }
 
-void operator_decay(operator_struct *o) {
+static DOSBOX_OPL_INLINE void envDecay(operator_struct *o) {
 	if (o->env_amp > o->sustain_amp)
 		o->env_amp *= o->decay_mult;
 	uint32 num = o->gen_pos >> 16;
@@ -570,7 +579,7 @@ void operator_decay(operator_struct *o) {
 	o->gen_pos -= num << 16;
 }
 
-void operator_release(operator_struct *o) {
+static DOSBOX_OPL_INLINE void envRelease(operator_struct *o) {
 	if (o->env_amp > 1.0e-8)
 		o->env_amp *= o->release_mult;
 	uint32 num = o->gen_pos >> 16;
@@ -588,10 +597,47 @@ void operator_release(operator_struct *o) {
 	o->gen_pos -= num << 16;
 }
 
-void operator_sustain(operator_struct *o) {
+static DOSBOX_OPL_INLINE void envSustain(operator_struct *o) {
 	uint32 num = o->gen_pos >> 16;
 	o->env_tick = (int32)((uint32)o->env_tick + num);
 	o->gen_pos -= num << 16;
+}
+
+// The envelope step of the operator's state, as opfuncs has it; inlined on the rendering path.
+static DOSBOX_OPL_INLINE void envelopeStep(operator_struct *o) {
+	switch (o->env_state) {
+		case kEnvAttack:
+			envAttack(o);
+			break;
+		case kEnvDecay:
+			envDecay(o);
+			break;
+		case kEnvRelease:
+		case kEnvSustainNoHold:
+			envRelease(o);
+			break;
+		case kEnvSustain:
+			envSustain(o);
+			break;
+		default:
+			break;
+	}
+}
+
+void operator_attack(operator_struct *o) {
+	envAttack(o);
+}
+
+void operator_decay(operator_struct *o) {
+	envDecay(o);
+}
+
+void operator_release(operator_struct *o) {
+	envRelease(o);
+}
+
+void operator_sustain(operator_struct *o) {
+	envSustain(o);
 }
 
 void operator_off(operator_struct *) {}

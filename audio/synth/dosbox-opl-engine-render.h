@@ -4,19 +4,23 @@
 // Operator steps ---------------------------------------------------------------------------------------
 // The phase and envelope clock of one output sample; the product wraps at 32 bits and the division
 // truncates toward zero.
-static inline void advancePhase(operator_struct *o, int32 vib) {
+static DOSBOX_OPL_INLINE void advancePhase(operator_struct *o, int32 vib) {
 	o->phase += o->phase_step;
 	o->phase += (uint32)((int32)(o->phase_step * (uint32)vib) / 65536);
 	o->gen_pos += gen_step;
 }
 
-void operator_advance(operator_struct *o, int32 vib) {
+static DOSBOX_OPL_INLINE void advanceOp(operator_struct *o, int32 vib) {
 	o->wave_pos = o->phase;
 	advancePhase(o, vib);
 }
 
-void operator_advance_drums(operator_struct *hh, int32 vib1, operator_struct *sd, int32 vib2,
-                            operator_struct *cy, int32 vib3) {
+void operator_advance(operator_struct *o, int32 vib) {
+	advanceOp(o, vib);
+}
+
+static DOSBOX_OPL_INLINE void advanceDrums(operator_struct *hh, int32 vib1, operator_struct *sd, int32 vib2,
+                                           operator_struct *cy, int32 vib3) {
 	uint32 c1 = hh->phase >> 16;
 	uint32 c3 = cy->phase >> 16;
 	uint32 phasebit = (((c1 & 0x88) ^ ((c1 << 5) & 0x80)) | ((c3 ^ (c3 << 2)) & 0x20)) ? 2 : 0;
@@ -31,12 +35,23 @@ void operator_advance_drums(operator_struct *hh, int32 vib1, operator_struct *sd
 	advancePhase(cy, vib3);
 }
 
-void operator_output(operator_struct *o, int32 modulator, int32 trem) {
+void operator_advance_drums(operator_struct *hh, int32 vib1, operator_struct *sd, int32 vib2,
+                            operator_struct *cy, int32 vib3) {
+	advanceDrums(hh, vib1, sd, vib2, cy, vib3);
+}
+
+// The output with the tremolo factor already divided by 16: scaling by a power of two is exact, so
+// this is the same product as (env_out x volume x wave) x trem / 16.
+static DOSBOX_OPL_INLINE void outputOp(operator_struct *o, int32 modulator, double tremBy16) {
 	if (o->env_state == kEnvOff)
 		return;
 	o->prev_out = o->out;
 	uint32 i = (o->wave_pos + (uint32)modulator) >> 16;
-	o->out = (int32)(o->env_out * o->volume * o->wave_base[i & o->wave_mask] * trem / 16.0);
+	o->out = (int32)(o->env_out * o->volume * o->wave_base[i & o->wave_mask] * tremBy16);
+}
+
+void operator_output(operator_struct *o, int32 modulator, int32 trem) {
+	outputOp(o, modulator, trem / 16.0);
 }
 
 void clip_int16(int32 ival, int16 *dest) {
@@ -56,7 +71,8 @@ struct Block {
 	int32 *left;
 	int32 *right; // null when the frames are mono (always in the OPL2 build)
 	const int32 *vib_steps;
-	const int32 *trem_factors;
+	const double *trem_by16;  // the block's tremolo factors / 16
+	const double *unity_by16; // 65536 / 16 throughout
 	int frames;
 };
 
@@ -74,7 +90,7 @@ struct Sink {
 		(void)panOp;
 #endif
 	}
-	inline void add(int i, int32 value) const {
+	DOSBOX_OPL_INLINE void add(int i, int32 value) const {
 		if (right) {
 			left[i] += value * pan_left;
 			right[i] += value * pan_right;
@@ -97,8 +113,8 @@ const int32 *vibColumn(const Block &b, const operator_struct *o, bool takes, int
 	return work;
 }
 
-inline const int32 *tremColumn(const Block &b, const operator_struct *o) {
-	return o->tremolo_on ? b.trem_factors : trem_unity;
+inline const double *tremColumn(const Block &b, const operator_struct *o) {
+	return o->tremolo_on ? b.trem_by16 : b.unity_by16;
 }
 
 // The usual rule: vibrato when the operator asks for it and is not off.
@@ -107,19 +123,19 @@ inline bool takesVibrato(const operator_struct *o) {
 }
 
 // The modulation of a channel's first operator: feedback from its last two outputs.
-inline int32 feedback(const operator_struct *o) {
+DOSBOX_OPL_INLINE int32 feedback(const operator_struct *o) {
 	return (int32)((uint32)(o->prev_out + o->out) * (uint32)o->feedback_mult) / 2;
 }
 
 // A carrier's modulation: its modulator's output in whole waveform steps.
-inline int32 modulation(const operator_struct *o) {
+DOSBOX_OPL_INLINE int32 modulation(const operator_struct *o) {
 	return (int32)((uint32)o->out * 65536u);
 }
 
-inline void runOperator(operator_struct *o, int32 vib, int32 mod, int32 trem) {
-	operator_advance(o, vib);
-	opfuncs[o->env_state](o);
-	operator_output(o, mod, trem);
+DOSBOX_OPL_INLINE void runOperator(operator_struct *o, int32 vib, int32 mod, double trem) {
+	advanceOp(o, vib);
+	envelopeStep(o);
+	outputOp(o, mod, trem);
 }
 
 // A chain of n operators, each modulating the next, the first one taking feedback when withFeedback;
@@ -133,18 +149,18 @@ void runChain(const Block &b, const Sink &sink, operator_struct *const *ops, int
 		anyOn = anyOn || !isOff(ops[j]);
 	if (!anyOn)
 		return;
-	const int32 *vib[4], *trem[4];
+	const int32 *vib[4];
+	const double *trem[4];
 	int32 *work[2] = {vib_work1, vib_work2};
 	for (int j = 0; j < n; ++j) {
 		vib[j] = j < 2 ? vibColumn(b, ops[j], mayVibrate && takesVibrato(ops[j]), work[j]) : vib_zero;
 		trem[j] = tremColumn(b, ops[j]);
 	}
-	operator_struct *last = ops[n - 1];
+	operator_struct *first = ops[0], *last = ops[n - 1];
 	for (int i = 0; i < b.frames; ++i) {
-		operator_struct *first = ops[0];
-		operator_advance(first, vib[0][i]);
-		opfuncs[first->env_state](first);
-		operator_output(first, withFeedback ? feedback(first) : 0, trem[0][i]);
+		advanceOp(first, vib[0][i]);
+		envelopeStep(first);
+		outputOp(first, withFeedback ? feedback(first) : 0, trem[0][i]);
 		for (int j = 1; j < n; ++j)
 			runOperator(ops[j], vib[j][i], modulation(ops[j - 1]), trem[j][i]);
 		sink.add(i, last->out);
@@ -157,11 +173,11 @@ void runAdditive(const Block &b, const Sink &sink, operator_struct *a, operator_
 		return;
 	const int32 *vibA = vibColumn(b, a, takesVibrato(a), vib_work1);
 	const int32 *vibC = vibColumn(b, c, takesVibrato(c), vib_work2);
-	const int32 *tremA = tremColumn(b, a), *tremC = tremColumn(b, c);
+	const double *tremA = tremColumn(b, a), *tremC = tremColumn(b, c);
 	for (int i = 0; i < b.frames; ++i) {
-		operator_advance(a, vibA[i]);
-		opfuncs[a->env_state](a);
-		operator_output(a, feedback(a), tremA[i]);
+		advanceOp(a, vibA[i]);
+		envelopeStep(a);
+		outputOp(a, feedback(a), tremA[i]);
 		runOperator(c, vibC[i], 0, tremC[i]);
 		sink.add(i, a->out + c->out);
 	}
@@ -174,7 +190,7 @@ void renderRhythm(const Block &b) {
 	if (adlibreg[0xC6] & 1) {
 		if (!isOff(bd2)) {
 			const int32 *vib = vibColumn(b, bd2, bd2->vibrato_on, vib_work1);
-			const int32 *trem = tremColumn(b, bd2);
+			const double *trem = tremColumn(b, bd2);
 			for (int i = 0; i < b.frames; ++i) {
 				runOperator(bd2, vib[i], 0, trem[i]);
 				bassSink.add(i, bd2->out * 2);
@@ -183,11 +199,11 @@ void renderRhythm(const Block &b) {
 	} else if (!isOff(bd1) || !isOff(bd2)) {
 		const int32 *vib1 = vibColumn(b, bd1, takesVibrato(bd1), vib_work1);
 		const int32 *vib2 = vibColumn(b, bd2, takesVibrato(bd2), vib_work2);
-		const int32 *trem1 = tremColumn(b, bd1), *trem2 = tremColumn(b, bd2);
+		const double *trem1 = tremColumn(b, bd1), *trem2 = tremColumn(b, bd2);
 		for (int i = 0; i < b.frames; ++i) {
-			operator_advance(bd1, vib1[i]);
-			opfuncs[bd1->env_state](bd1);
-			operator_output(bd1, feedback(bd1), trem1[i]);
+			advanceOp(bd1, vib1[i]);
+			envelopeStep(bd1);
+			outputOp(bd1, feedback(bd1), trem1[i]);
 			runOperator(bd2, vib2[i], modulation(bd1), trem2[i]);
 			bassSink.add(i, bd2->out * 2);
 		}
@@ -197,7 +213,7 @@ void renderRhythm(const Block &b) {
 	const Sink highSink(b, tt);
 	if (!isOff(tt)) {
 		const int32 *vib = vibColumn(b, tt, tt->vibrato_on, vib_work1);
-		const int32 *trem = tremColumn(b, tt);
+		const double *trem = tremColumn(b, tt);
 		for (int i = 0; i < b.frames; ++i) {
 			runOperator(tt, vib[i], 0, trem[i]);
 			highSink.add(i, tt->out * 2);
@@ -211,15 +227,15 @@ void renderRhythm(const Block &b) {
 	// The snare drum and the cymbal take vibrato only while they are off, and share one work column.
 	const int32 *vibS = vibColumn(b, sd, sd->vibrato_on && isOff(sd), vib_work2);
 	const int32 *vibC = vibColumn(b, cy, cy->vibrato_on && isOff(cy), vib_work2);
-	const int32 *tremH = tremColumn(b, hh), *tremS = tremColumn(b, sd), *tremC = tremColumn(b, cy);
+	const double *tremH = tremColumn(b, hh), *tremS = tremColumn(b, sd), *tremC = tremColumn(b, cy);
 	for (int i = 0; i < b.frames; ++i) {
-		operator_advance_drums(hh, vibH[i], sd, vibS[i], cy, vibC[i]);
-		opfuncs[hh->env_state](hh);
-		operator_output(hh, 0, tremH[i]);
-		opfuncs[sd->env_state](sd);
-		operator_output(sd, 0, tremS[i]);
-		opfuncs[cy->env_state](cy);
-		operator_output(cy, 0, tremC[i]);
+		advanceDrums(hh, vibH[i], sd, vibS[i], cy, vibC[i]);
+		envelopeStep(hh);
+		outputOp(hh, 0, tremH[i]);
+		envelopeStep(sd);
+		outputOp(sd, 0, tremS[i]);
+		envelopeStep(cy);
+		outputOp(cy, 0, tremC[i]);
 		highSink.add(i, (hh->out + sd->out + cy->out) * 2);
 	}
 }
@@ -265,8 +281,8 @@ void renderMelodic(const Block &b, bool rhythm) {
 		if (c1) {
 			runAdditive(b, sink, first, &op[f + 9]);
 		} else {
-			operator_struct *chain[] = {first, &op[f + 9]};
-			runChain(b, sink, chain, 2, true, true);
+			operator_struct *pair[] = {first, &op[f + 9]};
+			runChain(b, sink, pair, 2, true, true);
 		}
 	}
 }
@@ -277,6 +293,8 @@ void adlib_getsample(int16 *sndptr, int numsamples) {
 	int32 outbufl[kBlockSize];
 	int32 vib_steps[kBlockSize];
 	int32 trem_factors[kBlockSize];
+	double trem_by16[kBlockSize];
+	double unity_by16[kBlockSize];
 #if DOSBOX_OPL_BUILD_OPL3
 	int32 outbufr[kBlockSize];
 #endif
@@ -287,7 +305,8 @@ void adlib_getsample(int16 *sndptr, int numsamples) {
 		b.left = outbufl;
 		b.right = nullptr;
 		b.vib_steps = vib_steps;
-		b.trem_factors = trem_factors;
+		b.trem_by16 = trem_by16;
+		b.unity_by16 = unity_by16;
 		memset(outbufl, 0, b.frames * sizeof(int32));
 #if DOSBOX_OPL_BUILD_OPL3
 		const bool stereo = opl3Mode();
@@ -310,6 +329,8 @@ void adlib_getsample(int16 *sndptr, int numsamples) {
 			while (tremtab_pos >= 53u << 24)
 				tremtab_pos -= 53u << 24;
 			trem_factors[i] = tremtab[tremBase + (tremtab_pos >> 24)];
+			trem_by16[i] = trem_factors[i] / 16.0;
+			unity_by16[i] = trem_unity[i] / 16.0;
 		}
 
 		const bool rhythm = (adlibreg[0xBD] & 0x20) != 0;
