@@ -167,6 +167,23 @@ void runChain(const Block &b, const Sink &sink, operator_struct *const *ops, int
 	}
 }
 
+// A two-operator channel with frequency modulation: the chain of two, written out so that it is
+// compiled for this case alone.
+void runFm(const Block &b, const Sink &sink, operator_struct *a, operator_struct *c) {
+	if (isOff(a) && isOff(c))
+		return;
+	const int32 *vibA = vibColumn(b, a, takesVibrato(a), vib_work1);
+	const int32 *vibC = vibColumn(b, c, takesVibrato(c), vib_work2);
+	const double *tremA = tremColumn(b, a), *tremC = tremColumn(b, c);
+	for (int i = 0; i < b.frames; ++i) {
+		advanceOp(a, vibA[i]);
+		envelopeStep(a);
+		outputOp(a, feedback(a), tremA[i]);
+		runOperator(c, vibC[i], modulation(a), tremC[i]);
+		sink.add(i, c->out);
+	}
+}
+
 // A two-operator channel with additive connection: both outputs count.
 void runAdditive(const Block &b, const Sink &sink, operator_struct *a, operator_struct *c) {
 	if (isOff(a) && isOff(c))
@@ -281,8 +298,7 @@ void renderMelodic(const Block &b, bool rhythm) {
 		if (c1) {
 			runAdditive(b, sink, first, &op[f + 9]);
 		} else {
-			operator_struct *pair[] = {first, &op[f + 9]};
-			runChain(b, sink, pair, 2, true, true);
+			runFm(b, sink, first, &op[f + 9]);
 		}
 	}
 }
