@@ -1,0 +1,79 @@
+// Patches and measurements shared by the DOSBox OPL tests.
+#ifndef TEST_AUDIO_SYNTH_DOSBOX_OPL_TEST_UTIL_H
+#define TEST_AUDIO_SYNTH_DOSBOX_OPL_TEST_UTIL_H
+
+#include <stdint.h>
+
+#include <vector>
+
+#include "core/types.h"
+
+namespace DosboxOplTest {
+
+struct Reg {
+	uint32 reg;
+	uint8 val;
+};
+
+// The first operator offset of channel ch (0-8) of a register set.
+inline uint32 modOffset(int ch) {
+	static const uint8 kOffsets[9] = {0, 1, 2, 8, 9, 10, 16, 17, 18};
+	return kOffsets[ch];
+}
+
+// A pure sine on channel ch, keyed: the modulator never rises (attack rate 0), the carrier has total
+// level 0, multiplier 1, an instant attack, sustain at full level with the hold bit and release rate 15.
+inline std::vector<Reg> sinePatch(int ch, int fnum, int block) {
+	uint32 m = modOffset(ch), c = m + 3;
+	return {{0x20 + m, 0x01},
+	        {0x40 + m, 0x3F},
+	        {0x60 + m, 0x00},
+	        {0x80 + m, 0x0F},
+	        {0x20 + c, 0x21},
+	        {0x40 + c, 0x00},
+	        {0x60 + c, 0xF0},
+	        {0x80 + c, 0x0F},
+	        {0xC0u + ch, 0x00},
+	        {0xA0u + ch, (uint8)(fnum & 0xFF)},
+	        {0xB0u + ch, (uint8)(0x20 | (block << 2) | (fnum >> 8))}};
+}
+
+// A keyed FM voice with feedback, tremolo and vibrato on both operators and a shaped envelope.
+inline std::vector<Reg> fmPatch(int ch, int fnum, int block) {
+	uint32 m = modOffset(ch), c = m + 3;
+	return {{0x20 + m, 0xE1},
+	        {0x40 + m, 0x10},
+	        {0x60 + m, 0xF2},
+	        {0x80 + m, 0x24},
+	        {0x20 + c, 0xE2},
+	        {0x40 + c, 0x00},
+	        {0x60 + c, 0xD3},
+	        {0x80 + c, 0x15},
+	        {0xC0u + ch, 0x06},
+	        {0xA0u + ch, (uint8)(fnum & 0xFF)},
+	        {0xB0u + ch, (uint8)(0x20 | (block << 2) | (fnum >> 8))}};
+}
+
+// How often the signal crosses zero upwards.
+inline int risingCrossings(const std::vector<int16> &v) {
+	int n = 0;
+	for (size_t i = 1; i < v.size(); ++i)
+		n += v[i - 1] < 0 && v[i] >= 0;
+	return n;
+}
+
+// FNV-1a over the samples' bytes, low byte first.
+inline uint32_t fnv1a(const std::vector<int16> &v) {
+	uint32_t h = 2166136261u;
+	for (int16 s : v) {
+		for (int b = 0; b < 2; ++b) {
+			h ^= (uint8_t)((uint16_t)s >> (8 * b));
+			h *= 16777619u;
+		}
+	}
+	return h;
+}
+
+} // namespace DosboxOplTest
+
+#endif
