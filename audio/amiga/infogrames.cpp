@@ -94,7 +94,7 @@ bool Infogrames::Instruments::load(Common::SeekableReadStream &ins) {
 
 	// The sample block ends where the file does when the file is shorter than its table says.
 	uint32 size = end - lowest;
-	const int32 available = ins.size() - (int32)(lowest + 4);
+	const int64 available = (int64)ins.size() - ((int64)lowest + 4);
 	if (available <= 0)
 		return false;
 	if (size > (uint32)available)

@@ -501,7 +501,8 @@ void Rjp1::modulatePeriod(Rjp1Channel *channel) {
 			channel->periodModIndex = (uint32)channel->periodModStart * 2;
 	}
 	if (channel->portamentoSteps != 0) {
-		channel->portamentoTotal += channel->portamentoIncrement;
+		channel->portamentoTotal =
+		    (int32)((uint32)channel->portamentoTotal + (uint32)channel->portamentoIncrement);
 		--channel->portamentoSteps;
 	}
 	setChannelPeriod(channelNumber(channel),
