@@ -190,6 +190,11 @@ void Rjp1::startPattern(int channel, int pattern) {
 	ch->active = ch->patternData != kNone;
 	ch->effect = true;
 	startPaula();
+	// A pattern that does not exist is an effect that has already ended.
+	if (!ch->active) {
+		_activeChannels &= ~(1 << channel);
+		stopPaula();
+	}
 }
 
 void Rjp1::interrupt() {
@@ -339,6 +344,8 @@ void Rjp1::playSongSequence(Rjp1Channel *channel) {
 				channel->active = false;
 				_activeChannels &= ~(1 << channelNumber(channel));
 				turnOffChannel(channel);
+				if (channel->effect)
+					stopPaula();
 				break;
 			}
 			++p;

@@ -173,6 +173,11 @@ TEST_F(Rjp1Test, EffectPatternEndsTheStream) {
 	EXPECT_TRUE(a->endOfData());
 	delete a;
 
+	TestRjp1 missing;
+	ASSERT_TRUE(load(missing));
+	missing.startPattern(3, 9);
+	EXPECT_TRUE(missing.endOfData());
+
 	TestRjp1 p;
 	ASSERT_TRUE(load(p));
 	p.startPattern(3, 2);
