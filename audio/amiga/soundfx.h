@@ -1,0 +1,69 @@
+// The SoundFX player: 15 instruments, an order list of patterns of 64 rows by 4 channels, a row every
+// 6 ticks at a CIA timer rate from the file. Sample data follow the module or come from files named
+// after the instruments through the engine's callback. The song plays once.
+#ifndef AUDIO_AMIGA_SOUNDFX_H
+#define AUDIO_AMIGA_SOUNDFX_H
+
+#include "audio/amiga/paula.h"
+
+namespace Common {
+class SeekableReadStream;
+}
+
+namespace Audio {
+
+class SoundFx : public Paula {
+public:
+	// Returns the sample data of the named instrument, allocated with malloc (the player frees it), or
+	// null. When size is not null the callback stores the data's size in bytes there.
+	typedef byte *(*LoadCallback)(const char *name, uint32 *size);
+
+	enum { NUM_CHANNELS = 4, NUM_INSTRUMENTS = 15, NUM_ORDERS = 128, PATTERN_SIZE = 1024 };
+
+	SoundFx(int rate, bool stereo);
+	~SoundFx() override;
+
+	// Reads the module (with a callback the stream starts at "SONG" and the samples come from it);
+	// false with a warning on a missing mark, a failed allocation, a refused name or a missing sample.
+	bool load(Common::SeekableReadStream *data, LoadCallback loadCb);
+	// Starts the song from its first order.
+	void play();
+
+protected:
+	struct Instrument {
+		char name[23];
+		uint16 len; // words
+		byte finetune;
+		byte volume;
+		uint16 repeatPos; // words
+		uint16 repeatLen; // words
+		int8 *data;       // owned (malloc); null when absent
+		uint32 size;      // bytes of data; the lengths above never reach past them
+	};
+
+	void interrupt() override { handleTick(); }
+	void handleTick();
+	void handlePattern(int ch, uint32 pat);
+	void updateEffects(int ch);
+	void setupPaulaChannel(int ch, const int8 *data, uint16 len, uint16 repeatPos, uint16 repeatLen);
+	void disablePaulaChannel(int ch) { disableChannel((byte)ch); }
+
+	byte _ticks;
+	uint16 _delay;
+	Instrument _instruments[NUM_INSTRUMENTS];
+	byte _numOrders;
+	byte _curOrder;
+	uint16 _curPos;
+	byte _ordersTable[NUM_ORDERS];
+	byte *_patternData;
+	int _patternCount;
+	uint16 _effects[NUM_CHANNELS];
+};
+
+// A playing SoundFX stream, or null when the module does not load. The caller keeps the read stream.
+AudioStream *makeSoundFxStream(Common::SeekableReadStream *data, SoundFx::LoadCallback loadCb,
+                               int rate = 44100, bool stereo = true);
+
+} // End of namespace Audio
+
+#endif
