@@ -53,20 +53,22 @@ void ThemeEval::addDialog(const Common::String &name, const Common::String &over
 
 bool ThemeEval::addDialog(const Common::String &name, const Common::String &overlays, bool enabled, int inset,
                           Common::String &failure) {
+	// Everything is kept in 16 bits, the inset too, so no theme value can overflow the arithmetic.
+	const int in = (int16)inset;
 	int16 x, y;
 	uint16 w, h;
 	if (overlays == "screen") {
-		x = y = (int16)inset;
-		w = (uint16)(g_system->getOverlayWidth() - 2 * inset);
-		h = (uint16)(g_system->getOverlayHeight() - 2 * inset);
+		x = y = (int16)in;
+		w = (uint16)(g_system->getOverlayWidth() - 2 * in);
+		h = (uint16)(g_system->getOverlayHeight() - 2 * in);
 	} else if (overlays == "screen_center") {
 		x = y = -1;
 		w = h = (uint16)-1;
 	} else if (getWidgetData(overlays, x, y, w, h)) {
-		x = (int16)(x + inset);
-		y = (int16)(y + inset);
-		w = (uint16)(w - 2 * inset);
-		h = (uint16)(h - 2 * inset);
+		x = (int16)(x + in);
+		y = (int16)(y + in);
+		w = (uint16)(w - 2 * in);
+		h = (uint16)(h - 2 * in);
 	} else {
 		failure = Common::String::printf("Error when loading dialog position for '%s'", overlays.c_str());
 		return false;

@@ -67,7 +67,8 @@ bool parseNumber(const Common::String &text, char suffix, int &n, bool &suffixed
 		++end;
 	if (*end != 0)
 		return false;
-	n = (int)v;
+	// Far past any overlay size; kept so that the sums with overlay sizes cannot overflow.
+	n = (int)(v < -1000000 ? -1000000 : v > 1000000 ? 1000000 : v);
 	return true;
 }
 
