@@ -140,6 +140,23 @@ TEST_F(ParserTest, LayoutWidgetsAreLeftAlignedByDefault) {
 	EXPECT_EQ(Graphics::kHAlignLeft, eval().getWidgetTextHAlign("D.W"));
 }
 
+// Integers are read by the XML reader's rule: blanks around the number, an empty value is 0, nothing
+// else may follow.
+TEST_F(ParserTest, IntegersFollowTheReadersRule) {
+	ASSERT_TRUE(parse("<layout_info><dialog name='D' overlays='screen'><layout type='vertical' spacing=''>"
+	                  "<widget name='E' width='' height=' 3 '/><widget name='F' width='-2' height='1'/>"
+	                  "</layout></dialog></layout_info>"))
+	    << _err;
+	EXPECT_EQ((Rect{0, 0, 0, 3}), rect("D.E"));
+	EXPECT_EQ((Rect{0, 3, 65534, 1}), rect("D.F"));
+	expectError("<layout_info><dialog name='D' overlays='screen'><layout type='vertical'>"
+	            "<widget name='G' width='3 4'/></layout></dialog></layout_info>",
+	            "Corrupted width value in key for G");
+	expectError("<layout_info><dialog name='D' overlays='screen'><layout type='vertical'>"
+	            "<widget name='G' width='0x10'/></layout></dialog></layout_info>",
+	            "Corrupted width value in key for G");
+}
+
 TEST_F(ParserTest, LayoutVariablesAndDialogsPersistAcrossDocuments) {
 	ASSERT_TRUE(parse("<layout_info><globals><def var='W' value='33'/></globals>"
 	                  "<dialog name='First' overlays='screen' inset='20'/></layout_info>"));
