@@ -69,7 +69,7 @@ void OSystem_SDL::copyRectToScreen(const byte *src, int pitch, int x, int y, int
 	GfxLock lock(this);
 
 	if (((uintptr_t)src & 3) == 0 && pitch == screenWidth && x == 0 && y == 0 && w == screenWidth &&
-	    h == screenHeight && (_screenOptions & 1)) {
+	    h == screenHeight && (_screenOptions & kScreenOptionAutoDirtyRects)) {
 		addDirtyRgnAuto(src);
 	} else {
 		_checksumsValid = false;
@@ -375,6 +375,45 @@ void OSystem_SDL::handOverDirtyRects() {
 	SDL_UpdateRects(_videoSurface, _dirtyRectCount, _dirtyRects);
 }
 
+void OSystem_SDL::scaleDirtyRect(SDL_Rect &r, const UpdatePass &pass) {
+	const int scale = pass.scale;
+	const int height = pass.height;
+	int dstY = r.y + _shownShakeOffset;
+	int dstH = 0;
+	int origDstY = 0;
+	const int rx1 = r.x * scale;
+	int w = r.w;
+
+	if (dstY < height) {
+		dstH = r.h;
+		if (dstH > height - dstY)
+			dstH = height - dstY;
+		origDstY = dstY;
+		dstY *= scale;
+		if (pass.stretch)
+			dstY = stretchedRow(dstY);
+
+		// Never past the display, whatever the recorded sizes.
+		if (w > (pass.displayWidth - rx1) / scale)
+			w = (pass.displayWidth - rx1) / scale;
+		if (dstH > pass.displayRows - origDstY)
+			dstH = pass.displayRows - origDstY;
+		if (w > 0 && dstH > 0)
+			pass.scaler(pass.srcBase + (r.x + 1) * 2 + (r.y + 1) * pass.srcPitch, pass.srcPitch,
+			            pass.dstBase + rx1 * 2 + dstY * pass.dstPitch, pass.dstPitch, w, dstH);
+		else
+			dstH = 0;
+	}
+
+	r.x = (Sint16)rx1;
+	r.y = (Sint16)dstY;
+	r.w = (Uint16)(w > 0 ? w * scale : 0);
+	r.h = (Uint16)(dstH * scale);
+
+	if (pass.stretch && origDstY < height && dstH > 0 && w > 0)
+		r.h = (Uint16)stretch200To240(pass.dstBase, pass.dstPitch, r.w, r.h, r.x, r.y, origDstY * scale);
+}
+
 void OSystem_SDL::internUpdateScreen() {
 	if (!_videoSurface || !_screen || !_tmpscreen || !_overlayscreen || !_tmpscreen2)
 		return;
@@ -383,11 +422,7 @@ void OSystem_SDL::internUpdateScreen() {
 	applyPendingChanges(stretch);
 
 	const UpdateSource source = updateSource();
-	const int height = source.height;
-	const int scale = source.scale;
-	ScalerProc *const scalerProc = source.scaler;
-
-	collectDirtyRects(source.width, height);
+	collectDirtyRects(source.width, source.height);
 
 	if (_dirtyRectCount > 0 || _cursorDirty) {
 		convertDirtyRects(source.orig, source.bordered);
@@ -396,46 +431,31 @@ void OSystem_SDL::internUpdateScreen() {
 		SDL_LockSurface(srcSurf);
 		SDL_LockSurface(_videoSurface);
 
-		const uint32 srcPitch = srcSurf->pitch;
-		const uint32 dstPitch = _videoSurface->pitch;
-		byte *const srcBase = (byte *)srcSurf->pixels;
-		byte *const dstBase = (byte *)_videoSurface->pixels;
+		UpdatePass pass;
+		pass.srcBase = (const byte *)srcSurf->pixels;
+		pass.srcPitch = srcSurf->pitch;
+		pass.dstBase = (byte *)_videoSurface->pixels;
+		pass.dstPitch = _videoSurface->pitch;
+		pass.height = source.height;
+		pass.scale = source.scale;
+		pass.scaler = source.scaler;
+		pass.stretch = stretch;
+		pass.displayWidth = _videoSurface->w;
+		// The source rows whose scaled lines fit the display, before the stretch adds its lines.
+		pass.displayRows =
+		    (stretch ? unstretchedRow(_videoSurface->h - 1) + 1 : _videoSurface->h) / source.scale;
 
 		SDL_Rect *const lastRect = _dirtyRects + _dirtyRectCount;
-		for (SDL_Rect *r = _dirtyRects; r != lastRect; ++r) {
-			int dstY = r->y + _shownShakeOffset;
-			int dstH = 0;
-			int origDstY = 0;
-			const int rx1 = r->x * scale;
-
-			if (dstY < height) {
-				dstH = r->h;
-				if (dstH > height - dstY)
-					dstH = height - dstY;
-				origDstY = dstY;
-				dstY *= scale;
-				if (stretch)
-					dstY = stretchedRow(dstY);
-
-				scalerProc(srcBase + (r->x + 1) * 2 + (r->y + 1) * srcPitch, srcPitch,
-				           dstBase + rx1 * 2 + dstY * dstPitch, dstPitch, r->w, dstH);
-			}
-
-			r->x = (Sint16)rx1;
-			r->y = (Sint16)dstY;
-			r->w = (Uint16)(r->w * scale);
-			r->h = (Uint16)(dstH * scale);
-
-			if (stretch && origDstY < height && dstH > 0)
-				r->h = (Uint16)stretch200To240(dstBase, dstPitch, r->w, r->h, r->x, r->y, origDstY * scale);
-		}
+		for (SDL_Rect *r = _dirtyRects; r != lastRect; ++r)
+			scaleDirtyRect(*r, pass);
 
 		SDL_UnlockSurface(_videoSurface);
 		SDL_UnlockSurface(srcSurf);
 
+		// The whole picture as far as the display shows it (a halved one covers half its height).
 		if (_fullRedraw) {
 			_dirtyRects[0].y = 0;
-			_dirtyRects[0].h = (Uint16)effectiveScreenHeight();
+			_dirtyRects[0].h = (Uint16)MIN(effectiveScreenHeight(), _videoSurface->h);
 		}
 
 		drawCursorAndMessage();
@@ -488,7 +508,14 @@ void OSystem_SDL::clearOverlay() {
 
 	SDL_LockSurface(_tmpscreen);
 	SDL_LockSurface(_overlayscreen);
+	scalePictureToOverlay();
+	SDL_UnlockSurface(_overlayscreen);
+	SDL_UnlockSurface(_tmpscreen);
 
+	_fullRedraw = true;
+}
+
+void OSystem_SDL::scalePictureToOverlay() {
 	// The scaled picture must fit the overlay (a derived backend may size it otherwise).
 	const int scale = _videoState.scaleFactor;
 	int w = _videoState.screenWidth;
@@ -503,11 +530,6 @@ void OSystem_SDL::clearOverlay() {
 	if (_videoState.aspectRatioCorrection && stretchedRow(h * scale - 1) < _overlayscreen->h)
 		stretch200To240((uint8 *)_overlayscreen->pixels, _overlayscreen->pitch, _videoState.overlayWidth,
 		                h * scale, 0, 0, 0);
-
-	SDL_UnlockSurface(_overlayscreen);
-	SDL_UnlockSurface(_tmpscreen);
-
-	_fullRedraw = true;
 }
 
 void OSystem_SDL::convertWholeScreen() {
