@@ -359,6 +359,7 @@ bool OSystem_SDL::loadGFXMode() {
 	_keyMouse.lastStepTime = 0;
 
 	InitScalers(fmt->Rmask == 0x7C00 ? 555 : 565);
+	updatePaletteMap(0, 256);
 
 	return true;
 }
@@ -403,7 +404,7 @@ bool OSystem_SDL::hotswapGFXMode() {
 		return false;
 	}
 
-	SDL_SetColors(_screen, _screenPalette, 0, 256);
+	setScreenColors(0, 256);
 
 	// The game screen's bytes are palette indices: copied as they are, never mapped between palettes.
 	if (SDL_LockSurface(_screen) == 0) {

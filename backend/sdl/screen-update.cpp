@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "backend/scaler/palette-lookup.h"
 #include "backend/scaler/stretch.h"
 #include "core/textconsole.h"
 #include "core/util.h"
@@ -290,8 +291,7 @@ void OSystem_SDL::applyPendingChanges(bool stretch) {
 	}
 
 	if (_paletteChangeEnd > _paletteChangeFirst) {
-		SDL_SetColors(_screen, _screenPalette + _paletteChangeFirst, (int)_paletteChangeFirst,
-		              (int)(_paletteChangeEnd - _paletteChangeFirst));
+		setScreenColors(_paletteChangeFirst, _paletteChangeEnd);
 		_paletteChangeFirst = 0;
 		_paletteChangeEnd = 0;
 		_fullRedraw = true;
@@ -336,8 +336,43 @@ void OSystem_SDL::collectDirtyRects(int width, int height) {
 	}
 }
 
+void OSystem_SDL::setScreenColors(uint first, uint end) {
+	SDL_SetColors(_screen, _screenPalette + first, (int)first, (int)(end - first));
+	updatePaletteMap(first, end);
+}
+
+void OSystem_SDL::updatePaletteMap(uint first, uint end) {
+	if (!_screen || !_tmpscreen || !_screen->format->palette)
+		return;
+	const SDL_Palette *palette = _screen->format->palette;
+	if (end > (uint)palette->ncolors)
+		end = (uint)palette->ncolors;
+	for (uint i = first; i < end && i < 256; ++i) {
+		const SDL_Color &c = palette->colors[i];
+		_paletteMap[i] = (uint16)SDL_MapRGB(_tmpscreen->format, c.r, c.g, c.b);
+	}
+}
+
+void OSystem_SDL::convertScreenRect(int x, int y, int w, int h) {
+	clipToArea(x, y, w, h, _screen->w, _screen->h);
+	if (w <= 0 || h <= 0)
+		return;
+	SDL_LockSurface(_screen);
+	SDL_LockSurface(_tmpscreen);
+	convertIndexedPixels((const uint8 *)_screen->pixels + y * _screen->pitch + x, _screen->pitch,
+	                     (uint8 *)_tmpscreen->pixels + (y + 1) * _tmpscreen->pitch + (x + 1) * 2,
+	                     _tmpscreen->pitch, w, h, _paletteMap);
+	SDL_UnlockSurface(_tmpscreen);
+	SDL_UnlockSurface(_screen);
+}
+
 void OSystem_SDL::convertDirtyRects(SDL_Surface *orig, SDL_Surface *bordered) {
 	const SDL_Rect *const lastRect = _dirtyRects + _dirtyRectCount;
+	if (orig == _screen && bordered == _tmpscreen) {
+		for (const SDL_Rect *r = _dirtyRects; r != lastRect; ++r)
+			convertScreenRect(r->x, r->y, r->w, r->h);
+		return;
+	}
 	for (const SDL_Rect *r = _dirtyRects; r != lastRect; ++r) {
 		SDL_Rect src = *r;
 		SDL_Rect dst;
@@ -378,6 +413,7 @@ void OSystem_SDL::handOverDirtyRects() {
 void OSystem_SDL::scaleDirtyRect(SDL_Rect &r, const UpdatePass &pass) {
 	const int scale = pass.scale;
 	const int height = pass.height;
+	const int srcCol = r.x, srcRow = r.y;
 	int dstY = r.y + _shownShakeOffset;
 	int dstH = 0;
 	int origDstY = 0;
@@ -398,10 +434,7 @@ void OSystem_SDL::scaleDirtyRect(SDL_Rect &r, const UpdatePass &pass) {
 			w = (pass.displayWidth - rx1) / scale;
 		if (dstH > pass.displayRows - origDstY)
 			dstH = pass.displayRows - origDstY;
-		if (w > 0 && dstH > 0)
-			pass.scaler(pass.srcBase + (r.x + 1) * 2 + (r.y + 1) * pass.srcPitch, pass.srcPitch,
-			            pass.dstBase + rx1 * 2 + dstY * pass.dstPitch, pass.dstPitch, w, dstH);
-		else
+		if (w <= 0 || dstH <= 0)
 			dstH = 0;
 	}
 
@@ -409,8 +442,25 @@ void OSystem_SDL::scaleDirtyRect(SDL_Rect &r, const UpdatePass &pass) {
 	r.y = (Sint16)dstY;
 	r.w = (Uint16)(w > 0 ? w * scale : 0);
 	r.h = (Uint16)(dstH * scale);
+	if (dstH == 0)
+		return;
 
-	if (pass.stretch && origDstY < height && dstH > 0 && w > 0)
+	byte *const dst = pass.dstBase + rx1 * 2 + dstY * pass.dstPitch;
+	if (!pass.indices) {
+		pass.scaler(pass.srcBase + (srcCol + 1) * 2 + (srcRow + 1) * pass.srcPitch, pass.srcPitch, dst,
+		            pass.dstPitch, w, dstH);
+	} else {
+		const uint8 *const indices = pass.indices + srcRow * pass.indexPitch + srcCol;
+		// A rectangle made stretchable (and not shaken off it) is converted and stretched in one pass.
+		if (pass.stretch && (origDstY % 5 == 0 || origDstY % 5 == 4) && w % 2 == 0) {
+			r.h = (Uint16)convertStretched200To240(indices, pass.indexPitch, _paletteMap, pass.dstBase,
+			                                       pass.dstPitch, w, dstH, rx1, origDstY);
+			return;
+		}
+		convertIndexedPixels(indices, pass.indexPitch, dst, pass.dstPitch, w, dstH, _paletteMap);
+	}
+
+	if (pass.stretch)
 		r.h = (Uint16)stretch200To240(pass.dstBase, pass.dstPitch, r.w, r.h, r.x, r.y, origDstY * scale);
 }
 
@@ -425,11 +475,17 @@ void OSystem_SDL::internUpdateScreen() {
 	collectDirtyRects(source.width, source.height);
 
 	if (_dirtyRectCount > 0 || _cursorDirty) {
-		convertDirtyRects(source.orig, source.bordered);
+		// Shown pixel for pixel, the game screen goes onto the display without the scaler input (which
+		// every change of scaler refills with a full redraw).
+		const bool direct = source.orig == _screen && source.scaler == Normal1x && source.scale == 1;
+		if (!direct)
+			convertDirtyRects(source.orig, source.bordered);
 
 		SDL_Surface *const srcSurf = source.bordered;
 		SDL_LockSurface(srcSurf);
 		SDL_LockSurface(_videoSurface);
+		if (direct)
+			SDL_LockSurface(_screen);
 
 		UpdatePass pass;
 		pass.srcBase = (const byte *)srcSurf->pixels;
@@ -444,11 +500,15 @@ void OSystem_SDL::internUpdateScreen() {
 		// The source rows whose scaled lines fit the display, before the stretch adds its lines.
 		pass.displayRows =
 		    (stretch ? unstretchedRow(_videoSurface->h - 1) + 1 : _videoSurface->h) / source.scale;
+		pass.indices = direct ? (const uint8 *)_screen->pixels : nullptr;
+		pass.indexPitch = _screen->pitch;
 
 		SDL_Rect *const lastRect = _dirtyRects + _dirtyRectCount;
 		for (SDL_Rect *r = _dirtyRects; r != lastRect; ++r)
 			scaleDirtyRect(*r, pass);
 
+		if (direct)
+			SDL_UnlockSurface(_screen);
 		SDL_UnlockSurface(_videoSurface);
 		SDL_UnlockSurface(srcSurf);
 
@@ -533,13 +593,7 @@ void OSystem_SDL::scalePictureToOverlay() {
 }
 
 void OSystem_SDL::convertWholeScreen() {
-	SDL_Rect src, dst;
-	src.x = src.y = 0;
-	dst.x = dst.y = 1;
-	src.w = dst.w = (Uint16)_videoState.screenWidth;
-	src.h = dst.h = (Uint16)_videoState.screenHeight;
-	if (SDL_BlitSurface(_screen, &src, _tmpscreen, &dst) != 0)
-		error("SDL_BlitSurface failed: %s", SDL_GetError());
+	convertScreenRect(0, 0, _videoState.screenWidth, _videoState.screenHeight);
 }
 
 void OSystem_SDL::grabOverlay(uint16 *buf, int pitch) {

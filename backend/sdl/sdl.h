@@ -404,6 +404,10 @@ protected:
 		bool stretch;     // the 200-to-240 aspect stretch follows the scaler
 		int displayWidth; // output pixels
 		int displayRows;  // source rows the display has room for
+		// With the game screen shown pixel for pixel (Normal1x at scale 1), its palette indices, converted
+		// straight onto the display (and stretched in the same pass); null otherwise.
+		const uint8 *indices;
+		uint32 indexPitch;
 	};
 	// The per-rectangle step of the update pass: scales (and stretches) dirty rectangle r of the source
 	// onto the display, never past it, and turns r into the output rectangle to hand to SDL.
@@ -415,6 +419,13 @@ protected:
 	void handOverDirtyRects();
 	// Converts the whole game screen into its bordered copy, from which the overlay starts.
 	void convertWholeScreen();
+	// Converts a rectangle of the game screen into its bordered copy through _paletteMap (the area is cut
+	// to the game screen).
+	void convertScreenRect(int x, int y, int w, int h);
+	// Gives the game screen colours first to end - 1 of _screenPalette and maps them into _paletteMap.
+	void setScreenColors(uint first, uint end);
+	// Maps the game screen's colours first to end - 1 to display pixels, as SDL's blit would.
+	void updatePaletteMap(uint first, uint end);
 	// Draws the cursor with its pointer at (x, y) (game pixels while the overlay is hidden, overlay
 	// pixels while shown) and records where it went; nothing while it is hidden or not made.
 	void drawCursorAt(int x, int y);
@@ -505,6 +516,7 @@ protected:
 	int _requestedShakeOffset;
 
 	SDL_Color *_screenPalette; // 256 entries
+	uint16 _paletteMap[256];   // the game screen's palette as display pixels (see updatePaletteMap)
 	uint _paletteChangeFirst;
 	uint _paletteChangeEnd;    // exclusive; equal to first: nothing pending
 	SDL_Color *_cursorPalette; // 256 entries
