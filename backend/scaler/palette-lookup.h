@@ -16,9 +16,8 @@ void convertIndexedPixels(const uint8 *src, uint32 srcPitch, uint8 *dst, uint32 
 void convertIndexedPixelsStretched(const uint8 *src, uint32 srcPitch, uint8 *dst, uint32 dstPitch, int width,
                                    int height, int srcY, const uint16 *map);
 
-// The same as convertIndexedPixels with the portable code only (the conversion picks a vector form where the
-// processor has one); for checking that both give the same pixels.
-void convertIndexedPixelsPortable(const uint8 *src, uint32 srcPitch, uint8 *dst, uint32 dstPitch, int width,
-                                  int height, const uint16 *map);
+// Whether the vector forms of the conversion (and of the fused stretch) may run where the processor has
+// them; on by default. Off, the portable code runs on any machine (for checking it).
+void allowVectorLookups(bool allow);
 
 #endif

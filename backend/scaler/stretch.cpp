@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include "backend/scaler/blend.h"
+#include "backend/scaler/palette-lookup-avx512.h"
 #include "backend/scaler/palette-lookup.h"
 #include "backend/scaler/scalers.h"
 #include "core/util.h"
@@ -87,6 +88,68 @@ void blendLine(uint8 *dst, const uint8 *a, const uint8 *b, int pairs) {
 	}
 }
 
+#ifdef PALETTE_LOOKUP_AVX512
+
+// The blends on 32 pixels of 16 bits, lane by lane as the pair forms compute them.
+template <int bitFormat> PALETTE_LOOKUP_AVX512_TARGET inline __m512i meanOf2Lanes(__m512i a, __m512i b) {
+	const __m512i high1 = _mm512_set1_epi16((short)ScalerMasks<bitFormat>::kHigh1);
+	const __m512i low1 = _mm512_set1_epi16((short)ScalerMasks<bitFormat>::kLow1);
+	return _mm512_add_epi16(_mm512_add_epi16(_mm512_and_si512(_mm512_srli_epi16(a, 1), high1),
+	                                         _mm512_and_si512(_mm512_srli_epi16(b, 1), high1)),
+	                        _mm512_and_si512(_mm512_and_si512(a, b), low1));
+}
+
+template <int bitFormat> PALETTE_LOOKUP_AVX512_TARGET inline __m512i blend31Lanes(__m512i a, __m512i b) {
+	const __m512i high2 = _mm512_set1_epi16((short)ScalerMasks<bitFormat>::kHigh2);
+	const __m512i low2 = _mm512_set1_epi16((short)ScalerMasks<bitFormat>::kLow2);
+	const __m512i highA = _mm512_and_si512(_mm512_srli_epi16(a, 2), high2);
+	const __m512i lowA = _mm512_and_si512(a, low2);
+	const __m512i lowSum =
+	    _mm512_add_epi16(_mm512_add_epi16(lowA, _mm512_slli_epi16(lowA, 1)), _mm512_and_si512(b, low2));
+	return _mm512_add_epi16(_mm512_add_epi16(_mm512_add_epi16(highA, _mm512_slli_epi16(highA, 1)),
+	                                         _mm512_and_si512(_mm512_srli_epi16(b, 2), high2)),
+	                        _mm512_and_si512(_mm512_srli_epi16(lowSum, 2), low2));
+}
+
+// The fused conversion and stretch of whole and partial groups of five lines from a group's first line,
+// 32 columns at a time: the six output lines of a group come from the five converted lines in registers.
+template <int bitFormat>
+PALETTE_LOOKUP_AVX512_TARGET void convertGroupsAvx512(const uint8 *src, uint32 srcPitch, const uint16 *map,
+                                                      uint8 *out, uint32 pitch, int width, int height) {
+	__m512i table[8];
+	loadPaletteRegisters(map, table);
+	for (int line = 0; line < height; line += 5, out += (size_t)pitch * 6) {
+		const int lines = MIN(5, height - line);
+		const uint8 *const group = src + (size_t)srcPitch * line;
+		for (int x = 0; x < width; x += 32) {
+			const __mmask32 mask = firstLanes(width - x);
+			const uint8 *const in = group + x;
+			uint8 *const o = out + 2 * x;
+			const __m512i p0 = lookUpPixels(table, in, mask);
+			_mm512_mask_storeu_epi16(o, mask, p0);
+			if (lines < 2)
+				continue;
+			const __m512i p1 = lookUpPixels(table, in + srcPitch, mask);
+			_mm512_mask_storeu_epi16(o + pitch, mask, blend31Lanes<bitFormat>(p1, p0));
+			if (lines < 3)
+				continue;
+			const __m512i p2 = lookUpPixels(table, in + (size_t)srcPitch * 2, mask);
+			_mm512_mask_storeu_epi16(o + (size_t)pitch * 2, mask, meanOf2Lanes<bitFormat>(p2, p1));
+			if (lines < 4)
+				continue;
+			const __m512i p3 = lookUpPixels(table, in + (size_t)srcPitch * 3, mask);
+			_mm512_mask_storeu_epi16(o + (size_t)pitch * 3, mask, meanOf2Lanes<bitFormat>(p3, p2));
+			if (lines < 5)
+				continue;
+			const __m512i p4 = lookUpPixels(table, in + (size_t)srcPitch * 4, mask);
+			_mm512_mask_storeu_epi16(o + (size_t)pitch * 4, mask, blend31Lanes<bitFormat>(p3, p4));
+			_mm512_mask_storeu_epi16(o + (size_t)pitch * 5, mask, p4);
+		}
+	}
+}
+
+#endif
+
 } // namespace
 
 template <int bitFormat>
@@ -139,6 +202,13 @@ int convertStretched200To240(const uint8 *src, uint32 srcPitch, const uint16 *ma
 		line = 1;
 		out += pitch;
 	}
+#ifdef PALETTE_LOOKUP_AVX512
+	if (hasAvx512Lookup()) {
+		convertGroupsAvx512<bitFormat>(src + (size_t)srcPitch * line, srcPitch, map, out, pitch, width,
+		                               height - line);
+		return stretchedRow(srcY + height - 1) - y + 1;
+	}
+#endif
 	// Group by group, while its lines are in the cache: every line lands on its plain-copy output line
 	// (lines 0 to 3 on output lines 0 to 3, line 4 on output line 5); the blends then overwrite output
 	// lines 4 to 1 in place, each before its line is needed no more.
