@@ -390,8 +390,6 @@ protected:
 	void collectDirtyRects(int width, int height);
 	// Converts every dirty rectangle of orig into bordered (through the palette for the game screen).
 	void convertDirtyRects(SDL_Surface *orig, SDL_Surface *bordered);
-	// Draws the cursor and the on-screen message over the scaled picture.
-	void drawCursorAndMessage();
 	// What the per-rectangle step of an update pass reads and writes.
 	struct UpdatePass {
 		const byte *srcBase; // the scaler input (bordered), and its pitch in bytes
@@ -412,6 +410,8 @@ protected:
 	// The per-rectangle step of the update pass: scales (and stretches) dirty rectangle r of the source
 	// onto the display, never past it, and turns r into the output rectangle to hand to SDL.
 	virtual void scaleDirtyRect(SDL_Rect &r, const UpdatePass &pass);
+	// Draws the cursor and the on-screen message over the scaled picture.
+	void drawCursorAndMessage();
 	// The step of clearOverlay that draws the converted game picture (in _tmpscreen) into the overlay,
 	// scaled and stretched as the display shows it; both surfaces are locked.
 	virtual void scalePictureToOverlay();
