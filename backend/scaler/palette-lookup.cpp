@@ -1,5 +1,5 @@
 // The palette look-up: two pixels per 32-bit word where the output row allows it, and on x86-64
-// processors with AVX-512 (BW and VL) 32 pixels per step through in-register table look-ups.
+// processors with AVX-512 (BW, VL and VBMI) 64 pixels per step through in-register table look-ups.
 #include "backend/scaler/palette-lookup.h"
 
 #include <stdint.h>
@@ -68,13 +68,16 @@ void convertRowsPortable(const uint8 *src, uint32 srcPitch, const Rows &rows, in
 template <class Rows>
 PALETTE_LOOKUP_AVX512_TARGET void convertRowsAvx512(const uint8 *src, uint32 srcPitch, const Rows &rows,
                                                     int width, int height, const uint16 *map) {
-	__m512i table[8];
-	loadPaletteRegisters(map, table);
+	PaletteRegisters regs;
+	loadPaletteRegisters(map, regs);
 	for (int y = 0; y < height; ++y, src += srcPitch) {
 		uint8 *const dst = rows(y);
-		for (int x = 0; x < width; x += 32) {
-			const __mmask32 mask = firstLanes(width - x);
-			_mm512_mask_storeu_epi16((void *)(dst + 2 * x), mask, lookUpPixels(table, src + x, mask));
+		for (int x = 0; x < width; x += 64) {
+			const __mmask64 mask = firstLanes(width - x);
+			__m512i first, second;
+			lookUpPixels(regs, src + x, mask, first, second);
+			_mm512_mask_storeu_epi16((void *)(dst + 2 * x), (__mmask32)mask, first);
+			_mm512_mask_storeu_epi16((void *)(dst + 2 * x + 64), (__mmask32)(mask >> 32), second);
 		}
 	}
 }
@@ -107,7 +110,8 @@ void allowVectorLookups(bool allow) {
 
 #ifdef PALETTE_LOOKUP_AVX512
 bool hasAvx512Lookup() {
-	static const bool has = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl");
+	static const bool has = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+	                        __builtin_cpu_supports("avx512vbmi");
 	return has && gVectorLookupsAllowed;
 }
 #endif

@@ -111,39 +111,42 @@ template <int bitFormat> PALETTE_LOOKUP_AVX512_TARGET inline __m512i blend31Lane
 	                        _mm512_and_si512(_mm512_srli_epi16(lowSum, 2), low2));
 }
 
+// The six output lines of a group from its converted lines p (lines of them, 1 to 5), 32 pixels.
+template <int bitFormat>
+PALETTE_LOOKUP_AVX512_TARGET inline void storeGroup(uint8 *o, uint32 pitch, __mmask32 mask, const __m512i *p,
+                                                    int lines) {
+	_mm512_mask_storeu_epi16(o, mask, p[0]);
+	if (lines >= 2)
+		_mm512_mask_storeu_epi16(o + pitch, mask, blend31Lanes<bitFormat>(p[1], p[0]));
+	if (lines >= 3)
+		_mm512_mask_storeu_epi16(o + (size_t)pitch * 2, mask, meanOf2Lanes<bitFormat>(p[2], p[1]));
+	if (lines >= 4)
+		_mm512_mask_storeu_epi16(o + (size_t)pitch * 3, mask, meanOf2Lanes<bitFormat>(p[3], p[2]));
+	if (lines == 5) {
+		_mm512_mask_storeu_epi16(o + (size_t)pitch * 4, mask, blend31Lanes<bitFormat>(p[3], p[4]));
+		_mm512_mask_storeu_epi16(o + (size_t)pitch * 5, mask, p[4]);
+	}
+}
+
 // The fused conversion and stretch of whole and partial groups of five lines from a group's first line,
-// 32 columns at a time: the six output lines of a group come from the five converted lines in registers.
+// 64 columns at a time: the six output lines of a group come from the five converted lines in registers.
 template <int bitFormat>
 PALETTE_LOOKUP_AVX512_TARGET void convertGroupsAvx512(const uint8 *src, uint32 srcPitch, const uint16 *map,
                                                       uint8 *out, uint32 pitch, int width, int height) {
-	__m512i table[8];
-	loadPaletteRegisters(map, table);
+	PaletteRegisters regs;
+	loadPaletteRegisters(map, regs);
 	for (int line = 0; line < height; line += 5, out += (size_t)pitch * 6) {
 		const int lines = MIN(5, height - line);
 		const uint8 *const group = src + (size_t)srcPitch * line;
-		for (int x = 0; x < width; x += 32) {
-			const __mmask32 mask = firstLanes(width - x);
-			const uint8 *const in = group + x;
-			uint8 *const o = out + 2 * x;
-			const __m512i p0 = lookUpPixels(table, in, mask);
-			_mm512_mask_storeu_epi16(o, mask, p0);
-			if (lines < 2)
-				continue;
-			const __m512i p1 = lookUpPixels(table, in + srcPitch, mask);
-			_mm512_mask_storeu_epi16(o + pitch, mask, blend31Lanes<bitFormat>(p1, p0));
-			if (lines < 3)
-				continue;
-			const __m512i p2 = lookUpPixels(table, in + (size_t)srcPitch * 2, mask);
-			_mm512_mask_storeu_epi16(o + (size_t)pitch * 2, mask, meanOf2Lanes<bitFormat>(p2, p1));
-			if (lines < 4)
-				continue;
-			const __m512i p3 = lookUpPixels(table, in + (size_t)srcPitch * 3, mask);
-			_mm512_mask_storeu_epi16(o + (size_t)pitch * 3, mask, meanOf2Lanes<bitFormat>(p3, p2));
-			if (lines < 5)
-				continue;
-			const __m512i p4 = lookUpPixels(table, in + (size_t)srcPitch * 4, mask);
-			_mm512_mask_storeu_epi16(o + (size_t)pitch * 4, mask, blend31Lanes<bitFormat>(p3, p4));
-			_mm512_mask_storeu_epi16(o + (size_t)pitch * 5, mask, p4);
+		for (int x = 0; x < width; x += 64) {
+			const __mmask64 mask = firstLanes(width - x);
+			__m512i first[5], second[5];
+			for (int i = 0; i < 5; ++i)
+				if (i < lines)
+					lookUpPixels(regs, group + (size_t)srcPitch * i + x, mask, first[i], second[i]);
+			storeGroup<bitFormat>(out + 2 * x, pitch, (__mmask32)mask, first, lines);
+			if (width - x > 32)
+				storeGroup<bitFormat>(out + 2 * x + 64, pitch, (__mmask32)(mask >> 32), second, lines);
 		}
 	}
 }
