@@ -111,25 +111,22 @@ template <int bitFormat> PALETTE_LOOKUP_AVX512_TARGET inline __m512i blend31Lane
 	                        _mm512_and_si512(_mm512_srli_epi16(lowSum, 2), low2));
 }
 
-// The six output lines of a group from its converted lines p (lines of them, 1 to 5), 32 pixels.
+// Output line i of a group (1 to 4) from converted lines i - 1 and i, or (5) line 4 itself.
 template <int bitFormat>
-PALETTE_LOOKUP_AVX512_TARGET inline void storeGroup(uint8 *o, uint32 pitch, __mmask32 mask, const __m512i *p,
-                                                    int lines) {
-	_mm512_mask_storeu_epi16(o, mask, p[0]);
-	if (lines >= 2)
-		_mm512_mask_storeu_epi16(o + pitch, mask, blend31Lanes<bitFormat>(p[1], p[0]));
-	if (lines >= 3)
-		_mm512_mask_storeu_epi16(o + (size_t)pitch * 2, mask, meanOf2Lanes<bitFormat>(p[2], p[1]));
-	if (lines >= 4)
-		_mm512_mask_storeu_epi16(o + (size_t)pitch * 3, mask, meanOf2Lanes<bitFormat>(p[3], p[2]));
-	if (lines == 5) {
-		_mm512_mask_storeu_epi16(o + (size_t)pitch * 4, mask, blend31Lanes<bitFormat>(p[3], p[4]));
-		_mm512_mask_storeu_epi16(o + (size_t)pitch * 5, mask, p[4]);
+PALETTE_LOOKUP_AVX512_TARGET inline __m512i groupLine(int i, __m512i previous, __m512i current) {
+	switch (i) {
+		case 1:
+			return blend31Lanes<bitFormat>(current, previous);
+		case 2:
+		case 3:
+			return meanOf2Lanes<bitFormat>(current, previous);
+		default: // 4
+			return blend31Lanes<bitFormat>(previous, current);
 	}
 }
 
 // The fused conversion and stretch of whole and partial groups of five lines from a group's first line,
-// 64 columns at a time: the six output lines of a group come from the five converted lines in registers.
+// 64 columns at a time: each converted line gives its output lines with the one before it, in registers.
 template <int bitFormat>
 PALETTE_LOOKUP_AVX512_TARGET void convertGroupsAvx512(const uint8 *src, uint32 srcPitch, const uint16 *map,
                                                       uint8 *out, uint32 pitch, int width, int height) {
@@ -140,13 +137,25 @@ PALETTE_LOOKUP_AVX512_TARGET void convertGroupsAvx512(const uint8 *src, uint32 s
 		const uint8 *const group = src + (size_t)srcPitch * line;
 		for (int x = 0; x < width; x += 64) {
 			const __mmask64 mask = firstLanes(width - x);
-			__m512i first[5], second[5];
-			for (int i = 0; i < 5; ++i)
-				if (i < lines)
-					lookUpPixels(regs, group + (size_t)srcPitch * i + x, mask, first[i], second[i]);
-			storeGroup<bitFormat>(out + 2 * x, pitch, (__mmask32)mask, first, lines);
-			if (width - x > 32)
-				storeGroup<bitFormat>(out + 2 * x + 64, pitch, (__mmask32)(mask >> 32), second, lines);
+			const __mmask32 firstMask = (__mmask32)mask, secondMask = (__mmask32)(mask >> 32);
+			uint8 *const o = out + 2 * x;
+			__m512i previous[2], current[2];
+			lookUpPixels(regs, group + x, mask, current[0], current[1]);
+			_mm512_mask_storeu_epi16(o, firstMask, current[0]);
+			_mm512_mask_storeu_epi16(o + 64, secondMask, current[1]);
+			for (int i = 1; i < lines; ++i) {
+				previous[0] = current[0];
+				previous[1] = current[1];
+				lookUpPixels(regs, group + (size_t)srcPitch * i + x, mask, current[0], current[1]);
+				uint8 *const row = o + (size_t)pitch * i;
+				_mm512_mask_storeu_epi16(row, firstMask, groupLine<bitFormat>(i, previous[0], current[0]));
+				_mm512_mask_storeu_epi16(row + 64, secondMask,
+				                         groupLine<bitFormat>(i, previous[1], current[1]));
+			}
+			if (lines == 5) {
+				_mm512_mask_storeu_epi16(o + (size_t)pitch * 5, firstMask, current[0]);
+				_mm512_mask_storeu_epi16(o + (size_t)pitch * 5 + 64, secondMask, current[1]);
+			}
 		}
 	}
 }
