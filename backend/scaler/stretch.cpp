@@ -93,22 +93,13 @@ void blendLine(uint8 *dst, const uint8 *a, const uint8 *b, int pairs) {
 // The blends on 32 pixels of 16 bits, lane by lane as the pair forms compute them.
 template <int bitFormat> PALETTE_LOOKUP_AVX512_TARGET inline __m512i meanOf2Lanes(__m512i a, __m512i b) {
 	const __m512i high1 = _mm512_set1_epi16((short)ScalerMasks<bitFormat>::kHigh1);
-	const __m512i low1 = _mm512_set1_epi16((short)ScalerMasks<bitFormat>::kLow1);
-	return _mm512_add_epi16(_mm512_add_epi16(_mm512_and_si512(_mm512_srli_epi16(a, 1), high1),
-	                                         _mm512_and_si512(_mm512_srli_epi16(b, 1), high1)),
-	                        _mm512_and_si512(_mm512_and_si512(a, b), low1));
+	const __m512i used = _mm512_set1_epi16((short)ScalerMasks<bitFormat>::kUsed);
+	return _mm512_add_epi16(_mm512_and_si512(_mm512_and_si512(a, b), used),
+	                        _mm512_and_si512(_mm512_srli_epi16(_mm512_xor_si512(a, b), 1), high1));
 }
 
 template <int bitFormat> PALETTE_LOOKUP_AVX512_TARGET inline __m512i blend31Lanes(__m512i a, __m512i b) {
-	const __m512i high2 = _mm512_set1_epi16((short)ScalerMasks<bitFormat>::kHigh2);
-	const __m512i low2 = _mm512_set1_epi16((short)ScalerMasks<bitFormat>::kLow2);
-	const __m512i highA = _mm512_and_si512(_mm512_srli_epi16(a, 2), high2);
-	const __m512i lowA = _mm512_and_si512(a, low2);
-	const __m512i lowSum =
-	    _mm512_add_epi16(_mm512_add_epi16(lowA, _mm512_slli_epi16(lowA, 1)), _mm512_and_si512(b, low2));
-	return _mm512_add_epi16(_mm512_add_epi16(_mm512_add_epi16(highA, _mm512_slli_epi16(highA, 1)),
-	                                         _mm512_and_si512(_mm512_srli_epi16(b, 2), high2)),
-	                        _mm512_and_si512(_mm512_srli_epi16(lowSum, 2), low2));
+	return meanOf2Lanes<bitFormat>(a, meanOf2Lanes<bitFormat>(a, b));
 }
 
 // Output line i of a group (1 to 4) from converted lines i - 1 and i, or (5) line 4 itself.
