@@ -1,6 +1,7 @@
 // An in-memory file tree for fuzz targets whose parsers walk directories: the tree is built from the
 // input, served through a file-system factory, and looked at by path like a real one, without touching
-// the disk. Names are used as given, except that "/" becomes "_" and ".", ".." and "" are dropped.
+// the disk. Names are used as given, except that "/" and the NUL byte (which no file name can hold)
+// become "_", and ".", ".." and "" are dropped.
 #ifndef FUZZ_MEM_FS_H
 #define FUZZ_MEM_FS_H
 
@@ -29,7 +30,7 @@ public:
 	// Adds an entry below the directory parent; its index, or -1 when the name is dropped or taken.
 	int add(int parent, std::string name, bool dir, const std::string &data = std::string()) {
 		for (char &c : name) {
-			if (c == '/')
+			if (c == '/' || c == 0)
 				c = '_';
 		}
 		if (name.empty() || name == "." || name == ".." || parent < 0 || !_entries[parent].dir ||

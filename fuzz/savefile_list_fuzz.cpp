@@ -40,6 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	}
 	Common::ConfigManager::instance().set("savepath", tree.path(saveDir).c_str(),
 	                                      Common::ConfigManager::kTransientDomain);
+	// The folder the manager looks in: a name the configuration cannot hold leaves the setting empty,
+	// which means the working folder, the top.
+	saveDir = tree.find(Common::ConfigManager::instance().get("savepath").c_str());
 
 	DefaultSaveFileManager saves;
 	const Common::Array<Common::String> names = saves.listSavefiles(pattern);
