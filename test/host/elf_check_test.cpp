@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/memstream.h"
+#include "host/plugin-manager.h"
 #include "host/posix-plugins.h"
 #include "test/host/host_fixture.h"
 #include "test/support/capture_output.h"
@@ -172,6 +173,26 @@ TEST_F(ElfCheckPluginTest, TruncatedOrForeignPluginFileIsSkippedWithAWarning) {
 		EXPECT_EQ(0u, r.err.find("WARNING: Failed loading plugin '" + path + "' (")) << r.err;
 		EXPECT_NE(std::string::npos, r.err.find("loaded 0 1\n")) << r.err;
 	}
+}
+
+// The same at start-up: the scan finds plugins/x.plugin in the working directory, the manager skips it
+// with the warning and loads the good plug-ins of "pluginspath".
+TEST_F(ElfCheckPluginTest, StartUpScanSkipsATruncatedPluginFile) {
+	_cwd.file("plugins/x.plugin", plugin().substr(0, 3000));
+	const TestSupport::ChildResult r = TestSupport::runInChild([&] {
+		Common::ConfigManager::instance().set("pluginspath", TAVRION_TEST_PLUGIN_DIR);
+		PluginManager::instance().addPluginProvider(new POSIXPluginProvider());
+		PluginManager::instance().loadPlugins();
+		for (Plugin *p : PluginManager::instance().getPlugins(kPluginTypeEngine))
+			fprintf(stderr, "engine %s\n", p->getName());
+		PluginManager::instance().unloadPlugins();
+	});
+	EXPECT_TRUE(r.exited) << "signal " << r.signal;
+	EXPECT_EQ(0, r.exitStatus);
+	EXPECT_NE(std::string::npos, r.err.find("WARNING: Failed loading plugin 'plugins/x.plugin' (truncated: "))
+	    << r.err;
+	EXPECT_NE(std::string::npos, r.err.find("engine Test Engine\n")) << r.err;
+	EXPECT_NE(std::string::npos, r.err.find("engine Other Engine\n")) << r.err;
 }
 
 } // namespace
