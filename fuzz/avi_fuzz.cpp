@@ -16,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (size > (1 << 20))
 		return 0;
 	byte *copy = (byte *)malloc(size ? size : 1);
-	memcpy(copy, data, size);
+	if (size)
+		memcpy(copy, data, size);
 	VideoTest::RecordingMixer mixer;
 	{
 		Graphics::AviDecoder avi(&mixer);

@@ -51,10 +51,9 @@ const uint16 kTypeVideoAM = 0x414D; // "AM"
 const uint16 kTypeVideo32 = 0x3332; // "32"
 const uint16 kTypePalette = 0x7063; // "pc"
 
-// Bytes of 'strh' and 'strf' data the reader interprets.
+// Bytes of 'strh' and video 'strf' data the reader interprets.
 const uint32 kStreamHeaderSize = 56;
 const uint32 kBitmapHeaderSize = 40;
-const uint32 kWaveFormatSize = 16;
 
 // Lists nest a few levels in real files; deeper nesting is treated as damage.
 const int kMaxListDepth = 8;

@@ -84,7 +84,7 @@ bool SmackerDecoder::loadStream(Common::SeekableReadStream *stream) {
 	const int32 rate = (int32)_fileStream->readUint32LE();
 	if (rate > 0) {
 		_frameRate = 1000 / rate;
-		_frameDelay = rate * 100;
+		_frameDelay = (int32)((uint32)rate * 100); // wraps like the 32-bit field it comes from
 	} else if (rate < 0) {
 		// -rate in 64 bits: the most negative rate has no positive 32-bit counterpart.
 		const int64 delay = -(int64)rate;

@@ -25,7 +25,8 @@ using namespace VideoTest;
 
 Common::SeekableReadStream *memStream(const Bytes &b) {
 	byte *copy = (byte *)malloc(b.size() ? b.size() : 1);
-	memcpy(copy, b.data(), b.size());
+	if (!b.empty())
+		memcpy(copy, b.data(), b.size());
 	return new Common::MemoryReadStream(copy, (uint32)b.size(), DisposeAfterUse::YES);
 }
 
@@ -519,10 +520,11 @@ TEST_F(AviTest, StructuralFaultsAreFatal) {
 	Bytes notAvi = buildAvi(spec);
 	memcpy(&notAvi[8], "WAVE", 4);
 	Bytes midi = buildAvi(spec);
-	const auto at = std::search(midi.begin(), midi.end(), "vids", "vids" + 4);
+	const std::string vids = "vids", strfTag = "strf";
+	const auto at = std::search(midi.begin(), midi.end(), vids.begin(), vids.end());
 	memcpy(&*at, "mids", 4);
 	Bytes noStrf = buildAvi(spec);
-	const auto strf = std::search(noStrf.begin(), noStrf.end(), "strf", "strf" + 4);
+	const auto strf = std::search(noStrf.begin(), noStrf.end(), strfTag.begin(), strfTag.end());
 	memcpy(&*strf, "strx", 4);
 	struct Case {
 		Bytes file;

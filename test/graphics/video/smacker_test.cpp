@@ -21,7 +21,8 @@ using namespace VideoTest;
 
 Common::SeekableReadStream *memStream(const Bytes &b) {
 	byte *copy = (byte *)malloc(b.size() ? b.size() : 1);
-	memcpy(copy, b.data(), b.size());
+	if (!b.empty())
+		memcpy(copy, b.data(), b.size());
 	return new Common::MemoryReadStream(copy, (uint32)b.size(), DisposeAfterUse::YES);
 }
 
