@@ -1,5 +1,5 @@
-// Arbitrary bytes as an AVI file: loaded and played to the end (at most a few hundred frames), with
-// the queued sound read back. Structural faults are collected instead of ending the process.
+// Arbitrary bytes as an AVI file: loaded and played to the end (at most a few hundred frames, fewer of large
+// pictures), with the queued sound read back. Structural faults are collected instead of ending the process.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -24,8 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 		Common::String fault;
 		avi.setFatalSink(&fault);
 		if (avi.loadStream(new Common::MemoryReadStream(copy, (uint32)size, DisposeAfterUse::YES))) {
-			for (int i = 0;
-			     i < 300 && avi.getCurFrame() >= 0 && avi.getCurFrame() < (int32)avi.getFrameCount(); ++i) {
+			// Large pictures get fewer frames, so that every input runs quickly.
+			const uint64 pixels = (uint64)avi.getWidth() * avi.getHeight() + 1;
+			for (uint64 i = 0; i < 300 && i * pixels < (1u << 24) && avi.getCurFrame() >= 0 &&
+			                   avi.getCurFrame() < (int32)avi.getFrameCount();
+			     ++i) {
 				avi.decodeNextFrame();
 				mixer.drain(4096);
 			}

@@ -1,5 +1,5 @@
-// Arbitrary bytes as a Smacker file: loaded and played to the end (at most a few hundred frames), with
-// the queued sound read back.
+// Arbitrary bytes as a Smacker file: loaded and played to the end (at most a few hundred frames, fewer of
+// large pictures), with the queued sound read back.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -22,7 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	{
 		Graphics::SmackerDecoder smk(&mixer);
 		if (smk.loadStream(new Common::MemoryReadStream(copy, (uint32)size, DisposeAfterUse::YES))) {
-			for (int i = 0; i < 300 && smk.getCurFrame() < (int32)smk.getFrameCount(); ++i) {
+			// Large pictures get fewer frames, so that every input runs quickly.
+			const uint64 pixels = (uint64)smk.getWidth() * smk.getHeight() + 1;
+			for (uint64 i = 0;
+			     i < 300 && i * pixels < (1u << 24) && smk.getCurFrame() < (int32)smk.getFrameCount(); ++i) {
 				smk.decodeNextFrame();
 				mixer.drain(4096);
 			}

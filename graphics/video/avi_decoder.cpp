@@ -263,6 +263,9 @@ bool AviDecoder::handleStreamHeader() {
 			uint32 entries = _bitmapHeader.clrUsed;
 			if (strfSize >= kBitmapHeaderSize && entries > (strfSize - kBitmapHeaderSize) / 4)
 				entries = (strfSize - kBitmapHeaderSize) / 4;
+			const int64 left = (int64)_fileStream->size() - _fileStream->pos();
+			if ((int64)entries > left / 4)
+				entries = (uint32)(left / 4);
 			for (uint32 i = 0; i < entries; ++i) {
 				const byte blue = _fileStream->readByte();
 				const byte green = _fileStream->readByte();
@@ -461,6 +464,10 @@ bool AviDecoder::getNextFrame(Surface *&surface, int depth) {
 		const uint32 size = _fileStream->readUint32LE();
 		if (size == 0)
 			return true;
+		if (!_codec) {
+			skipChunk(size);
+			return true;
+		}
 		const int64 left = (int64)_fileStream->size() - _fileStream->pos();
 		Common::SeekableReadStream *chunk = _fileStream->readStream((int64)size > left ? (uint32)left : size);
 		if (!chunk)

@@ -89,7 +89,8 @@ public:
 
 	int32 getFrameRate() override;
 	int32 getAudioLag() override;
-	// False when the file is missing, its header is cut short, or no codec handles its video stream.
+	// False when the file is missing, its header is cut short, or no codec handles its video stream (the
+	// file then stays open until closeFile, its video chunks passed over).
 	bool loadFile(const char *fileName) override;
 	void closeFile() override;
 	bool decodeNextFrame() override;
@@ -106,9 +107,6 @@ public:
 	// The stream number of a chunk id from its first two characters.
 	static byte getStreamNum(uint32 tag) { return (byte)(char2num(tag >> 24) * 16 + char2num(tag >> 16)); }
 	static byte char2num(char c) { return (c >= '0' && c <= '9') ? (byte)(c - '0') : 0; }
-
-	// The index read from the file (never used for seeking).
-	const Common::Array<AVIIndexEntry> &getIndex() const { return _indexEntries; }
 
 private:
 	bool runHandle(uint32 tag, int depth);

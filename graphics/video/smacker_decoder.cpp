@@ -184,9 +184,10 @@ bool SmackerDecoder::decodeNextFrame() {
 			unpackedSize = _fileStream->readUint32LE();
 			size = size >= 4 ? size - 4 : 0;
 		}
-		const int64 left = frameEnd - _fileStream->pos();
+		const int64 end = frameEnd < _fileStream->size() ? frameEnd : _fileStream->size();
+		const int64 left = end - _fileStream->pos();
 		if ((int64)size > left) {
-			// A sound chunk that runs past its frame: the rest of the frame is not trusted.
+			// A sound chunk that runs past its frame or the file: the rest of the frame is not trusted.
 			overrun = true;
 			break;
 		}

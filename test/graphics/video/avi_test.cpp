@@ -322,7 +322,8 @@ TEST_F(AviTest, LoadingRefusesWhatItCannotPlay) {
 	};
 	AviSpec lower;
 	lower.handler = "rle ";
-	AviSpec other;
+	lower.frames.push_back(Bytes{0, 1});
+	AviSpec other = lower;
 	other.handler = "IV32";
 	for (const Case &c : {Case{"handler case", lower, "Unknown/Unhandled compression format 'rle '"},
 	                      Case{"other handler", other, "Unknown/Unhandled compression format 'IV32'"}}) {
@@ -332,6 +333,10 @@ TEST_F(AviTest, LoadingRefusesWhatItCannotPlay) {
 		    TestSupport::stderrOf([&] { ok = avi.loadStream(memStream(buildAvi(c.spec))); });
 		EXPECT_FALSE(ok) << c.name;
 		EXPECT_NE(std::string::npos, err.find(c.warning)) << c.name << ": " << err;
+		// The file stays open without a codec; its frames pass without pictures.
+		EXPECT_EQ(0, avi.getCurFrame()) << c.name;
+		EXPECT_FALSE(avi.decodeNextFrame()) << c.name;
+		EXPECT_EQ(1, avi.getCurFrame()) << c.name;
 	}
 	// Cut short before the header is complete, or before 'movi'.
 	AviSpec good;

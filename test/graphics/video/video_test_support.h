@@ -30,7 +30,8 @@ inline void putLE32(Bytes &b, uint32 v) {
 	putLE16(b, v >> 16);
 }
 inline void putTag(Bytes &b, const char *tag) {
-	b.insert(b.end(), tag, tag + 4);
+	for (int i = 0; i < 4; ++i)
+		b.push_back((byte)tag[i]);
 }
 inline void append(Bytes &b, const Bytes &more) {
 	b.insert(b.end(), more.begin(), more.end());
