@@ -519,6 +519,43 @@ TEST_F(AviTest, FfmpegFilesLoadAndTheirSixteenBitVideo1IsFatal) {
 	EXPECT_EQ(-1, avi.getCurFrame());
 }
 
+// A movi list whose chunks are given here; the header counts frames frames.
+Bytes aviWithMovi(const Bytes &movi, byte frames, uint16 bitCount = 8) {
+	AviSpec spec;
+	spec.width = 4;
+	spec.height = 2;
+	spec.bitCount = bitCount;
+	spec.extraMovi = movi;
+	Bytes built = buildAvi(spec);
+	built[48] = frames; // total frames of 'avih'
+	return built;
+}
+
+TEST_F(AviTest, RecListsGroupTheChunksOfAFrame) {
+	Bytes rec = chunk("00dc", Bytes{4, 7, 0, 0, 4, 7, 0, 1});
+	append(rec, chunk("00dc", Bytes{4, 8, 0, 1}));
+	Bytes movi = list("rec ", rec);
+	append(movi, chunk("00dc", Bytes{4, 9, 0, 1}));
+	Graphics::AviDecoder avi(&_mixer);
+	ASSERT_TRUE(avi.loadStream(memStream(aviWithMovi(movi, 3))));
+	// The whole list is read in one call; the last picture inside it is shown.
+	avi.decodeNextFrame();
+	EXPECT_EQ(2, avi.getCurFrame());
+	byte f[8];
+	avi.copyFrameToBuffer(f, 0, 0, 4);
+	EXPECT_EQ(7, f[0]);
+	EXPECT_EQ(8, f[4]);
+	EXPECT_FALSE(avi.decodeNextFrame());
+	avi.copyFrameToBuffer(f, 0, 0, 4);
+	EXPECT_EQ(9, f[4]);
+	// Past the last chunk every call still counts one frame, with a warning.
+	Graphics::AviDecoder shortAvi(&_mixer);
+	ASSERT_TRUE(shortAvi.loadStream(memStream(aviWithMovi(Bytes(), 2))));
+	const std::string err = TestSupport::stderrOf([&] { shortAvi.decodeNextFrame(); });
+	EXPECT_NE(std::string::npos, err.find("No video frame found")) << err;
+	EXPECT_EQ(1, shortAvi.getCurFrame());
+}
+
 TEST_F(AviTest, StructuralFaultsAreFatal) {
 	AviSpec spec;
 	spec.frames = {Bytes{0, 1}};
@@ -543,6 +580,20 @@ TEST_F(AviTest, StructuralFaultsAreFatal) {
 		Common::String fault;
 		avi.setFatalSink(&fault);
 		EXPECT_FALSE(avi.loadStream(memStream(c.file)));
+		EXPECT_STREQ(c.message, fault.c_str());
+	}
+
+	// Faults met while the frames are read.
+	const Case playing[] = {
+	    {aviWithMovi(list("reck", chunk("00dc", Bytes{0, 1})), 1), "Expected 'rec ' LIST"},
+	    {aviWithMovi(chunk("00dc", Bytes{0, 1}), 1, 16), "Unhandled 16 bit Microsoft RLE encoding"}};
+	for (const Case &c : playing) {
+		Graphics::AviDecoder avi(&_mixer);
+		ASSERT_TRUE(avi.loadStream(memStream(c.file)));
+		EXPECT_EXIT(avi.decodeNextFrame(), ::testing::ExitedWithCode(1), c.message);
+		Common::String fault;
+		avi.setFatalSink(&fault);
+		EXPECT_FALSE(avi.decodeNextFrame());
 		EXPECT_STREQ(c.message, fault.c_str());
 	}
 }
