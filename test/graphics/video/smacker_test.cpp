@@ -9,6 +9,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <random>
+
 #include "core/memstream.h"
 #include "test/files/fs_fixture.h"
 #include "test/graphics/video/smacker_builder.h"
@@ -331,6 +333,74 @@ TEST_F(SmackerTest, CompressedTrackSoundDecodesItsDeltas) {
 		smk.decodeNextFrame();
 		ASSERT_NE(nullptr, _mixer.stream);
 		EXPECT_EQ(c.expected, _mixer.drain((int)c.expected.size() + 4)) << c.stereo << c.sixteen;
+	}
+}
+
+TEST_F(SmackerTest, TrackSoundMatchesFfmpeg) {
+	if (!haveFfmpeg())
+		GTEST_SKIP() << "ffmpeg is not available";
+	struct Case {
+		bool compressed, stereo, sixteen;
+	} cases[] = {{true, false, false},
+	             {true, true, true},
+	             {true, false, true},
+	             {false, true, true},
+	             {false, false, false}};
+	for (const Case &c : cases) {
+		SmkSpec spec;
+		spec.width = 16;
+		spec.height = 8;
+		spec.trackDesc[0] = (c.compressed ? 0x80000000 : 0) | 0x40000000 | (c.sixteen ? 0x20000000 : 0) |
+		                    (c.stereo ? 0x10000000 : 0) | 11025;
+		std::mt19937 rng(c.compressed * 4 + c.stereo * 2 + c.sixteen);
+		SmkFrameGenerator gen(16, 8, false, false, 9);
+		std::vector<byte> pal;
+		spec.palettes = {fullPaletteCodes(2, pal)};
+		const int channels = c.stereo ? 2 : 1;
+		for (int f = 0; f < 4; ++f) {
+			spec.frames.push_back(gen.frame(f == 0));
+			// A random walk per channel that stays inside the sample range.
+			std::vector<std::vector<int>> samples(channels);
+			for (int ch = 0; ch < channels; ++ch) {
+				int v = c.sixteen ? (int)(rng() % 20000) - 10000 : 100 + (int)(rng() % 50);
+				for (int i = 0; i < 40; ++i) {
+					samples[ch].push_back(v);
+					v += c.sixteen ? (int)(rng() % 2001) - 1000 : (int)(rng() % 7) - 3;
+				}
+			}
+			const uint32 bytes = 40 * channels * (c.sixteen ? 2 : 1);
+			if (c.compressed) {
+				spec.sound.push_back(compressedSound(c.stereo, c.sixteen, samples));
+				spec.unpackedSizes.push_back(bytes);
+			} else {
+				Bytes raw;
+				for (int i = 0; i < 40; ++i)
+					for (int ch = 0; ch < channels; ++ch) {
+						if (c.sixteen)
+							putLE16(raw, (uint32)samples[ch][i] & 0xFFFF);
+						else
+							raw.push_back((byte)samples[ch][i]);
+					}
+				spec.sound.push_back(raw);
+			}
+		}
+		const Bytes file = buildSmacker(spec);
+		Graphics::SmackerDecoder smk(&_mixer);
+		ASSERT_TRUE(smk.loadStream(memStream(file)));
+		std::vector<int16> ours;
+		for (int f = 0; f < 4; ++f) {
+			smk.decodeNextFrame();
+			const std::vector<int16> got = _mixer.drain();
+			ours.insert(ours.end(), got.begin(), got.end());
+		}
+		const std::string path = _tree.path("sound.smk");
+		writeFile(path, file);
+		const std::string pcm = TestSupport::runTool("ffmpeg -v error -i '" + path +
+		                                             "' -map 0:a -f s16le -acodec pcm_s16le - 2>/dev/null");
+		std::vector<int16> theirs(pcm.size() / 2);
+		memcpy(theirs.data(), pcm.data(), theirs.size() * 2);
+		EXPECT_EQ(4u * 40 * channels, ours.size());
+		EXPECT_EQ(theirs, ours) << c.compressed << c.stereo << c.sixteen;
 	}
 }
 
