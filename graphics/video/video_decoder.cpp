@@ -134,6 +134,10 @@ bool VideoPlayer::playVideo(Common::List<Common::Event> &stopEvents) {
 			break;
 
 		Graphics::Surface *screen = g_system->lockScreen();
+		if (!screen || !screen->pixels) {
+			warning("VideoPlayer: the game screen cannot be locked");
+			break;
+		}
 		byte *pixels = (byte *)screen->pixels;
 		if (fits) {
 			_decoder->copyFrameToBuffer(pixels, (uint32)x, (uint32)y, (uint32)screenWidth);
