@@ -214,7 +214,10 @@ MidiDriver_ADLIB::MidiDriver_ADLIB(Audio::Mixer *mixer)
 	_percussion.init(this, 9);
 }
 
-MidiDriver_ADLIB::~MidiDriver_ADLIB() {}
+MidiDriver_ADLIB::~MidiDriver_ADLIB() {
+	// An owner that forgot close must not leave the mixer pulling a deleted stream.
+	close();
+}
 
 int MidiDriver_ADLIB::open() {
 	{

@@ -180,6 +180,7 @@ class MidiDriver_ADLIB : public MidiDriver_Emulated {
 
 public:
 	explicit MidiDriver_ADLIB(Audio::Mixer *mixer);
+	// Closes the driver when the owner has not.
 	~MidiDriver_ADLIB() override;
 
 	// Makes the chip and starts playing on the mixer; kMidiAlreadyOpen when open, kMidiDeviceNotAvailable

@@ -9,7 +9,9 @@
 #include <string.h>
 
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/midi/midiparser.h"
@@ -397,6 +399,27 @@ TEST_P(AdLibTest, PlaysASongThroughTheParser) {
 	EXPECT_GT(second, 300);
 	EXPECT_LT(gap, first / 4);
 	delete parser;
+}
+
+// The engine's thread sends while the audio thread renders: the driver's lock keeps voices from being
+// taken or freed during a render (the sanitizer build sees any race on the voices).
+TEST_P(AdLibTest, SendingWhileTheAudioThreadRenders) {
+	sine(0, 2);
+	send(0xB0, 7, 127);
+	std::atomic<bool> stop(false);
+	std::thread audio([&] {
+		std::vector<int16> mix(2 * 256);
+		while (!stop)
+			_mixer->mixCallback((byte *)mix.data(), 256 * 4);
+	});
+	for (int i = 0; i < 3000; ++i) {
+		send(0x90 | (i % 3), 40 + i % 40, 100);
+		if (i % 5 == 0)
+			send(0xB0 | (i % 3), 123, 0);
+		send(0x80 | (i % 3), 40 + (i + 20) % 40);
+	}
+	stop = true;
+	audio.join();
 }
 
 INSTANTIATE_TEST_SUITE_P(BothEmulators, AdLibTest, ::testing::Values("mame", "db"));
