@@ -26,6 +26,7 @@ struct AdLibDriverTestAccess {
 	static byte reg(const MidiDriver_ADLIB &d, int r) { return d.adlibRead((byte)r); }
 	static const AdLibVoice &voice(const MidiDriver_ADLIB &d, int i) { return d._voices[i]; }
 	static bool compat(const MidiDriver_ADLIB &d) { return d._compatMode; }
+	static int timerCounter(const MidiDriver_ADLIB &d) { return d._timerCounter; }
 };
 
 namespace {
@@ -370,6 +371,65 @@ TEST_P(AdLibTest, ProgramsAndInstrumentEnvelopes) {
 	const byte later = reg(0x45) & 0x3F;
 	EXPECT_GT(later, start);                             // more attenuation
 	EXPECT_EQ(Access::voice(*_driver, v)._s10a.step, 0); // lifetime 3: dead after about 11 steps
+}
+
+TEST_P(AdLibTest, BendAcrossABlockKeepsTheSoundingBlock) {
+	sine(0);
+	send(0x90, 63, 100); // row 14 of block 4
+	EXPECT_EQ(reg(0xA1), 203);
+	EXPECT_EQ(reg(0xB1), 0x30);
+	send(0xE0, 0x7F, 0x7F); // two semitones up: block 5 row 3, kept in block 4 as row 15
+	EXPECT_EQ(reg(0xA1), 226);
+	EXPECT_EQ(reg(0xB1), 0x30);
+	send(0x80, 63);
+	send(0x90, 63, 100); // a new note (on the next voice) starts in its own block
+	EXPECT_EQ(reg(0xB2), 0x34);
+}
+
+// Runs driver ticks one frame at a time until count ticks have run since the counter was reset.
+void runTicks(MidiDriver_ADLIB *d, int *ticks, int count) {
+	int16 frame;
+	while (*ticks < count)
+		d->readBuffer(&frame, 1);
+}
+
+TEST_P(AdLibTest, ModulationEnvelopeSteps) {
+	int ticks = 0;
+	_driver->setTimerCallback(&ticks, [](void *p) { ++*(int *)p; });
+	// A fine-pitch envelope: one step to +1 (a sixteenth of a semitone in the code), then holding.
+	std::vector<byte> instr = sineInstrument();
+	instr[11] = 0x80 | 1;
+	const byte up[8] = {0, 0x00, 32, 0x00, 32, 0x00, 0x00, 32};
+	memcpy(&instr[12], up, 8);
+	_driver->sysEx_customInstrument(0, 0x41444C20, instr.data());
+	send(0x90, 60, 100);
+	EXPECT_EQ(reg(0xA1), 171);
+	// The modulation clock steps once 16667 has been reached in steps of 3433: on the fifth tick.
+	runTicks(_driver, &ticks, 4);
+	EXPECT_EQ(reg(0xA1), 171);
+	runTicks(_driver, &ticks, 5);
+	EXPECT_EQ(reg(0xA1), 172);
+
+	// Lifetime 1 (63 units): alive after three steps, dead on the fourth.
+	send(0x80, 60);
+	instr[12] = 1;
+	_driver->sysEx_customInstrument(0, 0x41444C20, instr.data());
+	ticks = 0;
+	send(0x90, 62, 100); // the next voice
+	const AdLibVoice &v = Access::voice(*_driver, 2);
+	ASSERT_EQ(v._note, 62);
+	EXPECT_EQ(v._s10a.step, 1);
+	// At most one step per tick (3433 < 16667): a step happened when the counter went down.
+	int steps = 0;
+	while (steps < 4) {
+		const int before = Access::timerCounter(*_driver);
+		runTicks(_driver, &ticks, ticks + 1);
+		if (Access::timerCounter(*_driver) < before) {
+			++steps;
+			EXPECT_EQ(v._s10a.step != 0, steps < 4) << steps;
+		}
+	}
+	_driver->setTimerCallback(nullptr, nullptr);
 }
 
 // A format 0 file: tempo 500000, program 0, volume, two notes of half a second a second apart.
