@@ -488,6 +488,8 @@ FM_OPL *makeAdLibOPL(int rate) {
 void OPLDestroy(FM_OPL *opl) {
 	if (!opl)
 		return;
+	// A later chip may be given the same address: the renderer must not take it for this one.
+	clearRenderCache();
 	releaseTables();
 	opl->~FM_OPL();
 	free(opl);

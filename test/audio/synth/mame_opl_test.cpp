@@ -304,6 +304,26 @@ TEST(MameOplTablesTest, ChipsShareOneSetOfTables) {
 	system.uninstall();
 }
 
+// A chip made where a destroyed one was renders at its own rate, not the old chip's.
+TEST(MameOplTablesTest, ANewChipAtAnOldAddressIsNotTakenForIt) {
+	TestSystem system;
+	system.install();
+	M::FM_OPL *holder = M::makeAdLibOPL(44100); // keeps the tables alive
+	for (int rate : {11025, 44100, 22050}) {
+		M::FM_OPL *chip = M::makeAdLibOPL(rate);
+		for (const Reg &r : DosboxOplTest::sinePatch(0, 0x241, 4))
+			M::OPLWriteReg(chip, r.reg, r.val);
+		// Tremolo runs at its own rate: the counter after one second is the same at every rate.
+		std::vector<int16> v(rate);
+		M::YM3812UpdateOne(chip, v.data(), rate);
+		EXPECT_NEAR((double)chip->amCounter, (double)(uint32)(chip->amIncrement * (uint32)rate), 1.0) << rate;
+		EXPECT_NEAR(DosboxOplTest::risingCrossings(v), 0x241 * (3579545.0 / 72) / (1 << 16), 2.0) << rate;
+		M::OPLDestroy(chip);
+	}
+	M::OPLDestroy(holder);
+	system.uninstall();
+}
+
 // The same register stream through both emulators: the same pitch, a level of the same order.
 TEST(MameOplTablesTest, BothEmulatorsPlayTheSameStreamAlike) {
 	TestSystem system;
