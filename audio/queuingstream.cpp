@@ -64,9 +64,8 @@ QueuingAudioStreamImpl::~QueuingAudioStreamImpl() {
 }
 
 void QueuingAudioStreamImpl::dropFront() {
-	StreamHolder holder = _queue.pop();
-	if (holder._disposeAfterUse == DisposeAfterUse::YES)
-		delete holder._stream;
+	const StreamHolder holder = _queue.pop();
+	const Common::DisposablePtr<AudioStream> dropped(holder._stream, holder._disposeAfterUse);
 }
 
 void QueuingAudioStreamImpl::queueAudioStream(AudioStream *stream, DisposeAfterUse::Flag disposeAfterUse) {

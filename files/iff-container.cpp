@@ -66,14 +66,9 @@ uint32 IFFParser::IFFChunkNav::read(void *dataPtr, uint32 dataSize) {
 }
 
 IFFParser::IFFParser(ReadStream *stream, bool disposeStream)
-    : _formSize(0), _formType(0), _stream(stream), _disposeStream(disposeStream) {
+    : _formSize(0), _formType(0),
+      _stream(stream, disposeStream ? DisposeAfterUse::YES : DisposeAfterUse::NO) {
 	setInputStream(stream);
-}
-
-IFFParser::~IFFParser() {
-	if (_disposeStream)
-		delete _stream;
-	_stream = nullptr;
 }
 
 void IFFParser::setInputStream(ReadStream *stream) {

@@ -4,6 +4,7 @@
 #ifndef FILES_IFF_CONTAINER_H
 #define FILES_IFF_CONTAINER_H
 
+#include "core/disposable-ptr.h"
 #include "core/func.h"
 #include "core/stream.h"
 #include "core/types.h"
@@ -70,7 +71,6 @@ public:
 	// not a FORM gets the warning "IFFParser input is not a FORM type IFF file" and a walk that finds
 	// no chunk. With disposeStream the parser deletes the stream.
 	IFFParser(ReadStream *stream, bool disposeStream = false);
-	~IFFParser();
 
 	IFFParser(const IFFParser &) = delete;
 	IFFParser &operator=(const IFFParser &) = delete;
@@ -86,8 +86,7 @@ private:
 	IFFChunkNav _chunk;
 	uint32 _formSize;
 	uint32 _formType;
-	ReadStream *_stream;
-	bool _disposeStream;
+	DisposablePtr<ReadStream> _stream;
 
 	// Binds both navigators to the stream and reads the form header.
 	void setInputStream(ReadStream *stream);

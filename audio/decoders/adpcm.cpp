@@ -59,7 +59,7 @@ inline int32 imaDifference(byte code, int32 step) {
 
 ADPCMStream::ADPCMStream(Common::SeekableReadStream *stream, DisposeAfterUse::Flag disposeAfterUse,
                          uint32 size, int rate, int channels, uint32 blockAlign)
-    : _stream(stream), _disposeAfterUse(disposeAfterUse), _startpos(0), _endpos(0), _channels(channels),
+    : _stream(stream, disposeAfterUse), _startpos(0), _endpos(0), _channels(channels),
       _blockAlign(blockAlign), _rate(rate), _heldPos(0), _heldEnd(0) {
 	_startpos = _stream->pos();
 	// Never promise more data than the source holds.
@@ -71,11 +71,6 @@ ADPCMStream::ADPCMStream(Common::SeekableReadStream *stream, DisposeAfterUse::Fl
 		end = _startpos;
 	_endpos = (int32)end;
 	ADPCMStream::reset();
-}
-
-ADPCMStream::~ADPCMStream() {
-	if (_disposeAfterUse == DisposeAfterUse::YES)
-		delete _stream;
 }
 
 void ADPCMStream::reset() {
@@ -547,6 +542,7 @@ RewindableAudioStream *makeADPCMStream(Common::SeekableReadStream *stream,
 	if ((int)type < kOkiADPCM || (int)type > kAppleADPCM)
 		error("Unsupported ADPCM encoding");
 
+	Common::DisposablePtr<Common::SeekableReadStream> source(stream, disposeAfterUse);
 	const char *refusal = nullptr;
 	if (!stream)
 		refusal = "no source stream";
@@ -557,28 +553,29 @@ RewindableAudioStream *makeADPCMStream(Common::SeekableReadStream *stream,
 		refusal = "unsupported number of channels";
 	if (refusal) {
 		warning("makeADPCMStream: %s (rate %d, %d channels)", refusal, rate, channels);
-		if (disposeAfterUse == DisposeAfterUse::YES)
-			delete stream;
 		return nullptr;
 	}
 
 	switch (type) {
 		case kOkiADPCM:
-			return new Oki_ADPCMStream(stream, disposeAfterUse, size, rate, channels, blockAlign);
+			return new Oki_ADPCMStream(source.release(), disposeAfterUse, size, rate, channels, blockAlign);
 		case kMSImaADPCM:
-			return new MSIma_ADPCMStream(stream, disposeAfterUse, size, rate, channels, blockAlign);
+			return new MSIma_ADPCMStream(source.release(), disposeAfterUse, size, rate, channels, blockAlign);
 		case kMSADPCM:
-			return new MS_ADPCMStream(stream, disposeAfterUse, size, rate, channels, blockAlign);
+			return new MS_ADPCMStream(source.release(), disposeAfterUse, size, rate, channels, blockAlign);
 		case kTinsel4ADPCM:
-			return new Tinsel4_ADPCMStream(stream, disposeAfterUse, size, rate, channels, blockAlign);
+			return new Tinsel4_ADPCMStream(source.release(), disposeAfterUse, size, rate, channels,
+			                               blockAlign);
 		case kTinsel6ADPCM:
-			return new Tinsel6_ADPCMStream(stream, disposeAfterUse, size, rate, channels, blockAlign);
+			return new Tinsel6_ADPCMStream(source.release(), disposeAfterUse, size, rate, channels,
+			                               blockAlign);
 		case kTinsel8ADPCM:
-			return new Tinsel8_ADPCMStream(stream, disposeAfterUse, size, rate, channels, blockAlign);
+			return new Tinsel8_ADPCMStream(source.release(), disposeAfterUse, size, rate, channels,
+			                               blockAlign);
 		case kImaADPCM:
-			return new Ima_ADPCMStream(stream, disposeAfterUse, size, rate, channels, blockAlign);
+			return new Ima_ADPCMStream(source.release(), disposeAfterUse, size, rate, channels, blockAlign);
 		case kAppleADPCM:
-			return new Apple_ADPCMStream(stream, disposeAfterUse, size, rate, channels, blockAlign);
+			return new Apple_ADPCMStream(source.release(), disposeAfterUse, size, rate, channels, blockAlign);
 	}
 	error("Unsupported ADPCM encoding");
 }

@@ -6,7 +6,7 @@
 
 #include "audio/audiostream.h"
 #include "audio/decoders/adpcm.h"
-#include "core/dispose.h"
+#include "core/disposable-ptr.h"
 #include "core/stream.h"
 #include "core/types.h"
 
@@ -21,7 +21,6 @@ public:
 	// the stream's size. With YES the stream is deleted with the decoder.
 	ADPCMStream(Common::SeekableReadStream *stream, DisposeAfterUse::Flag disposeAfterUse, uint32 size,
 	            int rate, int channels, uint32 blockAlign);
-	~ADPCMStream() override;
 
 	bool isStereo() const override { return _channels == 2; }
 	int getRate() const override { return _rate; }
@@ -60,8 +59,7 @@ protected:
 			_held[_heldEnd++] = s;
 	}
 
-	Common::SeekableReadStream *_stream;
-	DisposeAfterUse::Flag _disposeAfterUse;
+	Common::DisposablePtr<Common::SeekableReadStream> _stream;
 	int32 _startpos;     // the source's position when the decoder was made
 	int32 _endpos;       // one past the last data byte
 	int _channels;       // 1 or 2

@@ -8,6 +8,7 @@
 
 #include "audio/audiostream.h"
 #include "core/debug.h"
+#include "core/disposable-ptr.h"
 #include "core/stream.h"
 #include "core/textconsole.h"
 #include "core/util.h"
@@ -68,8 +69,7 @@ private:
 	// Decodes the next frame into PCM.
 	void decodeMP3Data();
 
-	Common::SeekableReadStream *_inStream;
-	DisposeAfterUse::Flag _disposeAfterUse;
+	Common::DisposablePtr<Common::SeekableReadStream> _inStream;
 	uint _posInFrame;   // next sample (per channel) of the decoded frame
 	bool _rightPending; // the left sample at _posInFrame was handed out, its right one not yet
 	bool _inputEnded;   // the source's last bytes (and the guard) are in the buffer
@@ -85,8 +85,8 @@ private:
 };
 
 MP3Stream::MP3Stream(Common::SeekableReadStream *inStream, DisposeAfterUse::Flag dispose)
-    : _inStream(inStream), _disposeAfterUse(dispose), _posInFrame(0), _rightPending(false),
-      _inputEnded(false), _state(kStateInit), _length(0, 1000), _totalTime(mad_timer_zero) {
+    : _inStream(inStream, dispose), _posInFrame(0), _rightPending(false), _inputEnded(false),
+      _state(kStateInit), _length(0, 1000), _totalTime(mad_timer_zero) {
 	memset(&_stream, 0, sizeof(_stream));
 	memset(&_frame, 0, sizeof(_frame));
 	memset(&_synth, 0, sizeof(_synth));
@@ -105,8 +105,6 @@ MP3Stream::MP3Stream(Common::SeekableReadStream *inStream, DisposeAfterUse::Flag
 
 MP3Stream::~MP3Stream() {
 	deinitStream();
-	if (_disposeAfterUse == DisposeAfterUse::YES)
-		delete _inStream;
 }
 
 void MP3Stream::readMP3Data() {
