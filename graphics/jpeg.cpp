@@ -1,10 +1,10 @@
 #include "graphics/jpeg.h"
 
-#include <math.h>
 #include <string.h>
 
 #include "core/debug.h"
 #include "core/textconsole.h"
+#include "graphics/jpeg-idct.h"
 
 namespace Graphics {
 
@@ -35,6 +35,41 @@ const uint8 kZigZag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 1
 // Every block of a scan takes at least a DC code and an AC code of one bit each.
 const uint64 kMinBitsPerBlock = 2;
 
+// sqrt(2) and cos(i pi / 16) rounded to single precision, held exactly as doubles.
+const double kSqrt2 = 1.4142135381698608;
+const double kCosine32[32] = {1.0,
+                              0.9807852506637573,
+                              0.9238795042037964,
+                              0.8314695954322815,
+                              0.7071067690849304,
+                              0.5555702447891235,
+                              0.3826834261417389,
+                              0.19509032368659973,
+                              6.123234262925839e-17,
+                              -0.19509032368659973,
+                              -0.3826834261417389,
+                              -0.5555702447891235,
+                              -0.7071067690849304,
+                              -0.8314695954322815,
+                              -0.9238795042037964,
+                              -0.9807852506637573,
+                              -1.0,
+                              -0.9807852506637573,
+                              -0.9238795042037964,
+                              -0.8314695954322815,
+                              -0.7071067690849304,
+                              -0.5555702447891235,
+                              -0.3826834261417389,
+                              -0.19509032368659973,
+                              -1.8369701465288538e-16,
+                              0.19509032368659973,
+                              0.3826834261417389,
+                              0.5555702447891235,
+                              0.7071067690849304,
+                              0.8314695954322815,
+                              0.9238795042037964,
+                              0.9807852506637573};
+
 } // End of anonymous namespace
 
 JPEG::JPEG()
@@ -45,19 +80,10 @@ JPEG::JPEG()
 	memset(_quantDefined, 0, sizeof(_quantDefined));
 	memset(_huff, 0, sizeof(_huff));
 
-	_sqrt_2 = (float)sqrt(2.0);
-	debug(2, "JPEG: _sqrt_2: %f", _sqrt_2);
-	for (int i = 0; i < 32; ++i) {
-		_cosine_32[i] = (float)cos(i * M_PI / 16);
-		debug(2, "JPEG: _cosine_32[%d]: %f", i, _cosine_32[i]);
-	}
-	for (int u = 0; u < 8; ++u) {
-		for (int x = 0; x < 8; ++x) {
-			_basis[u][x] = _cosine_32[(u * (2 * x + 1)) % 32];
-			if (u == 0)
-				_basis[u][x] /= _sqrt_2;
-		}
-	}
+	// The constants of the transform's definition as single-precision values, shown for debugging.
+	debug(2, "JPEG: _sqrt_2: %f", kSqrt2);
+	for (int i = 0; i < 32; ++i)
+		debug(2, "JPEG: _cosine_32[%d]: %f", i, kCosine32[i]);
 }
 
 JPEG::~JPEG() {
@@ -531,63 +557,6 @@ bool JPEG::readMCU(uint16 xMCU, uint16 yMCU) {
 	return true;
 }
 
-namespace {
-
-// A sample of the inverse DCT (before its 1/4 scale and level shift) as a pixel: scaled, shifted by
-// 128, clipped to 0..255 and truncated.
-inline byte toPixel(float value) {
-	value = value / 4 + 128;
-	if (value < 0)
-		value = 0;
-	else if (value > 255)
-		value = 255;
-	return (byte)value;
-}
-
-} // End of anonymous namespace
-
-void JPEG::idct(const int16 *block, uint8 rows, byte *out) const {
-	// The DC coefficient's share of every sample: F(0, 0) / 2, the integer halved first.
-	const float dcTerm = (float)(block[0] / 2);
-	if (rows == 0) {
-		memset(out, toPixel(dcTerm), 64);
-		return;
-	}
-
-	// f(x, y) = dcTerm + sum over v of basis[v][y] * (sum over u of F(u, v) * basis[u][x]): one
-	// coefficient row v at a time, skipping the rows that are 0. The DC coefficient is in dcTerm.
-	float sample[64];
-	for (int i = 0; i < 64; ++i)
-		sample[i] = dcTerm;
-	for (int v = 0; v < 8; ++v) {
-		if (!(rows & (1 << v)))
-			continue;
-		float coefficients[8];
-		for (int u = 0; u < 8; ++u)
-			coefficients[u] = block[v * 8 + u];
-		if (v == 0)
-			coefficients[0] = 0;
-		int lastU = 7; // the row's zeros at its end (the high horizontal frequencies) add nothing
-		while (lastU > 0 && !block[v * 8 + lastU])
-			--lastU;
-		float line[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-		for (int u = 0; u <= lastU; ++u) {
-			const float f = coefficients[u];
-			const float *basis = _basis[u];
-			for (int x = 0; x < 8; ++x)
-				line[x] += f * basis[x];
-		}
-		for (int y = 0; y < 8; ++y) {
-			const float weight = _basis[v][y];
-			float *row = sample + y * 8;
-			for (int x = 0; x < 8; ++x)
-				row[x] += weight * line[x];
-		}
-	}
-	for (int i = 0; i < 64; ++i)
-		out[i] = toPixel(sample[i]);
-}
-
 void JPEG::writeBlock(const byte *pixels, uint16 x, uint16 y) {
 	const uint hRepeat = _maxFactorH / _currentComp->factorH;
 	const uint vRepeat = _maxFactorV / _currentComp->factorV;
@@ -655,7 +624,7 @@ bool JPEG::readDataUnit(uint16 x, uint16 y) {
 	}
 
 	byte pixels[64];
-	idct(block, rows, pixels);
+	jpegInverseDct(block, rows, pixels);
 	writeBlock(pixels, x, y);
 	return true;
 }
