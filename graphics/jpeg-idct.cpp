@@ -95,6 +95,7 @@ void transform(const int16 *block, uint8 rows, int32 dcShare, byte *out) {
 	Acc mid[64]; // the rows pass: mid[v * 8 + x] = row v transformed, times 2^Frac
 	const bool lowRowsOnly = (rows & 0xF0) == 0;
 	const int usedRows = lowRowsOnly ? 4 : 8;
+	bool flatRows = true; // every row holds F(0, v) only: each transformed row is one value
 	for (int v = 0; v < usedRows; ++v) {
 		Acc *dst = mid + v * 8;
 		if (!(rows & (1 << v))) {
@@ -105,6 +106,7 @@ void transform(const int16 *block, uint8 rows, int32 dcShare, byte *out) {
 		memcpy(row, block + v * 8, sizeof(row));
 		if (v == 0)
 			row[0] = 0;
+		flatRows = flatRows && (row[1] | row[2] | row[3] | row[4] | row[5] | row[6] | row[7]) == 0;
 		Acc sums[8];
 		if ((row[4] | row[5] | row[6] | row[7]) == 0)
 			pass<Acc, RowBits, true>(row, 1, sums);
@@ -115,16 +117,40 @@ void transform(const int16 *block, uint8 rows, int32 dcShare, byte *out) {
 			dst[x] = (sums[x] + round) >> (RowBits - Frac);
 	}
 
-	// The columns pass, all eight columns side by side, then floor(f / 4 + 128): the fraction bits are
-	// dropped first, which cannot change the floor of a sum with integers.
+	// floor(f / 4 + 128) of the columns pass: the fraction bits are dropped first, which cannot change
+	// the floor of a sum with integers.
+	const int32 offset = dcShare + 4 * 128;
+	const int shift = Frac + ColBits;
+
+	// Two common shapes need fewer passes, with the same arithmetic. With the first row alone, the
+	// columns pass gives every row of a column its c4 multiple; with flat rows, every column is the same.
+	if (rows == 1) {
+		byte line[8];
+		for (int x = 0; x < 8; ++x)
+			line[x] = clipPixel(((int32)((mid[x] * Cosines<ColBits>::c4) >> shift) + offset) >> 2);
+		for (int y = 0; y < 8; ++y)
+			memcpy(out + y * 8, line, 8);
+		return;
+	}
+	if (flatRows) {
+		Acc column[8];
+		if (lowRowsOnly)
+			pass<Acc, ColBits, true>(mid, 8, column);
+		else
+			pass<Acc, ColBits, false>(mid, 8, column);
+		for (int y = 0; y < 8; ++y)
+			memset(out + y * 8, clipPixel(((int32)(column[y] >> shift) + offset) >> 2), 8);
+		return;
+	}
+
+	// The columns pass, all eight columns side by side.
 	Acc sums[64];
 	if (lowRowsOnly)
 		columns<Acc, ColBits, true>(mid, sums);
 	else
 		columns<Acc, ColBits, false>(mid, sums);
-	const int32 offset = dcShare + 4 * 128;
 	for (int i = 0; i < 64; ++i)
-		out[i] = clipPixel(((int32)(sums[i] >> (Frac + ColBits)) + offset) >> 2);
+		out[i] = clipPixel(((int32)(sums[i] >> shift) + offset) >> 2);
 }
 
 // The largest sum of AC magnitudes the 32-bit transform takes. Its products and partial sums stay below

@@ -565,6 +565,22 @@ void JPEG::writeBlock(const byte *pixels, uint16 x, uint16 y) {
 	const uint rowBytes = 8 * hRepeat;
 	byte *dst = (byte *)surface.pixels + (uint)y * 8 * vRepeat * pitch + (uint)x * rowBytes;
 
+	if (hRepeat == 1 && vRepeat == 1) {
+		for (int yy = 0; yy < 8; ++yy, dst += pitch)
+			memcpy(dst, pixels + yy * 8, 8);
+		return;
+	}
+	if (hRepeat == 2 && vRepeat == 2) {
+		// The 4:2:0 chroma planes: every pixel doubled across into two rows.
+		for (int yy = 0; yy < 8; ++yy, dst += 2 * pitch) {
+			byte doubled[16];
+			for (uint xx = 0; xx < 8; ++xx)
+				doubled[2 * xx] = doubled[2 * xx + 1] = pixels[yy * 8 + xx];
+			memcpy(dst, doubled, 16);
+			memcpy(dst + pitch, doubled, 16);
+		}
+		return;
+	}
 	for (int yy = 0; yy < 8; ++yy, dst += vRepeat * pitch) {
 		const byte *src = pixels + yy * 8;
 		switch (hRepeat) {
@@ -630,7 +646,14 @@ bool JPEG::readDataUnit(uint16 x, uint16 y) {
 }
 
 int16 JPEG::readDC() {
-	const uint8 numBits = readHuff(2 * _currentComp->DCentropyTableSelector);
+	// A short code and its bits from one look-up; values above 15 are no bit counts and go the long way.
+	const uint8 table = 2 * _currentComp->DCentropyTableSelector;
+	const int32 fast = _bits.peekFastCoefficient(_huff[table]);
+	if (fast && (fast & 0xF000) == 0) {
+		_bits.skipBits((uint)(fast & 0xFF));
+		return (int16)(fast >> 16);
+	}
+	const uint8 numBits = readHuff(table);
 	if (_badData)
 		return 0;
 	if (numBits > 16) {
@@ -644,12 +667,23 @@ uint8 JPEG::readAC(int16 *block, const int16 *quant) {
 	// Each code's value:  rrrr ssss  a run of rrrr zero coefficients, then one of ssss bits; 0x00 ends
 	// the block and 0xF0 is a run of 16 zeros.
 	const uint8 table = 1 + 2 * _currentComp->ACentropyTableSelector;
+	const JPEGHuffmanTable &huff = _huff[table];
 	uint8 rows = 0;
 	int k = 1;
 	while (k < 64) {
-		const uint8 rs = readHuff(table);
-		if (_badData)
-			return rows;
+		// Short codes with their extra bits come from one look-up, the others code by code.
+		const int32 fast = _bits.peekFastCoefficient(huff);
+		uint8 rs;
+		if (fast) {
+			rs = (uint8)(fast >> 8);
+			// The extra bits are taken with the code unless the run overruns the block.
+			const uint size = rs & 0xF;
+			_bits.skipBits(size && k + (rs >> 4) > 63 ? (uint)(fast & 0xFF) - size : (uint)(fast & 0xFF));
+		} else {
+			rs = readHuff(table);
+			if (_badData)
+				return rows;
+		}
 		const int run = rs >> 4;
 		const int size = rs & 0xF;
 		if (size) {
@@ -658,7 +692,7 @@ uint8 JPEG::readAC(int16 *block, const int16 *quant) {
 				_badData = true;
 				return rows;
 			}
-			const int16 coefficient = readSignedBits((uint8)size);
+			const int16 coefficient = fast ? (int16)(fast >> 16) : readSignedBits((uint8)size);
 			const uint8 at = kZigZag[k];
 			block[at] = (int16)(coefficient * quant[k]);
 			rows |= (uint8)(1 << (at >> 3));

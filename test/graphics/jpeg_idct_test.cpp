@@ -97,10 +97,11 @@ TEST(JpegIdct, RandomBlocksStayWithinOneOfTheExactTransform) {
 		int nonZero;  // coefficients set per block (64: all)
 		bool centred; // DC chosen so that one pixel lands near mid-grey
 	} kinds[] = {
-	    {"picture-like", 3000, 300, 10, false},  {"dense", 2000, 1024, 64, false},
-	    {"sparse large", 2000, 32767, 3, true},  {"dense large", 1000, 4000, 64, true},
-	    {"full range", 1000, 32768, 64, false},  {"full range centred", 1000, 32768, 64, true},
-	    {"low rows only", 1000, 2000, 20, true},
+	    {"picture-like", 3000, 300, 10, false},     {"dense", 2000, 1024, 64, false},
+	    {"sparse large", 2000, 32767, 3, true},     {"dense large", 1000, 4000, 64, true},
+	    {"full range", 1000, 32768, 64, false},     {"full range centred", 1000, 32768, 64, true},
+	    {"low rows only", 1000, 2000, 20, true},    {"first row only", 1000, 3000, 4, true},
+	    {"first column only", 1000, 3000, 4, true},
 	};
 	for (const Kind &k : kinds) {
 		for (int i = 0; i < k.count; ++i) {
@@ -109,6 +110,10 @@ TEST(JpegIdct, RandomBlocksStayWithinOneOfTheExactTransform) {
 				int at = k.nonZero == 64 ? n : (int)(rng() % 64);
 				if (!strcmp(k.what, "low rows only"))
 					at %= 32;
+				else if (!strcmp(k.what, "first row only"))
+					at %= 8;
+				else if (!strcmp(k.what, "first column only"))
+					at = (at % 8) * 8;
 				block[at] = (int16)((int)(rng() % (2u * k.maxAbs + 1)) - k.maxAbs);
 			}
 			if (k.centred)
