@@ -26,19 +26,26 @@ template <int Bits> struct Cosines {
 };
 
 // One 8-point pass, times 2^Bits: out[n] = sum over k of x[k] C(k) cos((2n + 1) k pi / 16), the inputs
-// stride apart. With Half the inputs 4..7 are zero and are not read.
+// stride apart. Only the first Inputs (2, 4 or 8) inputs are read: the others are zero.
 //
 //   even: a0, a1 = (x0 +- x4) c4;  b0 = x2 c2 + x6 c6, b1 = x2 c6 - x6 c2 (z = (x2 + x6) c6 shared)
 //         e0 = a0 + b0, e1 = a1 + b1, e2 = a1 - b1, e3 = a0 - b0
 //   odd:  o0 =  x1 c1 + x3 c3 + x5 c5 + x7 c7     o1 = x1 c3 - x3 c7 - x5 c1 - x7 c5
 //         o2 =  x1 c5 - x3 c1 + x5 c7 + x7 c3     o3 = x1 c7 - x3 c5 + x5 c3 - x7 c1
 //   out[n] = e[n] + o[n], out[7 - n] = e[n] - o[n]
-template <typename Acc, int Bits, bool Half, typename In>
+template <typename Acc, int Bits, int Inputs, typename In>
 inline void pass(const In *x, int stride, Acc *out) {
 	typedef Cosines<Bits> K;
-	const Acc x0 = x[0], x1 = x[stride], x2 = x[2 * stride], x3 = x[3 * stride];
+	const Acc x0 = x[0], x1 = x[stride];
 	Acc e0, e1, e2, e3, o0, o1, o2, o3;
-	if (Half) {
+	if (Inputs == 2) {
+		e0 = e1 = e2 = e3 = x0 * K::c4;
+		o0 = x1 * K::c1;
+		o1 = x1 * K::c3;
+		o2 = x1 * K::c5;
+		o3 = x1 * K::c7;
+	} else if (Inputs == 4) {
+		const Acc x2 = x[2 * stride], x3 = x[3 * stride];
 		const Acc a = x0 * K::c4;
 		const Acc b0 = x2 * K::c2, b1 = x2 * K::c6;
 		e0 = a + b0;
@@ -50,6 +57,7 @@ inline void pass(const In *x, int stride, Acc *out) {
 		o2 = x1 * K::c5 - x3 * K::c1;
 		o3 = x1 * K::c7 - x3 * K::c5;
 	} else {
+		const Acc x2 = x[2 * stride], x3 = x[3 * stride];
 		const Acc x4 = x[4 * stride], x5 = x[5 * stride], x6 = x[6 * stride], x7 = x[7 * stride];
 		const Acc a0 = (x0 + x4) * K::c4, a1 = (x0 - x4) * K::c4;
 		const Acc z = (x2 + x6) * K::c6;
@@ -74,10 +82,10 @@ inline void pass(const In *x, int stride, Acc *out) {
 }
 
 // The pass on the eight columns of in (row v of in holds x[v] of every column), written the same way.
-template <typename Acc, int Bits, bool Half> inline void columns(const Acc *in, Acc *out) {
+template <typename Acc, int Bits, int Inputs> inline void columns(const Acc *in, Acc *out) {
 	for (int x = 0; x < 8; ++x) {
 		Acc column[8];
-		pass<Acc, Bits, Half>(in + x, 8, column);
+		pass<Acc, Bits, Inputs>(in + x, 8, column);
 		for (int y = 0; y < 8; ++y)
 			out[y * 8 + x] = column[y];
 	}
@@ -93,8 +101,7 @@ inline byte clipPixel(int32 v) {
 template <typename Acc, int RowBits, int Frac, int ColBits>
 void transform(const int16 *block, uint8 rows, int32 dcShare, byte *out) {
 	Acc mid[64]; // the rows pass: mid[v * 8 + x] = row v transformed, times 2^Frac
-	const bool lowRowsOnly = (rows & 0xF0) == 0;
-	const int usedRows = lowRowsOnly ? 4 : 8;
+	const int usedRows = (rows & 0xFC) == 0 ? 2 : ((rows & 0xF0) == 0 ? 4 : 8);
 	bool flatRows = true; // every row holds F(0, v) only: each transformed row is one value
 	for (int v = 0; v < usedRows; ++v) {
 		Acc *dst = mid + v * 8;
@@ -108,10 +115,12 @@ void transform(const int16 *block, uint8 rows, int32 dcShare, byte *out) {
 			row[0] = 0;
 		flatRows = flatRows && (row[1] | row[2] | row[3] | row[4] | row[5] | row[6] | row[7]) == 0;
 		Acc sums[8];
-		if ((row[4] | row[5] | row[6] | row[7]) == 0)
-			pass<Acc, RowBits, true>(row, 1, sums);
+		if ((row[4] | row[5] | row[6] | row[7]) != 0)
+			pass<Acc, RowBits, 8>(row, 1, sums);
+		else if ((row[2] | row[3]) != 0)
+			pass<Acc, RowBits, 4>(row, 1, sums);
 		else
-			pass<Acc, RowBits, false>(row, 1, sums);
+			pass<Acc, RowBits, 2>(row, 1, sums);
 		const Acc round = (Acc)1 << (RowBits - Frac - 1);
 		for (int x = 0; x < 8; ++x)
 			dst[x] = (sums[x] + round) >> (RowBits - Frac);
@@ -134,10 +143,12 @@ void transform(const int16 *block, uint8 rows, int32 dcShare, byte *out) {
 	}
 	if (flatRows) {
 		Acc column[8];
-		if (lowRowsOnly)
-			pass<Acc, ColBits, true>(mid, 8, column);
+		if (usedRows == 2)
+			pass<Acc, ColBits, 2>(mid, 8, column);
+		else if (usedRows == 4)
+			pass<Acc, ColBits, 4>(mid, 8, column);
 		else
-			pass<Acc, ColBits, false>(mid, 8, column);
+			pass<Acc, ColBits, 8>(mid, 8, column);
 		for (int y = 0; y < 8; ++y)
 			memset(out + y * 8, clipPixel(((int32)(column[y] >> shift) + offset) >> 2), 8);
 		return;
@@ -145,10 +156,12 @@ void transform(const int16 *block, uint8 rows, int32 dcShare, byte *out) {
 
 	// The columns pass, all eight columns side by side.
 	Acc sums[64];
-	if (lowRowsOnly)
-		columns<Acc, ColBits, true>(mid, sums);
+	if (usedRows == 2)
+		columns<Acc, ColBits, 2>(mid, sums);
+	else if (usedRows == 4)
+		columns<Acc, ColBits, 4>(mid, sums);
 	else
-		columns<Acc, ColBits, false>(mid, sums);
+		columns<Acc, ColBits, 8>(mid, sums);
 	for (int i = 0; i < 64; ++i)
 		out[i] = clipPixel(((int32)(sums[i] >> shift) + offset) >> 2);
 }
