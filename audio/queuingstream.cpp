@@ -4,6 +4,7 @@
 #include "audio/queuingstream.h"
 
 #include "audio/decoders/raw.h"
+#include "core/disposable-ptr.h"
 #include "core/mutex.h"
 #include "core/queue.h"
 #include "core/textconsole.h"

@@ -49,8 +49,8 @@ protected:
 			refill();
 		return _bufPos < _bufEnd;
 	}
-	// True when the next n bytes (at most kMaxUnit) all lie before the end position and the source
-	// delivers them: a block header or a group is read whole.
+	// True when the next n bytes all lie before the end position and the source delivers them: a block
+	// header or a group (at most 14 bytes, far less than the buffer) is read whole.
 	bool fits(int32 n) {
 		if (_bufEnd - _bufPos < n)
 			refill();
@@ -90,10 +90,7 @@ protected:
 	ImaChannelState _imaState[2];
 
 private:
-	enum {
-		kReadBufferSize = 4096, // bytes per read from the source
-		kMaxUnit = 16           // the largest unit read whole (a stereo MS ADPCM header is 14 bytes)
-	};
+	enum { kReadBufferSize = 4096 }; // bytes per read from the source
 
 	// Keeps the unread bytes and reads behind them up to the end position; a source that comes up short
 	// (end of stream or an error) has delivered its last byte.
