@@ -22,11 +22,6 @@ struct DisposeByFree {
 	}
 };
 
-// Frees with delete[]: arrays made with new[].
-struct DisposeByDeleteArray {
-	template <class T> static void dispose(T *array) { delete[] array; }
-};
-
 template <class T, class Disposer = DisposeByDelete> class DisposablePtr {
 public:
 	// Holds nothing.
