@@ -22,12 +22,7 @@ Timestamp convertTimeToStreamPos(const Timestamp &where, int rate, bool isStereo
 
 LoopingAudioStream::LoopingAudioStream(RewindableAudioStream *stream, uint loops,
                                        DisposeAfterUse::Flag disposeAfterUse)
-    : _parent(stream), _disposeAfterUse(disposeAfterUse), _loops(loops), _completeIterations(0) {}
-
-LoopingAudioStream::~LoopingAudioStream() {
-	if (_disposeAfterUse == DisposeAfterUse::YES)
-		delete _parent;
-}
+    : _parent(stream, disposeAfterUse), _loops(loops), _completeIterations(0) {}
 
 int LoopingAudioStream::readBuffer(int16 *buffer, const int numSamples) {
 	int total = 0;
@@ -95,17 +90,12 @@ AudioStream *makeLoopingAudioStream(SeekableAudioStream *stream, Timestamp start
 SubLoopingAudioStream::SubLoopingAudioStream(SeekableAudioStream *stream, uint loops,
                                              const Timestamp loopStart, const Timestamp loopEnd,
                                              DisposeAfterUse::Flag disposeAfterUse)
-    : _parent(stream), _disposeAfterUse(disposeAfterUse), _loops(loops),
+    : _parent(stream, disposeAfterUse), _loops(loops),
       _pos(0, (uint32)stream->getRate() * (stream->isStereo() ? 2 : 1)),
       _loopStart(convertTimeToStreamPos(loopStart, stream->getRate(), stream->isStereo())),
       _loopEnd(convertTimeToStreamPos(loopEnd, stream->getRate(), stream->isStereo())), _done(false) {
 	if (!_parent->rewind())
 		_done = true;
-}
-
-SubLoopingAudioStream::~SubLoopingAudioStream() {
-	if (_disposeAfterUse == DisposeAfterUse::YES)
-		delete _parent;
 }
 
 int SubLoopingAudioStream::readBuffer(int16 *buffer, const int numSamples) {
@@ -148,17 +138,12 @@ int SubLoopingAudioStream::readBuffer(int16 *buffer, const int numSamples) {
 
 SubSeekableAudioStream::SubSeekableAudioStream(SeekableAudioStream *parent, const Timestamp start,
                                                const Timestamp end, DisposeAfterUse::Flag disposeAfterUse)
-    : _parent(parent), _disposeAfterUse(disposeAfterUse),
+    : _parent(parent, disposeAfterUse),
       _start(convertTimeToStreamPos(start, parent->getRate(), parent->isStereo())),
       _length(convertTimeToStreamPos(end - start, parent->getRate(), parent->isStereo())),
       _pos(0, (uint32)parent->getRate() * (parent->isStereo() ? 2 : 1)) {
 	// A refused seek shows up as the wrapped stream's end on the first read.
 	_parent->seek(_start);
-}
-
-SubSeekableAudioStream::~SubSeekableAudioStream() {
-	if (_disposeAfterUse == DisposeAfterUse::YES)
-		delete _parent;
 }
 
 int SubSeekableAudioStream::readBuffer(int16 *buffer, const int numSamples) {

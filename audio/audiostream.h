@@ -8,7 +8,7 @@
 #define AUDIO_AUDIOSTREAM_H
 
 #include "audio/timestamp.h"
-#include "core/dispose.h"
+#include "core/disposable-ptr.h"
 #include "core/types.h"
 
 namespace Common {
@@ -68,7 +68,6 @@ public:
 	// Loops stream loops times; with YES the wrapped stream is deleted with this one.
 	LoopingAudioStream(RewindableAudioStream *stream, uint loops,
 	                   DisposeAfterUse::Flag disposeAfterUse = DisposeAfterUse::YES);
-	~LoopingAudioStream() override;
 
 	// Reads across loop boundaries in one call. A pass that delivers no sample at all ends the call
 	// (an empty sound is not rewound endlessly).
@@ -80,8 +79,7 @@ public:
 	int getRate() const override { return _parent->getRate(); }
 
 private:
-	RewindableAudioStream *_parent;
-	DisposeAfterUse::Flag _disposeAfterUse;
+	Common::DisposablePtr<RewindableAudioStream> _parent;
 	uint _loops;              // 0: forever
 	uint _completeIterations; // passes completed
 };
@@ -95,7 +93,6 @@ public:
 	SubLoopingAudioStream(SeekableAudioStream *stream, uint loops, const Timestamp loopStart,
 	                      const Timestamp loopEnd,
 	                      DisposeAfterUse::Flag disposeAfterUse = DisposeAfterUse::YES);
-	~SubLoopingAudioStream() override;
 
 	// Reads across loop boundaries in one call.
 	int readBuffer(int16 *buffer, const int numSamples) override;
@@ -106,8 +103,7 @@ public:
 	int getRate() const override { return _parent->getRate(); }
 
 private:
-	SeekableAudioStream *_parent;
-	DisposeAfterUse::Flag _disposeAfterUse;
+	Common::DisposablePtr<SeekableAudioStream> _parent;
 	uint _loops;          // passes still to end; 0: forever
 	Timestamp _pos;       // the wrapped stream's position, in samples (frame rate rate x channels)
 	Timestamp _loopStart; // window start, in samples
@@ -121,7 +117,6 @@ public:
 	// With YES the wrapped stream is deleted with this one.
 	SubSeekableAudioStream(SeekableAudioStream *parent, const Timestamp start, const Timestamp end,
 	                       DisposeAfterUse::Flag disposeAfterUse = DisposeAfterUse::YES);
-	~SubSeekableAudioStream() override;
 
 	// Reads up to the window end.
 	int readBuffer(int16 *buffer, const int numSamples) override;
@@ -140,8 +135,7 @@ public:
 	Timestamp getLength() const override { return _length; }
 
 private:
-	SeekableAudioStream *_parent;
-	DisposeAfterUse::Flag _disposeAfterUse;
+	Common::DisposablePtr<SeekableAudioStream> _parent;
 	Timestamp _start;  // window start in the wrapped stream, in samples
 	Timestamp _length; // window length, in samples
 	Timestamp _pos;    // position relative to the window start, in samples

@@ -18,11 +18,6 @@ bool isValidSoundType(int type) {
 	return type >= Mixer::kSoundPlain && type <= Mixer::kSoundSpeech;
 }
 
-void disposeStream(AudioStream *stream, DisposeAfterUse::Flag flag) {
-	if (flag == DisposeAfterUse::YES)
-		delete stream;
-}
-
 } // End of anonymous namespace
 
 // MixerImpl --------------------------------------------------------------------------------------------
@@ -97,28 +92,24 @@ void MixerImpl::playInputStream(SoundType type, SoundHandle *handle, AudioStream
 		warning("input stream is 0");
 		return;
 	}
+	Common::DisposablePtr<AudioStream> stream(input, autofreeStream);
 	if (!isValidSoundType(type)) {
 		warning("MixerImpl::playInputStream: invalid sound type %d", (int)type);
-		disposeStream(input, autofreeStream);
 		return;
 	}
 
 	// One sound per id at a time.
 	if (id != -1) {
 		for (int i = 0; i < kNumChannels; ++i) {
-			if (_channels[i] && _channels[i]->getId() == id) {
-				disposeStream(input, autofreeStream);
+			if (_channels[i] && _channels[i]->getId() == id)
 				return;
-			}
 		}
 	}
 
-	if (!_mixerReady) {
-		disposeStream(input, autofreeStream);
+	if (!_mixerReady)
 		return;
-	}
 
-	Channel *chan = new Channel(this, type, input, autofreeStream, reverseStereo, id, permanent);
+	Channel *chan = new Channel(this, type, stream.release(), autofreeStream, reverseStereo, id, permanent);
 	if (!chan->hasConverter()) {
 		// The converter factory has said why; the channel takes the stream with it when it owns it.
 		delete chan;
@@ -278,8 +269,7 @@ Channel::Channel(Mixer *mixer, Mixer::SoundType type, AudioStream *stream,
                  DisposeAfterUse::Flag autofreeStream, bool reverseStereo, int id, bool permanent)
     : _type(type), _permanent(permanent), _pauseLevel(0), _id(id), _volume(255), _balance(0), _leftVolume(0),
       _rightVolume(0), _mixer(mixer), _samplesConsumed(0), _samplesDecoded(0), _mixerTimeStamp(0),
-      _pauseStartTime(0), _pauseTime(0), _autofreeStream(autofreeStream), _converter(nullptr),
-      _stream(stream) {
+      _pauseStartTime(0), _pauseTime(0), _converter(nullptr), _stream(stream, autofreeStream) {
 	const int rate = stream->getRate();
 	_converter = makeRateConverter(rate > 0 ? (uint)rate : 0, mixer->getOutputRate(), stream->isStereo(),
 	                               reverseStereo);
@@ -287,7 +277,6 @@ Channel::Channel(Mixer *mixer, Mixer::SoundType type, AudioStream *stream,
 
 Channel::~Channel() {
 	delete _converter;
-	disposeStream(_stream, _autofreeStream);
 }
 
 void Channel::setVolume(uint8 volume) {

@@ -5,6 +5,7 @@
 #define AUDIO_MIXER_INTERN_H
 
 #include "audio/mixer.h"
+#include "core/disposable-ptr.h"
 #include "core/mutex.h"
 
 class OSystem;
@@ -142,9 +143,8 @@ private:
 	uint32 _mixerTimeStamp;  // getMillis() when the latest mix pass began; 0 before the first
 	uint32 _pauseStartTime;  // getMillis() when the current pause began; 0 when not paused
 	uint32 _pauseTime;       // time spent paused since the latest mix pass, completed pauses only
-	DisposeAfterUse::Flag _autofreeStream;
 	RateConverter *_converter;
-	AudioStream *_stream;
+	Common::DisposablePtr<AudioStream> _stream;
 };
 
 } // End of namespace Audio

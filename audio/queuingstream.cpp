@@ -4,6 +4,7 @@
 #include "audio/queuingstream.h"
 
 #include "audio/decoders/raw.h"
+#include "core/disposable-ptr.h"
 #include "core/mutex.h"
 #include "core/queue.h"
 #include "core/textconsole.h"
@@ -64,9 +65,8 @@ QueuingAudioStreamImpl::~QueuingAudioStreamImpl() {
 }
 
 void QueuingAudioStreamImpl::dropFront() {
-	StreamHolder holder = _queue.pop();
-	if (holder._disposeAfterUse == DisposeAfterUse::YES)
-		delete holder._stream;
+	const StreamHolder holder = _queue.pop();
+	const Common::DisposablePtr<AudioStream> dropped(holder._stream, holder._disposeAfterUse);
 }
 
 void QueuingAudioStreamImpl::queueAudioStream(AudioStream *stream, DisposeAfterUse::Flag disposeAfterUse) {

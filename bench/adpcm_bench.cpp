@@ -1,14 +1,22 @@
-// Decode speed of the Microsoft IMA and Microsoft ADPCM decoders (mono and stereo, blocks of 1024 bytes
-// as WAVE files use them) against a plain memcpy of the same amount of 16-bit output.
+// Decode speed of the Microsoft IMA and Microsoft ADPCM decoders: in memory (mono and stereo, blocks of
+// 1024 bytes as WAVE files use them) against a plain memcpy of the same amount of 16-bit output, and a
+// 600-second WAVE file (made here by ffmpeg) read from disk through the WAVE loader against `ffmpeg`
+// decoding the same file to its null output.
 #include <benchmark/benchmark.h>
 
 #include <stdint.h>
+#include <stdlib.h>
 #include <string.h>
 
+#include <string>
 #include <vector>
 
+#include "audio/audiostream.h"
 #include "audio/decoders/adpcm.h"
+#include "audio/decoders/wave.h"
+#include "bench/bench_support.h"
 #include "core/memstream.h"
+#include "files/stdiostream.h"
 
 namespace {
 
@@ -113,6 +121,82 @@ void BM_MSAdpcmStereo_Ref(benchmark::State &state) {
 	copy(state, Audio::kMSADPCM, 2);
 }
 
+// The two 600-second files (22050 Hz mono, a sweep over noise), made once.
+struct WaveFiles {
+	BenchSupport::TempDir dir;
+	std::string ima, ms;
+	std::string error;
+
+	WaveFiles() : dir("adpcm_bench"), ima(dir.path("ima.wav")), ms(dir.path("ms.wav")) {
+		if (system("command -v ffmpeg >/dev/null 2>&1") != 0) {
+			error = "ffmpeg is not available";
+			return;
+		}
+		const std::string source = "ffmpeg -v quiet -y -f lavfi -i 'sine=frequency=440:duration=600,"
+		                           "aeval=val(0)*0.6+0.2*random(0)' -ar 22050 -ac 1 ";
+		if (system((source + "-c:a adpcm_ima_wav '" + ima + "'").c_str()) != 0 ||
+		    system((source + "-c:a adpcm_ms '" + ms + "'").c_str()) != 0)
+			error = "ffmpeg could not make the WAVE files";
+	}
+};
+
+WaveFiles &waveFiles() {
+	static WaveFiles f;
+	return f;
+}
+
+void decodeFile(benchmark::State &state, const std::string WaveFiles::*which) {
+	WaveFiles &f = waveFiles();
+	if (!f.error.empty()) {
+		state.SkipWithError(f.error.c_str());
+		return;
+	}
+	const std::string &path = f.*which;
+	std::vector<int16> out(kChunk);
+	for (auto _ : state) {
+		Common::SeekableReadStream *file = StdioStream::makeFromPath(Common::String(path.c_str()), false);
+		Audio::RewindableAudioStream *s = file ? Audio::makeWAVStream(file, DisposeAfterUse::YES) : nullptr;
+		if (!s) {
+			state.SkipWithError("our WAVE loader did not open the file");
+			return;
+		}
+		int64_t sum = 0;
+		int n;
+		while ((n = s->readBuffer(out.data(), kChunk)) > 0)
+			sum += out[(size_t)n - 1];
+		benchmark::DoNotOptimize(sum);
+		delete s;
+	}
+}
+
+void decodeFileWithFfmpeg(benchmark::State &state, const std::string WaveFiles::*which) {
+	WaveFiles &f = waveFiles();
+	if (!f.error.empty()) {
+		state.SkipWithError(f.error.c_str());
+		return;
+	}
+	const std::string cmd = "ffmpeg -v quiet -nostdin -i '" + f.*which + "' -f null - && echo ok";
+	for (auto _ : state) {
+		if (BenchSupport::spinRun(cmd) != 3) {
+			state.SkipWithError("ffmpeg failed");
+			return;
+		}
+	}
+}
+
+void BM_MSImaFile600s_Ours(benchmark::State &state) {
+	decodeFile(state, &WaveFiles::ima);
+}
+void BM_MSImaFile600s_Ref(benchmark::State &state) {
+	decodeFileWithFfmpeg(state, &WaveFiles::ima);
+}
+void BM_MSAdpcmFile600s_Ours(benchmark::State &state) {
+	decodeFile(state, &WaveFiles::ms);
+}
+void BM_MSAdpcmFile600s_Ref(benchmark::State &state) {
+	decodeFileWithFfmpeg(state, &WaveFiles::ms);
+}
+
 } // namespace
 
 BENCHMARK(BM_MSImaMono_Ours);
@@ -123,3 +207,7 @@ BENCHMARK(BM_MSAdpcmMono_Ours);
 BENCHMARK(BM_MSAdpcmMono_Ref);
 BENCHMARK(BM_MSAdpcmStereo_Ours);
 BENCHMARK(BM_MSAdpcmStereo_Ref);
+BENCHMARK(BM_MSImaFile600s_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MSImaFile600s_Ref)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MSAdpcmFile600s_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MSAdpcmFile600s_Ref)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
-// Common::String against std::string: copies of short (inline) and long (shared) text, appending
-// characters and C strings, and formatting (String::printf against snprintf into a std::string).
+// Common::String against std::string: building a string from a short C string, copies of short (inline)
+// and long (shared) text, appending characters and C strings, and formatting (String::printf against
+// snprintf into a std::string).
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -12,6 +13,25 @@ namespace {
 const char kShortText[] = "gameid_short"; // fits both inline buffers
 const char kLongText[] = "a configuration value that is far too long for any inline buffer to hold";
 const char kPiece[] = "piece";
+
+// A string made from a 15-character C string whose length the compiler cannot know, then dropped.
+template <class S> void buildLoop(benchmark::State &state) {
+	static char text[] = "music_volume_15";
+	static_assert(sizeof(text) == 16, "15 characters");
+	const char *p = text;
+	for (auto _ : state) {
+		benchmark::DoNotOptimize(p);
+		S s(p);
+		benchmark::DoNotOptimize(s);
+	}
+}
+
+void BM_BuildShort_Ours(benchmark::State &state) {
+	buildLoop<Common::String>(state);
+}
+void BM_BuildShort_Ref(benchmark::State &state) {
+	buildLoop<std::string>(state);
+}
 
 template <class S> void copyLoop(benchmark::State &state, const char *text) {
 	S source(text);
@@ -111,6 +131,8 @@ void BM_PrintfLong_Ref(benchmark::State &state) {
 
 } // namespace
 
+BENCHMARK(BM_BuildShort_Ours);
+BENCHMARK(BM_BuildShort_Ref);
 BENCHMARK(BM_CopyShort_Ours);
 BENCHMARK(BM_CopyShort_Ref);
 BENCHMARK(BM_CopyLong_Ours);

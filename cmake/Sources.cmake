@@ -7,3 +7,6 @@ foreach(dir ${TAVRION_SOURCE_DIRS})
 	list(APPEND TAVRION_SOURCES ${dir_sources})
 endforeach()
 list(REMOVE_ITEM TAVRION_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/host/main.cpp)
+
+# The JPEG inverse DCT is written as eight-column loops for the vectoriser, which -O2 leaves alone.
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/graphics/jpeg-idct.cpp PROPERTIES COMPILE_OPTIONS "-O3")

@@ -7,12 +7,10 @@ namespace Common {
 
 BufferedReadStream::BufferedReadStream(ReadStream *parentStream, uint32 bufSize,
                                        DisposeAfterUse::Flag disposeParentStream)
-    : _parentStream(parentStream), _disposeParentStream(disposeParentStream), _buf(new byte[bufSize]),
-      _pos(0), _bufSize(0), _realBufSize(bufSize) {}
+    : _parentStream(parentStream, disposeParentStream), _buf(new byte[bufSize]), _pos(0), _bufSize(0),
+      _realBufSize(bufSize) {}
 
 BufferedReadStream::~BufferedReadStream() {
-	if (_disposeParentStream)
-		delete _parentStream;
 	delete[] _buf;
 }
 

@@ -3,6 +3,7 @@
 #ifndef CORE_BUFFEREDSTREAM_H
 #define CORE_BUFFEREDSTREAM_H
 
+#include "core/disposable-ptr.h"
 #include "core/stream.h"
 
 namespace Common {
@@ -25,8 +26,7 @@ public:
 	uint32 read(void *dataPtr, uint32 dataSize) override;
 
 protected:
-	ReadStream *_parentStream;
-	DisposeAfterUse::Flag _disposeParentStream;
+	DisposablePtr<ReadStream> _parentStream;
 	byte *_buf;
 	uint32 _pos;         // next byte of the buffer to hand out
 	uint32 _bufSize;     // valid bytes in the buffer

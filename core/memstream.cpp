@@ -1,15 +1,9 @@
 // Memory block streams.
 #include "core/memstream.h"
 
-#include <stdlib.h>
 #include <string.h>
 
 namespace Common {
-
-MemoryReadStream::~MemoryReadStream() {
-	if (_disposeMemory)
-		free(const_cast<byte *>(_ptrOrig));
-}
 
 uint32 MemoryReadStream::read(void *dataPtr, uint32 dataSize) {
 	if (_size - _pos < dataSize) {
@@ -37,7 +31,7 @@ bool MemoryReadStream::seek(int32 offset, int whence) {
 	if (target < 0 || target > (int64)_size)
 		return false;
 	_pos = (uint32)target;
-	_ptr = _ptrOrig + _pos;
+	_ptr = _ptrOrig.get() + _pos;
 	_eos = false;
 	return true;
 }

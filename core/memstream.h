@@ -3,6 +3,7 @@
 #ifndef CORE_MEMSTREAM_H
 #define CORE_MEMSTREAM_H
 
+#include "core/disposable-ptr.h"
 #include "core/stream.h"
 
 namespace Common {
@@ -14,9 +15,8 @@ public:
 	// with free when the stream is destroyed.
 	MemoryReadStream(const byte *dataPtr, uint32 dataSize,
 	                 DisposeAfterUse::Flag disposeMemory = DisposeAfterUse::NO)
-	    : _ptrOrig(dataPtr), _ptr(dataPtr), _size(dataSize), _pos(0), _encbyte(0),
-	      _disposeMemory(disposeMemory), _eos(false) {}
-	~MemoryReadStream() override;
+	    : _ptrOrig(dataPtr, disposeMemory), _ptr(dataPtr), _size(dataSize), _pos(0), _encbyte(0),
+	      _eos(false) {}
 
 	// Bytes read from now on are XORed with value, so data masked with one byte reads back plain;
 	// 0 switches the masking off.
@@ -32,12 +32,11 @@ public:
 	bool seek(int32 offset, int whence = SEEK_SET) override;
 
 private:
-	const byte *const _ptrOrig;
+	const DisposablePtr<const byte, DisposeByFree> _ptrOrig;
 	const byte *_ptr;
 	const uint32 _size;
 	uint32 _pos;
 	byte _encbyte;
-	DisposeAfterUse::Flag _disposeMemory;
 	bool _eos;
 };
 

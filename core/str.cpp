@@ -41,12 +41,6 @@ inline int lowerByte(char c) {
 
 } // namespace
 
-String::String(const char *str) : _size(0), _str(_storage) {
-	_storage[0] = 0;
-	if (str)
-		initWithCStr(str, strlen(str));
-}
-
 String::String(const char *str, uint32 len) : _size(0), _str(_storage) {
 	_storage[0] = 0;
 	initWithCStr(str, len);

@@ -23,8 +23,19 @@ public:
 
 	// The empty string.
 	String() : _size(0), _str(_storage) { _storage[0] = 0; }
-	// A copy of the C string; null gives the empty string.
-	String(const char *str);
+	// A copy of the C string; null gives the empty string. Short text is copied in line.
+	String(const char *str) : _size(0), _str(_storage) {
+		_storage[0] = 0;
+		if (!str)
+			return;
+		const size_t len = strlen(str);
+		if (len < kInternBufSize) {
+			memcpy(_storage, str, len + 1);
+			_size = (uint32)len;
+		} else {
+			initWithCStr(str, (uint32)len);
+		}
+	}
 	// A copy of exactly len bytes (NUL bytes included), followed by a NUL.
 	String(const char *str, uint32 len);
 	// A copy of the bytes from beginP up to, not including, endP.

@@ -3,11 +3,6 @@
 
 namespace Common {
 
-SubReadStream::~SubReadStream() {
-	if (_disposeParentStream)
-		delete _parentStream;
-}
-
 void SubReadStream::clearErr() {
 	_eos = false;
 	_parentStream->clearErr();

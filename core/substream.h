@@ -3,6 +3,7 @@
 #ifndef CORE_SUBSTREAM_H
 #define CORE_SUBSTREAM_H
 
+#include "core/disposable-ptr.h"
 #include "core/stream.h"
 
 namespace Common {
@@ -14,9 +15,7 @@ public:
 	// With YES the parent is deleted together with the window.
 	SubReadStream(ReadStream *parentStream, uint32 end,
 	              DisposeAfterUse::Flag disposeParentStream = DisposeAfterUse::NO)
-	    : _parentStream(parentStream), _disposeParentStream(disposeParentStream), _pos(0), _end(end),
-	      _eos(false) {}
-	~SubReadStream() override;
+	    : _parentStream(parentStream, disposeParentStream), _pos(0), _end(end), _eos(false) {}
 
 	// The parent's error state.
 	bool err() const override { return _parentStream->err(); }
@@ -28,8 +27,7 @@ public:
 	uint32 read(void *dataPtr, uint32 dataSize) override;
 
 protected:
-	ReadStream *_parentStream;
-	DisposeAfterUse::Flag _disposeParentStream;
+	DisposablePtr<ReadStream> _parentStream;
 	uint32 _pos; // bytes read so far; in a seekable window the absolute position in the parent
 	uint32 _end; // where the window ends, counted as _pos is
 	bool _eos;

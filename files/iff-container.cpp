@@ -65,21 +65,17 @@ uint32 IFFParser::IFFChunkNav::read(void *dataPtr, uint32 dataSize) {
 }
 
 IFFParser::IFFParser(ReadStream *stream, bool disposeStream)
-    : _formSize(0), _formType(0), _stream(stream), _disposeStream(disposeStream) {
+    : _formSize(0), _formType(0),
+      _stream(stream, disposeStream ? DisposeAfterUse::YES : DisposeAfterUse::NO) {
 	String failure;
 	if (!setInputStream(stream, failure))
 		error("%s", failure.c_str());
 }
 
 IFFParser::IFFParser(ReadStream *stream, bool disposeStream, String &failure)
-    : _formSize(0), _formType(0), _stream(stream), _disposeStream(disposeStream) {
+    : _formSize(0), _formType(0),
+      _stream(stream, disposeStream ? DisposeAfterUse::YES : DisposeAfterUse::NO) {
 	setInputStream(stream, failure);
-}
-
-IFFParser::~IFFParser() {
-	if (_disposeStream)
-		delete _stream;
-	_stream = nullptr;
 }
 
 bool IFFParser::setInputStream(ReadStream *stream, String &failure) {

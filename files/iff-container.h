@@ -4,6 +4,7 @@
 #ifndef FILES_IFF_CONTAINER_H
 #define FILES_IFF_CONTAINER_H
 
+#include "core/disposable-ptr.h"
 #include "core/func.h"
 #include "core/str.h"
 #include "core/stream.h"
@@ -75,7 +76,6 @@ public:
 	// and the walk finds no chunk. For tools that check files (the fuzz targets) and must
 	// survive broken ones.
 	IFFParser(ReadStream *stream, bool disposeStream, String &failure);
-	~IFFParser();
 
 	IFFParser(const IFFParser &) = delete;
 	IFFParser &operator=(const IFFParser &) = delete;
@@ -94,8 +94,7 @@ private:
 	IFFChunkNav _chunk;
 	uint32 _formSize;
 	uint32 _formType;
-	ReadStream *_stream;
-	bool _disposeStream;
+	DisposablePtr<ReadStream> _stream;
 
 	// Binds both navigators to the stream and reads the form header; false, with the message in
 	// failure, when the input is not a usable FORM (the walk then finds nothing).

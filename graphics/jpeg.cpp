@@ -1,10 +1,10 @@
 #include "graphics/jpeg.h"
 
-#include <math.h>
 #include <string.h>
 
 #include "core/debug.h"
 #include "core/textconsole.h"
+#include "graphics/jpeg-idct.h"
 
 namespace Graphics {
 
@@ -35,6 +35,41 @@ const uint8 kZigZag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 1
 // Every block of a scan takes at least a DC code and an AC code of one bit each.
 const uint64 kMinBitsPerBlock = 2;
 
+// sqrt(2) and cos(i pi / 16) rounded to single precision, held exactly as doubles.
+const double kSqrt2 = 1.4142135381698608;
+const double kCosine32[32] = {1.0,
+                              0.9807852506637573,
+                              0.9238795042037964,
+                              0.8314695954322815,
+                              0.7071067690849304,
+                              0.5555702447891235,
+                              0.3826834261417389,
+                              0.19509032368659973,
+                              6.123234262925839e-17,
+                              -0.19509032368659973,
+                              -0.3826834261417389,
+                              -0.5555702447891235,
+                              -0.7071067690849304,
+                              -0.8314695954322815,
+                              -0.9238795042037964,
+                              -0.9807852506637573,
+                              -1.0,
+                              -0.9807852506637573,
+                              -0.9238795042037964,
+                              -0.8314695954322815,
+                              -0.7071067690849304,
+                              -0.5555702447891235,
+                              -0.3826834261417389,
+                              -0.19509032368659973,
+                              -1.8369701465288538e-16,
+                              0.19509032368659973,
+                              0.3826834261417389,
+                              0.5555702447891235,
+                              0.7071067690849304,
+                              0.8314695954322815,
+                              0.9238795042037964,
+                              0.9807852506637573};
+
 } // End of anonymous namespace
 
 JPEG::JPEG()
@@ -45,19 +80,10 @@ JPEG::JPEG()
 	memset(_quantDefined, 0, sizeof(_quantDefined));
 	memset(_huff, 0, sizeof(_huff));
 
-	_sqrt_2 = (float)sqrt(2.0);
-	debug(2, "JPEG: _sqrt_2: %f", _sqrt_2);
-	for (int i = 0; i < 32; ++i) {
-		_cosine_32[i] = (float)cos(i * M_PI / 16);
-		debug(2, "JPEG: _cosine_32[%d]: %f", i, _cosine_32[i]);
-	}
-	for (int u = 0; u < 8; ++u) {
-		for (int x = 0; x < 8; ++x) {
-			_basis[u][x] = _cosine_32[(u * (2 * x + 1)) % 32];
-			if (u == 0)
-				_basis[u][x] /= _sqrt_2;
-		}
-	}
+	// The constants of the transform's definition as single-precision values, shown for debugging.
+	debug(2, "JPEG: _sqrt_2: %f", kSqrt2);
+	for (int i = 0; i < 32; ++i)
+		debug(2, "JPEG: _cosine_32[%d]: %f", i, kCosine32[i]);
 }
 
 JPEG::~JPEG() {
@@ -531,63 +557,6 @@ bool JPEG::readMCU(uint16 xMCU, uint16 yMCU) {
 	return true;
 }
 
-namespace {
-
-// A sample of the inverse DCT (before its 1/4 scale and level shift) as a pixel: scaled, shifted by
-// 128, clipped to 0..255 and truncated.
-inline byte toPixel(float value) {
-	value = value / 4 + 128;
-	if (value < 0)
-		value = 0;
-	else if (value > 255)
-		value = 255;
-	return (byte)value;
-}
-
-} // End of anonymous namespace
-
-void JPEG::idct(const int16 *block, uint8 rows, byte *out) const {
-	// The DC coefficient's share of every sample: F(0, 0) / 2, the integer halved first.
-	const float dcTerm = (float)(block[0] / 2);
-	if (rows == 0) {
-		memset(out, toPixel(dcTerm), 64);
-		return;
-	}
-
-	// f(x, y) = dcTerm + sum over v of basis[v][y] * (sum over u of F(u, v) * basis[u][x]): one
-	// coefficient row v at a time, skipping the rows that are 0. The DC coefficient is in dcTerm.
-	float sample[64];
-	for (int i = 0; i < 64; ++i)
-		sample[i] = dcTerm;
-	for (int v = 0; v < 8; ++v) {
-		if (!(rows & (1 << v)))
-			continue;
-		float coefficients[8];
-		for (int u = 0; u < 8; ++u)
-			coefficients[u] = block[v * 8 + u];
-		if (v == 0)
-			coefficients[0] = 0;
-		int lastU = 7; // the row's zeros at its end (the high horizontal frequencies) add nothing
-		while (lastU > 0 && !block[v * 8 + lastU])
-			--lastU;
-		float line[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-		for (int u = 0; u <= lastU; ++u) {
-			const float f = coefficients[u];
-			const float *basis = _basis[u];
-			for (int x = 0; x < 8; ++x)
-				line[x] += f * basis[x];
-		}
-		for (int y = 0; y < 8; ++y) {
-			const float weight = _basis[v][y];
-			float *row = sample + y * 8;
-			for (int x = 0; x < 8; ++x)
-				row[x] += weight * line[x];
-		}
-	}
-	for (int i = 0; i < 64; ++i)
-		out[i] = toPixel(sample[i]);
-}
-
 void JPEG::writeBlock(const byte *pixels, uint16 x, uint16 y) {
 	const uint hRepeat = _maxFactorH / _currentComp->factorH;
 	const uint vRepeat = _maxFactorV / _currentComp->factorV;
@@ -596,6 +565,22 @@ void JPEG::writeBlock(const byte *pixels, uint16 x, uint16 y) {
 	const uint rowBytes = 8 * hRepeat;
 	byte *dst = (byte *)surface.pixels + (uint)y * 8 * vRepeat * pitch + (uint)x * rowBytes;
 
+	if (hRepeat == 1 && vRepeat == 1) {
+		for (int yy = 0; yy < 8; ++yy, dst += pitch)
+			memcpy(dst, pixels + yy * 8, 8);
+		return;
+	}
+	if (hRepeat == 2 && vRepeat == 2) {
+		// The 4:2:0 chroma planes: every pixel doubled across into two rows.
+		for (int yy = 0; yy < 8; ++yy, dst += 2 * pitch) {
+			byte doubled[16];
+			for (uint xx = 0; xx < 8; ++xx)
+				doubled[2 * xx] = doubled[2 * xx + 1] = pixels[yy * 8 + xx];
+			memcpy(dst, doubled, 16);
+			memcpy(dst + pitch, doubled, 16);
+		}
+		return;
+	}
 	for (int yy = 0; yy < 8; ++yy, dst += vRepeat * pitch) {
 		const byte *src = pixels + yy * 8;
 		switch (hRepeat) {
@@ -655,13 +640,20 @@ bool JPEG::readDataUnit(uint16 x, uint16 y) {
 	}
 
 	byte pixels[64];
-	idct(block, rows, pixels);
+	jpegInverseDct(block, rows, pixels);
 	writeBlock(pixels, x, y);
 	return true;
 }
 
 int16 JPEG::readDC() {
-	const uint8 numBits = readHuff(2 * _currentComp->DCentropyTableSelector);
+	// A short code and its bits from one look-up; values above 15 are no bit counts and go the long way.
+	const uint8 table = 2 * _currentComp->DCentropyTableSelector;
+	const int32 fast = _bits.peekFastCoefficient(_huff[table]);
+	if (fast && (fast & 0xF000) == 0) {
+		_bits.skipBits((uint)(fast & 0xFF));
+		return (int16)(fast >> 16);
+	}
+	const uint8 numBits = readHuff(table);
 	if (_badData)
 		return 0;
 	if (numBits > 16) {
@@ -675,12 +667,23 @@ uint8 JPEG::readAC(int16 *block, const int16 *quant) {
 	// Each code's value:  rrrr ssss  a run of rrrr zero coefficients, then one of ssss bits; 0x00 ends
 	// the block and 0xF0 is a run of 16 zeros.
 	const uint8 table = 1 + 2 * _currentComp->ACentropyTableSelector;
+	const JPEGHuffmanTable &huff = _huff[table];
 	uint8 rows = 0;
 	int k = 1;
 	while (k < 64) {
-		const uint8 rs = readHuff(table);
-		if (_badData)
-			return rows;
+		// Short codes with their extra bits come from one look-up, the others code by code.
+		const int32 fast = _bits.peekFastCoefficient(huff);
+		uint8 rs;
+		if (fast) {
+			rs = (uint8)(fast >> 8);
+			// The extra bits are taken with the code unless the run overruns the block.
+			const uint size = rs & 0xF;
+			_bits.skipBits(size && k + (rs >> 4) > 63 ? (uint)(fast & 0xFF) - size : (uint)(fast & 0xFF));
+		} else {
+			rs = readHuff(table);
+			if (_badData)
+				return rows;
+		}
 		const int run = rs >> 4;
 		const int size = rs & 0xF;
 		if (size) {
@@ -689,7 +692,7 @@ uint8 JPEG::readAC(int16 *block, const int16 *quant) {
 				_badData = true;
 				return rows;
 			}
-			const int16 coefficient = readSignedBits((uint8)size);
+			const int16 coefficient = fast ? (int16)(fast >> 16) : readSignedBits((uint8)size);
 			const uint8 at = kZigZag[k];
 			block[at] = (int16)(coefficient * quant[k]);
 			rows |= (uint8)(1 << (at >> 3));

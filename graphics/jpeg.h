@@ -1,7 +1,7 @@
 // Baseline JPEG (sequential, Huffman-coded, 8-bit) into one 8-bit surface per image component, without
 // colour conversion: a JFIF file gives its Y, Cb and Cr planes, each at the full image size (subsampled
-// planes enlarged by repeating pixels). The inverse DCT is the float one of the JPEG definition, taken a
-// coefficient row at a time.
+// planes enlarged by repeating pixels). The inverse DCT is an integer one (graphics/jpeg-idct.h) that stays
+// within 1 of the exact transform on every pixel.
 #ifndef GRAPHICS_JPEG_H
 #define GRAPHICS_JPEG_H
 
@@ -74,11 +74,6 @@ private:
 	JPEGBitReader _bits;
 	bool _badData; // the entropy data matched no code or overran a block
 
-	float _sqrt_2;
-	float _cosine_32[32]; // cos(i * pi / 16)
-	// The inverse DCT's basis: _basis[u][x] = cos((2x + 1) * u * pi / 16), divided by sqrt(2) for u = 0.
-	float _basis[8][8];
-
 	bool segmentFits(uint16 length, uint8 marker);
 	void skipBytes(uint32 n);
 
@@ -100,8 +95,6 @@ private:
 	uint8 readHuff(uint8 table);
 	int16 readSignedBits(uint8 numBits);
 
-	// The 64 pixels of a dequantised block (natural order) whose AC coefficients are in rows.
-	void idct(const int16 *block, uint8 rows, byte *out) const;
 	// Puts the pixels of data unit (x, y) of the current component into its plane, each repeated over
 	// the square its subsampling covers.
 	void writeBlock(const byte *pixels, uint16 x, uint16 y);

@@ -15,6 +15,7 @@ const uint32 kNotEnded = 0xFFFFFFFF;
 
 void JPEGHuffmanTable::buildDecoder() {
 	memset(lookup, 0, sizeof(lookup));
+	memset(fastCoefficient, 0, sizeof(fastCoefficient));
 	for (int len = 0; len <= kMaxLength; ++len) {
 		maxCode[len] = -1;
 		firstIndex[len] = 0;
@@ -37,6 +38,22 @@ void JPEGHuffmanTable::buildDecoder() {
 			const uint16 entry = (uint16)(len << 8 | values[i]);
 			for (uint j = 0; j < (1u << shift); ++j)
 				lookup[first + j] = entry;
+
+			// With an AC table's value rrrrssss, ssss extra bits follow the code: a coefficient whose
+			// top bit 0 makes it negative.
+			const uint size = values[i] & 0x0F;
+			if (len + size <= kLookupBits) {
+				for (uint j = 0; j < (1u << shift); ++j) {
+					int32 coefficient = 0;
+					if (size) {
+						coefficient = (int32)(j >> (shift - size));
+						if (!(coefficient >> (size - 1)))
+							coefficient -= (1 << size) - 1;
+					}
+					fastCoefficient[first + j] =
+					    (int32)((uint32)coefficient << 16) | values[i] << 8 | (int32)(len + size);
+				}
+			}
 		}
 	}
 }

@@ -26,6 +26,11 @@ struct JPEGHuffmanTable {
 	// Indexed by the next 9 bits of the data:  llll vvvvvvvv  (length of the code in bits, 1..9, and its
 	// value), or 0 when the bits start with no code of up to 9 bits.
 	uint16 lookup[1 << kLookupBits];
+	// Indexed by the next 9 bits when they hold a code and the ssss extra bits of its coefficient (the
+	// code's value taken as rrrrssss, an AC run and size; a DC value is its size alone):
+	// vvvvvvvvvvvvvvvv rrrrssss nnnnnnnn  (the coefficient, the code's value and the bits of code and extra
+	// bits together); 0 when they do not.
+	int32 fastCoefficient[1 << kLookupBits];
 	// Per code length: the largest code (-1 when there is none), and the place in values of the code
 	// whose value is code - firstIndex[length].
 	int32 maxCode[kMaxLength + 1];
@@ -55,7 +60,11 @@ public:
 	inline int decodeHuffman(const JPEGHuffmanTable &t);
 	// The next numBits (up to 16) bits as an unsigned number; 0 bits give 0.
 	inline uint32 getBits(uint numBits);
-
+	// The fastCoefficient entry of the next bits (none taken); 0 when there is none or fewer bits are at
+	// hand.
+	inline int32 peekFastCoefficient(const JPEGHuffmanTable &t);
+	// Takes n bits that a peek has shown to be there.
+	void skipBits(uint n) { _bitCount -= n; }
 	// True once the decoder took a bit from beyond the end of the stream.
 	bool dataEnded() const { return _ended || _endedAt < consumedBytes(); }
 
@@ -145,6 +154,15 @@ inline int JPEGBitReader::decodeHuffman(const JPEGHuffmanTable &t) {
 			return decodeLong(t);
 	}
 	return decodeSlow(t);
+}
+
+inline int32 JPEGBitReader::peekFastCoefficient(const JPEGHuffmanTable &t) {
+	if (_bitCount < JPEGHuffmanTable::kLookupBits) {
+		fill();
+		if (_bitCount < JPEGHuffmanTable::kLookupBits)
+			return 0;
+	}
+	return t.fastCoefficient[peekBits(JPEGHuffmanTable::kLookupBits)];
 }
 
 inline uint32 JPEGBitReader::getBits(uint numBits) {

@@ -16,6 +16,12 @@ void drawLine(int x0, int y0, int x1, int y1, int color, PlotProc plotProc, void
 // it, reaching half the thickness (truncated) to each side. Draws nothing for equal ends.
 void drawThickLine(int x0, int y0, int x1, int y1, int thickness, int color, PlotProc plotProc, void *data);
 
+// The pen's reach across the line from (x0, y0) to (x1, y1) (already swapped when steep): offA =
+// thickness x dy / length / 2 and offB = thickness x dx / length / 2, truncated, with every step rounded
+// to single precision as the line's definition computes it (in integer arithmetic: the handheld has no
+// floating-point unit). False, with nothing set, for equal ends.
+bool thickLinePenOffsets(int x0, int y0, int x1, int y1, int thickness, int &offA, int &offB);
+
 } // End of namespace Graphics
 
 #endif

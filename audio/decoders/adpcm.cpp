@@ -3,8 +3,10 @@
 #include "audio/decoders/adpcm.h"
 
 #include <math.h>
+#include <string.h>
 
 #include "audio/decoders/adpcm_intern.h"
+#include "core/endian.h"
 #include "core/stream.h"
 #include "core/textconsole.h"
 
@@ -59,8 +61,9 @@ inline int32 imaDifference(byte code, int32 step) {
 
 ADPCMStream::ADPCMStream(Common::SeekableReadStream *stream, DisposeAfterUse::Flag disposeAfterUse,
                          uint32 size, int rate, int channels, uint32 blockAlign)
-    : _stream(stream), _disposeAfterUse(disposeAfterUse), _startpos(0), _endpos(0), _channels(channels),
-      _blockAlign(blockAlign), _rate(rate), _heldPos(0), _heldEnd(0) {
+    : _stream(stream, disposeAfterUse), _startpos(0), _endpos(0), _channels(channels),
+      _blockAlign(blockAlign), _rate(rate), _bufPos(_buf), _bufEnd(_buf), _bufFilePos(0), _sourceEnded(false),
+      _heldPos(0), _heldEnd(0) {
 	_startpos = _stream->pos();
 	// Never promise more data than the source holds.
 	int64 end = (int64)_startpos + size;
@@ -70,12 +73,8 @@ ADPCMStream::ADPCMStream(Common::SeekableReadStream *stream, DisposeAfterUse::Fl
 	if (end < _startpos)
 		end = _startpos;
 	_endpos = (int32)end;
+	_bufFilePos = _startpos;
 	ADPCMStream::reset();
-}
-
-ADPCMStream::~ADPCMStream() {
-	if (_disposeAfterUse == DisposeAfterUse::YES)
-		delete _stream;
 }
 
 void ADPCMStream::reset() {
@@ -91,27 +90,72 @@ void ADPCMStream::reset() {
 bool ADPCMStream::rewind() {
 	reset();
 	_stream->seek(_startpos, SEEK_SET);
+	_bufPos = _bufEnd = _buf;
+	_bufFilePos = _stream->pos();
+	_sourceEnded = false;
 	return true;
 }
 
 bool ADPCMStream::endOfData() const {
-	return _heldPos == _heldEnd && (_stream->eos() || _stream->err() || _stream->pos() >= _endpos);
+	return _heldPos == _heldEnd && _bufPos == _bufEnd && (_sourceEnded || _bufFilePos >= _endpos);
 }
 
 int16 ADPCMStream::stepAdjust(byte code) const {
 	return kImaIndexAdjust[code & 7];
 }
 
-bool ADPCMStream::dataLeft() const {
-	return _stream->pos() < _endpos && !_stream->eos();
+void ADPCMStream::refill() {
+	const int32 kept = buffered();
+	memmove(_buf, _bufPos, (size_t)kept);
+	_bufPos = _buf;
+	_bufEnd = _buf + kept;
+	if (_sourceEnded || _bufFilePos >= _endpos)
+		return;
+	const int64 room = (int64)kReadBufferSize - kept;
+	const int64 rest = (int64)_endpos - _bufFilePos;
+	uint32 wanted = (uint32)(room < rest ? room : rest);
+	while (wanted > 0) {
+		// A source may deliver less than asked without having ended (a pipe): ask again then.
+		const uint32 got = _stream->read(_bufEnd, wanted);
+		_bufEnd += got;
+		_bufFilePos += (int32)got;
+		wanted -= got;
+		if (wanted > 0 && (got == 0 || _stream->eos() || _stream->err())) {
+			_sourceEnded = true;
+			return;
+		}
+	}
 }
 
-bool ADPCMStream::fits(int32 n) const {
-	return (int64)_stream->pos() + n <= _endpos && !_stream->eos();
+uint16 ADPCMStream::nextUint16LE() {
+	const uint16 value = (uint16)(_bufPos[0] | (_bufPos[1] << 8));
+	_bufPos += 2;
+	return value;
+}
+
+uint16 ADPCMStream::nextUint16BE() {
+	const uint16 value = READ_BE_UINT16(_bufPos);
+	_bufPos += 2;
+	return value;
 }
 
 void ADPCMStream::dropTail() {
-	_stream->seek(_endpos, SEEK_SET);
+	_bufPos = _bufEnd = _buf;
+	_bufFilePos = _endpos;
+}
+
+bool ADPCMStream::seekData(int32 pos) {
+	const int32 bufferStart = _bufFilePos - (int32)(_bufEnd - _buf);
+	if (pos >= bufferStart && pos <= _bufFilePos) {
+		_bufPos = _buf + (pos - bufferStart);
+		return true;
+	}
+	if (!_stream->seek(pos, SEEK_SET))
+		return false;
+	_bufPos = _bufEnd = _buf;
+	_bufFilePos = pos;
+	_sourceEnded = false;
+	return true;
 }
 
 int ADPCMStream::takeHeld(int16 *buffer, int numSamples) {
@@ -136,7 +180,7 @@ int16 Oki_ADPCMStream::decodeOKI(byte code) {
 int Oki_ADPCMStream::readBuffer(int16 *buffer, const int numSamples) {
 	int written = takeHeld(buffer, numSamples);
 	while (written < numSamples && dataLeft()) {
-		const byte data = _stream->readByte();
+		const byte data = nextByte();
 		emit(buffer, written, numSamples, decodeOKI(data >> 4));
 		emit(buffer, written, numSamples, decodeOKI(data & 0x0F));
 	}
@@ -164,15 +208,15 @@ int16 Ima_ADPCMStream::decodeIMA(byte code, int channel) {
 
 void Ima_ADPCMStream::readImaHeader(int channel) {
 	// sample: int16 LE, step index: byte + reserved byte (taken together as uint16 LE)
-	_imaState[channel].last = (int16)_stream->readUint16LE();
-	_imaState[channel].stepIndex = clip(_stream->readUint16LE(), 0, 88);
+	_imaState[channel].last = (int16)nextUint16LE();
+	_imaState[channel].stepIndex = clip(nextUint16LE(), 0, 88);
 }
 
 int Ima_ADPCMStream::readBuffer(int16 *buffer, const int numSamples) {
 	const int second = _channels == 2 ? 1 : 0;
 	int written = takeHeld(buffer, numSamples);
 	while (written < numSamples && dataLeft()) {
-		const byte data = _stream->readByte();
+		const byte data = nextByte();
 		emit(buffer, written, numSamples, decodeIMA(data >> 4, 0));
 		emit(buffer, written, numSamples, decodeIMA(data & 0x0F, second));
 	}
@@ -209,7 +253,7 @@ int MSIma_ADPCMStream::readBufferMSIMA1(int16 *buffer, const int numSamples) {
 			_blockPos[0] = 4;
 		}
 		while (written < numSamples && _blockPos[0] < _blockAlign && dataLeft()) {
-			const byte data = _stream->readByte();
+			const byte data = nextByte();
 			_blockPos[0]++;
 			emit(buffer, written, numSamples, decodeIMA(data & 0x0F, 0));
 			emit(buffer, written, numSamples, decodeIMA(data >> 4, 0));
@@ -239,7 +283,7 @@ int MSIma_ADPCMStream::readBufferMSIMA2(int16 *buffer, const int numSamples) {
 		int16 unit[16];
 		for (int channel = 0; channel < 2; ++channel) {
 			for (int i = 0; i < 4; ++i) {
-				const byte data = _stream->readByte();
+				const byte data = nextByte();
 				unit[channel + 4 * i] = decodeIMA(data & 0x0F, channel);
 				unit[channel + 4 * i + 2] = decodeIMA(data >> 4, channel);
 			}
@@ -284,7 +328,7 @@ int Apple_ADPCMStream::readBuffer(int16 *buffer, const int numSamples) {
 	const int perChannel = numSamples / _channels;
 	int counts[2] = {0, 0};
 	for (int c = 0; c < _channels; ++c) {
-		const bool positioned = _readPos[c] < _endpos && _stream->seek(_readPos[c], SEEK_SET);
+		const bool positioned = _readPos[c] < _endpos && seekData(_readPos[c]);
 		int count = 0;
 		while (count < perChannel && (_halfBytePos[c] != 0 || (positioned && dataLeft()))) {
 			if (_halfBytePos[c] == 0) {
@@ -294,14 +338,14 @@ int Apple_ADPCMStream::readBuffer(int16 *buffer, const int numSamples) {
 						dropTail();
 						break;
 					}
-					const uint16 header = _stream->readUint16BE();
+					const uint16 header = nextUint16BE();
 					_imaState[c].last = (int16)(header & 0xFF80);
 					_imaState[c].stepIndex = clip(header & 0x7F, 0, 88);
 					_blockPos[c] = 2;
 					if (!dataLeft())
 						break;
 				}
-				const byte data = _stream->readByte();
+				const byte data = nextByte();
 				_samples[c][0] = decodeIMA(data & 0x0F, c);
 				_samples[c][1] = decodeIMA(data >> 4, c);
 			}
@@ -313,15 +357,15 @@ int Apple_ADPCMStream::readBuffer(int16 *buffer, const int numSamples) {
 				_blockPos[c]++;
 				// The other channel's packet follows this one.
 				if (_channels == 2 && _blockPos[c] >= _blockAlign) {
-					const int64 rest = (int64)_endpos - _stream->pos();
+					const int64 rest = (int64)_endpos - dataPos();
 					const int64 skip = (int64)_blockAlign < rest ? (int64)_blockAlign : rest;
 					if (skip > 0)
-						_stream->seek((int32)skip, SEEK_CUR);
+						seekData(dataPos() + (int32)skip);
 				}
 			}
 		}
 		if (positioned)
-			_readPos[c] = _stream->pos();
+			_readPos[c] = dataPos();
 		counts[c] = count;
 	}
 
@@ -380,7 +424,7 @@ int MS_ADPCMStream::readBuffer(int16 *buffer, const int numSamples) {
 				break;
 			}
 			for (int c = 0; c < _channels; ++c) {
-				byte predictor = _stream->readByte();
+				byte predictor = nextByte();
 				if (predictor > 6)
 					predictor = 6;
 				_status[c].predictor = predictor;
@@ -388,11 +432,11 @@ int MS_ADPCMStream::readBuffer(int16 *buffer, const int numSamples) {
 				_status[c].coeff2 = kMSCoeff2[predictor];
 			}
 			for (int c = 0; c < _channels; ++c)
-				_status[c].delta = (int16)_stream->readUint16LE();
+				_status[c].delta = (int16)nextUint16LE();
 			for (int c = 0; c < _channels; ++c)
-				_status[c].sample1 = (int16)_stream->readUint16LE();
+				_status[c].sample1 = (int16)nextUint16LE();
 			for (int c = 0; c < _channels; ++c)
-				_status[c].sample2 = (int16)_stream->readUint16LE();
+				_status[c].sample2 = (int16)nextUint16LE();
 			for (int c = 0; c < _channels; ++c)
 				emit(buffer, written, numSamples, _status[c].sample2);
 			for (int c = 0; c < _channels; ++c)
@@ -400,7 +444,7 @@ int MS_ADPCMStream::readBuffer(int16 *buffer, const int numSamples) {
 			_blockPos[0] = headerSize;
 		}
 		while (written < numSamples && _blockPos[0] < _blockAlign && dataLeft()) {
-			const byte data = _stream->readByte();
+			const byte data = nextByte();
 			_blockPos[0]++;
 			emit(buffer, written, numSamples, decodeMS(&_status[0], data >> 4));
 			emit(buffer, written, numSamples, decodeMS(&_status[_channels - 1], data & 0x0F));
@@ -429,7 +473,7 @@ void Tinsel_ADPCMStream::reset() {
 
 void Tinsel_ADPCMStream::readBufferTinselHeader() {
 	// ffeeeeee: filter index f, signed exponent e; scale = 2^-e
-	const byte h = _stream->readByte();
+	const byte h = nextByte();
 	_coef1 = kTinselFilter[h >> 6][0];
 	_coef2 = kTinselFilter[h >> 6][1];
 	if (h & 0x20)
@@ -464,7 +508,7 @@ int Tinsel4_ADPCMStream::readBuffer(int16 *buffer, const int numSamples) {
 	while (written < numSamples && dataLeft()) {
 		startBlock();
 		while (written < numSamples && _blockPos[0] < _blockAlign && dataLeft()) {
-			const byte data = _stream->readByte();
+			const byte data = nextByte();
 			// Each nibble as a signed 4-bit value times 4096.
 			emit(buffer, written, numSamples,
 			     decodeTinsel((int16)((int8)(data & 0xF0) * 256), kTinsel4Factor));
@@ -480,7 +524,7 @@ int Tinsel8_ADPCMStream::readBuffer(int16 *buffer, const int numSamples) {
 	while (written < numSamples && dataLeft()) {
 		startBlock();
 		while (written < numSamples && _blockPos[0] < _blockAlign && dataLeft()) {
-			const byte data = _stream->readByte();
+			const byte data = nextByte();
 			emit(buffer, written, numSamples, decodeTinsel((int16)((int8)data * 256), kTinsel8Factor));
 			_blockPos[0]++;
 		}
@@ -508,20 +552,20 @@ int Tinsel6_ADPCMStream::readBuffer(int16 *buffer, const int numSamples) {
 			byte code;
 			switch (_chunkPos) {
 				case 0: {
-					const byte b0 = _stream->readByte();
+					const byte b0 = nextByte();
 					_chunkData = b0;
 					code = b0 >> 2;
 					break;
 				}
 				case 1: {
-					const byte b1 = _stream->readByte();
+					const byte b1 = nextByte();
 					code = (byte)(((_chunkData & 0x03) << 4) | (b1 >> 4));
 					_chunkData = (uint16)((_chunkData << 8) | b1);
 					_blockPos[0]++;
 					break;
 				}
 				case 2: {
-					const byte b2 = _stream->readByte();
+					const byte b2 = nextByte();
 					code = (byte)(((_chunkData & 0x0F) << 2) | (b2 >> 6));
 					_chunkData = (uint16)((_chunkData << 8) | b2);
 					_blockPos[0]++;
@@ -547,6 +591,7 @@ RewindableAudioStream *makeADPCMStream(Common::SeekableReadStream *stream,
 	if ((int)type < kOkiADPCM || (int)type > kAppleADPCM)
 		error("Unsupported ADPCM encoding");
 
+	Common::DisposablePtr<Common::SeekableReadStream> source(stream, disposeAfterUse);
 	const char *refusal = nullptr;
 	if (!stream)
 		refusal = "no source stream";
@@ -557,28 +602,29 @@ RewindableAudioStream *makeADPCMStream(Common::SeekableReadStream *stream,
 		refusal = "unsupported number of channels";
 	if (refusal) {
 		warning("makeADPCMStream: %s (rate %d, %d channels)", refusal, rate, channels);
-		if (disposeAfterUse == DisposeAfterUse::YES)
-			delete stream;
 		return nullptr;
 	}
 
 	switch (type) {
 		case kOkiADPCM:
-			return new Oki_ADPCMStream(stream, disposeAfterUse, size, rate, channels, blockAlign);
+			return new Oki_ADPCMStream(source.release(), disposeAfterUse, size, rate, channels, blockAlign);
 		case kMSImaADPCM:
-			return new MSIma_ADPCMStream(stream, disposeAfterUse, size, rate, channels, blockAlign);
+			return new MSIma_ADPCMStream(source.release(), disposeAfterUse, size, rate, channels, blockAlign);
 		case kMSADPCM:
-			return new MS_ADPCMStream(stream, disposeAfterUse, size, rate, channels, blockAlign);
+			return new MS_ADPCMStream(source.release(), disposeAfterUse, size, rate, channels, blockAlign);
 		case kTinsel4ADPCM:
-			return new Tinsel4_ADPCMStream(stream, disposeAfterUse, size, rate, channels, blockAlign);
+			return new Tinsel4_ADPCMStream(source.release(), disposeAfterUse, size, rate, channels,
+			                               blockAlign);
 		case kTinsel6ADPCM:
-			return new Tinsel6_ADPCMStream(stream, disposeAfterUse, size, rate, channels, blockAlign);
+			return new Tinsel6_ADPCMStream(source.release(), disposeAfterUse, size, rate, channels,
+			                               blockAlign);
 		case kTinsel8ADPCM:
-			return new Tinsel8_ADPCMStream(stream, disposeAfterUse, size, rate, channels, blockAlign);
+			return new Tinsel8_ADPCMStream(source.release(), disposeAfterUse, size, rate, channels,
+			                               blockAlign);
 		case kImaADPCM:
-			return new Ima_ADPCMStream(stream, disposeAfterUse, size, rate, channels, blockAlign);
+			return new Ima_ADPCMStream(source.release(), disposeAfterUse, size, rate, channels, blockAlign);
 		case kAppleADPCM:
-			return new Apple_ADPCMStream(stream, disposeAfterUse, size, rate, channels, blockAlign);
+			return new Apple_ADPCMStream(source.release(), disposeAfterUse, size, rate, channels, blockAlign);
 	}
 	error("Unsupported ADPCM encoding");
 }

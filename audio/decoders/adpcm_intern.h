@@ -6,26 +6,26 @@
 
 #include "audio/audiostream.h"
 #include "audio/decoders/adpcm.h"
-#include "core/dispose.h"
+#include "core/disposable-ptr.h"
 #include "core/stream.h"
 #include "core/types.h"
 
 namespace Audio {
 
-// The source window, block positions and IMA state every variant shares. A decoder reads its source one
-// unit at a time and decodes no byte at or past the end position. Samples of a unit that do not fit into
-// the caller's buffer are held and handed out first by the next readBuffer.
+// The source window, block positions and IMA state every variant shares. A decoder takes its data one
+// unit at a time from a read buffer that is filled from the source in large reads, and decodes no byte at
+// or past the end position nor past the point where the source stopped delivering. Samples of a unit that
+// do not fit into the caller's buffer are held and handed out first by the next readBuffer.
 class ADPCMStream : public RewindableAudioStream {
 public:
 	// Reads from the stream's current position; the end position is that position plus size, clamped to
 	// the stream's size. With YES the stream is deleted with the decoder.
 	ADPCMStream(Common::SeekableReadStream *stream, DisposeAfterUse::Flag disposeAfterUse, uint32 size,
 	            int rate, int channels, uint32 blockAlign);
-	~ADPCMStream() override;
 
 	bool isStereo() const override { return _channels == 2; }
 	int getRate() const override { return _rate; }
-	// True once nothing is held and the source is exhausted: at its end, failed, or at the end position.
+	// True once nothing is held and no data byte is left: at the end position or where the source stopped.
 	bool endOfData() const override;
 	// Back to the first sample with the state of a new decoder; true.
 	bool rewind() override;
@@ -43,13 +43,33 @@ protected:
 		int32 stepIndex; // 0..88 (0..48 for Oki)
 	};
 
-	// True while the next data byte can be read: the source has neither ended nor failed and stands
-	// before the end position.
-	bool dataLeft() const;
-	// True when the next n bytes all lie before the end position (a block header is read whole).
-	bool fits(int32 n) const;
-	// Gives up the rest of the data, too short for a whole unit: the source moves to the end position.
+	// True while a next data byte lies before the end position and the source delivers it.
+	bool dataLeft() {
+		if (_bufPos == _bufEnd)
+			refill();
+		return _bufPos < _bufEnd;
+	}
+	// True when the next n bytes all lie before the end position and the source delivers them: a block
+	// header or a group (at most 14 bytes, far less than the buffer) is read whole.
+	bool fits(int32 n) {
+		if (_bufEnd - _bufPos < n)
+			refill();
+		return _bufEnd - _bufPos >= n;
+	}
+	// Data bytes in the read buffer; every one of them may be taken.
+	int32 buffered() const { return (int32)(_bufEnd - _bufPos); }
+	// The next data byte, or the 16-bit little- or big-endian value of the next two; dataLeft() or fits()
+	// has vouched for them.
+	byte nextByte() { return *_bufPos++; }
+	uint16 nextUint16LE();
+	uint16 nextUint16BE();
+	// Gives up the rest of the data, too short for a whole unit.
 	void dropTail();
+	// The source position of the next data byte.
+	int32 dataPos() const { return _bufFilePos - buffered(); }
+	// Moves the next data byte to the source position pos (inside the buffer when it is there); false when
+	// the source refuses the move.
+	bool seekData(int32 pos);
 	// Moves held samples into buffer; returns how many it moved.
 	int takeHeld(int16 *buffer, int numSamples);
 	// Writes s at buffer[written] when the caller's buffer has room, else holds it.
@@ -60,8 +80,7 @@ protected:
 			_held[_heldEnd++] = s;
 	}
 
-	Common::SeekableReadStream *_stream;
-	DisposeAfterUse::Flag _disposeAfterUse;
+	Common::DisposablePtr<Common::SeekableReadStream> _stream;
 	int32 _startpos;     // the source's position when the decoder was made
 	int32 _endpos;       // one past the last data byte
 	int _channels;       // 1 or 2
@@ -71,6 +90,18 @@ protected:
 	ImaChannelState _imaState[2];
 
 private:
+	enum { kReadBufferSize = 4096 }; // bytes per read from the source
+
+	// Keeps the unread bytes and reads behind them up to the end position; a source that comes up short
+	// (end of stream or an error) has delivered its last byte.
+	void refill();
+
+	byte _buf[kReadBufferSize];
+	const byte *_bufPos; // next data byte
+	byte *_bufEnd;       // one past the last data byte read
+	int32 _bufFilePos;   // the source position of _bufEnd
+	bool _sourceEnded;   // the source stopped short of the end position: no more reads
+
 	int16 _held[16]; // samples of the last unit the caller had no room for
 	uint8 _heldPos;  // next held sample to hand out
 	uint8 _heldEnd;  // one past the last held sample

@@ -8,6 +8,7 @@
 
 #include "audio/audiostream.h"
 #include "core/debug.h"
+#include "core/disposable-ptr.h"
 #include "core/stream.h"
 #include "core/textconsole.h"
 #include "core/util.h"
@@ -81,8 +82,7 @@ private:
 	// decoding (and dropping) enough frames before it first.
 	void decodeSoughtFrame();
 
-	Common::SeekableReadStream *_inStream;
-	DisposeAfterUse::Flag _disposeAfterUse;
+	Common::DisposablePtr<Common::SeekableReadStream> _inStream;
 	uint _posInFrame;   // next sample (per channel) of the decoded frame
 	bool _rightPending; // the left sample at _posInFrame was handed out, its right one not yet
 	bool _inputEnded;   // the source's last bytes (and the guard) are in the buffer
@@ -101,9 +101,8 @@ private:
 };
 
 MP3Stream::MP3Stream(Common::SeekableReadStream *inStream, DisposeAfterUse::Flag dispose)
-    : _inStream(inStream), _disposeAfterUse(dispose), _posInFrame(0), _rightPending(false),
-      _inputEnded(false), _state(kStateInit), _length(0, 1000), _totalTime(mad_timer_zero), _bufPos(0),
-      _framesPassed(0) {
+    : _inStream(inStream, dispose), _posInFrame(0), _rightPending(false), _inputEnded(false),
+      _state(kStateInit), _length(0, 1000), _totalTime(mad_timer_zero), _bufPos(0), _framesPassed(0) {
 	memset(&_stream, 0, sizeof(_stream));
 	memset(&_frame, 0, sizeof(_frame));
 	memset(&_synth, 0, sizeof(_synth));
@@ -122,8 +121,6 @@ MP3Stream::MP3Stream(Common::SeekableReadStream *inStream, DisposeAfterUse::Flag
 
 MP3Stream::~MP3Stream() {
 	deinitStream();
-	if (_disposeAfterUse == DisposeAfterUse::YES)
-		delete _inStream;
 }
 
 void MP3Stream::readMP3Data() {

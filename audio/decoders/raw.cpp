@@ -55,20 +55,14 @@ template <bool is16Bit, bool isUnsigned, bool isLE> void fillSilence(byte *dst, 
 template <bool is16Bit, bool isUnsigned, bool isLE>
 RawMemoryStream<is16Bit, isUnsigned, isLE>::RawMemoryStream(int rate, bool stereo, const byte *buffer,
                                                             uint size, DisposeAfterUse::Flag disposeBuffer)
-    : _readPos(buffer), _bufferEnd(buffer), _sampleRate(rate), _bufferStart(buffer),
-      _ownsBuffer(disposeBuffer), _length(0, 0, (uint32)rate), _stereo(stereo) {
+    : _readPos(buffer), _bufferEnd(buffer), _sampleRate(rate), _bufferStart(buffer, disposeBuffer),
+      _length(0, 0, (uint32)rate), _stereo(stereo) {
 	const uint bytesPerSample = is16Bit ? 2 : 1;
 	if (!buffer)
 		size = 0;
 	const uint samples = size / bytesPerSample;
 	_bufferEnd = buffer + samples * bytesPerSample;
 	_length = Timestamp(0, samples / (stereo ? 2 : 1), (uint32)rate);
-}
-
-template <bool is16Bit, bool isUnsigned, bool isLE>
-RawMemoryStream<is16Bit, isUnsigned, isLE>::~RawMemoryStream() {
-	if (_ownsBuffer == DisposeAfterUse::YES)
-		free(const_cast<byte *>(_bufferStart));
 }
 
 template <bool is16Bit, bool isUnsigned, bool isLE>
@@ -89,12 +83,12 @@ bool RawMemoryStream<is16Bit, isUnsigned, isLE>::seek(const Timestamp &where) {
 	const int bytesPerSample = is16Bit ? 2 : 1;
 	const int64 target =
 	    (int64)convertTimeToStreamPos(where, _sampleRate, _stereo).totalNumberOfFrames() * bytesPerSample;
-	const int64 end = _bufferEnd - _bufferStart;
+	const int64 end = _bufferEnd - _bufferStart.get();
 	if (target < 0 || target > end) {
 		_readPos = _bufferEnd;
 		return false;
 	}
-	_readPos = _bufferStart + target;
+	_readPos = _bufferStart.get() + target;
 	return true;
 }
 
@@ -105,8 +99,8 @@ RawStream<is16Bit, isUnsigned, isLE>::RawStream(int rate, bool stereo, DisposeAf
                                                 Common::SeekableReadStream *stream,
                                                 const RawStreamBlockList &blocks)
     : _loadBuffer(nullptr), _loadPos(nullptr), _sampleRate(rate), _stereo(stereo),
-      _length(0, 0, (uint32)rate), _source(stream), _sourceOffset(0), _blockLeft(0), _loadedLeft(0),
-      _ownsSource(disposeStream) {
+      _length(0, 0, (uint32)rate), _source(stream, disposeStream), _sourceOffset(0), _blockLeft(0),
+      _loadedLeft(0) {
 	const int64 bytesPerSample = is16Bit ? 2 : 1;
 	_loadBuffer = (byte *)malloc((size_t)(kLoadBufferSamples * bytesPerSample));
 	if (!_loadBuffer)
@@ -141,8 +135,6 @@ RawStream<is16Bit, isUnsigned, isLE>::RawStream(int rate, bool stereo, DisposeAf
 }
 
 template <bool is16Bit, bool isUnsigned, bool isLE> RawStream<is16Bit, isUnsigned, isLE>::~RawStream() {
-	if (_ownsSource == DisposeAfterUse::YES)
-		delete _source;
 	free(_loadBuffer);
 }
 
@@ -271,32 +263,28 @@ SeekableAudioStream *makeInstance(byte flags, const Args &...args) {
 
 SeekableAudioStream *makeRawStream(const byte *buffer, uint32 size, int rate, byte flags,
                                    DisposeAfterUse::Flag disposeAfterUse) {
+	Common::DisposablePtr<const byte, Common::DisposeByFree> data(buffer, disposeAfterUse);
 	if (rate < 1) {
 		warning("makeRawStream: invalid sample rate %d", rate);
-		if (disposeAfterUse == DisposeAfterUse::YES)
-			free(const_cast<byte *>(buffer));
 		return nullptr;
 	}
 	const bool stereo = (flags & kRawStereo) != 0;
-	return makeInstance<RawMemoryStream>(flags, rate, stereo, buffer, (uint)size, disposeAfterUse);
+	return makeInstance<RawMemoryStream>(flags, rate, stereo, data.release(), (uint)size, disposeAfterUse);
 }
 
 SeekableAudioStream *makeRawStream(Common::SeekableReadStream *stream, const RawStreamBlockList &blocks,
                                    int rate, byte flags, DisposeAfterUse::Flag disposeAfterUse) {
+	Common::DisposablePtr<Common::SeekableReadStream> source(stream, disposeAfterUse);
 	if (blocks.empty()) {
 		warning("Empty block list passed to makeRawStream");
-		if (disposeAfterUse == DisposeAfterUse::YES)
-			delete stream;
 		return nullptr;
 	}
 	if (rate < 1) {
 		warning("makeRawStream: invalid sample rate %d", rate);
-		if (disposeAfterUse == DisposeAfterUse::YES)
-			delete stream;
 		return nullptr;
 	}
 	const bool stereo = (flags & kRawStereo) != 0;
-	return makeInstance<RawStream>(flags, rate, stereo, disposeAfterUse, stream, blocks);
+	return makeInstance<RawStream>(flags, rate, stereo, disposeAfterUse, source.release(), blocks);
 }
 
 SeekableAudioStream *makeRawStream(Common::SeekableReadStream *stream, int rate, byte flags,

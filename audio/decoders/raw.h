@@ -5,7 +5,7 @@
 #define AUDIO_DECODERS_RAW_H
 
 #include "audio/audiostream.h"
-#include "core/dispose.h"
+#include "core/disposable-ptr.h"
 #include "core/list.h"
 #include "core/types.h"
 
@@ -38,7 +38,6 @@ public:
 	// the buffer is released with free() with the stream, so it must come from malloc/realloc.
 	RawMemoryStream(int rate, bool stereo, const byte *buffer, uint size,
 	                DisposeAfterUse::Flag disposeBuffer);
-	~RawMemoryStream() override;
 
 	// Converts up to numSamples samples; fewer only at the end of the data.
 	int readBuffer(int16 *buffer, const int numSamples) override;
@@ -56,8 +55,7 @@ private:
 	const byte *_readPos;
 	const byte *_bufferEnd; // one past the last whole sample
 	int _sampleRate;
-	const byte *_bufferStart;
-	DisposeAfterUse::Flag _ownsBuffer;
+	Common::DisposablePtr<const byte, Common::DisposeByFree> _bufferStart;
 	Timestamp _length;
 	bool _stereo;
 };
@@ -97,11 +95,10 @@ private:
 	int _sampleRate;
 	bool _stereo;
 	Timestamp _length;
-	Common::SeekableReadStream *_source;
+	Common::DisposablePtr<Common::SeekableReadStream> _source;
 	int32 _sourceOffset; // byte offset in the source of the next sample to load
 	int32 _blockLeft;    // samples of the current block not yet loaded
 	int32 _loadedLeft;   // samples in _loadBuffer not yet returned
-	DisposeAfterUse::Flag _ownsSource;
 	RawStreamBlockList _blocks;
 	RawStreamBlockList::const_iterator _currentBlock; // end() once every block is loaded
 };

@@ -7,6 +7,7 @@
 #include <tremor/ivorbisfile.h>
 
 #include "audio/audiostream.h"
+#include "core/disposable-ptr.h"
 #include "core/stream.h"
 #include "core/textconsole.h"
 #include "core/util.h"
@@ -73,8 +74,7 @@ private:
 	// succeeds with an empty buffer.
 	bool refill();
 
-	Common::SeekableReadStream *_inStream;
-	DisposeAfterUse::Flag _disposeAfterUse;
+	Common::DisposablePtr<Common::SeekableReadStream> _inStream;
 	bool _isStereo;
 	int32 _rate;
 	Timestamp _length;
@@ -86,8 +86,8 @@ private:
 };
 
 VorbisStream::VorbisStream(Common::SeekableReadStream *inStream, DisposeAfterUse::Flag dispose)
-    : _inStream(inStream), _disposeAfterUse(dispose), _isStereo(false), _rate(0), _length(0, 1000),
-      _opened(false), _bufferEnd(_buffer + kBufferSamples), _pos(_buffer + kBufferSamples) {
+    : _inStream(inStream, dispose), _isStereo(false), _rate(0), _length(0, 1000), _opened(false),
+      _bufferEnd(_buffer + kBufferSamples), _pos(_buffer + kBufferSamples) {
 	memset(&_ovFile, 0, sizeof(_ovFile));
 	const int res = ov_open_callbacks(inStream, &_ovFile, nullptr, 0, vorbisStreamCallbacks);
 	if (res < 0) {
@@ -110,8 +110,6 @@ VorbisStream::~VorbisStream() {
 	// Tremor clears a file that failed to open itself.
 	if (_opened)
 		ov_clear(&_ovFile);
-	if (_disposeAfterUse == DisposeAfterUse::YES)
-		delete _inStream;
 }
 
 bool VorbisStream::refill() {

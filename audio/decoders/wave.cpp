@@ -8,6 +8,7 @@
 #include "audio/decoders/adpcm.h"
 #include "audio/decoders/raw.h"
 #include "core/debug.h"
+#include "core/disposable-ptr.h"
 #include "core/stream.h"
 #include "core/textconsole.h"
 
@@ -123,6 +124,7 @@ RewindableAudioStream *makeWAVStream(Common::SeekableReadStream *stream,
 		return nullptr;
 	}
 
+	Common::DisposablePtr<Common::SeekableReadStream> source(stream, disposeAfterUse);
 	int size = 0, rate = 0, blockAlign = 0;
 	byte flags = 0;
 	uint16 type = 0;
@@ -131,31 +133,25 @@ RewindableAudioStream *makeWAVStream(Common::SeekableReadStream *stream,
 		warning("makeWAVStream: invalid sample rate %d", rate);
 		ok = false;
 	}
-	if (!ok) {
-		if (disposeAfterUse == DisposeAfterUse::YES)
-			delete stream;
+	if (!ok)
 		return nullptr;
-	}
 
 	const int channels = (flags & kRawStereo) ? 2 : 1;
 	if (type == kWaveFormatMSIMAADPCM)
-		return makeADPCMStream(stream, disposeAfterUse, (uint32)size, kMSImaADPCM, rate, channels,
+		return makeADPCMStream(source.release(), disposeAfterUse, (uint32)size, kMSImaADPCM, rate, channels,
 		                       (uint32)blockAlign);
 	if (type == kWaveFormatMSADPCM)
-		return makeADPCMStream(stream, disposeAfterUse, (uint32)size, kMSADPCM, rate, channels,
+		return makeADPCMStream(source.release(), disposeAfterUse, (uint32)size, kMSADPCM, rate, channels,
 		                       (uint32)blockAlign);
 
 	byte *data = (byte *)malloc(size > 0 ? (size_t)size : 1);
 	if (!data) {
 		warning("makeWAVStream: cannot allocate %d bytes of sample data", size);
-		if (disposeAfterUse == DisposeAfterUse::YES)
-			delete stream;
 		return nullptr;
 	}
 	// Only what was really read is played.
 	const uint32 got = stream->read(data, (uint32)size);
-	if (disposeAfterUse == DisposeAfterUse::YES)
-		delete stream;
+	source.reset();
 	return makeRawStream(data, got, rate, flags, DisposeAfterUse::YES);
 }
 

@@ -272,6 +272,62 @@ TEST(ADPCMTest, BlockAlignmentSmallerThanTheHeaderCannotStall) {
 	}
 }
 
+TEST(ADPCMTest, SourcesDeliveringFewBytesPerReadGiveTheSameSamples) {
+	// A pipe-like source hands out a few bytes per read without having ended.
+	for (const VectorCase &c : vectorCases()) {
+		for (uint32_t perRead : {1u, 3u}) {
+			SCOPED_TRACE(testing::Message() << c.name << ", " << perRead << " bytes per read");
+			RewindableAudioStream *s = Audio::makeADPCMStream(
+			    new TestSupport::ScriptedReadStream(c.data, perRead), DisposeAfterUse::YES,
+			    (uint32)c.data.size(), c.type, 22050, c.channels, c.blockAlign);
+			EXPECT_EQ(readAll(s, 5), c.expected);
+			EXPECT_TRUE(s->endOfData());
+			delete s;
+		}
+	}
+}
+
+TEST(ADPCMTest, BlockLayoutsReadTheSourceInLargePieces) {
+	// 64 KiB of blocks: the decoders read through a buffer, not byte by byte, and decode the same.
+	std::vector<uint8_t> data = TestSupport::countingBytes(65536);
+	for (size_t i = 0; i < data.size(); ++i)
+		data[i] = (uint8_t)(data[i] * 73 + (i >> 7));
+	for (Audio::typesADPCM type : {Audio::kMSImaADPCM, Audio::kMSADPCM, Audio::kImaADPCM}) {
+		for (int channels : {1, 2}) {
+			SCOPED_TRACE(testing::Message() << "type " << type << ", " << channels << " channels");
+			RewindableAudioStream *fromMemory = Audio::makeADPCMStream(
+			    memoryStream(data), DisposeAfterUse::YES, (uint32)data.size(), type, 22050, channels, 1024);
+			const std::vector<int16> expected = readAll(fromMemory, 2048, 1 << 20);
+			delete fromMemory;
+
+			TestSupport::ScriptedReadStream source(data);
+			RewindableAudioStream *s = Audio::makeADPCMStream(
+			    &source, DisposeAfterUse::NO, (uint32)data.size(), type, 22050, channels, 1024);
+			EXPECT_EQ(readAll(s, 2048, 1 << 20), expected);
+			EXPECT_TRUE(s->endOfData());
+			EXPECT_LE(source.readRequests.size(), 20u);
+			delete s;
+		}
+	}
+}
+
+TEST(ADPCMTest, FailingSourceEndsTheData) {
+	// Reads that fail end the data where the source stopped; nothing is decoded from bytes that never came.
+	const VectorCase &c = vectorCases()[0];
+	TestSupport::ScriptedReadStream source(c.data);
+	source.failReads(true);
+	RewindableAudioStream *s = Audio::makeADPCMStream(&source, DisposeAfterUse::NO, (uint32)c.data.size(),
+	                                                  c.type, 22050, c.channels, c.blockAlign);
+	int16 buf[8];
+	EXPECT_EQ(s->readBuffer(buf, 8), 0);
+	EXPECT_TRUE(s->endOfData());
+	// A rewind tries the source again.
+	source.failReads(false);
+	EXPECT_TRUE(s->rewind());
+	EXPECT_EQ(readAll(s, 3), c.expected);
+	delete s;
+}
+
 TEST(ADPCMTest, FactoryRefusesRateZeroAndOddChannelCounts) {
 	struct Case {
 		Audio::typesADPCM type;

@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <math.h>
 #include <string.h>
 
 #include <algorithm>
+#include <random>
 #include <set>
 #include <string>
 #include <utility>
@@ -486,3 +488,57 @@ TEST(SurfaceTest, MoveIgnoresNothingToDoAndLimitsTheHeight) {
 	EXPECT_EQ(0 * 16 + 0, at(s, 0, 1));
 	s.free();
 }
+
+namespace {
+
+// The pen offsets as the line's definition computes them, in single precision on this machine's FPU.
+bool floatPenOffsets(int x0, int y0, int x1, int y1, int thickness, int &offA, int &offB) {
+	const volatile float fx = (float)x1 - (float)x0;
+	const volatile float fy = (float)y1 - (float)y0;
+	const volatile float sum = fx * fx + fy * fy;
+	const volatile float length = (float)sqrt((double)sum);
+	if (length == 0)
+		return false;
+	const volatile float a = (float)thickness * fy / length / 2;
+	const volatile float b = (float)thickness * fx / length / 2;
+	offA = (int)a;
+	offB = (int)b;
+	return true;
+}
+
+TEST(ThickLine, PenOffsetsMatchSinglePrecisionBitForBit) {
+	std::mt19937 rng(99);
+	const int ranges[] = {8, 640, 5000, 1 << 16, 1 << 24, 1 << 30};
+	for (int range : ranges) {
+		for (int i = 0; i < 20000; ++i) {
+			auto coord = [&]() { return (int)(rng() % (2u * range + 1)) - range; };
+			const int x0 = coord(), y0 = coord(), x1 = coord(), y1 = coord();
+			const int thickness = (int)(rng() % (i % 3 == 0 ? 1000u : 16u));
+			int a = 0, b = 0, fa = 0, fb = 0;
+			const bool ours = Graphics::thickLinePenOffsets(x0, y0, x1, y1, thickness, a, b);
+			const bool want = floatPenOffsets(x0, y0, x1, y1, thickness, fa, fb);
+			ASSERT_EQ(want, ours);
+			if (want) {
+				ASSERT_EQ(fa, a) << x0 << "," << y0 << " " << x1 << "," << y1 << " pen " << thickness;
+				ASSERT_EQ(fb, b) << x0 << "," << y0 << " " << x1 << "," << y1 << " pen " << thickness;
+			}
+		}
+	}
+	// Lines along the axes and diagonals, where the quotients sit on whole numbers.
+	for (int n = 1; n < 300; ++n) {
+		for (int thickness = 0; thickness < 40; ++thickness) {
+			const int ends[][2] = {{n, 0}, {0, n}, {n, n}, {-n, n}, {n, -2 * n}, {3 * n, 4 * n}};
+			for (const auto &e : ends) {
+				int a = 0, b = 0, fa = 0, fb = 0;
+				ASSERT_TRUE(Graphics::thickLinePenOffsets(0, 0, e[0], e[1], thickness, a, b));
+				ASSERT_TRUE(floatPenOffsets(0, 0, e[0], e[1], thickness, fa, fb));
+				ASSERT_EQ(fa, a) << e[0] << "," << e[1] << " pen " << thickness;
+				ASSERT_EQ(fb, b) << e[0] << "," << e[1] << " pen " << thickness;
+			}
+		}
+	}
+	int a = 0, b = 0;
+	EXPECT_FALSE(Graphics::thickLinePenOffsets(5, 5, 5, 5, 3, a, b));
+}
+
+} // namespace

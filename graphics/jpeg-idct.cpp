@@ -1,0 +1,199 @@
+// The JPEG decoder's inverse DCT in integer arithmetic: rows first, then columns, each 8-point pass split
+// into an even half (a rotation by pi/8 done with three products, and the sqrt(1/2) terms) and an odd
+// half taken from its four-by-four cosine matrix. Blocks whose AC coefficients are small in sum run in
+// 32-bit arithmetic; the rest (only hostile or broken files have them) in 64-bit arithmetic with finer
+// constants, so no block overflows and every pixel stays within 1 of the exact transform.
+#include "graphics/jpeg-idct.h"
+
+#include <string.h>
+
+namespace Graphics {
+
+namespace {
+
+// round(cos(k pi / 16) * 2^30) for k = 0..7; every constant of the transform is one of these rounded to
+// fewer bits when the code is compiled.
+constexpr int64 kCos30[8] = {1073741824, 1053110176, 992008094, 892783698,
+                             759250125,  596538995,  410903207, 209476638};
+
+// The cosines cos(k pi / 16) scaled by 2^Bits.
+template <int Bits> struct Cosines {
+	static constexpr int32 scaled(int k) {
+		return (int32)((kCos30[k] + ((int64)1 << (29 - Bits))) >> (30 - Bits));
+	}
+	static constexpr int32 c1 = scaled(1), c2 = scaled(2), c3 = scaled(3), c4 = scaled(4);
+	static constexpr int32 c5 = scaled(5), c6 = scaled(6), c7 = scaled(7);
+};
+
+// One 8-point pass, times 2^Bits: out[n] = sum over k of x[k] C(k) cos((2n + 1) k pi / 16), the inputs
+// stride apart. Only the first Inputs (2, 4 or 8) inputs are read: the others are zero.
+//
+//   even: a0, a1 = (x0 +- x4) c4;  b0 = x2 c2 + x6 c6, b1 = x2 c6 - x6 c2 (z = (x2 + x6) c6 shared)
+//         e0 = a0 + b0, e1 = a1 + b1, e2 = a1 - b1, e3 = a0 - b0
+//   odd:  o0 =  x1 c1 + x3 c3 + x5 c5 + x7 c7     o1 = x1 c3 - x3 c7 - x5 c1 - x7 c5
+//         o2 =  x1 c5 - x3 c1 + x5 c7 + x7 c3     o3 = x1 c7 - x3 c5 + x5 c3 - x7 c1
+//   out[n] = e[n] + o[n], out[7 - n] = e[n] - o[n]
+template <typename Acc, int Bits, int Inputs, typename In>
+inline void pass(const In *x, int stride, Acc *out) {
+	typedef Cosines<Bits> K;
+	const Acc x0 = x[0], x1 = x[stride];
+	Acc e0, e1, e2, e3, o0, o1, o2, o3;
+	if (Inputs == 2) {
+		e0 = e1 = e2 = e3 = x0 * K::c4;
+		o0 = x1 * K::c1;
+		o1 = x1 * K::c3;
+		o2 = x1 * K::c5;
+		o3 = x1 * K::c7;
+	} else if (Inputs == 4) {
+		const Acc x2 = x[2 * stride], x3 = x[3 * stride];
+		const Acc a = x0 * K::c4;
+		const Acc b0 = x2 * K::c2, b1 = x2 * K::c6;
+		e0 = a + b0;
+		e1 = a + b1;
+		e2 = a - b1;
+		e3 = a - b0;
+		o0 = x1 * K::c1 + x3 * K::c3;
+		o1 = x1 * K::c3 - x3 * K::c7;
+		o2 = x1 * K::c5 - x3 * K::c1;
+		o3 = x1 * K::c7 - x3 * K::c5;
+	} else {
+		const Acc x2 = x[2 * stride], x3 = x[3 * stride];
+		const Acc x4 = x[4 * stride], x5 = x[5 * stride], x6 = x[6 * stride], x7 = x[7 * stride];
+		const Acc a0 = (x0 + x4) * K::c4, a1 = (x0 - x4) * K::c4;
+		const Acc z = (x2 + x6) * K::c6;
+		const Acc b0 = z + x2 * (Acc)(K::c2 - K::c6), b1 = z - x6 * (Acc)(K::c2 + K::c6);
+		e0 = a0 + b0;
+		e1 = a1 + b1;
+		e2 = a1 - b1;
+		e3 = a0 - b0;
+		o0 = x1 * K::c1 + x3 * K::c3 + x5 * K::c5 + x7 * K::c7;
+		o1 = x1 * K::c3 - x3 * K::c7 - x5 * K::c1 - x7 * K::c5;
+		o2 = x1 * K::c5 - x3 * K::c1 + x5 * K::c7 + x7 * K::c3;
+		o3 = x1 * K::c7 - x3 * K::c5 + x5 * K::c3 - x7 * K::c1;
+	}
+	out[0] = e0 + o0;
+	out[7] = e0 - o0;
+	out[1] = e1 + o1;
+	out[6] = e1 - o1;
+	out[2] = e2 + o2;
+	out[5] = e2 - o2;
+	out[3] = e3 + o3;
+	out[4] = e3 - o3;
+}
+
+// The pass on the eight columns of in (row v of in holds x[v] of every column), written the same way.
+template <typename Acc, int Bits, int Inputs> inline void columns(const Acc *in, Acc *out) {
+	for (int x = 0; x < 8; ++x) {
+		Acc column[8];
+		pass<Acc, Bits, Inputs>(in + x, 8, column);
+		for (int y = 0; y < 8; ++y)
+			out[y * 8 + x] = column[y];
+	}
+}
+
+inline byte clipPixel(int32 v) {
+	return (byte)(v < 0 ? 0 : (v > 255 ? 255 : v));
+}
+
+// The transform with the rows pass at RowBits bits, its results kept with Frac fraction bits, and the
+// columns pass at ColBits bits. dcShare is F(0, 0) / 2, added to every sample; the block's own DC
+// coefficient is left out of the passes.
+template <typename Acc, int RowBits, int Frac, int ColBits>
+void transform(const int16 *block, uint8 rows, int32 dcShare, byte *out) {
+	Acc mid[64]; // the rows pass: mid[v * 8 + x] = row v transformed, times 2^Frac
+	const int usedRows = (rows & 0xFC) == 0 ? 2 : ((rows & 0xF0) == 0 ? 4 : 8);
+	bool flatRows = true; // every row holds F(0, v) only: each transformed row is one value
+	for (int v = 0; v < usedRows; ++v) {
+		Acc *dst = mid + v * 8;
+		if (!(rows & (1 << v))) {
+			memset(dst, 0, 8 * sizeof(Acc));
+			continue;
+		}
+		int16 row[8];
+		memcpy(row, block + v * 8, sizeof(row));
+		if (v == 0)
+			row[0] = 0;
+		flatRows = flatRows && (row[1] | row[2] | row[3] | row[4] | row[5] | row[6] | row[7]) == 0;
+		Acc sums[8];
+		if ((row[4] | row[5] | row[6] | row[7]) != 0)
+			pass<Acc, RowBits, 8>(row, 1, sums);
+		else if ((row[2] | row[3]) != 0)
+			pass<Acc, RowBits, 4>(row, 1, sums);
+		else
+			pass<Acc, RowBits, 2>(row, 1, sums);
+		const Acc round = (Acc)1 << (RowBits - Frac - 1);
+		for (int x = 0; x < 8; ++x)
+			dst[x] = (sums[x] + round) >> (RowBits - Frac);
+	}
+
+	// floor(f / 4 + 128) of the columns pass: the fraction bits are dropped first, which cannot change
+	// the floor of a sum with integers.
+	const int32 offset = dcShare + 4 * 128;
+	const int shift = Frac + ColBits;
+
+	// Two common shapes need fewer passes, with the same arithmetic. With the first row alone, the
+	// columns pass gives every row of a column its c4 multiple; with flat rows, every column is the same.
+	if (rows == 1) {
+		byte line[8];
+		for (int x = 0; x < 8; ++x)
+			line[x] = clipPixel(((int32)((mid[x] * Cosines<ColBits>::c4) >> shift) + offset) >> 2);
+		for (int y = 0; y < 8; ++y)
+			memcpy(out + y * 8, line, 8);
+		return;
+	}
+	if (flatRows) {
+		Acc column[8];
+		if (usedRows == 2)
+			pass<Acc, ColBits, 2>(mid, 8, column);
+		else if (usedRows == 4)
+			pass<Acc, ColBits, 4>(mid, 8, column);
+		else
+			pass<Acc, ColBits, 8>(mid, 8, column);
+		for (int y = 0; y < 8; ++y)
+			memset(out + y * 8, clipPixel(((int32)(column[y] >> shift) + offset) >> 2), 8);
+		return;
+	}
+
+	// The columns pass, all eight columns side by side.
+	Acc sums[64];
+	if (usedRows == 2)
+		columns<Acc, ColBits, 2>(mid, sums);
+	else if (usedRows == 4)
+		columns<Acc, ColBits, 4>(mid, sums);
+	else
+		columns<Acc, ColBits, 8>(mid, sums);
+	for (int i = 0; i < 64; ++i)
+		out[i] = clipPixel(((int32)(sums[i] >> shift) + offset) >> 2);
+}
+
+// The largest sum of AC magnitudes the 32-bit transform takes. Its products and partial sums stay below
+// 2^31 (at most 1.7 x 2^14 x 4 per unit of magnitude in the columns pass, 1.7 x 2^16 in the rows pass),
+// and its error stays below 1.3 in f, a third of a pixel: constants off by half a unit cost
+// 2^-17 + 2^-15 per unit of magnitude, the rounding of the rows pass at most 5.3 x 2^-3.
+const int32 kMagnitudeFor32Bits = 16384;
+
+} // namespace
+
+void jpegInverseDct(const int16 *block, uint8 rows, byte *out) {
+	const int32 dcShare = block[0] / 2;
+	if (rows == 0) {
+		memset(out, clipPixel((dcShare + 4 * 128) >> 2), 64);
+		return;
+	}
+
+	int32 magnitude = 0;
+	for (int v = 0; v < 8; ++v) {
+		if (!(rows & (1 << v)))
+			continue;
+		for (int u = v == 0 ? 1 : 0; u < 8; ++u) {
+			const int32 c = block[v * 8 + u];
+			magnitude += c < 0 ? -c : c;
+		}
+	}
+	if (magnitude <= kMagnitudeFor32Bits)
+		transform<int32, 16, 2, 14>(block, rows, dcShare, out);
+	else
+		transform<int64, 24, 16, 24>(block, rows, dcShare, out);
+}
+
+} // End of namespace Graphics
