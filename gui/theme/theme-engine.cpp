@@ -106,7 +106,7 @@ Common::String ThemeEngine::genCacheFilename(const Common::String &filename) {
 	while (slash >= 0 && filename[slash] != '/')
 		--slash;
 	Common::String name(filename.c_str() + slash + 1);
-	if (name.empty() || name.contains(".."))
+	if (name.empty() || filename.contains(".."))
 		return Common::String();
 	int dot = (int)name.size() - 1;
 	while (dot >= 0 && name[dot] != '.')

@@ -318,9 +318,13 @@ public:
 	const Common::List<Common::Rect> &dirtyRects() const { return _dirtyRects; }
 	bool isBuffering() const { return _buffering; }
 	bool isEnabled() const { return _enabled; }
-	// Queued items, for tests: the draw data of each draw-data item in queue order (kDDNone for texts
-	// and bitmaps).
-	void listQueue(bool bufferQueue, Common::Array<int> &out) const;
+	// One waiting draw item: its draw data (kDDNone for texts and bitmaps) and its area.
+	struct QueuedItem {
+		int drawData;
+		Common::Rect area;
+	};
+	// The items of the back-buffer queue or of the screen queue, in order.
+	void listQueue(bool bufferQueue, Common::Array<QueuedItem> &out) const;
 
 	// Resources handed over by the theme parser ---------------------------------------------------------
 	// A new, empty draw data in the slot of that name (the old one dropped); false for a name the
@@ -407,7 +411,7 @@ public:
 	// ".tavrion" below HOME, else below the working directory), made when missing.
 	static Common::String fontCacheDirectory();
 	// The cache file of a font file: its base name with the extension replaced by "fcc"; empty (no
-	// caching) for a name without a dot, or whose base name holds ".." or is empty.
+	// caching) for a name without a dot, holding "..", or ending in "/".
 	static Common::String genCacheFilename(const Common::String &filename);
 
 private:

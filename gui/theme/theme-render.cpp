@@ -139,10 +139,12 @@ void ThemeEngine::clearQueue(Common::List<ThemeItem *> &queue) {
 	queue.clear();
 }
 
-void ThemeEngine::listQueue(bool bufferQueue, Common::Array<int> &out) const {
+void ThemeEngine::listQueue(bool bufferQueue, Common::Array<QueuedItem> &out) const {
 	const Common::List<ThemeItem *> &queue = bufferQueue ? _bufferQueue : _screenQueue;
-	for (Common::List<ThemeItem *>::const_iterator i = queue.begin(); i != queue.end(); ++i)
-		out.push_back((*i)->drawDataId());
+	for (Common::List<ThemeItem *>::const_iterator i = queue.begin(); i != queue.end(); ++i) {
+		QueuedItem item = {(*i)->drawDataId(), (*i)->area()};
+		out.push_back(item);
+	}
 }
 
 void ThemeEngine::updateScreen() {
@@ -465,10 +467,7 @@ void ThemeEngine::debugWidgetPosition(const char *name, const Common::Rect &r) {
 	if (!_guiFont || !_screen.pixels)
 		return;
 	_guiFont->drawString(&_screen, name, r.left, r.top, r.width(), 0xFFFF, Graphics::kHAlignRight, 0, true);
-	_screen.hLine(r.left, r.top, r.right, 0xFFFF);
-	_screen.hLine(r.left, r.bottom, r.right, 0xFFFF);
-	_screen.vLine(r.left, r.top, r.bottom, 0xFFFF);
-	_screen.vLine(r.right, r.top, r.bottom, 0xFFFF);
+	_screen.frameRect(r, 0xFFFF);
 }
 
 // Font metrics ----------------------------------------------------------------------------------------
