@@ -159,6 +159,8 @@ ThemeEngine::~ThemeEngine() {
 	_screen.free();
 	_backBuffer.free();
 	unloadTheme();
+	// Also what was parsed without a load (a tool's parser, a failed load).
+	freeThemeData();
 	freeBitmaps();
 	delete _parser;
 	delete _evaluator;
@@ -235,6 +237,8 @@ bool ThemeEngine::loadTheme(const Common::String &themeId) {
 		_themeLoaded = loadThemeXML(themeId);
 
 	if (!_themeLoaded) {
+		// What the parser made before it failed would pass for the next theme's.
+		freeThemeData();
 		warning("Failed to load theme '%s'", themeId.c_str());
 		return false;
 	}
@@ -303,6 +307,11 @@ bool ThemeEngine::loadThemeXML(const Common::String &themeName) {
 void ThemeEngine::unloadTheme() {
 	if (!_themeLoaded)
 		return;
+	freeThemeData();
+	_themeLoaded = false;
+}
+
+void ThemeEngine::freeThemeData() {
 	for (int i = 0; i < kDrawDataMAX; ++i) {
 		delete _drawData[i];
 		_drawData[i] = nullptr;
@@ -316,7 +325,6 @@ void ThemeEngine::unloadTheme() {
 		_textColors[i] = nullptr;
 	}
 	_evaluator->reset();
-	_themeLoaded = false;
 }
 
 void ThemeEngine::pushCursor(bool replace) {

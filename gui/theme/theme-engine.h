@@ -155,36 +155,40 @@ struct TextColorData {
 // (ThemeEngine::kShadingDim, ...).
 class ThemeEngine : public ThemeRenderEnums {
 public:
-	enum GraphicsMode { kRendererDisabled = 0, kRendererStandard16 = 1, kRendererAntialiased16 = 2 };
+	enum GraphicsMode : int { kRendererDisabled = 0, kRendererStandard16 = 1, kRendererAntialiased16 = 2 };
 
 	// The drawing vocabulary of the widgets.
-	enum State { kDrawDisabled = 0, kDrawEnabled = 1, kDrawHover = 2 };
-	enum FontStyle { kFontStyleDefault = 0, kFontStyleNormal = 1 };
-	enum FontColor { kFontColorNormal = 0, kFontColorAlternative = 1 };
-	enum WidgetBackground {
+	enum State : int { kDrawDisabled = 0, kDrawEnabled = 1, kDrawHover = 2 };
+	enum FontStyle : int { kFontStyleDefault = 0, kFontStyleNormal = 1 };
+	enum FontColor : int { kFontColorNormal = 0, kFontColorAlternative = 1 };
+	enum WidgetBackground : int {
 		kFramePlain = 1,
 		kFrameBorder = 2,
 		kFrameSmall = 3,
 		kFrameTextEdit = 4,
 		kFrameSlider = 5
 	};
-	enum DialogBackground {
+	enum DialogBackground : int {
 		kDialogBgMainMenu = 0,
 		kDialogBgSpecial = 1,
 		kDialogBgPlain = 2,
 		kDialogBgDefault = 3
 	};
-	enum ScrollbarState {
+	enum ScrollbarState : int {
 		kScrollPartNone = 0,
 		kScrollPartUpArrow = 1,
 		kScrollPartDownArrow = 2,
 		kScrollPartHandle = 3,
 		kScrollPartAllVisible = 4
 	};
-	enum TextInversionState { kInversionNone = 0, kInversionSelection = 1, kInversionSelectionFocus = 2 };
+	enum TextInversionState : int {
+		kInversionNone = 0,
+		kInversionSelection = 1,
+		kInversionSelectionFocus = 2
+	};
 
-	// Button hint: restore the background before drawing the look.
-	static const uint32 kWidgetBackgroundNoShadow = 0x20;
+	// Hint bit of drawButton (the widget's restore-background flag): repair the background first.
+	static const uint32 kHintRestoreBackground = 0x20;
 
 	// One row of the renderer-mode table: its label, its "gui_renderer" value and the mode.
 	struct Renderer {
@@ -268,17 +272,17 @@ public:
 
 	// The drawing operations of the widgets (nothing while not ready) ----------------------------------
 	void drawDialogBackground(const Common::Rect &r, DialogBackground type, State state = kDrawEnabled);
-	void drawWidgetBackground(const Common::Rect &r, uint16 hints, WidgetBackground background = kFramePlain,
+	void drawWidgetBackground(const Common::Rect &r, uint32 hints, WidgetBackground background = kFramePlain,
 	                          State state = kDrawEnabled);
 	void drawButton(const Common::Rect &r, const Common::String &str, State state = kDrawEnabled,
-	                uint16 hints = 0);
+	                uint32 hints = 0);
 	void drawSurface(const Common::Rect &r, const Graphics::Surface &surface, State state = kDrawEnabled,
 	                 int alpha = 256, bool themeTrans = false);
 	void drawSlider(const Common::Rect &r, int width, State state = kDrawEnabled);
 	void drawCheckbox(const Common::Rect &r, const Common::String &str, bool checked,
 	                  State state = kDrawEnabled);
 	void drawTab(const Common::Rect &r, int tabHeight, int tabWidth,
-	             const Common::Array<Common::String> &tabs, int active, uint16 hints, int titleVPad,
+	             const Common::Array<Common::String> &tabs, int active, uint32 hints, int titleVPad,
 	             State state = kDrawEnabled);
 	void drawScrollbar(const Common::Rect &r, int sliderY, int sliderHeight, ScrollbarState scrollState,
 	                   State state = kDrawEnabled);
@@ -425,6 +429,8 @@ private:
 	// directory; never a game's): null for none, or for a name that is absolute or climbs with "..".
 	Common::SeekableReadStream *openDataFile(const Common::String &name);
 	void openThemeArchive();
+	// Deletes the draw data, text slots and colours and empties the layout database.
+	void freeThemeData();
 	void freeBitmaps();
 	void pushCursor(bool replace);
 	// The draw item of a draw data; null when the theme lacks it.

@@ -236,7 +236,7 @@ void ThemeEngine::drawDialogBackground(const Common::Rect &r, DialogBackground t
 	}
 }
 
-void ThemeEngine::drawWidgetBackground(const Common::Rect &r, uint16 hints, WidgetBackground background,
+void ThemeEngine::drawWidgetBackground(const Common::Rect &r, uint32 hints, WidgetBackground background,
                                        State state) {
 	(void)hints;
 	(void)state;
@@ -258,7 +258,7 @@ void ThemeEngine::drawWidgetBackground(const Common::Rect &r, uint16 hints, Widg
 	}
 }
 
-void ThemeEngine::drawButton(const Common::Rect &r, const Common::String &str, State state, uint16 hints) {
+void ThemeEngine::drawButton(const Common::Rect &r, const Common::String &str, State state, uint32 hints) {
 	if (!ready())
 		return;
 	DrawData dd = kDDButtonIdle;
@@ -266,7 +266,7 @@ void ThemeEngine::drawButton(const Common::Rect &r, const Common::String &str, S
 		dd = kDDButtonDisabled;
 	else if (state == kDrawHover)
 		dd = kDDButtonHover;
-	queueDD(dd, r, 0, (hints & kWidgetBackgroundNoShadow) != 0);
+	queueDD(dd, r, 0, (hints & kHintRestoreBackground) != 0);
 	const WidgetDrawData *data = getDrawData(dd);
 	if (data)
 		queueDDText(data->_textDataId, data->_textColorId, r, str, false, true, data->_textAlignH,
@@ -317,7 +317,7 @@ void ThemeEngine::drawCheckbox(const Common::Rect &r, const Common::String &str,
 }
 
 void ThemeEngine::drawTab(const Common::Rect &r, int tabHeight, int tabWidth,
-                          const Common::Array<Common::String> &tabs, int active, uint16 hints, int titleVPad,
+                          const Common::Array<Common::String> &tabs, int active, uint32 hints, int titleVPad,
                           State state) {
 	(void)hints;
 	(void)titleVPad;

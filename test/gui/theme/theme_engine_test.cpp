@@ -442,6 +442,20 @@ TEST_F(EngineTest, ImmediateDrawingRepairsBufferedLooksAndPaintsVolatileOnes) {
 	ASSERT_EQ(1u, engine().dirtyRects().size());
 	EXPECT_TRUE(engine().dirtyRects().begin()->contains(Common::Rect(7, 7, 85, 29)));
 
+	// A hover look paints over what is there, repairing it first only when asked.
+	scribble.fillRect(Common::Rect(0, 0, 100, 40), 0xFFFF);
+	engine().drawButton(button, "", ThemeEngine::kDrawHover);
+	EXPECT_EQ(0xFFFF, *(const uint16 *)screen.getBasePtr(30, 15));
+	engine().drawButton(button, "", ThemeEngine::kDrawHover, ThemeEngine::kHintRestoreBackground);
+	EXPECT_EQ(0, *(const uint16 *)screen.getBasePtr(30, 15));
+	EXPECT_EQ(bevel, *(const uint16 *)screen.getBasePtr(9, 9));
+
+	// Only the two font colours draw text.
+	engine().drawText(Common::Rect(0, 50, 50, 60), "x", ThemeEngine::kDrawEnabled, Graphics::kHAlignLeft,
+	                  ThemeEngine::kInversionNone, 0, true, ThemeEngine::kFontStyleDefault,
+	                  (ThemeEngine::FontColor)2);
+	EXPECT_EQ(1u, engine().dirtyRects().size());
+
 	// The erasing caret repairs its rectangle at once.
 	engine().drawCaret(Common::Rect(40, 30, 42, 38), true);
 	EXPECT_EQ(0, *(const uint16 *)screen.getBasePtr(40, 30));
@@ -478,7 +492,7 @@ TEST_F(EngineTest, ThemeFromADirectoryAndFromAZipFile) {
 	EXPECT_EQ("dir", std::string(engine().getThemeId().c_str()));
 	EXPECT_EQ(72, eval().getVar("Globals.Button.Width"));
 
-	// Made by the zip tool; members in a sub-directory of the archive are not theme files.
+	// Made by the zip tool.
 	_tree.file("z/THEMERC", "[TAVRION_QLX0.8:Zipped:extra]\n");
 	_tree.file("z/look.qlx", GUI::kBuiltinThemeXML);
 	ASSERT_EQ(0, system(("cd " + _tree.path("z") + " && zip -q ../zipped.zip THEMERC look.qlx").c_str()));
@@ -499,7 +513,9 @@ TEST_F(EngineTest, BrokenThemeFilesFailWithTheirWarning) {
 	    {"[TAVRION_QLX0.8:]\n", "a.qlx", GUI::kBuiltinThemeXML, "Corrupted 'THEMERC' file in theme"},
 	    {"[OTHER:Name]\n", "a.qlx", GUI::kBuiltinThemeXML, "Corrupted 'THEMERC' file in theme"},
 	    {"[TAVRION_QLX0.8:Name]\n", "a.xml", GUI::kBuiltinThemeXML, "Found no QLX files for theme"},
-	    {"[TAVRION_QLX0.8:Name]\n", "a.qlx", "<?xml version = '1.0'?><render_info><oops/></render_info>",
+	    {"[TAVRION_QLX0.8:Name]\n", "a.qlx",
+	     "<?xml version = '1.0'?><render_info><drawdata id = 'caret'><drawstep func = 'square'/></drawdata>"
+	     "<oops/></render_info>",
 	     "Failed to parse QLX file 'a.qlx'"},
 	};
 	int n = 0;
@@ -510,6 +526,8 @@ TEST_F(EngineTest, BrokenThemeFilesFailWithTheirWarning) {
 		EXPECT_FALSE(start(_tree.path(dir))) << dir;
 		EXPECT_NE(std::string::npos, _err.find(c.warning)) << dir << ": " << _err;
 		EXPECT_NE(std::string::npos, _err.find("Failed to load theme")) << dir;
+		// Nothing half-parsed stays behind for the next theme.
+		EXPECT_EQ(nullptr, engine().getDrawData(GUI::kDDCaret));
 	}
 	// Not a ZIP file at all.
 	_tree.file("fake.zip", "PK not really");
