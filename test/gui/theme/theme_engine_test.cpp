@@ -281,6 +281,17 @@ TEST_F(EngineTest, RendererModes) {
 	EXPECT_EQ(GUI::kTextDataNormal, ThemeEngine::fontStyleToData(ThemeEngine::kFontStyleNormal));
 	EXPECT_EQ(GUI::kTextDataDefault, ThemeEngine::fontStyleToData((ThemeEngine::FontStyle)5));
 
+	// Both 16-bit renderers draw the theme.
+	for (ThemeEngine::GraphicsMode mode :
+	     {ThemeEngine::kRendererStandard16, ThemeEngine::kRendererAntialiased16}) {
+		ThemeEngine e("builtin", mode);
+		ASSERT_TRUE(e.init());
+		EXPECT_EQ(mode, e.getGraphicsMode());
+		EXPECT_NE(nullptr, e.renderer());
+		EXPECT_EQ(320, e.screenSurface().width);
+		EXPECT_EQ(2, e.backBuffer().bytesPerPixel);
+	}
+
 	// Mode 0 is no renderer at all.
 	EXPECT_EXIT(
 	    {
