@@ -64,8 +64,21 @@ void VectorRendererSpec<PixelType>::blendPixelPtr(PixelType *ptr, PixelType colo
 template <typename PixelType>
 void VectorRendererSpec<PixelType>::blendFill(PixelType *first, PixelType *last, PixelType color,
                                               uint8 alpha) {
-	while (first < last)
-		blendPixelPtr(first++, color, alpha);
+	// blendPixelPtr over a run, with the colour's channels and the masks taken out of the loop (large
+	// filled bevels blend whole widget areas).
+	const int32 a = alpha;
+	const int32 rm = _rMask, gm = _gMask, bm = _bMask, am = _aMask;
+	const int32 cr = color & rm, cg = color & gm, cb = color & bm;
+	const int32 alphaBits = am ? ((a >> _format.alphaLoss) << _format.alphaShift) : 0;
+	for (; first < last; ++first) {
+		const int32 d = *first;
+		int32 out = (rm & ((d & rm) + (((cr - (d & rm)) * a) >> 8))) |
+		            (gm & ((d & gm) + (((cg - (d & gm)) * a) >> 8))) |
+		            (bm & ((d & bm) + (((cb - (d & bm)) * a) >> 8)));
+		if (am)
+			out |= am & ((d & am) + alphaBits - (((d & am) * a) >> 8));
+		*first = (PixelType)out;
+	}
 }
 
 // Clipped writers -------------------------------------------------------------------------------------

@@ -1,15 +1,23 @@
-// The theme engine's object and the resources the theme parser hands it: draw data and their steps,
-// text slots with their fonts, text colours, bitmaps and the theme cursor.
+// The theme engine's object, its set-up and theme loading, and the resources the theme parser hands
+// it: draw data and their steps, text slots with their fonts, text colours, bitmaps and the cursor.
 #include "gui/theme/theme-engine.h"
+
+#include <stdlib.h>
+#include <sys/stat.h>
 
 #include "core/system.h"
 #include "core/textconsole.h"
 #include "files/archive.h"
 #include "files/file.h"
+#include "files/fs.h"
+#include "files/fsdirectory.h"
+#include "files/zip-archive.h"
+#include "graphics/cursorman.h"
 #include "graphics/fontman.h"
 #include "graphics/imagedec.h"
 #include "graphics/newfont.h"
 #include "gui/theme/theme-eval.h"
+#include "gui/theme/theme-items.h"
 #include "gui/theme/theme-parser.h"
 
 namespace GUI {
@@ -69,12 +77,37 @@ const TextColorDataInfo kTextColorDefaults[kTextColorMAX] = {
     {kTextColorButtonDisabled, "color_button_disabled"},
 };
 
+const ThemeEngine::Renderer ThemeEngine::_rendererModes[] = {
+    {"Disabled GFX", "none", kRendererDisabled},
+    {"Standard Renderer (16bpp)", "normal_16bpp", kRendererStandard16},
+    {"Antialiased Renderer (16bpp)", "aa_16bpp", kRendererAntialiased16},
+};
+const uint ThemeEngine::_rendererModesSize = ARRAYSIZE(ThemeEngine::_rendererModes);
+const ThemeEngine::GraphicsMode ThemeEngine::_defaultRendererMode = ThemeEngine::kRendererAntialiased16;
+
+const char *const ThemeEngine::kImageLogo = "logo.bmp";
+const char *const ThemeEngine::kImageLogoSmall = "logo_small.bmp";
+const char *const ThemeEngine::kImageSearch = "search.bmp";
+
 namespace {
 
-// The cache file of a font file: its name with the extension replaced by "fcc"; empty (no caching)
-// for a name without a dot.
-Common::String genCacheFilename(const Common::String &filename) {
-	Common::String name = filename;
+const char *const kBuiltinThemeName = "Tavrion Classic Theme (Builtin Version)";
+
+// A name a theme may open: relative, and never climbing out of a directory.
+bool isSafeMemberName(const Common::String &name) {
+	return !name.empty() && name[0] != '/' && !name.contains("..");
+}
+
+} // End of anonymous namespace
+
+Common::String ThemeEngine::genCacheFilename(const Common::String &filename) {
+	// Only the base name: the cache always lands in the program's own cache directory.
+	int slash = (int)filename.size() - 1;
+	while (slash >= 0 && filename[slash] != '/')
+		--slash;
+	Common::String name(filename.c_str() + slash + 1);
+	if (name.empty() || filename.contains(".."))
+		return Common::String();
 	int dot = (int)name.size() - 1;
 	while (dot >= 0 && name[dot] != '.')
 		--dot;
@@ -85,12 +118,22 @@ Common::String genCacheFilename(const Common::String &filename) {
 	return name + "fcc";
 }
 
-} // End of anonymous namespace
+Common::String ThemeEngine::fontCacheDirectory() {
+	const char *home = getenv("HOME");
+	Common::String base = home && *home && strlen(home) < 256 ? home : ".";
+	const Common::String program = base + "/.tavrion";
+	const Common::String dir = program + "/fontcache";
+	mkdir(program.c_str(), 0755);
+	mkdir(dir.c_str(), 0755);
+	return dir;
+}
 
 ThemeEngine::ThemeEngine(const Common::String &id, GraphicsMode mode)
-    : _system(g_system), _parser(nullptr), _evaluator(nullptr), _graphicsMode(mode), _guiFont(nullptr),
-      _themeArchive(nullptr), _useCursor(false), _cursorHotspotX(0), _cursorHotspotY(0), _cursorScale(1),
-      _cursorPixels(nullptr), _cursorWidth(0), _cursorHeight(0), _cursorColorCount(0) {
+    : _system(g_system), _renderer(nullptr), _parser(nullptr), _evaluator(nullptr), _buffering(false),
+      _bytesPerPixel(0), _graphicsMode(mode), _guiFont(nullptr), _initialised(false), _themeLoaded(false),
+      _enabled(false), _themeArchive(nullptr), _useCursor(false), _cursorHotspotX(0), _cursorHotspotY(0),
+      _cursorScale(1), _cursorPixels(nullptr), _cursorWidth(0), _cursorHeight(0), _cursorColorCount(0),
+      _dataDirs(nullptr) {
 	_parser = new ThemeParser(this);
 	_evaluator = new ThemeEval();
 	for (int i = 0; i < kDrawDataMAX; ++i)
@@ -101,6 +144,7 @@ ThemeEngine::ThemeEngine(const Common::String &id, GraphicsMode mode)
 		_textColors[i] = nullptr;
 	for (uint i = 0; i < sizeof(_cursorPalette); ++i)
 		_cursorPalette[i] = 0;
+	// Read again by init; known now so that a parser used on its own decodes bitmaps right.
 	if (_system)
 		_overlayFormat = _system->getOverlayFormat();
 
@@ -109,7 +153,23 @@ ThemeEngine::ThemeEngine(const Common::String &id, GraphicsMode mode)
 }
 
 ThemeEngine::~ThemeEngine() {
+	clearQueue(_bufferQueue);
+	clearQueue(_screenQueue);
+	delete _renderer;
+	_screen.free();
+	_backBuffer.free();
 	unloadTheme();
+	// Also what was parsed without a load (a tool's parser, a failed load).
+	freeThemeData();
+	freeBitmaps();
+	delete _parser;
+	delete _evaluator;
+	delete[] _cursorPixels;
+	delete _themeArchive;
+	delete _dataDirs;
+}
+
+void ThemeEngine::freeBitmaps() {
 	for (ImagesMap::iterator i = _bitmaps.begin(); i != _bitmaps.end(); ++i) {
 		if (i->_value) {
 			i->_value->free();
@@ -117,13 +177,141 @@ ThemeEngine::~ThemeEngine() {
 		}
 	}
 	_bitmaps.clear();
-	delete _parser;
-	delete _evaluator;
-	delete[] _cursorPixels;
-	delete _themeArchive;
+}
+
+bool ThemeEngine::init() {
+	_initialised = false;
+	setGraphicsMode(_graphicsMode);
+	_overlayFormat = _system->getOverlayFormat();
+	_initialised = _screen.pixels && _backBuffer.pixels;
+
+	Graphics::FontManager &fonts = Graphics::FontManager::instance();
+	if (_screen.width < 400 || _screen.height < 300)
+		_guiFont = fonts.getFontByUsage(Graphics::FontManager::kFontUsageGUI);
+	else
+		_guiFont = fonts.getFontByUsage(Graphics::FontManager::kFontUsageBigGUI);
+
+	if (!_themeArchive && !_themeFile.empty())
+		openThemeArchive();
+
+	loadTheme(_themeFile.empty() ? _themeId : _themeFile);
+	return ready();
+}
+
+void ThemeEngine::openThemeArchive() {
+	Common::FSNode node(_themeFile);
+	if (node.getName().hasSuffix(".zip") && !node.isDirectory()) {
+		_themeArchive = Common::makeZipArchive(node);
+		if (!_themeArchive)
+			warning("Failed to open Zip archive '%s'.", node.getPath().c_str());
+	} else if (node.isDirectory()) {
+		_themeArchive = new Common::FSDirectory(node, 1, false);
+	}
+}
+
+void ThemeEngine::setGraphicsMode(GraphicsMode mode) {
+	if (mode != kRendererStandard16 && mode != kRendererAntialiased16)
+		error("Invalid graphics mode");
+
+	_bytesPerPixel = 2;
+	const uint16 width = (uint16)MAX<int>(_system->getOverlayWidth(), 0);
+	const uint16 height = (uint16)MAX<int>(_system->getOverlayHeight(), 0);
+
+	_backBuffer.free();
+	_backBuffer.create(width, height, (uint8)_bytesPerPixel);
+	_screen.free();
+	_screen.create(width, height, (uint8)_bytesPerPixel);
+
+	delete _renderer;
+	_renderer = Graphics::createRenderer(mode);
+	if (_renderer)
+		_renderer->setSurface(&_screen);
+}
+
+bool ThemeEngine::loadTheme(const Common::String &themeId) {
+	unloadTheme();
+
+	if (themeId == "builtin")
+		_themeLoaded = loadDefaultXML();
+	else
+		_themeLoaded = loadThemeXML(themeId);
+
+	if (!_themeLoaded) {
+		// What the parser made before it failed would pass for the next theme's.
+		freeThemeData();
+		warning("Failed to load theme '%s'", themeId.c_str());
+		return false;
+	}
+
+	for (int i = 0; i < kDrawDataMAX; ++i) {
+		if (_drawData[i])
+			_drawData[i]->calcBackgroundOffset();
+		else
+			warning("Missing data asset: '%s'", kDrawDataDefaults[i].name);
+	}
+	return true;
+}
+
+bool ThemeEngine::loadDefaultXML() {
+	if (!_parser->loadBuffer((const byte *)kBuiltinThemeXML, (uint32)strlen(kBuiltinThemeXML)))
+		return false;
+
+	_themeName = kBuiltinThemeName;
+	_themeId = "builtin";
+	_themeFile.clear();
+
+	const bool result = _parser->parse();
+	_parser->close();
+	return result;
+}
+
+bool ThemeEngine::loadThemeXML(const Common::String &themeName) {
+	_themeName.clear();
+
+	Common::SeekableReadStream *rc =
+	    _themeArchive ? _themeArchive->createReadStreamForMember("THEMERC") : nullptr;
+	if (!rc) {
+		warning("Theme '%s' contains no 'THEMERC' file.", themeName.c_str());
+		return false;
+	}
+	const Common::String header = rc->readLine();
+	delete rc;
+	if (!themeConfigParseHeader(header, _themeName) || _themeName.empty()) {
+		warning("Corrupted 'THEMERC' file in theme '%s'", themeName.c_str());
+		return false;
+	}
+
+	Common::ArchiveMemberList members;
+	if (_themeArchive->listMatchingMembers(members, "*.qlx") == 0 || members.empty()) {
+		warning("Found no QLX files for theme '%s'.", themeName.c_str());
+		return false;
+	}
+
+	for (Common::ArchiveMemberList::iterator i = members.begin(); i != members.end(); ++i) {
+		Common::SeekableReadStream *stream = (*i)->createReadStream();
+		if (!stream || !_parser->loadStream(stream)) {
+			warning("Failed to load QLX file '%s'", (*i)->getDisplayName().c_str());
+			_parser->close();
+			return false;
+		}
+		if (!_parser->parse()) {
+			warning("Failed to parse QLX file '%s'", (*i)->getDisplayName().c_str());
+			_parser->close();
+			return false;
+		}
+		_parser->close();
+	}
+	return true;
 }
 
 void ThemeEngine::unloadTheme() {
+	if (!_themeLoaded)
+		return;
+	freeThemeData();
+	_themeLoaded = false;
+}
+
+void ThemeEngine::freeThemeData() {
 	for (int i = 0; i < kDrawDataMAX; ++i) {
 		delete _drawData[i];
 		_drawData[i] = nullptr;
@@ -137,6 +325,73 @@ void ThemeEngine::unloadTheme() {
 		_textColors[i] = nullptr;
 	}
 	_evaluator->reset();
+}
+
+void ThemeEngine::pushCursor(bool replace) {
+	Graphics::CursorManager &cursors = Graphics::CursorManager::instance();
+	const Graphics::PixelFormat clut8 = Graphics::PixelFormat::createFormatCLUT8();
+	if (replace) {
+		cursors.replaceCursorPalette(_cursorPalette, 0, _cursorColorCount);
+		cursors.replaceCursor(_cursorPixels, _cursorWidth, _cursorHeight, _cursorHotspotX, _cursorHotspotY,
+		                      255, _cursorScale, &clut8);
+	} else {
+		cursors.pushCursorPalette(_cursorPalette, 0, _cursorColorCount);
+		cursors.pushCursor(_cursorPixels, _cursorWidth, _cursorHeight, _cursorHotspotX, _cursorHotspotY, 255,
+		                   _cursorScale, &clut8);
+	}
+}
+
+void ThemeEngine::enable() {
+	if (_enabled)
+		return;
+	if (_useCursor) {
+		pushCursor(false);
+		Graphics::CursorManager::instance().showMouse(true);
+	}
+	_system->showOverlay();
+	clearAll();
+	_enabled = true;
+}
+
+void ThemeEngine::disable() {
+	if (!_enabled)
+		return;
+	_system->hideOverlay();
+	if (_useCursor) {
+		Graphics::CursorManager::instance().popCursorPalette();
+		Graphics::CursorManager::instance().popCursor();
+	}
+	_enabled = false;
+}
+
+void ThemeEngine::refresh() {
+	const Graphics::PixelFormat format = _system->getOverlayFormat();
+	if (!(format == _overlayFormat))
+		freeBitmaps();
+
+	init();
+
+	if (_enabled) {
+		_system->showOverlay();
+		if (_useCursor)
+			pushCursor(true);
+	}
+}
+
+ThemeEngine::GraphicsMode ThemeEngine::findMode(const Common::String &cfg) {
+	for (uint i = 0; i < _rendererModesSize; ++i) {
+		if (cfg.equalsIgnoreCase(_rendererModes[i].cfg))
+			return _rendererModes[i].mode;
+	}
+	return kRendererDisabled;
+}
+
+const char *ThemeEngine::findModeConfigName(GraphicsMode mode) {
+	for (uint i = 0; i < _rendererModesSize; ++i) {
+		if (_rendererModes[i].mode == mode)
+			return _rendererModes[i].cfg;
+	}
+	return findModeConfigName(kRendererDisabled);
 }
 
 DrawData ThemeEngine::parseDrawDataId(const Common::String &name) {
@@ -224,16 +479,37 @@ bool ThemeEngine::addFont(TextData textId, const Common::String &file, Common::S
 	return true;
 }
 
-namespace {
-
-// A font in the cache layout from the theme archive's member; null when there is none.
-Graphics::NewFont *loadFontFromArchive(Common::Archive *archive, const Common::String &member) {
-	if (!archive || !archive->hasFile(member))
+Common::SeekableReadStream *ThemeEngine::openDataFile(const Common::String &name) {
+	if (!isSafeMemberName(name))
 		return nullptr;
-	Common::SeekableReadStream *stream = archive->createReadStreamForMember(member);
+	if (!_dataDirs) {
+		// What the search manager holds before any game adds its directories.
+		_dataDirs = new Common::SearchSet();
+		if (_system)
+			_system->addSysArchivesToSearchSet(*_dataDirs, -1);
+		_dataDirs->addDirectory(".", ".", -2, 1, false);
+	}
+	return _dataDirs->createReadStreamForMember(name);
+}
+
+const Graphics::Font *ThemeEngine::loadFontFromArchive(const Common::String &member) {
+	if (!_themeArchive || !isSafeMemberName(member) || !_themeArchive->hasFile(member))
+		return nullptr;
+	Common::SeekableReadStream *stream = _themeArchive->createReadStreamForMember(member);
 	if (!stream)
 		return nullptr;
 	Graphics::NewFont *font = Graphics::NewFont::loadFromCache(*stream);
+	delete stream;
+	return font;
+}
+
+namespace {
+
+Graphics::NewFont *readFont(Common::SeekableReadStream *stream, bool cache) {
+	if (!stream)
+		return nullptr;
+	Graphics::NewFont *font =
+	    cache ? Graphics::NewFont::loadFromCache(*stream) : Graphics::NewFont::loadFont(*stream);
 	delete stream;
 	return font;
 }
@@ -242,27 +518,32 @@ Graphics::NewFont *loadFontFromArchive(Common::Archive *archive, const Common::S
 
 const Graphics::Font *ThemeEngine::loadFont(const Common::String &filename) {
 	const Common::String cacheName = genCacheFilename(filename);
-	Graphics::NewFont *font = nullptr;
+	const Common::String cachePath =
+	    cacheName.empty() ? Common::String() : fontCacheDirectory() + "/" + cacheName;
+	const Graphics::Font *font = nullptr;
 
 	if (!cacheName.empty()) {
-		Common::File cache;
-		if (cache.open(cacheName))
-			font = Graphics::NewFont::loadFromCache(cache);
+		Common::FSNode cached(cachePath);
+		if (cached.exists() && !cached.isDirectory())
+			font = readFont(cached.createReadStream(), true);
 		if (!font)
-			font = loadFontFromArchive(_themeArchive, cacheName);
+			font = readFont(openDataFile(cacheName), true);
+		if (!font)
+			font = loadFontFromArchive(cacheName);
 		if (font)
 			return font;
 	}
 
-	Common::File bdf;
-	if (bdf.open(filename))
-		font = Graphics::NewFont::loadFont(bdf);
-	if (!font)
-		font = loadFontFromArchive(_themeArchive, filename);
-
-	if (font && !cacheName.empty() && !Graphics::NewFont::cacheFontData(*font, cacheName))
-		warning("Couldn't create cache file for font '%s'", filename.c_str());
-	return font;
+	Graphics::NewFont *bdf = readFont(openDataFile(filename), false);
+	if (!bdf && _themeArchive && isSafeMemberName(filename))
+		bdf = readFont(_themeArchive->createReadStreamForMember(filename), false);
+	if (bdf) {
+		if (!cacheName.empty() && !Graphics::NewFont::cacheFontData(*bdf, cachePath))
+			warning("Couldn't create cache file for font '%s'", filename.c_str());
+		return bdf;
+	}
+	// As the font cache layout, for a theme that ships its fonts cached under the BDF name.
+	return loadFontFromArchive(filename);
 }
 
 bool ThemeEngine::addBitmap(const Common::String &filename) {
@@ -270,8 +551,13 @@ bool ThemeEngine::addBitmap(const Common::String &filename) {
 	if (known != _bitmaps.end() && known->_value)
 		return true;
 
-	Graphics::Surface *surface = Graphics::ImageDecoder::loadFile(filename, _overlayFormat);
-	if (!surface && _themeArchive) {
+	Graphics::Surface *surface = nullptr;
+	Common::SeekableReadStream *data = openDataFile(filename);
+	if (data) {
+		surface = Graphics::ImageDecoder::loadFile(*data, _overlayFormat);
+		delete data;
+	}
+	if (!surface && _themeArchive && isSafeMemberName(filename)) {
 		Common::SeekableReadStream *stream = _themeArchive->createReadStreamForMember(filename);
 		if (stream) {
 			surface = Graphics::ImageDecoder::loadFile(*stream, _overlayFormat);

@@ -1,10 +1,12 @@
 // The theme engine: the GUI's look and layout, loaded from the built-in theme or from a theme directory
 // or ZIP file. It keeps the resources the theme parser hands it (draw data with their steps, text
-// slots, text colours, bitmaps, the cursor) and owns the parser and the layout database; it also
-// recognises theme files by their "THEMERC" version header and lists the usable themes.
+// slots, text colours, bitmaps, the cursor), owns the parser and the layout database, composes the
+// widgets' drawing in two overlay-sized surfaces and copies the changed rectangles to the overlay; it
+// also recognises theme files by their "THEMERC" version header and lists the usable themes.
 #ifndef GUI_THEME_THEME_ENGINE_H
 #define GUI_THEME_THEME_ENGINE_H
 
+#include "core/array.h"
 #include "core/hashmap.h"
 #include "core/list.h"
 #include "core/str.h"
@@ -18,6 +20,8 @@ class OSystem;
 namespace Common {
 class Archive;
 class FSNode;
+class SearchSet;
+class SeekableReadStream;
 } // End of namespace Common
 
 namespace GUI {
@@ -27,6 +31,10 @@ extern const char *const kThemeVersionTag;
 
 class ThemeEval;
 class ThemeParser;
+class ThemeItem;
+
+// The built-in theme: one document of the look and two of the layouts (small and other screens).
+extern const char *const kBuiltinThemeXML;
 
 // The looks of the widgets, by their place in kDrawDataDefaults.
 enum DrawData : int {
@@ -127,6 +135,10 @@ struct WidgetDrawData {
 	WidgetDrawData()
 	    : _textDataId(kTextDataNone), _textColorId(kTextColorMAX), _textAlignH(Graphics::kHAlignNone),
 	      _textAlignV(ThemeRenderEnums::kVAlignInvalid), _backgroundOffset(0), _buffered(false) {}
+
+	// Sets _backgroundOffset: the largest shadow of a step with an automatic size and the largest bevel
+	// of a beveled square (0 for none).
+	void calcBackgroundOffset();
 };
 
 // The font of a text slot (owned by the font manager).
@@ -143,7 +155,55 @@ struct TextColorData {
 // (ThemeEngine::kShadingDim, ...).
 class ThemeEngine : public ThemeRenderEnums {
 public:
-	enum GraphicsMode { kRendererDisabled = 0, kRendererStandard16 = 1, kRendererAntialiased16 = 2 };
+	enum GraphicsMode : int { kRendererDisabled = 0, kRendererStandard16 = 1, kRendererAntialiased16 = 2 };
+
+	// The drawing vocabulary of the widgets.
+	enum State : int { kDrawDisabled = 0, kDrawEnabled = 1, kDrawHover = 2 };
+	enum FontStyle : int { kFontStyleDefault = 0, kFontStyleNormal = 1 };
+	enum FontColor : int { kFontColorNormal = 0, kFontColorAlternative = 1 };
+	enum WidgetBackground : int {
+		kFramePlain = 1,
+		kFrameBorder = 2,
+		kFrameSmall = 3,
+		kFrameTextEdit = 4,
+		kFrameSlider = 5
+	};
+	enum DialogBackground : int {
+		kDialogBgMainMenu = 0,
+		kDialogBgSpecial = 1,
+		kDialogBgPlain = 2,
+		kDialogBgDefault = 3
+	};
+	enum ScrollbarState : int {
+		kScrollPartNone = 0,
+		kScrollPartUpArrow = 1,
+		kScrollPartDownArrow = 2,
+		kScrollPartHandle = 3,
+		kScrollPartAllVisible = 4
+	};
+	enum TextInversionState : int {
+		kInversionNone = 0,
+		kInversionSelection = 1,
+		kInversionSelectionFocus = 2
+	};
+
+	// Hint bit of drawButton (the widget's restore-background flag): repair the background first.
+	static const uint32 kHintRestoreBackground = 0x20;
+
+	// One row of the renderer-mode table: its label, its "gui_renderer" value and the mode.
+	struct Renderer {
+		const char *name;
+		const char *cfg;
+		GraphicsMode mode;
+	};
+	static const Renderer _rendererModes[];
+	static const uint _rendererModesSize;
+	static const GraphicsMode _defaultRendererMode;
+
+	// The bitmaps dialogs ask for by name.
+	static const char *const kImageLogo;
+	static const char *const kImageLogoSmall;
+	static const char *const kImageSearch;
 
 	// Nothing is loaded or drawn yet: the theme file and id are resolved from the id or path (the
 	// built-in theme for "default", "builtin" and ids that name no usable theme).
@@ -153,14 +213,122 @@ public:
 	ThemeEngine(const ThemeEngine &) = delete;
 	ThemeEngine &operator=(const ThemeEngine &) = delete;
 
+	// Sets up the surfaces, the renderer and the GUI font, opens the theme archive and loads the theme;
+	// returns ready().
+	bool init();
+	// The surfaces exist and a theme is loaded: drawing and metrics work only then.
+	bool ready() const { return _initialised && _themeLoaded; }
+
+	// Loads "builtin" or the theme file of that path, after unloading the old theme; false (after a
+	// warning) when it fails. Draw data the theme lacks are reported but do not make it fail.
+	bool loadTheme(const Common::String &themeId);
+	// Parses the built-in theme.
+	bool loadDefaultXML();
+	// Parses the THEMERC and every ".qlx" member of the open archive; false after a warning naming the
+	// theme when anything is missing or does not parse.
+	bool loadThemeXML(const Common::String &themeName);
+	// Deletes the draw data, text slots and colours and empties the layout database when a theme is
+	// loaded; bitmaps, the cursor and the archive stay.
+	void unloadTheme();
+
+	// Shows the overlay with the theme cursor; idempotent.
+	void enable();
+	// Hides the overlay and takes the theme cursor back; idempotent.
+	void disable();
+	// Rebuilds after the overlay changed (size or format): new surfaces, the theme parsed again.
+	void refresh();
+	// New surfaces at the overlay's size and a new renderer; a mode other than 1 or 2 is fatal.
+	void setGraphicsMode(GraphicsMode mode);
+
 	ThemeEval *getEvaluator() { return _evaluator; }
 	ThemeParser *getParser() { return _parser; }
+	Graphics::VectorRenderer *renderer() { return _renderer; }
 	const Common::String &getThemeId() const { return _themeId; }
+	const Common::String &getThemeName() const { return _themeName; }
 	GraphicsMode getGraphicsMode() const { return _graphicsMode; }
+	bool supportsImages() const { return true; }
 
-	// Deletes the draw data, text slots and colours and empties the layout database; bitmaps and the
-	// cursor stay.
-	void unloadTheme();
+	// The draw queue and the screen update -------------------------------------------------------------
+	// Starts a dialog layer: buffering from now on when asked, the screen shaded, the screen becoming
+	// the layer's background.
+	void openDialog(bool enableBuffering, ShadingStyle shading = kShadingNone);
+	void finishBuffering() { _buffering = false; }
+	// Draws both queues, then copies the dirty rectangles to the overlay.
+	void updateScreen();
+	// Records a rectangle (clipped to the screen) to be copied; rectangles inside others are dropped.
+	void addDirtyRect(Common::Rect r);
+	// Copies the rectangle of the back buffer onto the renderer's surface; nothing marked dirty.
+	void restoreBackground(Common::Rect r);
+	// Reads the cleared overlay (the game picture) into the screen surface.
+	void clearAll();
+
+	// Internal steps of the drawing operations, open for the draw items.
+	void queueDD(DrawData type, const Common::Rect &r, uint32 dynamic = 0, bool restore = false);
+	void queueDDText(TextData type, TextColor color, const Common::Rect &r, const Common::String &text,
+	                 bool restoreBg, bool elipsis, Graphics::TextAlign alignH = Graphics::kHAlignLeft,
+	                 TextAlignVertical alignV = kVAlignTop, int deltax = 0);
+	void queueBitmap(const Graphics::Surface *bitmap, const Common::Rect &r, bool alpha);
+	void renderDirtyScreen();
+
+	// The drawing operations of the widgets (nothing while not ready) ----------------------------------
+	void drawDialogBackground(const Common::Rect &r, DialogBackground type, State state = kDrawEnabled);
+	void drawWidgetBackground(const Common::Rect &r, uint32 hints, WidgetBackground background = kFramePlain,
+	                          State state = kDrawEnabled);
+	void drawButton(const Common::Rect &r, const Common::String &str, State state = kDrawEnabled,
+	                uint32 hints = 0);
+	void drawSurface(const Common::Rect &r, const Graphics::Surface &surface, State state = kDrawEnabled,
+	                 int alpha = 256, bool themeTrans = false);
+	void drawSlider(const Common::Rect &r, int width, State state = kDrawEnabled);
+	void drawCheckbox(const Common::Rect &r, const Common::String &str, bool checked,
+	                  State state = kDrawEnabled);
+	void drawTab(const Common::Rect &r, int tabHeight, int tabWidth,
+	             const Common::Array<Common::String> &tabs, int active, uint32 hints, int titleVPad,
+	             State state = kDrawEnabled);
+	void drawScrollbar(const Common::Rect &r, int sliderY, int sliderHeight, ScrollbarState scrollState,
+	                   State state = kDrawEnabled);
+	void drawPopUpWidget(const Common::Rect &r, const Common::String &sel, int deltax,
+	                     State state = kDrawEnabled, Graphics::TextAlign align = Graphics::kHAlignLeft);
+	void drawCaret(const Common::Rect &r, bool erase, State state = kDrawEnabled);
+	void drawLineSeparator(const Common::Rect &r, State state = kDrawEnabled);
+	void drawText(const Common::Rect &r, const Common::String &str, State state = kDrawEnabled,
+	              Graphics::TextAlign align = Graphics::kHAlignCentre,
+	              TextInversionState inverted = kInversionNone, int deltax = 0, bool useEllipsis = true,
+	              FontStyle font = kFontStyleDefault, FontColor color = kFontColorNormal);
+	// Drawn into the screen at once (the console's characters).
+	void drawChar(const Common::Rect &r, byte ch, const Graphics::Font *font, State state = kDrawEnabled,
+	              FontColor color = kFontColorNormal);
+	// A diagnostic: the name and the outline of the rectangle in white, straight into the screen.
+	void debugWidgetPosition(const char *name, const Common::Rect &r);
+
+	// Font metrics (0 while not ready).
+	int getFontHeight(FontStyle font = kFontStyleDefault) const;
+	int getStringWidth(const Common::String &str, FontStyle font = kFontStyleDefault) const;
+	int getCharWidth(byte c, FontStyle font = kFontStyleDefault) const;
+	// The style's font; the theme must be loaded.
+	const Graphics::Font *getFont(FontStyle font = kFontStyleDefault) const;
+	// The text slot of a font style.
+	static TextData fontStyleToData(FontStyle font) {
+		return font == kFontStyleNormal ? kTextDataNormal : kTextDataDefault;
+	}
+
+	// The renderer mode of a "gui_renderer" value (ignoring case); kRendererDisabled for none.
+	static GraphicsMode findMode(const Common::String &cfg);
+	// The "gui_renderer" value of a mode; "none" for a mode not in the table.
+	static const char *findModeConfigName(GraphicsMode mode);
+
+	// The composed picture and the clean background of the open dialogs (for tests and the console).
+	const Graphics::Surface &screenSurface() const { return _screen; }
+	const Graphics::Surface &backBuffer() const { return _backBuffer; }
+	const Common::List<Common::Rect> &dirtyRects() const { return _dirtyRects; }
+	bool isBuffering() const { return _buffering; }
+	bool isEnabled() const { return _enabled; }
+	// One waiting draw item: its draw data (kDDNone for texts and bitmaps) and its area.
+	struct QueuedItem {
+		int drawData;
+		Common::Rect area;
+	};
+	// The items of the back-buffer queue or of the screen queue, in order.
+	void listQueue(bool bufferQueue, Common::Array<QueuedItem> &out) const;
 
 	// Resources handed over by the theme parser ---------------------------------------------------------
 	// A new, empty draw data in the slot of that name (the old one dropped); false for a name the
@@ -243,17 +411,40 @@ public:
 	// The most colours a theme cursor may have: 255 is its transparent index.
 	static const int kMaxCursorColors = 255;
 
+	// Where the font caches of themes are written: a directory of the program's own ("fontcache" in
+	// ".tavrion" below HOME, else below the working directory), made when missing.
+	static Common::String fontCacheDirectory();
+	// The cache file of a font file: its base name with the extension replaced by "fcc"; empty (no
+	// caching) for a name without a dot, holding "..", or ending in "/".
+	static Common::String genCacheFilename(const Common::String &filename);
+
 private:
 	typedef Common::HashMap<Common::String, Graphics::Surface *> ImagesMap;
 
-	// The font of a file, from its cache file or the file itself, through the search set or the theme
-	// archive. The loading of font files comes with the rest of theme loading; until then no file font
-	// is found.
+	// The font of a file, from its cache file or the file itself, through the data directories or the
+	// theme archive; written to the font cache when it came from the file.
 	const Graphics::Font *loadFont(const Common::String &filename);
+	const Graphics::Font *loadFontFromArchive(const Common::String &member);
+	// A file a theme names, from the data directories (the backend's data directories and the working
+	// directory; never a game's): null for none, or for a name that is absolute or climbs with "..".
+	Common::SeekableReadStream *openDataFile(const Common::String &name);
+	void openThemeArchive();
+	// Deletes the draw data, text slots and colours and empties the layout database.
+	void freeThemeData();
+	void freeBitmaps();
+	void pushCursor(bool replace);
+	// The draw item of a draw data; null when the theme lacks it.
+	ThemeItem *makeDrawDataItem(DrawData type, const Common::Rect &r, uint32 dynamic);
+	void clearQueue(Common::List<ThemeItem *> &queue);
 
 	OSystem *_system; // not owned
+	Graphics::VectorRenderer *_renderer;
 	ThemeParser *_parser;
 	ThemeEval *_evaluator;
+	Graphics::Surface _screen;     // the picture being composed
+	Graphics::Surface _backBuffer; // the clean background of the open dialogs
+	bool _buffering;
+	int _bytesPerPixel;
 	GraphicsMode _graphicsMode;
 	const Graphics::Font *_guiFont; // what the font file "default" stands for
 
@@ -264,6 +455,13 @@ private:
 
 	Graphics::PixelFormat _overlayFormat;
 
+	Common::List<Common::Rect> _dirtyRects;
+	Common::List<ThemeItem *> _bufferQueue; // owned items drawn into the back buffer
+	Common::List<ThemeItem *> _screenQueue; // owned items drawn into the screen
+
+	bool _initialised, _themeLoaded, _enabled;
+
+	Common::String _themeName;
 	Common::String _themeId;
 	Common::String _themeFile;
 	Common::Archive *_themeArchive; // owned; null for the built-in theme
@@ -274,6 +472,8 @@ private:
 	uint _cursorWidth, _cursorHeight;
 	byte _cursorPalette[kMaxCursorColors * 4];
 	uint8 _cursorColorCount;
+
+	Common::SearchSet *_dataDirs; // owned; made on first use
 };
 
 } // End of namespace GUI

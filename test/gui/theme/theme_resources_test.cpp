@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <string>
 #include <vector>
 
@@ -60,11 +62,19 @@ std::string bmp(int w, int h, const std::vector<Rgb> &pixels) {
 
 class ResourcesTest : public ThemeTest::ThemeFixture {
 protected:
+	// Theme files come from the data directories, the working directory among them.
 	void SetUp() override {
 		_system.setFilesystemFactory(&_factory);
 		ThemeFixture::SetUp();
-		Common::SearchManager::instance().addDirectory("theme", _tree.root().c_str(), 0, 1, false);
+		_oldDir = std::filesystem::current_path();
+		std::filesystem::current_path(_tree.root());
 	}
+	void TearDown() override {
+		std::filesystem::current_path(_oldDir);
+		ThemeFixture::TearDown();
+	}
+
+	std::filesystem::path _oldDir;
 
 	POSIXFilesystemFactory _factory;
 	FsTestSupport::TempTree _tree;
@@ -114,6 +124,11 @@ TEST_F(ResourcesTest, DrawDataTable) {
 	EXPECT_EQ(0u, engine().getDrawData(GUI::kDDPopUpHover)->_steps.size());
 	EXPECT_EQ(GUI::kTextDataNone, engine().getTextData(GUI::kDDPopUpHover));
 
+	// No theme was loaded, so there is nothing to unload.
+	engine().unloadTheme();
+	EXPECT_NE(nullptr, engine().getDrawData(GUI::kDDPopUpHover));
+	// Loading drops them.
+	EXPECT_TRUE(engine().loadTheme("builtin"));
 	engine().unloadTheme();
 	EXPECT_EQ(nullptr, engine().getDrawData(GUI::kDDPopUpHover));
 	EXPECT_EQ(nullptr, engine().getTextColorData(GUI::kTextColorButtonDisabled));
