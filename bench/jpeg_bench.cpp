@@ -50,10 +50,15 @@ struct Fixture {
 	}
 };
 
-Fixture &fixture(int w, int h) {
+// The two pictures, each made once: 640x480 and 2000x2000.
+Fixture &smallPicture() {
 	static Fixture small(640, 480);
+	return small;
+}
+
+Fixture &largePicture() {
 	static Fixture large(2000, 2000);
-	return w == 640 ? small : large;
+	return large;
 }
 
 // True when the decoder holds three planes of the picture's size.
@@ -104,21 +109,21 @@ void decodeDjpeg(benchmark::State &state, Fixture &f, const char *options) {
 }
 
 void BM_JpegDecode640x480_Ours(benchmark::State &state) {
-	decodeOurs(state, fixture(640, 480));
+	decodeOurs(state, smallPicture());
 }
 
 void BM_JpegDecode640x480_Ref(benchmark::State &state) {
 	// Float IDCT and repeated chroma, as our decoder did; the tool still converts to RGB on top.
-	decodeDjpeg(state, fixture(640, 480), "-dct float -nosmooth");
+	decodeDjpeg(state, smallPicture(), "-dct float -nosmooth");
 }
 
 void BM_JpegDecode2000x2000_Ours(benchmark::State &state) {
-	decodeOurs(state, fixture(2000, 2000));
+	decodeOurs(state, largePicture());
 }
 
 void BM_JpegDecode2000x2000_Ref(benchmark::State &state) {
 	// The tool's own integer transform with its default (smooth) upsampling and the RGB conversion.
-	decodeDjpeg(state, fixture(2000, 2000), "-dct int");
+	decodeDjpeg(state, largePicture(), "-dct int");
 }
 
 } // namespace
