@@ -14,7 +14,7 @@ class PCSpeaker : public AudioStream {
 public:
 	enum WaveForm { kWaveFormSquare = 0, kWaveFormSine, kWaveFormSaw, kWaveFormTriangle };
 
-	explicit PCSpeaker(int rate = 44100);
+	explicit PCSpeaker(int rate);
 	~PCSpeaker() override {}
 
 	// Starts a tone at once, replacing the current one; length in milliseconds, -1 plays until stop.
