@@ -1,6 +1,7 @@
-// A full update of a 320x200 game screen through the SDL backend (dummy video driver): the copy into
-// the game screen, the 8-to-16-bit conversion through the palette, the scaler and the stretch to 240
-// lines, in frames per second, against a memcpy of the bytes the display shows.
+// Updates of a 320x200 game screen through the SDL backend (dummy video driver): the copy into the game
+// screen, the 8-to-16-bit conversion through the palette, the scaler and the stretch to 240 lines, in
+// frames per second, against a memcpy of the bytes the display shows. The mode "1x" with aspect-ratio
+// correction is the handheld's (its backend runs the same pass): a full screen and one small rectangle.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -85,9 +86,31 @@ void BM_ScreenUpdate1xAspect_Ref(benchmark::State &state) {
 	runPictureCopy(state, 320, 240);
 }
 
+// One square block (32x32 or 64x64) copied and shown in mode "1x" with aspect-ratio correction; the
+// reference copies the pixels it covers on the display (the side x 6/5 lines).
+void BM_ScreenUpdate1xAspectBlock_Ours(benchmark::State &state) {
+	const int side = (int)state.range(0);
+	Backend &b = backend();
+	b.setMode(0, true);
+	b.sys->copyRectToScreen(b.picture.data(), 320, 0, 0, 320, 200);
+	b.sys->updateScreen();
+	for (auto _ : state) {
+		b.sys->copyRectToScreen(b.picture.data(), 320, 64, 50, side, side);
+		b.sys->updateScreen();
+		benchmark::ClobberMemory();
+	}
+	setFrameRate(state);
+}
+void BM_ScreenUpdate1xAspectBlock_Ref(benchmark::State &state) {
+	const int side = (int)state.range(0);
+	runPictureCopy(state, side, side * 6 / 5);
+}
+
 } // namespace
 
 BENCHMARK(BM_ScreenUpdate2xAspect_Ours);
 BENCHMARK(BM_ScreenUpdate2xAspect_Ref);
 BENCHMARK(BM_ScreenUpdate1xAspect_Ours);
 BENCHMARK(BM_ScreenUpdate1xAspect_Ref);
+BENCHMARK(BM_ScreenUpdate1xAspectBlock_Ours)->Arg(32)->Arg(64);
+BENCHMARK(BM_ScreenUpdate1xAspectBlock_Ref)->Arg(32)->Arg(64);

@@ -35,6 +35,12 @@ inline uint32 READ_LE_UINT32(const void *ptr) {
 	return (uint32)b[0] | ((uint32)b[1] << 8) | ((uint32)b[2] << 16) | ((uint32)b[3] << 24);
 }
 
+// The 64-bit value stored at ptr.
+inline uint64 READ_LE_UINT64(const void *ptr) {
+	const byte *b = (const byte *)ptr;
+	return ((uint64)READ_LE_UINT32(b + 4) << 32) | READ_LE_UINT32(b);
+}
+
 // The signed 16-bit value stored at ptr in two's complement.
 inline int16 READ_LE_INT16(const void *ptr) {
 	return (int16)READ_LE_UINT16(ptr);
@@ -87,6 +93,12 @@ inline uint32 READ_BE_UINT24(const void *ptr) {
 inline uint32 READ_BE_UINT32(const void *ptr) {
 	const byte *b = (const byte *)ptr;
 	return ((uint32)b[0] << 24) | ((uint32)b[1] << 16) | ((uint32)b[2] << 8) | (uint32)b[3];
+}
+
+// The 64-bit value stored at ptr.
+inline uint64 READ_BE_UINT64(const void *ptr) {
+	const byte *b = (const byte *)ptr;
+	return ((uint64)READ_BE_UINT32(b) << 32) | READ_BE_UINT32(b + 4);
 }
 
 // The signed 16-bit value stored at ptr in two's complement.

@@ -29,7 +29,6 @@ void IFFParser::IFFChunkNav::readHeader() {
 
 bool IFFParser::IFFChunkNav::incBytesRead(uint32 count) {
 	if (count > _size - _bytesRead) {
-		warning("Chunk overread");
 		_bytesRead = _size;
 		return false;
 	}
@@ -67,7 +66,14 @@ uint32 IFFParser::IFFChunkNav::read(void *dataPtr, uint32 dataSize) {
 
 IFFParser::IFFParser(ReadStream *stream, bool disposeStream)
     : _formSize(0), _formType(0), _stream(stream), _disposeStream(disposeStream) {
-	setInputStream(stream);
+	String failure;
+	if (!setInputStream(stream, failure))
+		error("%s", failure.c_str());
+}
+
+IFFParser::IFFParser(ReadStream *stream, bool disposeStream, String &failure)
+    : _formSize(0), _formType(0), _stream(stream), _disposeStream(disposeStream) {
+	setInputStream(stream, failure);
 }
 
 IFFParser::~IFFParser() {
@@ -76,46 +82,57 @@ IFFParser::~IFFParser() {
 	_stream = nullptr;
 }
 
-void IFFParser::setInputStream(ReadStream *stream) {
+bool IFFParser::setInputStream(ReadStream *stream, String &failure) {
 	_formChunk.setInputStream(stream);
 	_chunk.setInputStream(stream);
 
 	_formChunk.readHeader();
-	if (_formChunk._id != kIdForm) {
-		warning("IFFParser input is not a FORM type IFF file");
-		// An empty form: the walk finds nothing.
-		_formChunk.setInputStream(stream);
-		_formSize = 0;
-		_formType = 0;
-		return;
+	if (_formChunk._id != kIdForm)
+		failure = "IFFParser input is not a FORM type IFF file";
+	else if (_formChunk._size < 4) // the form type itself counts against the size
+		failure = "Chunk overread";
+	else {
+		_formSize = _formChunk._size;
+		_formType = _formChunk.readUint32BE();
+		return true;
 	}
-	_formSize = _formChunk._size;
-	_formType = _formChunk.readUint32BE();
+	// An empty form: the walk finds nothing.
+	_formChunk.setInputStream(stream);
+	_formSize = 0;
+	_formType = 0;
+	return false;
 }
 
 void IFFParser::parse(IFFCallback &callback) {
+	String failure;
+	if (!parse(callback, failure))
+		error("%s", failure.c_str());
+}
+
+bool IFFParser::parse(IFFCallback &callback, String &failure) {
 	if (!callback.isValid())
-		return;
+		return true;
 
 	byte buf[kSkipBlock];
 	for (;;) {
-		// What the previous chunk still holds, and its pad byte, belong to the form. A form too small
-		// for its chunks ends the walk here, after the warning.
+		// What the previous chunk still holds, and its pad byte, belong to the form.
 		_chunk.feed();
 		const uint32 consumed = _chunk._size;
 		// Counted once: a walk started again after this one ended does not count the chunk again.
 		_chunk._size = _chunk._bytesRead = 0;
-		if (!_formChunk.incBytesRead(consumed) || _formChunk.hasReadAll())
-			return;
+		if (!_formChunk.incBytesRead(consumed))
+			break;
+		if (_formChunk.hasReadAll())
+			return true;
 		// A form that claims more than the input holds ends with the input.
 		if (_formChunk.eos() || _formChunk.err())
-			return;
+			return true;
 
 		if (!_formChunk.incBytesRead(8))
-			return;
+			break;
 		_chunk.readHeader();
 		if (_chunk.eos() || _chunk.err())
-			return; // the header itself is cut short: there is no chunk to show
+			return true; // the header itself is cut short: there is no chunk to show
 
 		SubReadStream window(&_chunk, _chunk._size, DisposeAfterUse::NO);
 		IFFChunk chunk(_chunk._id, _chunk._size, &window);
@@ -128,8 +145,10 @@ void IFFParser::parse(IFFCallback &callback) {
 		}
 
 		if (stop)
-			return;
+			return true;
 	}
+	failure = "Chunk overread";
+	return false;
 }
 
 } // End of namespace Common

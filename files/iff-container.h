@@ -5,6 +5,7 @@
 #define FILES_IFF_CONTAINER_H
 
 #include "core/func.h"
+#include "core/str.h"
 #include "core/stream.h"
 #include "core/types.h"
 
@@ -42,8 +43,8 @@ public:
 		void readHeader();
 		// True when everything the size declares has been counted.
 		bool hasReadAll() const { return _bytesRead == _size; }
-		// Counts count bytes; false, with the warning "Chunk overread", when that passes the size: the
-		// count then stops at the size, so the walk over this navigator ends.
+		// Counts count bytes; false when that passes the size (the parser's "Chunk overread"): the
+		// count then stops at the size.
 		bool incBytesRead(uint32 count);
 		// Adds the pad byte to an odd size and reads what is left of it; stops early when the input
 		// ends or fails.
@@ -54,7 +55,7 @@ public:
 		void clearErr() override;
 		bool eos() const override { return !_input || _input->eos(); }
 		// Counts the request and reads it from the input; a request beyond the size is cut to what is
-		// left of it (with the warning of incBytesRead). Returns what the input delivered.
+		// left of it. Returns what the input delivered.
 		uint32 read(void *dataPtr, uint32 dataSize) override;
 
 	private:
@@ -67,19 +68,26 @@ public:
 	};
 
 	// Reads the form header and form type from the stream, which must stand at "FORM". Input that is
-	// not a FORM gets the warning "IFFParser input is not a FORM type IFF file" and a walk that finds
-	// no chunk. With disposeStream the parser deletes the stream.
+	// not a FORM is fatal: "IFFParser input is not a FORM type IFF file" (and a form size too small for
+	// the form type: "Chunk overread"). With disposeStream the parser deletes the stream.
 	IFFParser(ReadStream *stream, bool disposeStream = false);
+	// As above, but those faults are not fatal: the message goes to failure (left alone otherwise)
+	// and the walk finds no chunk. For tools that check files (the fuzz targets) and must
+	// survive broken ones.
+	IFFParser(ReadStream *stream, bool disposeStream, String &failure);
 	~IFFParser();
 
 	IFFParser(const IFFParser &) = delete;
 	IFFParser &operator=(const IFFParser &) = delete;
 
-	// Calls the callback for each chunk in order until it returns true or the form is used up. A form
-	// size too small for its chunks ends the walk with the warning "Chunk overread"; the end of the
-	// input ends it too, without a call for a chunk header that is cut short. Nothing happens for an
-	// invalid callback.
+	// Calls the callback for each chunk in order until it returns true or the form is used up. A chunk
+	// running past its form (a form size too small for its chunks) is fatal: "Chunk overread". The end
+	// of the input ends the walk, without a call for a chunk header that is cut short. Nothing happens
+	// for an invalid callback.
 	void parse(IFFCallback &callback);
+	// As parse, but a chunk running past its form is not fatal: false, with the message in failure,
+	// and the walk stops there. True when the walk ended soundly.
+	bool parse(IFFCallback &callback, String &failure);
 
 private:
 	IFFChunkNav _formChunk;
@@ -89,8 +97,9 @@ private:
 	ReadStream *_stream;
 	bool _disposeStream;
 
-	// Binds both navigators to the stream and reads the form header.
-	void setInputStream(ReadStream *stream);
+	// Binds both navigators to the stream and reads the form header; false, with the message in
+	// failure, when the input is not a usable FORM (the walk then finds nothing).
+	bool setInputStream(ReadStream *stream, String &failure);
 };
 
 } // End of namespace Common

@@ -27,10 +27,14 @@ uint64 padTo128(uint64 len) {
 	return (len + 127) & ~(uint64)127;
 }
 
-// A count stored as "count - 1" in a signed 16-bit field; -1 when the field holds no valid count.
-int storedCount(uint16 raw) {
+// A count stored as "count - 1" in a signed 16-bit field (0 .. 32768); false when the field holds no
+// valid count.
+bool storedCount(uint16 raw, uint32 &count) {
 	const int v = (int16)raw;
-	return v < -1 ? -1 : v + 1;
+	if (v < -1)
+		return false;
+	count = (uint32)(v + 1);
+	return true;
 }
 
 // Moves n bytes on; the stream's end stops it (a memory stream refuses seeks past its end).
@@ -134,7 +138,8 @@ bool MacResManager::init() {
 }
 
 bool MacResManager::readMap() {
-	const int64 fileSize = _resFile.size();
+	// The type list and the reference lists lie in the map.
+	const int64 mapEnd = (int64)_mapOffset + _mapLength;
 
 	byte mh[8];
 	if (!readAt((int64)_mapOffset + kMapHeaderPos, mh, sizeof(mh)))
@@ -142,14 +147,16 @@ bool MacResManager::readMap() {
 	_resMap.resAttr = READ_BE_INT16(mh);
 	_resMap.typeOffset = READ_BE_INT16(mh + 2);
 	_resMap.nameOffset = READ_BE_INT16(mh + 4);
-	const int numTypes = storedCount(READ_BE_UINT16(mh + 6));
-	if (numTypes < 0)
+	uint32 numTypes;
+	if (!storedCount(READ_BE_UINT16(mh + 6), numTypes))
 		return false;
 	if (numTypes == 0)
 		return true;
 
 	const int64 typeList = (int64)_mapOffset + _resMap.typeOffset;
-	const uint32 typeBytes = (uint32)numTypes * kTypeEntrySize;
+	const uint32 typeBytes = numTypes * kTypeEntrySize;
+	if (typeList + 2 + typeBytes > mapEnd)
+		return false;
 	byte *types = (byte *)malloc(typeBytes);
 	if (!types)
 		return false;
@@ -160,34 +167,37 @@ bool MacResManager::readMap() {
 
 	_resTypes = new ResType[numTypes];
 	_resLists = new Resource *[numTypes];
-	_resMap.numTypes = (int16)numTypes;
-	int64 totalItems = 0;
+	_resMap.numTypes = (uint16)numTypes;
+	uint64 totalItems = 0;
 	bool ok = true;
-	for (int i = 0; i < numTypes; i++) {
+	for (uint32 i = 0; i < numTypes; i++) {
 		const byte *t = types + i * kTypeEntrySize;
 		ResType &type = _resTypes[i];
 		memcpy(type.id, t, 4);
 		type.id[4] = 0;
-		const int items = storedCount(READ_BE_UINT16(t + 4));
-		type.items = (int16)(items < 0 ? 0 : items);
+		uint32 items = 0;
+		ok = storedCount(READ_BE_UINT16(t + 4), items) && ok;
+		type.items = (uint16)items;
 		type.offset = READ_BE_INT16(t + 6);
 		_resLists[i] = nullptr;
-		totalItems += type.items;
-		ok = ok && items >= 0;
-		debug(8, "resType: <%s> items: %d offset: %d (0x%x)", type.id, type.items, type.offset,
+		totalItems += items;
+		// Every type's reference list lies in the map.
+		ok = ok && typeList + type.offset >= _mapOffset &&
+		     typeList + type.offset + (int64)items * kRefEntrySize <= mapEnd;
+		debug(8, "resType: <%s> items: %d offset: %d (0x%x)", type.id, (int)type.items, type.offset,
 		      (uint16)type.offset);
 	}
 	free(types);
 	// Every resource has its own entry in a reference list; lists that overlap to claim more resources
-	// than the file could hold would only make memory out of nothing.
-	if (!ok || totalItems * kRefEntrySize > fileSize)
+	// than the map could hold would only make memory out of nothing.
+	if (!ok || totalItems * kRefEntrySize > (uint64)_mapLength)
 		return false;
 
-	for (int i = 0; i < numTypes; i++) {
-		const int items = _resTypes[i].items;
+	for (uint32 i = 0; i < numTypes; i++) {
+		const uint32 items = _resTypes[i].items;
 		if (items == 0)
 			continue;
-		const uint32 refBytes = (uint32)items * kRefEntrySize;
+		const uint32 refBytes = items * kRefEntrySize;
 		byte *refs = (byte *)malloc(refBytes);
 		if (!refs)
 			return false;
@@ -197,7 +207,7 @@ bool MacResManager::readMap() {
 		}
 		Resource *list = new Resource[items];
 		_resLists[i] = list;
-		for (int j = 0; j < items; j++) {
+		for (uint32 j = 0; j < items; j++) {
 			const byte *r = refs + j * kRefEntrySize;
 			const uint32 word = READ_BE_UINT32(r + 4);
 			list[j].id = READ_BE_INT16(r);
@@ -208,7 +218,7 @@ bool MacResManager::readMap() {
 		}
 		free(refs);
 
-		for (int j = 0; j < items; j++) {
+		for (uint32 j = 0; j < items; j++) {
 			if (list[j].nameOffset == -1)
 				continue;
 			const int64 pos = (int64)_mapOffset + _resMap.nameOffset + list[j].nameOffset;

@@ -65,7 +65,7 @@ public:
 private:
 	struct ResType {
 		char id[5];
-		int16 items;
+		uint16 items; // 0 .. 32768
 		int16 offset;
 	};
 
@@ -86,7 +86,7 @@ private:
 		int16 resAttr;
 		int16 typeOffset;
 		int16 nameOffset;
-		int16 numTypes;
+		uint16 numTypes; // 0 .. 32768
 	} _resMap;
 	ResType *_resTypes;
 	Resource **_resLists;
@@ -95,8 +95,8 @@ private:
 
 	// Finds the fork and reads its header; false when the file holds none.
 	bool init();
-	// Reads the type table, the resource lists and the names; false when anything points outside the
-	// file.
+	// Reads the type table, the resource lists and the names; false when a count is invalid, a list
+	// lies outside the map or anything points outside the file.
 	bool readMap();
 	// Reads n bytes at the absolute position pos; false unless all of them lie in the file.
 	bool readAt(int64 pos, void *buf, uint32 n);

@@ -1,5 +1,6 @@
-// Arbitrary bytes as an IFF FORM. The walk must end, every chunk stream must deliver no more than its
-// chunk's size, and the parser must stop within the input no matter what sizes the headers claim.
+// Arbitrary bytes as an IFF FORM, walked through the checking forms of the parser. The walk must end, every
+// chunk stream must deliver no more than its chunk's size, and the parser must stop within the input no
+// matter what sizes the headers claim.
 #include <stdint.h>
 
 #include "core/memstream.h"
@@ -37,14 +38,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	Common::MemoryReadStream *in = new Common::MemoryReadStream(data, (uint32)size);
 	Reader reader;
 	{
-		Common::IFFParser parser(in, false);
+		// The checking forms: a broken form is reported, not fatal.
+		Common::String failure;
+		Common::IFFParser parser(in, false, failure);
 		Common::Functor1Mem<Common::IFFChunk &, bool, Reader> cb(&reader, &Reader::onChunk);
-		parser.parse(cb);
+		const bool sound = parser.parse(cb, failure) && failure.empty();
 		// Every chunk header takes 8 bytes of the input.
 		FUZZ_CHECK(reader.calls <= size / 8);
 		// A second walk goes on after a stop, and finds nothing after the end.
-		parser.parse(cb);
-		FUZZ_CHECK(reader.calls <= size / 8);
+		if (sound) {
+			parser.parse(cb, failure);
+			FUZZ_CHECK(reader.calls <= size / 8);
+		}
 	}
 	delete in;
 	return 0;

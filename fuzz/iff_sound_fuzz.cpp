@@ -40,11 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	{
 		Common::MemoryReadStream probeIn(data, (uint32)size);
 		CompressionProbe probe;
-		Common::IFFParser parser(&probeIn, false);
+		// The probe stops where the loader does, so a form the loader would find broken (fatal) is
+		// found here by the checking forms first.
+		Common::String failure;
+		Common::IFFParser parser(&probeIn, false, failure);
 		Common::Functor1Mem<Common::IFFChunk &, bool, CompressionProbe> cb(&probe,
 		                                                                   &CompressionProbe::onChunk);
-		parser.parse(cb);
-		if (probe.compressed)
+		if (!parser.parse(cb, failure) || !failure.empty() || probe.compressed)
 			return 0;
 	}
 

@@ -47,8 +47,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	Walker walker;
 	walker.mode = (uint32)(data[0] | (data[1] & 1) << 8);
 	Common::MemoryReadStream in(data + 2, (uint32)size - 2);
-	Common::IFFParser parser(&in);
+	// The checking forms: a broken form is reported, not fatal.
+	Common::String failure;
+	Common::IFFParser parser(&in, false, failure);
 	Common::Functor1Mem<Common::IFFChunk &, bool, Walker> cb(&walker, &Walker::onChunk);
-	parser.parse(cb);
+	parser.parse(cb, failure);
 	return 0;
 }

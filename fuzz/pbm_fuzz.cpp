@@ -4,11 +4,32 @@
 #include <stdlib.h>
 
 #include "core/memstream.h"
+#include "files/iff-container.h"
 #include "fuzz/fuzz_check.h"
 #include "graphics/iff.h"
 
+namespace {
+
+// Walks the form as far as the loader can (it stops at the BODY at the latest).
+struct BodyStop {
+	bool onChunk(Common::IFFChunk &chunk) { return chunk.id == 0x424F4459; } // "BODY"
+};
+
+// True when the loader's walk cannot meet a fatal fault of the form; checked with the parser's
+// checking forms.
+bool formIsSound(const uint8_t *data, size_t size) {
+	Common::MemoryReadStream in(data, (uint32)size);
+	Common::String failure;
+	Common::IFFParser parser(&in, false, failure);
+	BodyStop stop;
+	Common::Functor1Mem<Common::IFFChunk &, bool, BodyStop> cb(&stop, &BodyStop::onChunk);
+	return parser.parse(cb, failure) && failure.empty();
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-	if (size > (1 << 16))
+	if (size > (1 << 16) || !formIsSound(data, size))
 		return 0;
 	Common::MemoryReadStream in(data, (uint32)size);
 	Graphics::Surface surface;

@@ -103,6 +103,18 @@ const OptionDesc s_options[] = {
     {"record-time-file-name", 0, kKindRequired, kCheckNone, nullptr, nullptr},
 };
 
+// Sets failure to the formatted message; returns false.
+bool fail(Common::String &failure, const char *fmt, ...) GCC_PRINTF(2, 3);
+bool fail(Common::String &failure, const char *fmt, ...) {
+	char buf[1024];
+	va_list va;
+	va_start(va, fmt);
+	vsnprintf(buf, sizeof(buf), fmt, va);
+	va_end(va);
+	failure = buf;
+	return false;
+}
+
 // The whole text reads as an integer of a base-0 conversion (leading blanks and a sign accepted).
 bool isNumber(const char *text) {
 	char *end = nullptr;
@@ -122,47 +134,48 @@ bool isKnownGraphicsMode(const Common::String &name) {
 	return false;
 }
 
-// Ends the process with the message of the first check the value fails.
-void checkValue(const OptionDesc &opt, const Common::String &value) {
+// False, with the message of the first check the value fails in failure, when the value is refused.
+bool checkValue(const OptionDesc &opt, const Common::String &value, Common::String &failure) {
 	switch (opt.check) {
 		case kCheckNone:
 			break;
 		case kCheckNumber:
 			if (!isNumber(value.c_str()))
-				usageError("--%s: Invalid number '%s'", opt.longName, value.c_str());
+				return fail(failure, "--%s: Invalid number '%s'", opt.longName, value.c_str());
 			break;
 		case kCheckMusicDriver:
 			if (!MidiDriver::findMusicDriver(value))
-				usageError("Unrecognized music driver '%s'", value.c_str());
+				return fail(failure, "Unrecognized music driver '%s'", value.c_str());
 			break;
 		case kCheckGfxMode:
 			if (!isKnownGraphicsMode(value))
-				usageError("Unrecognized graphics mode '%s'", value.c_str());
+				return fail(failure, "Unrecognized graphics mode '%s'", value.c_str());
 			break;
 		case kCheckLanguage:
 			if (Common::parseLanguage(value) == Common::kLangUnknown)
-				usageError("Unrecognized language '%s'", value.c_str());
+				return fail(failure, "Unrecognized language '%s'", value.c_str());
 			break;
 		case kCheckPlatform:
 			if (Common::parsePlatform(value) == Common::kPlatformUnknown)
-				usageError("Unrecognized platform '%s'", value.c_str());
+				return fail(failure, "Unrecognized platform '%s'", value.c_str());
 			break;
 		case kCheckRenderMode:
 			if (Common::parseRenderMode(value) == Common::kRenderDefault)
-				usageError("Unrecognized render mode '%s'", value.c_str());
+				return fail(failure, "Unrecognized render mode '%s'", value.c_str());
 			break;
 		case kCheckReadablePath:
 		case kCheckWritablePath: {
 			Common::FSNode node(value);
 			if (!node.exists())
-				usageError("Non-existent %s path '%s'", opt.pathWhat, value.c_str());
+				return fail(failure, "Non-existent %s path '%s'", opt.pathWhat, value.c_str());
 			if (opt.check == kCheckReadablePath && !node.isReadable())
-				usageError("Non-readable %s path '%s'", opt.pathWhat, value.c_str());
+				return fail(failure, "Non-readable %s path '%s'", opt.pathWhat, value.c_str());
 			if (opt.check == kCheckWritablePath && !node.isWritable())
-				usageError("Non-writable %s path '%s'", opt.pathWhat, value.c_str());
+				return fail(failure, "Non-writable %s path '%s'", opt.pathWhat, value.c_str());
 			break;
 		}
 	}
+	return true;
 }
 
 // Where an argument names an option: the text after the long name or the letter, or null when the
@@ -216,6 +229,15 @@ const char *getProgramName() {
 }
 
 Common::String parseCommandLine(Common::StringMap &settings, int argc, const char *const *argv) {
+	Common::String command, failure;
+	if (!parseCommandLine(settings, argc, argv, command, failure))
+		usageError("%s", failure.c_str());
+	return command;
+}
+
+bool parseCommandLine(Common::StringMap &settings, int argc, const char *const *argv, Common::String &command,
+                      Common::String &failure) {
+	command.clear();
 	if (argc > 0 && argv && argv[0]) {
 		const char *slash = strrchr(argv[0], '/');
 		s_programName = slash ? slash + 1 : argv[0];
@@ -226,9 +248,11 @@ Common::String parseCommandLine(Common::StringMap &settings, int argc, const cha
 		const bool hasNext = i + 1 < argc;
 
 		if (arg[0] != '-') {
-			if (!hasNext)
-				return Common::String(arg);
-			usageError("Stray argument '%s'", arg);
+			if (!hasNext) {
+				command = arg;
+				return true;
+			}
+			return fail(failure, "Stray argument '%s'", arg);
 		}
 
 		const bool longForm = arg[1] == '-';
@@ -245,19 +269,20 @@ Common::String parseCommandLine(Common::StringMap &settings, int argc, const cha
 
 		if (opt && opt->kind == kKindCommand) {
 			if (*rest)
-				usageError("Unrecognized option '%s'", arg);
-			return Common::String(opt->longName);
+				return fail(failure, "Unrecognized option '%s'", arg);
+			command = opt->longName;
+			return true;
 		}
 
 		if (opt && opt->kind == kKindBoolean) {
 			if (*rest)
-				usageError("Unrecognized option '%s'", arg);
+				return fail(failure, "Unrecognized option '%s'", arg);
 			settings.setVal(opt->longName, negated ? "false" : "true");
 			continue;
 		}
 
 		if (!opt)
-			usageError("Unrecognized option '%s'", arg);
+			return fail(failure, "Unrecognized option '%s'", arg);
 
 		Common::String value;
 		if (longForm) {
@@ -271,22 +296,24 @@ Common::String parseCommandLine(Common::StringMap &settings, int argc, const cha
 
 		if (value.empty()) {
 			if (opt->kind != kKindOptional)
-				usageError("Option '%s' requires an argument", arg);
+				return fail(failure, "Option '%s' requires an argument", arg);
 			value = opt->defaultValue;
 		}
 
 		settings.setVal(opt->longName, value);
-		checkValue(*opt, value);
+		if (!checkValue(*opt, value, failure))
+			return false;
 
 		if (!strcmp(opt->longName, "joystick")) {
 			settings.erase("joystick");
 			settings.setVal("joystick_num", value);
 		} else if (!strcmp(opt->longName, "list-saves")) {
-			return Common::String("list-saves");
+			command = "list-saves";
+			return true;
 		}
 	}
 
-	return Common::String();
+	return true;
 }
 
 } // End of namespace Base

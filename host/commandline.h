@@ -17,6 +17,10 @@ void registerDefaults();
 // returns the command ("help", "list-games", ...), the target or game name given last, or the empty
 // text. Any error in the arguments ends the process through usageError (exit status 1).
 Common::String parseCommandLine(Common::StringMap &settings, int argc, const char *const *argv);
+// As above, but an error in the arguments is not fatal: false, with the message usageError would show
+// in failure. The command goes to command. For tools that check command lines (the fuzz target).
+bool parseCommandLine(Common::StringMap &settings, int argc, const char *const *argv, Common::String &command,
+                      Common::String &failure);
 
 // Answers an informational command and returns false; otherwise selects the target named by command
 // (if any) as the active domain, applies "TAVRION_SAVEPATH" and copies the settings into the transient

@@ -3,6 +3,7 @@
 
 #include "core/textconsole.h"
 #include "files/fs.h"
+#include "host/elf-check.h"
 
 #include <dlfcn.h>
 #include <string.h>
@@ -24,6 +25,19 @@ void POSIXPlugin::setImmediateBinding(bool on) {
 }
 
 bool POSIXPlugin::loadPlugin() {
+	// The loader maps a file cut short without complaint and then dies on the missing pages, so the
+	// file is looked at first. A missing one is left to the loader, which says so.
+	const Common::FSNode node(_filename);
+	if (node.exists()) {
+		Common::SeekableReadStream *file = node.createReadStream();
+		Common::String reason = "cannot be read";
+		const bool usable = file && isLoadableSharedObject(*file, reason);
+		delete file;
+		if (!usable) {
+			warning("Failed loading plugin '%s' (%s)", _filename.c_str(), reason.c_str());
+			return false;
+		}
+	}
 	_dlHandle = dlopen(_filename.c_str(), s_immediateBinding ? RTLD_NOW : RTLD_LAZY);
 	if (!_dlHandle) {
 		warning("Failed loading plugin '%s' (%s)", _filename.c_str(), loaderError());

@@ -11,8 +11,9 @@ class POSIXPlugin : public DynamicPlugin {
 public:
 	explicit POSIXPlugin(const Common::String &filename) : _filename(filename), _dlHandle(0) {}
 
-	// Opens the library (lazy binding), then checks its entry points; false (with a warning) when
-	// the file cannot be opened or is not a usable plug-in.
+	// Checks that the file is a whole shared object of this machine, opens the library (lazy binding),
+	// then checks its entry points; false (with a warning naming the file) when the file is cut short,
+	// built for another machine, cannot be opened or is not a usable plug-in.
 	bool loadPlugin() override;
 	// Deletes the plug-in object, then closes the library.
 	void unloadPlugin() override;

@@ -21,11 +21,20 @@ sysroot=$cache_root/$key
 
 if [ ! -f "$sysroot/.complete" ]; then
 	echo "== armel sysroot: fetching $package_list ($suite) =="
+	# debootstrap needs root, and lives in /usr/sbin, which a normal user's PATH often lacks. What it
+	# unpacks then belongs to root, so it is removed the same way.
+	sudo=""
+	[ "$(id -u)" -ne 0 ] && sudo="sudo"
+	debootstrap=$(PATH="$PATH:/usr/sbin:/sbin" command -v debootstrap || true)
+	if [ -z "$debootstrap" ]; then
+		echo "armel sysroot: debootstrap not found (scripts/install-deps.sh armel installs it)" >&2
+		exit 1
+	fi
 	mkdir -p "$cache_root"
 	work=$(mktemp -d "$cache_root/.make-XXXXXX")
-	trap 'rm -rf "$work"' EXIT
+	trap '$sudo rm -rf "$work"' EXIT
 	# --foreign only downloads and unpacks the base; the packages it fetched are all we use.
-	if ! debootstrap --arch=armel --variant=minbase --foreign --include="$package_list" \
+	if ! $sudo "$debootstrap" --arch=armel --variant=minbase --foreign --include="$package_list" \
 		"$suite" "$work/bootstrap" >"$work/debootstrap.log" 2>&1; then
 		tail -n 30 "$work/debootstrap.log" >&2
 		echo "armel sysroot: debootstrap failed" >&2
@@ -47,7 +56,7 @@ if [ ! -f "$sysroot/.complete" ]; then
 	touch "$work/sysroot/.complete"
 	rm -rf "$sysroot"
 	mv "$work/sysroot" "$sysroot"
-	rm -rf "$work"
+	$sudo rm -rf "$work"
 	trap - EXIT
 fi
 echo "== armel sysroot: $sysroot =="

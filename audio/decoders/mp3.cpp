@@ -41,7 +41,8 @@ public:
 	bool endOfData() const override { return _state == kStateEOS; }
 
 	// Restarts the header scan from the start when the time lies behind the frames passed; output
-	// resumes at the start of the frame that holds the time.
+	// resumes at the start of the frame that holds the time, with the samples a decode of the whole
+	// data gives there.
 	bool seek(const Timestamp &where) override;
 	using SeekableAudioStream::seek;
 	Timestamp getLength() const override { return _length; }
@@ -57,16 +58,28 @@ private:
 	// libmad can decode the last frame too.
 	enum { kBufferSize = 5 * 8192 };
 
+	// A Layer III frame takes up to 511 bytes of its data from the frames before it (the bit
+	// reservoir), and its first samples overlap those of the frame before it. After a seek, decoding
+	// restarts at least kPrerollFrames frames and kPrerollBytes bytes before the frame sought, so that
+	// the frames right before it, and so the frame itself, decode as in a decode from the start. The
+	// start positions of the last kFrameHistory frames passed are kept for that.
+	enum { kPrerollFrames = 3, kPrerollBytes = 2048, kFrameHistory = 32 };
+
 	// Moves the unconsumed tail of the buffer to its start and reads more behind it.
 	void readMP3Data();
 	// Passes one frame by its header alone, counting its duration.
 	void readHeader();
-	// Sets libmad up afresh at the start of the data.
-	void initStream();
+	// Sets libmad up afresh at the start of the data, or at the frame starting at start.
+	void initStream(int32 start = 0);
 	// Finishes libmad's objects.
 	void deinitStream();
 	// Decodes the next frame into PCM.
 	void decodeMP3Data();
+	// Notes the frame libmad has just read as passed, for the restarts of seeks.
+	void notePassedFrame();
+	// Decodes the frame whose header the scan read last as a decode from the start would, by
+	// decoding (and dropping) enough frames before it first.
+	void decodeSoughtFrame();
 
 	Common::SeekableReadStream *_inStream;
 	DisposeAfterUse::Flag _disposeAfterUse;
@@ -75,7 +88,10 @@ private:
 	bool _inputEnded;   // the source's last bytes (and the guard) are in the buffer
 	State _state;
 	Timestamp _length;
-	mad_timer_t _totalTime; // end time of the last frame passed
+	mad_timer_t _totalTime;         // end time of the last frame passed
+	int32 _bufPos;                  // source position of the first byte of the buffer
+	uint32 _framesPassed;           // frames passed since the start of the data
+	int32 _framePos[kFrameHistory]; // source positions of the last frames passed, by number modulo the size
 
 	mad_stream _stream;
 	mad_frame _frame;
@@ -86,7 +102,8 @@ private:
 
 MP3Stream::MP3Stream(Common::SeekableReadStream *inStream, DisposeAfterUse::Flag dispose)
     : _inStream(inStream), _disposeAfterUse(dispose), _posInFrame(0), _rightPending(false),
-      _inputEnded(false), _state(kStateInit), _length(0, 1000), _totalTime(mad_timer_zero) {
+      _inputEnded(false), _state(kStateInit), _length(0, 1000), _totalTime(mad_timer_zero), _bufPos(0),
+      _framesPassed(0) {
 	memset(&_stream, 0, sizeof(_stream));
 	memset(&_frame, 0, sizeof(_frame));
 	memset(&_synth, 0, sizeof(_synth));
@@ -123,6 +140,7 @@ void MP3Stream::readMP3Data() {
 
 	const uint32 got =
 	    remaining < kBufferSize ? _inStream->read(_buf + remaining, kBufferSize - remaining) : 0;
+	_bufPos = _inStream->pos() - (int32)(remaining + got);
 	if (_inStream->eos() || _inStream->err()) {
 		// The last frame needs MAD_BUFFER_GUARD bytes behind it before libmad decodes it.
 		memset(_buf + remaining + got, 0, MAD_BUFFER_GUARD);
@@ -139,7 +157,7 @@ void MP3Stream::readMP3Data() {
 	_stream.error = MAD_ERROR_NONE;
 }
 
-void MP3Stream::initStream() {
+void MP3Stream::initStream(int32 start) {
 	if (_state != kStateInit)
 		deinitStream();
 
@@ -147,8 +165,9 @@ void MP3Stream::initStream() {
 	mad_frame_init(&_frame);
 	mad_synth_init(&_synth);
 
-	_inStream->seek(0, SEEK_SET);
+	_inStream->seek(start, SEEK_SET);
 	_totalTime = mad_timer_zero;
+	_framesPassed = 0;
 	_posInFrame = 0;
 	_rightPending = false;
 	_inputEnded = false;
@@ -176,6 +195,7 @@ void MP3Stream::readHeader() {
 		// Into the frame's own header: a frame decode right after it completes this frame.
 		if (mad_header_decode(&_frame.header, &_stream) == 0) {
 			mad_timer_add(&_totalTime, _frame.header.duration);
+			notePassedFrame();
 			break;
 		}
 		if (_stream.error == MAD_ERROR_BUFLEN) {
@@ -211,8 +231,10 @@ void MP3Stream::decodeMP3Data() {
 				mad_synth_frame(&_synth, &_frame);
 				_posInFrame = 0;
 				_rightPending = false;
-				if (!counted)
+				if (!counted) {
 					mad_timer_add(&_totalTime, _frame.header.duration);
+					notePassedFrame();
+				}
 				break;
 			}
 			if (_stream.error == MAD_ERROR_BUFLEN)
@@ -229,6 +251,49 @@ void MP3Stream::decodeMP3Data() {
 
 	if (_stream.error != MAD_ERROR_NONE)
 		_state = kStateEOS;
+}
+
+void MP3Stream::notePassedFrame() {
+	_framePos[_framesPassed % kFrameHistory] = _bufPos + (int32)(_stream.this_frame - _buf);
+	++_framesPassed;
+}
+
+void MP3Stream::decodeSoughtFrame() {
+	const uint32 target = _framesPassed - 1;
+	const int32 targetPos = _framePos[target % kFrameHistory];
+	const mad_timer_t targetEnd = _totalTime;
+
+	// The latest earlier frame far enough back; the start of the data when there is none.
+	uint32 first = 0;
+	bool fromStart = true;
+	for (uint32 back = 1; back <= target && back < kFrameHistory; ++back) {
+		if (back >= kPrerollFrames &&
+		    targetPos - _framePos[(target - back) % kFrameHistory] >= kPrerollBytes) {
+			first = target - back;
+			fromStart = false;
+			break;
+		}
+	}
+	// Frames too small for the history to reach that far: the oldest one kept is far enough.
+	if (fromStart && target >= kFrameHistory) {
+		first = target - (kFrameHistory - 1);
+		fromStart = false;
+	}
+
+	if (fromStart) {
+		initStream();
+	} else {
+		initStream(_framePos[first % kFrameHistory]);
+		_framesPassed = first;
+	}
+
+	// The frames before the target only fill libmad's reservoir and filters; their samples are dropped.
+	for (;;) {
+		decodeMP3Data();
+		if (_state == kStateEOS || _bufPos + (int32)(_stream.this_frame - _buf) >= targetPos)
+			break;
+	}
+	_totalTime = targetEnd;
 }
 
 int MP3Stream::readBuffer(int16 *buffer, const int numSamples) {
@@ -291,10 +356,16 @@ bool MP3Stream::seek(const Timestamp &where) {
 	if (_state != kStateReady || mad_timer_compare(destination, _totalTime) < 0)
 		initStream();
 
+	const uint32 passed = _framesPassed;
 	while (mad_timer_compare(destination, _totalTime) > 0 && _state != kStateEOS)
 		readHeader();
 
-	decodeMP3Data();
+	// Frames passed by their headers alone leave libmad without their data: decode the frame sought
+	// from further back. Without a header read, the next frame follows the last one decoded.
+	if (_framesPassed != passed && _state != kStateEOS)
+		decodeSoughtFrame();
+	else
+		decodeMP3Data();
 	return _state != kStateEOS;
 }
 

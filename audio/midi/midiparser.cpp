@@ -361,7 +361,8 @@ void MidiParser::hangAllActiveNotes() {
 	const uint32 lastTick = _position._lastEventTick;
 	uint32 advanceTick = lastTick;
 	bool pending = true;
-	for (uint32 scanned = 0; scanned < kMaxScanEvents; ++scanned) {
+	uint32 stalled = 0; // events read since time last passed
+	for (uint32 scanned = 0; scanned < kMaxScanEvents && stalled <= kMaxEventsPerTimer; ++scanned) {
 		int note;
 		for (note = 0; note < 128; ++note) {
 			if (work[note])
@@ -376,6 +377,7 @@ void MidiParser::hangAllActiveNotes() {
 
 		const EventInfo &info = _nextEvent;
 		advanceTick += info.delta;
+		stalled = info.delta ? 0 : stalled + 1;
 		if (info.command() == 0x8 && info.basic.param1 < 128) {
 			const byte n = info.basic.param1;
 			const uint16 bit = 1 << info.channel();
@@ -436,6 +438,7 @@ bool MidiParser::jumpToTick(uint32 tick, bool fireEvents, bool stopNotes) {
 
 	if (tick > 0) {
 		uint32 scanned = 0;
+		uint32 stalled = 0; // events read since time last passed
 		while (true) {
 			EventInfo &info = _nextEvent;
 			if (_position._lastEventTick + info.delta >= tick) {
@@ -454,9 +457,9 @@ bool MidiParser::jumpToTick(uint32 tick, bool fireEvents, bool stopNotes) {
 				_nextEvent = savedEvent;
 				return false;
 			}
-			if (++scanned > (uint32)kMaxScanEvents) {
-				warning("MidiParser::jumpToTick: tick %u not reached after %d events", tick,
-				        (int)kMaxScanEvents);
+			stalled = info.delta ? 0 : stalled + 1;
+			if (++scanned > (uint32)kMaxScanEvents || stalled > (uint32)kMaxEventsPerTimer) {
+				warning("MidiParser::jumpToTick: tick %u not reached after %u events", tick, scanned);
 				_position = savedPos;
 				_nextEvent = savedEvent;
 				return false;

@@ -96,8 +96,10 @@ public:
 		// events without time passing (an endless XMIDI loop with an empty body), which would
 		// otherwise hold the timer thread for ever. What is left plays in the next call.
 		kMaxEventsPerTimer = 4096,
-		// Events jumpToTick and the note search of a smart jump read at most; a jump that needs more
-		// fails as a jump beyond the end does, and the search switches the remaining notes off.
+		// Events jumpToTick and the note search of a smart jump read at most, and at most
+		// kMaxEventsPerTimer of them in a row without time passing (an endless empty loop); a jump
+		// that needs more fails as a jump beyond the end does, and the search switches the remaining
+		// notes off.
 		kMaxScanEvents = 1 << 20
 	};
 

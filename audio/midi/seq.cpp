@@ -3,6 +3,8 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,6 +54,26 @@ int openForOutput(const char *path) {
 	if (flags >= 0)
 		fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 	return fd;
+}
+
+// Writes the events, best effort: errors and short writes are not reported. A FIFO whose reader went
+// away (or a device answering EPIPE) must not end the program through SIGPIPE, so the signal is held
+// back for this thread during the write, and one the write raised is taken back before it is let go.
+void writeEvents(int fd, const byte *buf, int count) {
+	sigset_t pipeOnly, old, pending;
+	sigemptyset(&pipeOnly);
+	sigaddset(&pipeOnly, SIGPIPE);
+	sigemptyset(&pending);
+	sigpending(&pending);
+	const bool pendingBefore = sigismember(&pending, SIGPIPE) == 1; // someone else's: left alone
+	pthread_sigmask(SIG_BLOCK, &pipeOnly, &old);
+	const ssize_t written = ::write(fd, buf, count);
+	if (written < 0 && errno == EPIPE && !pendingBefore) {
+		const struct timespec now = {0, 0};
+		while (sigtimedwait(&pipeOnly, nullptr, &now) < 0 && errno == EINTR) {
+		}
+	}
+	pthread_sigmask(SIG_SETMASK, &old, nullptr);
 }
 
 } // End of anonymous namespace
@@ -133,10 +155,8 @@ void MidiDriver_SEQ::send(uint32 b) {
 		warning("MidiDriver_SEQ::send: unknown : %08x", b);
 		return;
 	}
-	if (_device >= 0) {
-		ssize_t written = ::write(_device, buf, count);
-		(void)written; // the output is best effort: errors and short writes are not reported
-	}
+	if (_device >= 0)
+		writeEvents(_device, buf, count);
 }
 
 void MidiDriver_SEQ::sysEx(const byte *msg, uint16 length) {
@@ -147,10 +167,8 @@ void MidiDriver_SEQ::sysEx(const byte *msg, uint16 length) {
 	}
 	byte buf[4 * (kMaxSysExLength + 2)];
 	const int count = formatSysEx(msg, length, _deviceNum, buf);
-	if (_device >= 0) {
-		ssize_t written = ::write(_device, buf, count);
-		(void)written; // best effort, as in send
-	}
+	if (_device >= 0)
+		writeEvents(_device, buf, count);
 }
 
 MidiDriver *MidiDriver_SEQ_create() {

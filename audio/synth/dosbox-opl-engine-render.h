@@ -138,6 +138,7 @@ DOSBOX_OPL_INLINE void runOperator(operator_struct *o, int32 vib, int32 mod, dou
 	outputOp(o, mod, trem);
 }
 
+#if DOSBOX_OPL_BUILD_OPL3
 // A chain of n operators, each modulating the next, the first one taking feedback when withFeedback;
 // the value is the last one's output. Runs only when one of them is not off. The first two take
 // vibrato under the usual rule when mayVibrate (the third and fourth operators of a four-operator
@@ -166,6 +167,7 @@ void runChain(const Block &b, const Sink &sink, operator_struct *const *ops, int
 		sink.add(i, last->out);
 	}
 }
+#endif
 
 // A two-operator channel with frequency modulation: the chain of two, written out so that it is
 // compiled for this case alone.

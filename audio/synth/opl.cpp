@@ -1,6 +1,8 @@
 // The OPL emulator table, the choice of an emulator for a chip kind, and the chip forwarders.
 #include "audio/synth/opl.h"
 
+#include "audio/synth/dosbox-opl.h"
+#include "audio/synth/mame-opl.h"
 #include "core/textconsole.h"
 #include "files/config-manager.h"
 
@@ -79,16 +81,13 @@ OPL *Config::create(DriverId drv, OplType type) {
 				warning("MAME OPL emulator only supports OPL2 emulation.");
 				return nullptr;
 			}
-			break;
+			return new MAME::OPL();
 		case 2:
-			break;
+			return new DOSBox::OPL(type);
 		default:
-			break;
+			warning("Unsupported OPL emulator %d", (int)drv);
+			return nullptr;
 	}
-
-	// No emulator is built into this program yet: every id ends here.
-	warning("Unsupported OPL emulator %d", (int)drv);
-	return nullptr;
 }
 
 } // End of namespace OPL

@@ -7,8 +7,6 @@
 #include <stdio.h>
 
 #include "backend/scaler/downscaler.h"
-#include "backend/scaler/stretch.h"
-#include "core/textconsole.h"
 
 namespace {
 
@@ -16,8 +14,22 @@ namespace {
 const int kDisplayWidth = 320;
 const int kDisplayHeight = 240;
 
-const OSystem::GraphicsModeInfo kSupportedModes[] = {{"1x", "Fullscreen", OSystem_RE2DODU::kGfxNormal},
-                                                     {nullptr, nullptr, 0}};
+// The handheld's modes, both of scale 1; only the first is offered for selection (the half-size one is
+// picked by the backend itself).
+const OSystem_SDL::GraphicsMode kHandheldModes[] = {
+    {OSystem_RE2DODU::kGfxNormal, "1x", "Fullscreen", 1, Normal1x, OSystem_SDL::kFamilyUnchanged},
+    {OSystem_RE2DODU::kGfxHalf, "half", "Half size", 1, DownscaleAllByHalf, OSystem_SDL::kFamilyUnchanged},
+};
+
+const OSystem::GraphicsModeInfo kSupportedModes[] = {
+    {kHandheldModes[0].name, kHandheldModes[0].description, kHandheldModes[0].id}, {nullptr, nullptr, 0}};
+
+const OSystem_SDL::GraphicsMode *findHandheldMode(int id) {
+	for (const OSystem_SDL::GraphicsMode &mode : kHandheldModes)
+		if (mode.id == id)
+			return &mode;
+	return nullptr;
+}
 
 // Game screens this large need the half-size mode.
 bool needsHalving(int width, int height) {
@@ -35,48 +47,23 @@ int OSystem_RE2DODU::getDefaultGraphicsMode() const {
 }
 
 bool OSystem_RE2DODU::setGraphicsMode(int mode) {
-	GfxLock lock(this);
-
 	// A game screen larger than the display is only ever shown halved: drawn pixel for pixel it
 	// would not fit the display surface.
 	if (mode == kGfxNormal && needsHalving(_videoState.screenWidth, _videoState.screenHeight))
 		mode = kGfxHalf;
 
-	if (_savedVideoState.isValid && _savedVideoState.graphicsMode == mode)
-		return true;
-
-	if (mode != kGfxNormal && mode != kGfxHalf) {
-		warning("unknown gfx mode %d", mode);
-		return false;
-	}
-
-	if (_savedVideoState.isValid && _savedVideoState.scaleFactor != 1)
-		_hotswapPending = true;
-	_redrawPending = true;
-
-	_videoState.graphicsMode = mode;
-	_videoState.scaleFactor = 1;
-	return true;
+	return OSystem_SDL::setGraphicsMode(mode);
 }
 
-void OSystem_RE2DODU::setGraphicsModeIntern() {
-	GfxLock lock(this);
+const OSystem_SDL::GraphicsMode *OSystem_RE2DODU::modeRow(int id) const {
+	return findHandheldMode(id);
+}
 
-	switch (_videoState.graphicsMode) {
-		case kGfxNormal:
-			_scaler = Normal1x;
-			break;
-		case kGfxHalf:
-			_scaler = DownscaleAllByHalf;
-			break;
-		default:
-			error("Unknown gfx mode %d", _videoState.graphicsMode);
-	}
-
-	if (_screen && _videoSurface) {
-		_fullRedraw = true;
-		blitCursor();
-	}
+void OSystem_RE2DODU::startInPlainMode() {
+	const GraphicsMode *row = findHandheldMode(kGfxNormal);
+	_videoState.graphicsMode = row->id;
+	_videoState.scaleFactor = row->scale;
+	_scaler = row->scaler;
 }
 
 bool OSystem_RE2DODU::loadGFXMode() {
@@ -85,12 +72,12 @@ bool OSystem_RE2DODU::loadGFXMode() {
 		setGraphicsMode(kGfxHalf);
 		// Also when the transaction's saved state made setGraphicsMode return early.
 		_videoState.graphicsMode = kGfxHalf;
-		_videoState.scaleFactor = 1;
+		_videoState.scaleFactor = findHandheldMode(kGfxHalf)->scale;
 		printf("GFX_HALF\n");
 	} else {
 		setGraphicsMode(kGfxNormal);
 		_videoState.graphicsMode = kGfxNormal;
-		_videoState.scaleFactor = 1;
+		_videoState.scaleFactor = findHandheldMode(kGfxNormal)->scale;
 		printf("GFX_NORMAL\n");
 	}
 
@@ -115,121 +102,48 @@ bool OSystem_RE2DODU::loadGFXMode() {
 	return true;
 }
 
-void OSystem_RE2DODU::internUpdateScreen() {
-	if (!_videoSurface || !_screen || !_tmpscreen || !_overlayscreen || !_tmpscreen2)
+void OSystem_RE2DODU::scaleDirtyRect(SDL_Rect &r, const UpdatePass &pass) {
+	if (!isHalfSize() || pass.scaler != DownscaleAllByHalf) {
+		OSystem_SDL::scaleDirtyRect(r, pass);
 		return;
-
-	const bool stretch = _videoState.aspectRatioCorrection && !_overlayShown;
-	applyPendingChanges(stretch);
-
-	const UpdateSource source = updateSource();
-	const int height = source.height;
-	ScalerProc *const scalerProc = source.scaler;
-	const bool halving = isHalfSize() && scalerProc == DownscaleAllByHalf;
-
-	collectDirtyRects(source.width, height);
-
-	if (_dirtyRectCount > 0 || _cursorDirty) {
-		convertDirtyRects(source.orig, source.bordered);
-
-		SDL_Surface *const srcSurf = source.bordered;
-		SDL_LockSurface(srcSurf);
-		SDL_LockSurface(_videoSurface);
-
-		const uint32 srcPitch = srcSurf->pitch;
-		const uint32 dstPitch = _videoSurface->pitch;
-		byte *const srcBase = (byte *)srcSurf->pixels;
-		byte *const dstBase = (byte *)_videoSurface->pixels;
-		const int displayWidth = _videoSurface->w;
-		// The source rows that fit the display, before the stretch adds its lines.
-		const int displayRows = stretch ? unstretchedRow(_videoSurface->h - 1) + 1 : _videoSurface->h;
-
-		SDL_Rect *const lastRect = _dirtyRects + _dirtyRectCount;
-		for (SDL_Rect *r = _dirtyRects; r != lastRect; ++r) {
-			int dstY = r->y + _shownShakeOffset;
-			int dstH = 0;
-			int origDstY = 0;
-
-			if (halving) {
-				const bool visible = dstY < height;
-				if (visible) {
-					dstH = r->h;
-					if (dstH > height - dstY)
-						dstH = height - dstY;
-				}
-				// The 2x2 blocks start on even columns and rows.
-				int dstCol = r->x;
-				int w = r->w;
-				if (dstCol & 1) {
-					--dstCol;
-					++w;
-				}
-				if (dstY & 1) {
-					--dstY;
-					++dstH;
-				}
-				if (visible) {
-					// The scaler writes (w + 1) / 2 pixels and dstH / 2 rows: keep them on the display.
-					if (dstCol / 2 + (w + 1) / 2 > displayWidth)
-						w = (displayWidth - dstCol / 2) * 2;
-					if (dstY / 2 + dstH / 2 > _videoSurface->h)
-						dstH = (_videoSurface->h - dstY / 2) * 2;
-					if (w > 0 && dstH > 0)
-						scalerProc(srcBase + (dstCol + 1) * 2 + (dstY + 1) * srcPitch, srcPitch,
-						           dstBase + (dstCol / 2) * 2 + (dstY / 2) * dstPitch, dstPitch, w, dstH);
-				} else {
-					dstH = 0;
-				}
-				r->x = (Sint16)(dstCol / 2);
-				r->y = (Sint16)(dstY / 2);
-				r->w = (Uint16)(r->w / 2);
-				r->h = (Uint16)(dstH > 0 ? dstH / 2 : 0);
-				continue;
-			}
-
-			int w = r->w;
-			if (dstY < height) {
-				dstH = r->h;
-				if (dstH > height - dstY)
-					dstH = height - dstY;
-				origDstY = dstY;
-				if (stretch)
-					dstY = stretchedRow(dstY);
-				// Never past the display, whatever the recorded sizes.
-				if (w > displayWidth - r->x)
-					w = displayWidth - r->x;
-				if (dstH > displayRows - origDstY)
-					dstH = displayRows - origDstY;
-				if (w > 0 && dstH > 0)
-					scalerProc(srcBase + (r->x + 1) * 2 + (r->y + 1) * srcPitch, srcPitch,
-					           dstBase + r->x * 2 + dstY * dstPitch, dstPitch, w, dstH);
-				else
-					dstH = 0;
-			}
-
-			r->y = (Sint16)dstY;
-			r->w = (Uint16)(w > 0 ? w : 0);
-			r->h = (Uint16)dstH;
-
-			if (stretch && origDstY < height && dstH > 0 && w > 0)
-				r->h = (Uint16)stretch200To240(dstBase, dstPitch, r->w, r->h, r->x, r->y, origDstY);
-		}
-
-		SDL_UnlockSurface(_videoSurface);
-		SDL_UnlockSurface(srcSurf);
-
-		if (_fullRedraw) {
-			_dirtyRects[0].y = 0;
-			_dirtyRects[0].h = (Uint16)(isHalfSize() ? effectiveScreenHeight() / 2 : effectiveScreenHeight());
-		}
-
-		drawCursorAndMessage();
-		handOverDirtyRects();
 	}
 
-	_dirtyRectCount = 0;
-	_fullRedraw = false;
-	_cursorDirty = false;
+	const int height = pass.height;
+	int dstY = r.y + _shownShakeOffset;
+	int dstH = 0;
+	const bool visible = dstY < height;
+	if (visible) {
+		dstH = r.h;
+		if (dstH > height - dstY)
+			dstH = height - dstY;
+	}
+	// The 2x2 blocks start on even columns and rows.
+	int dstCol = r.x;
+	int w = r.w;
+	if (dstCol & 1) {
+		--dstCol;
+		++w;
+	}
+	if (dstY & 1) {
+		--dstY;
+		++dstH;
+	}
+	if (visible) {
+		// The scaler writes (w + 1) / 2 pixels and dstH / 2 rows: keep them on the display.
+		if (dstCol / 2 + (w + 1) / 2 > pass.displayWidth)
+			w = (pass.displayWidth - dstCol / 2) * 2;
+		if (dstY / 2 + dstH / 2 > _videoSurface->h)
+			dstH = (_videoSurface->h - dstY / 2) * 2;
+		if (w > 0 && dstH > 0)
+			pass.scaler(pass.srcBase + (dstCol + 1) * 2 + (dstY + 1) * pass.srcPitch, pass.srcPitch,
+			            pass.dstBase + (dstCol / 2) * 2 + (dstY / 2) * pass.dstPitch, pass.dstPitch, w, dstH);
+	} else {
+		dstH = 0;
+	}
+	r.x = (Sint16)(dstCol / 2);
+	r.y = (Sint16)(dstY / 2);
+	r.w = (Uint16)(r.w / 2);
+	r.h = (Uint16)(dstH > 0 ? dstH / 2 : 0);
 }
 
 void OSystem_RE2DODU::drawMouse() {
@@ -293,22 +207,11 @@ void OSystem_RE2DODU::hideOverlay() {
 	OSystem_SDL::hideOverlay();
 }
 
-void OSystem_RE2DODU::clearOverlay() {
+void OSystem_RE2DODU::scalePictureToOverlay() {
 	if (!isHalfSize() || _scaler != DownscaleAllByHalf) {
-		OSystem_SDL::clearOverlay();
+		OSystem_SDL::scalePictureToOverlay();
 		return;
 	}
-
-	GfxLock lock(this);
-
-	if (!_overlayShown || !_screen || !_tmpscreen || !_overlayscreen)
-		return;
-
-	convertWholeScreen();
-
-	SDL_LockSurface(_tmpscreen);
-	SDL_LockSurface(_overlayscreen);
-
 	// The whole game picture halved, as far as it fits the overlay.
 	int w = _videoState.screenWidth;
 	int h = _videoState.screenHeight;
@@ -318,9 +221,4 @@ void OSystem_RE2DODU::clearOverlay() {
 		h = _overlayscreen->h * 2;
 	DownscaleAllByHalf((const byte *)_tmpscreen->pixels + _tmpscreen->pitch + 2, _tmpscreen->pitch,
 	                   (byte *)_overlayscreen->pixels, _overlayscreen->pitch, w, h);
-
-	SDL_UnlockSurface(_overlayscreen);
-	SDL_UnlockSurface(_tmpscreen);
-
-	_fullRedraw = true;
 }

@@ -19,18 +19,6 @@ const int kRunningStickSpeed = 4;
 // The event type button 12 gives with L held: a request no part of the program names.
 const Common::EventType kUnnamedEventType = (Common::EventType)12;
 
-// Shift, Alt and Ctrl of an SDL modifier mask (the handheld reports no lock states).
-uint8 handheldKbdFlags(SDLMod mod) {
-	uint8 flags = 0;
-	if (mod & KMOD_SHIFT)
-		flags |= Common::KBD_SHIFT;
-	if (mod & KMOD_ALT)
-		flags |= Common::KBD_ALT;
-	if (mod & KMOD_CTRL)
-		flags |= Common::KBD_CTRL;
-	return flags;
-}
-
 // One axis of the pointer from the held direction (-1, 0 or 1): a new direction starts slowly and
 // accelerates; one already running keeps a brisk speed.
 void steerAxis(int16 &velocity, int16 &accel, int direction) {
@@ -47,22 +35,10 @@ void steerAxis(int16 &velocity, int16 &accel, int direction) {
 
 } // End of anonymous namespace
 
-bool OSystem_RE2DODU::pollEvent(Common::Event &event) {
-	if (pollScreenChange(event))
-		return true;
-
-	SDL_Event ev;
-	while (SDL_PollEvent(&ev)) {
-		if (translateEvent(ev, event))
-			return true;
-	}
-	return false;
-}
-
-bool OSystem_RE2DODU::translateEvent(SDL_Event &ev, Common::Event &event) {
+bool OSystem_RE2DODU::dispatchSDLEvent(SDL_Event &ev, Common::Event &event) {
 	switch (ev.type) {
 		case SDL_KEYDOWN:
-			event.kbd.flags = handheldKbdFlags(SDL_GetModState());
+			event.kbd.flags = modifierKeyFlags(SDL_GetModState());
 			if (remapKey(ev, event))
 				return true;
 			setKeyEvent(event, Common::EVENT_KEYDOWN, ev.key.keysym.sym, ev.key.keysym.mod,
@@ -74,7 +50,7 @@ bool OSystem_RE2DODU::translateEvent(SDL_Event &ev, Common::Event &event) {
 				return true;
 			setKeyEvent(event, Common::EVENT_KEYUP, ev.key.keysym.sym, ev.key.keysym.mod,
 			            ev.key.keysym.unicode);
-			event.kbd.flags = handheldKbdFlags(SDL_GetModState());
+			event.kbd.flags = modifierKeyFlags(SDL_GetModState());
 			return !hasCtrlAlt(event);
 
 		case SDL_JOYAXISMOTION: {

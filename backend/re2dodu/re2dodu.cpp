@@ -82,9 +82,7 @@ void OSystem_RE2DODU::initBackend() {
 
 	// The SDL start-up records its own default mode (scaled by 2), which the handheld does not have;
 	// until the first game screen picks one, the mode is the plain one.
-	_videoState.graphicsMode = kGfxNormal;
-	_videoState.scaleFactor = 1;
-	_scaler = Normal1x;
+	startInPlainMode();
 }
 
 void OSystem_RE2DODU::addSysArchivesToSearchSet(Common::SearchSet &s, int priority) {

@@ -52,15 +52,14 @@ public:
 	// One selectable mode, "1x" (id 0); the half-size mode is chosen by the backend itself.
 	const GraphicsModeInfo *getSupportedGraphicsModes() const override;
 	int getDefaultGraphicsMode() const override;
-	// Accepts kGfxNormal and kGfxHalf (both of scale 1); false with a warning for any other id.
+	// Accepts kGfxNormal and kGfxHalf (both of scale 1); false with a warning for any other id. The plain
+	// mode is taken as the half-size one for game screens larger than the display.
 	bool setGraphicsMode(int mode) override;
 	using OSystem::setGraphicsMode;
 
 	// In the half-size mode the pointer position is converted between game and overlay pixels.
 	void showOverlay() override;
 	void hideOverlay() override;
-	// In the half-size mode the overlay starts as the whole game picture halved.
-	void clearOverlay() override;
 	// In the half-size mode with the overlay hidden, a game position is a display position halved.
 	void warpMouse(int x, int y) override;
 
@@ -70,27 +69,33 @@ public:
 	// Fatal when the working directory cannot be found.
 	void addSysArchivesToSearchSet(Common::SearchSet &s, int priority) override;
 
-	// The event source: screen changes first, then the handheld's translation of SDL events.
-	bool pollEvent(Common::Event &event) override;
-
 protected:
-	void setGraphicsModeIntern() override;
+	// The handheld's two modes: plain and half size, both of scale 1, without scaler families.
+	const GraphicsMode *modeRow(int id) const override;
 	void drawMouse() override;
 	void undrawMouse() override;
 	// As the SDL backend's, with display positions doubled in the half-size mode (overlay hidden).
 	void fillMouseEvent(Common::Event &event, int x, int y) override;
-	void internUpdateScreen() override;
+	// In the half-size mode the rectangle is halved onto the display from even columns and rows; otherwise
+	// as the SDL backend's.
+	void scaleDirtyRect(SDL_Rect &r, const UpdatePass &pass) override;
+	// In the half-size mode the overlay starts as the whole game picture halved.
+	void scalePictureToOverlay() override;
 	// Picks the half-size mode for game screens larger than 320x240, else the normal one, sets the
 	// overlay and display sizes for it and builds the surfaces.
 	bool loadGFXMode() override;
 	// No keys are remapped.
 	bool remapKey(SDL_Event &ev, Common::Event &event) override;
 
+	// Records the plain mode (id, scale and scaler) without a transaction, as the start-up does.
+	void startInPlainMode();
+
 	// Sets the joystick-driven pointer's velocities from the held direction buttons.
 	void moveStick();
 
-	// One SDL event turned into an event; false when it is not delivered.
-	bool translateEvent(SDL_Event &ev, Common::Event &event);
+	// One SDL event turned into an event the handheld's way (its buttons, no hot keys); false when it is
+	// not delivered.
+	bool dispatchSDLEvent(SDL_Event &ev, Common::Event &event) override;
 	// A press or release of one of the handheld's buttons; false for a button that stands for nothing.
 	bool handleButton(int button, bool pressed, Common::Event &event);
 	// Fills event as a key event of the given key with no modifiers.

@@ -19,7 +19,8 @@ template <> struct ScalerMasks<565> {
 		kRedBlue = 0xF81F,
 		kGreen = 0x07E0,
 		kHigh1 = 0x7BEF, // every channel without its top bit, for (p >> 1) & kHigh1
-		kHigh2 = 0x39E7  // every channel without its two top bits, for (p >> 2) & kHigh2
+		kHigh2 = 0x39E7, // every channel without its two top bits, for (p >> 2) & kHigh2
+		kUsed = 0xFFFF   // the bits of the three channels
 	};
 };
 
@@ -32,7 +33,8 @@ template <> struct ScalerMasks<555> {
 		kRedBlue = 0x7C1F,
 		kGreen = 0x03E0,
 		kHigh1 = 0x3DEF,
-		kHigh2 = 0x1CE7
+		kHigh2 = 0x1CE7,
+		kUsed = 0x7FFF
 	};
 };
 
@@ -62,18 +64,18 @@ template <int bitFormat> inline uint16 blend611(uint32 a, uint32 b, uint32 c) {
 	return (uint16)((b + 6 * a + c - (((b & lo3) + (c & lo3) + (a & lo2) * 2 + (a & lo1) * 4) & lo3)) >> 3);
 }
 
-// The same means on two pixels packed into one 32-bit word (the masks repeated in both halves).
+// The same means on two pixels packed into one 32-bit word (the masks repeated in both halves):
+// a + b = 2 (a & b) + (a ^ b), halved channel by channel (a bit outside the channels is ignored).
 template <int bitFormat> inline uint32 meanOf2Pair(uint32 a, uint32 b) {
 	const uint32 high1 = ScalerMasks<bitFormat>::kHigh1 * 0x10001u;
-	const uint32 lo1 = ScalerMasks<bitFormat>::kLow1 * 0x10001u;
-	return ((a >> 1) & high1) + ((b >> 1) & high1) + (a & b & lo1);
+	const uint32 used = ScalerMasks<bitFormat>::kUsed * 0x10001u;
+	return (a & b & used) + (((a ^ b) >> 1) & high1);
 }
 
-// 3/4 a + 1/4 b on two pixels packed into one 32-bit word.
+// 3/4 a + 1/4 b on two pixels packed into one 32-bit word: the mean of a and the mean of a and b, whose
+// two floors give the floor of (3a + b) / 4.
 template <int bitFormat> inline uint32 blend31Pair(uint32 a, uint32 b) {
-	const uint32 high2 = ScalerMasks<bitFormat>::kHigh2 * 0x10001u;
-	const uint32 lo2 = ScalerMasks<bitFormat>::kLow2 * 0x10001u;
-	return ((a >> 2) & high2) * 3 + ((b >> 2) & high2) + ((((a & lo2) * 3 + (b & lo2)) >> 2) & lo2);
+	return meanOf2Pair<bitFormat>(a, meanOf2Pair<bitFormat>(a, b));
 }
 
 // The same half-and-half mean written on a single pixel, as the horizontal downscaler uses it.

@@ -6,7 +6,10 @@
 #include <string.h>
 
 #include "backend/scaler/blend.h"
+#include "backend/scaler/palette-lookup-avx512.h"
+#include "backend/scaler/palette-lookup.h"
 #include "backend/scaler/scalers.h"
+#include "core/util.h"
 
 namespace {
 
@@ -20,20 +23,50 @@ template <int bitFormat, BlendKind kind> inline uint32 blendPair(uint32 a, uint3
 	return kind == kBlend31 ? blend31Pair<bitFormat>(a, b) : meanOf2Pair<bitFormat>(a, b);
 }
 
-// d may be the same line as a or b (a line blended with the one above it in place).
+// Word pairs per block: a block is read whole before it is written, so d may be the same line as a or
+// b, and the fixed count lets the compiler turn a block into vector code.
+const int kBlockPairs = 16;
+
 template <int bitFormat, BlendKind kind>
-void blendWords(PixelPair *d, const PixelPair *a, const PixelPair *b, int pairs) {
+inline void blendWords(PixelPair *d, const PixelPair *a, const PixelPair *b, int pairs) {
 	int i = 0;
-	// Four words at a time through a local block, which the compiler turns into vector code.
-	for (; i + 4 <= pairs; i += 4) {
-		uint32 t[4];
-		for (int k = 0; k < 4; ++k)
+	for (; i + kBlockPairs <= pairs; i += kBlockPairs) {
+		uint32 t[kBlockPairs];
+		for (int k = 0; k < kBlockPairs; ++k)
 			t[k] = blendPair<bitFormat, kind>(a[i + k], b[i + k]);
-		for (int k = 0; k < 4; ++k)
+		for (int k = 0; k < kBlockPairs; ++k)
 			d[i + k] = t[k];
 	}
 	for (; i < pairs; ++i)
 		d[i] = blendPair<bitFormat, kind>(a[i], b[i]);
+}
+
+// On x86-64 the blends also exist in AVX2 form, picked when the processor has it.
+#if defined(__x86_64__) && defined(__linux__)
+#define STRETCH_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
+#else
+#define STRETCH_VECTOR_CLONES
+#endif
+
+STRETCH_VECTOR_CLONES void blend31Words565(PixelPair *d, const PixelPair *a, const PixelPair *b, int pairs) {
+	blendWords<565, kBlend31>(d, a, b, pairs);
+}
+STRETCH_VECTOR_CLONES void meanWords565(PixelPair *d, const PixelPair *a, const PixelPair *b, int pairs) {
+	blendWords<565, kBlendMean>(d, a, b, pairs);
+}
+STRETCH_VECTOR_CLONES void blend31Words555(PixelPair *d, const PixelPair *a, const PixelPair *b, int pairs) {
+	blendWords<555, kBlend31>(d, a, b, pairs);
+}
+STRETCH_VECTOR_CLONES void meanWords555(PixelPair *d, const PixelPair *a, const PixelPair *b, int pairs) {
+	blendWords<555, kBlendMean>(d, a, b, pairs);
+}
+
+template <int bitFormat, BlendKind kind>
+void blendAlignedWords(PixelPair *d, const PixelPair *a, const PixelPair *b, int pairs) {
+	if (bitFormat == 565)
+		(kind == kBlend31 ? blend31Words565 : meanWords565)(d, a, b, pairs);
+	else
+		(kind == kBlend31 ? blend31Words555 : meanWords555)(d, a, b, pairs);
 }
 
 // dst = blend(a, b) over pairs pixel pairs. Rows on 4-byte boundaries (x and the width made even by
@@ -42,7 +75,8 @@ void blendWords(PixelPair *d, const PixelPair *a, const PixelPair *b, int pairs)
 template <int bitFormat, BlendKind kind>
 void blendLine(uint8 *dst, const uint8 *a, const uint8 *b, int pairs) {
 	if ((((uintptr_t)dst | (uintptr_t)a | (uintptr_t)b) & 3) == 0) {
-		blendWords<bitFormat, kind>((PixelPair *)dst, (const PixelPair *)a, (const PixelPair *)b, pairs);
+		blendAlignedWords<bitFormat, kind>((PixelPair *)dst, (const PixelPair *)a, (const PixelPair *)b,
+		                                   pairs);
 		return;
 	}
 	for (int i = 0; i < pairs; ++i) {
@@ -53,6 +87,71 @@ void blendLine(uint8 *dst, const uint8 *a, const uint8 *b, int pairs) {
 		memcpy(dst + 4 * i, &wd, 4);
 	}
 }
+
+#ifdef PALETTE_LOOKUP_AVX512
+
+// The blends on 32 pixels of 16 bits, lane by lane as the pair forms compute them.
+template <int bitFormat> PALETTE_LOOKUP_AVX512_TARGET inline __m512i meanOf2Lanes(__m512i a, __m512i b) {
+	const __m512i high1 = _mm512_set1_epi16((short)ScalerMasks<bitFormat>::kHigh1);
+	const __m512i used = _mm512_set1_epi16((short)ScalerMasks<bitFormat>::kUsed);
+	return _mm512_add_epi16(_mm512_and_si512(_mm512_and_si512(a, b), used),
+	                        _mm512_and_si512(_mm512_srli_epi16(_mm512_xor_si512(a, b), 1), high1));
+}
+
+template <int bitFormat> PALETTE_LOOKUP_AVX512_TARGET inline __m512i blend31Lanes(__m512i a, __m512i b) {
+	return meanOf2Lanes<bitFormat>(a, meanOf2Lanes<bitFormat>(a, b));
+}
+
+// Output line i of a group (1 to 4) from converted lines i - 1 and i, or (5) line 4 itself.
+template <int bitFormat>
+PALETTE_LOOKUP_AVX512_TARGET inline __m512i groupLine(int i, __m512i previous, __m512i current) {
+	switch (i) {
+		case 1:
+			return blend31Lanes<bitFormat>(current, previous);
+		case 2:
+		case 3:
+			return meanOf2Lanes<bitFormat>(current, previous);
+		default: // 4
+			return blend31Lanes<bitFormat>(previous, current);
+	}
+}
+
+// The fused conversion and stretch of whole and partial groups of five lines from a group's first line,
+// 64 columns at a time: each converted line gives its output lines with the one before it, in registers.
+template <int bitFormat>
+PALETTE_LOOKUP_AVX512_TARGET void convertGroupsAvx512(const uint8 *src, uint32 srcPitch, const uint16 *map,
+                                                      uint8 *out, uint32 pitch, int width, int height) {
+	PaletteRegisters regs;
+	loadPaletteRegisters(map, regs);
+	for (int line = 0; line < height; line += 5, out += (size_t)pitch * 6) {
+		const int lines = MIN(5, height - line);
+		const uint8 *const group = src + (size_t)srcPitch * line;
+		for (int x = 0; x < width; x += 64) {
+			const __mmask64 mask = firstLanes(width - x);
+			const __mmask32 firstMask = (__mmask32)mask, secondMask = (__mmask32)(mask >> 32);
+			uint8 *const o = out + 2 * x;
+			__m512i previous[2], current[2];
+			lookUpPixels(regs, group + x, mask, current[0], current[1]);
+			_mm512_mask_storeu_epi16(o, firstMask, current[0]);
+			_mm512_mask_storeu_epi16(o + 64, secondMask, current[1]);
+			for (int i = 1; i < lines; ++i) {
+				previous[0] = current[0];
+				previous[1] = current[1];
+				lookUpPixels(regs, group + (size_t)srcPitch * i + x, mask, current[0], current[1]);
+				uint8 *const row = o + (size_t)pitch * i;
+				_mm512_mask_storeu_epi16(row, firstMask, groupLine<bitFormat>(i, previous[0], current[0]));
+				_mm512_mask_storeu_epi16(row + 64, secondMask,
+				                         groupLine<bitFormat>(i, previous[1], current[1]));
+			}
+			if (lines == 5) {
+				_mm512_mask_storeu_epi16(o + (size_t)pitch * 5, firstMask, current[0]);
+				_mm512_mask_storeu_epi16(o + (size_t)pitch * 5 + 64, secondMask, current[1]);
+			}
+		}
+	}
+}
+
+#endif
 
 } // namespace
 
@@ -89,6 +188,57 @@ int stretch200To240(uint8 *buf, uint32 pitch, int width, int height, int x, int 
 		}
 	}
 	return last - y + 1;
+}
+
+template <int bitFormat>
+int convertStretched200To240(const uint8 *src, uint32 srcPitch, const uint16 *map, uint8 *buf, uint32 pitch,
+                             int width, int height, int x, int srcY) {
+	if (width <= 0 || height <= 0)
+		return 0;
+	assert(srcY >= 0 && (srcY % 5 == 0 || srcY % 5 == 4) && width % 2 == 0);
+	const int y = stretchedRow(srcY);
+	const int pairs = width / 2;
+	uint8 *out = buf + (size_t)x * 2 + (size_t)pitch * y;
+	int line = 0;
+	if (srcY % 5 == 4) { // the last line of a group: a plain copy of its own
+		convertIndexedPixels(src, srcPitch, out, pitch, width, 1, map);
+		line = 1;
+		out += pitch;
+	}
+#ifdef PALETTE_LOOKUP_AVX512
+	if (hasAvx512Lookup()) {
+		convertGroupsAvx512<bitFormat>(src + (size_t)srcPitch * line, srcPitch, map, out, pitch, width,
+		                               height - line);
+		return stretchedRow(srcY + height - 1) - y + 1;
+	}
+#endif
+	// Group by group, while its lines are in the cache: every line lands on its plain-copy output line
+	// (lines 0 to 3 on output lines 0 to 3, line 4 on output line 5); the blends then overwrite output
+	// lines 4 to 1 in place, each before its line is needed no more.
+	for (; line < height; line += 5, out += (size_t)pitch * 6) {
+		const int lines = MIN(5, height - line);
+		convertIndexedPixelsStretched(src + (size_t)srcPitch * line, srcPitch, out, pitch, width, lines,
+		                              srcY + line, map);
+		uint8 *row[6];
+		for (int i = 0; i < 6; ++i)
+			row[i] = out + (size_t)pitch * i;
+		if (lines == 5)
+			blendLine<bitFormat, kBlend31>(row[4], row[3], row[5], pairs);
+		if (lines >= 4)
+			blendLine<bitFormat, kBlendMean>(row[3], row[3], row[2], pairs);
+		if (lines >= 3)
+			blendLine<bitFormat, kBlendMean>(row[2], row[2], row[1], pairs);
+		if (lines >= 2)
+			blendLine<bitFormat, kBlend31>(row[1], row[1], row[0], pairs);
+	}
+	return stretchedRow(srcY + height - 1) - y + 1;
+}
+
+int convertStretched200To240(const uint8 *src, uint32 srcPitch, const uint16 *map, uint8 *buf, uint32 pitch,
+                             int width, int height, int x, int srcY) {
+	if (gBitFormat == 565)
+		return convertStretched200To240<565>(src, srcPitch, map, buf, pitch, width, height, x, srcY);
+	return convertStretched200To240<555>(src, srcPitch, map, buf, pitch, width, height, x, srcY);
 }
 
 template int stretch200To240<565>(uint8 *, uint32, int, int, int, int, int);

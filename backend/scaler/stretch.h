@@ -27,6 +27,14 @@ int stretch200To240(uint8 *buf, uint32 pitch, int width, int height, int x, int 
 template <int bitFormat>
 int stretch200To240(uint8 *buf, uint32 pitch, int width, int height, int x, int y, int srcY);
 
+// Converts width x height palette indices at src (rows srcPitch bytes apart) through map (see
+// convertIndexedPixels) and writes them stretched into buf: the same pixels as converting them into
+// output lines y onwards and then stretch200To240, in one pass. For a rectangle of even width on the first
+// or last line of a group of five (srcY % 5 is 0 or 4, as makeRectStretchable leaves it; y =
+// stretchedRow(srcY)); returns the stretched height.
+int convertStretched200To240(const uint8 *src, uint32 srcPitch, const uint16 *map, uint8 *buf, uint32 pitch,
+                             int width, int height, int x, int srcY);
+
 // Adjusts a rectangle in unstretched game coordinates (y >= 0) for the stretch: a top edge on the second
 // to fourth line of its group of five moves up to the group's first line (the height grows by as much),
 // and x and the width become even; the bottom edge stays.

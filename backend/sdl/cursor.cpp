@@ -194,7 +194,8 @@ void OSystem_SDL::blitCursor() {
 	}
 
 	ScalerProc *scalerProc;
-	if (c == 1 && (_videoState.graphicsMode == 1 || _videoState.graphicsMode == 2) && _scaler)
+	if (c == 1 && (_videoState.graphicsMode == kGfxNormal2x || _videoState.graphicsMode == kGfxNormal3x) &&
+	    _scaler)
 		scalerProc = _scaler;
 	else
 		scalerProc = cursorScalerTable[c - 1][s - 1];

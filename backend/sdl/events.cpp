@@ -14,7 +14,7 @@ const int kJoySpeedDivisor = 2000;
 
 } // End of anonymous namespace
 
-void OSystem_SDL::sdlModToKbdFlags(SDLMod mod, Common::Event &event) {
+uint8 OSystem_SDL::modifierKeyFlags(SDLMod mod) {
 	uint8 flags = 0;
 	if (mod & KMOD_SHIFT)
 		flags |= Common::KBD_SHIFT;
@@ -22,6 +22,11 @@ void OSystem_SDL::sdlModToKbdFlags(SDLMod mod, Common::Event &event) {
 		flags |= Common::KBD_ALT;
 	if (mod & KMOD_CTRL)
 		flags |= Common::KBD_CTRL;
+	return flags;
+}
+
+void OSystem_SDL::sdlModToKbdFlags(SDLMod mod, Common::Event &event) {
+	uint8 flags = modifierKeyFlags(mod);
 	if (mod & KMOD_NUM)
 		flags |= Common::KBD_NUM_LOCK;
 	if (mod & KMOD_CAPS)

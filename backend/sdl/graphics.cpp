@@ -11,36 +11,39 @@
 
 namespace {
 
-const OSystem::GraphicsModeInfo supportedModesTable[] = {{"1x", "Normal (no scaling)", 0},
-                                                         {"2x", "2x", 1},
-                                                         {"3x", "3x", 2},
-                                                         {"2xsai", "2xSAI", 3},
-                                                         {"super2xsai", "Super2xSAI", 4},
-                                                         {"supereagle", "SuperEagle", 5},
-                                                         {"advmame2x", "AdvMAME2x", 6},
-                                                         {"advmame3x", "AdvMAME3x", 7},
-                                                         {"tv2x", "TV2x", 10},
-                                                         {"dotmatrix", "DotMatrix", 11},
-                                                         {nullptr, nullptr, 0}};
+typedef OSystem_SDL::GraphicsMode Mode;
 
-// Scale and scaler of each mode id.
-struct ModeScaler {
-	int id;
-	int scale;
-	ScalerProc *scaler;
+// The graphics modes, in the order getSupportedGraphicsModes lists them.
+const Mode kGraphicsModes[] = {
+    {OSystem_SDL::kGfxNormal1x, "1x", "Normal (no scaling)", 1, Normal1x, OSystem_SDL::kFamilyUnchanged},
+    {OSystem_SDL::kGfxNormal2x, "2x", "2x", 2, Normal2x, 0},
+    {OSystem_SDL::kGfxNormal3x, "3x", "3x", 3, Normal3x, 0},
+    {OSystem_SDL::kGfx2xSaI, "2xsai", "2xSAI", 2, _2xSaI, 3},
+    {OSystem_SDL::kGfxSuper2xSaI, "super2xsai", "Super2xSAI", 2, Super2xSaI, 4},
+    {OSystem_SDL::kGfxSuperEagle, "supereagle", "SuperEagle", 2, SuperEagle, 5},
+    {OSystem_SDL::kGfxAdvMame2x, "advmame2x", "AdvMAME2x", 2, AdvMame2x, 1},
+    {OSystem_SDL::kGfxAdvMame3x, "advmame3x", "AdvMAME3x", 3, AdvMame3x, 1},
+    {OSystem_SDL::kGfxTV2x, "tv2x", "TV2x", 2, TV2x, 6},
+    {OSystem_SDL::kGfxDotMatrix, "dotmatrix", "DotMatrix", 2, DotMatrix, 7},
 };
 
-const ModeScaler kModeScalers[] = {
-    {0, 1, Normal1x},   {1, 2, Normal2x},  {2, 3, Normal3x},  {3, 2, _2xSaI}, {4, 2, Super2xSaI},
-    {5, 2, SuperEagle}, {6, 2, AdvMame2x}, {7, 3, AdvMame3x}, {10, 2, TV2x},  {11, 2, DotMatrix},
-};
+const size_t kGraphicsModeCount = sizeof(kGraphicsModes) / sizeof(kGraphicsModes[0]);
 
-const ModeScaler *findModeScaler(int id) {
-	for (size_t i = 0; i < sizeof(kModeScalers) / sizeof(kModeScalers[0]); ++i)
-		if (kModeScalers[i].id == id)
-			return &kModeScalers[i];
-	return nullptr;
-}
+// The mode table as the system interface lists it: name, description and id of every mode, then the
+// ending row.
+struct SupportedModes {
+	OSystem::GraphicsModeInfo rows[kGraphicsModeCount + 1];
+	SupportedModes() {
+		for (size_t i = 0; i < kGraphicsModeCount; ++i) {
+			rows[i].name = kGraphicsModes[i].name;
+			rows[i].description = kGraphicsModes[i].description;
+			rows[i].id = kGraphicsModes[i].id;
+		}
+		rows[kGraphicsModeCount].name = nullptr;
+		rows[kGraphicsModeCount].description = nullptr;
+		rows[kGraphicsModeCount].id = 0;
+	}
+};
 
 const char *const aspectRatioNames[] = {"auto", "4/3", "16/9", "16/10"};
 const int aspectRatioChoices[][2] = {{0, 0}, {4, 3}, {16, 9}, {16, 10}};
@@ -64,18 +67,38 @@ void freeSurface(SDL_Surface *&surface) {
 
 } // End of anonymous namespace
 
-// Mode families by scale 1 to 4, for the scaler hot keys; -1: no mode.
-const int scalerFamilyTable[8][4] = {
-    {0, 1, 2, -1},  {0, 6, 7, -1},  {0, 8, 9, -1},   {0, 3, -1, -1},
-    {0, 4, -1, -1}, {0, 5, -1, -1}, {0, 10, -1, -1}, {0, 11, -1, -1},
+// Mode families by scale 1 to 4, for the scaler hot keys. Family 2 names two ids without a mode.
+const int scalerFamilyTable[OSystem_SDL::kScalerFamilies][OSystem_SDL::kFamilyScales] = {
+    {OSystem_SDL::kGfxNormal1x, OSystem_SDL::kGfxNormal2x, OSystem_SDL::kGfxNormal3x, OSystem_SDL::kGfxNone},
+    {OSystem_SDL::kGfxNormal1x, OSystem_SDL::kGfxAdvMame2x, OSystem_SDL::kGfxAdvMame3x,
+     OSystem_SDL::kGfxNone},
+    {OSystem_SDL::kGfxNormal1x, OSystem_SDL::kGfxReserved2x, OSystem_SDL::kGfxReserved3x,
+     OSystem_SDL::kGfxNone},
+    {OSystem_SDL::kGfxNormal1x, OSystem_SDL::kGfx2xSaI, OSystem_SDL::kGfxNone, OSystem_SDL::kGfxNone},
+    {OSystem_SDL::kGfxNormal1x, OSystem_SDL::kGfxSuper2xSaI, OSystem_SDL::kGfxNone, OSystem_SDL::kGfxNone},
+    {OSystem_SDL::kGfxNormal1x, OSystem_SDL::kGfxSuperEagle, OSystem_SDL::kGfxNone, OSystem_SDL::kGfxNone},
+    {OSystem_SDL::kGfxNormal1x, OSystem_SDL::kGfxTV2x, OSystem_SDL::kGfxNone, OSystem_SDL::kGfxNone},
+    {OSystem_SDL::kGfxNormal1x, OSystem_SDL::kGfxDotMatrix, OSystem_SDL::kGfxNone, OSystem_SDL::kGfxNone},
 };
 
+const OSystem_SDL::GraphicsMode *OSystem_SDL::findGraphicsMode(int id) {
+	for (size_t i = 0; i < kGraphicsModeCount; ++i)
+		if (kGraphicsModes[i].id == id)
+			return &kGraphicsModes[i];
+	return nullptr;
+}
+
+const OSystem_SDL::GraphicsMode *OSystem_SDL::modeRow(int id) const {
+	return findGraphicsMode(id);
+}
+
 const OSystem::GraphicsModeInfo *OSystem_SDL::getSupportedGraphicsModes() const {
-	return supportedModesTable;
+	static const SupportedModes modes;
+	return modes.rows;
 }
 
 int OSystem_SDL::getDefaultGraphicsMode() const {
-	return 1;
+	return kGfxDefault;
 }
 
 bool OSystem_SDL::setGraphicsMode(int mode) {
@@ -84,7 +107,7 @@ bool OSystem_SDL::setGraphicsMode(int mode) {
 	if (_savedVideoState.isValid && _savedVideoState.graphicsMode == mode)
 		return true;
 
-	const ModeScaler *ms = findModeScaler(mode);
+	const GraphicsMode *ms = modeRow(mode);
 	if (!ms) {
 		warning("unknown gfx mode %d", mode);
 		return false;
@@ -102,20 +125,12 @@ bool OSystem_SDL::setGraphicsMode(int mode) {
 void OSystem_SDL::setGraphicsModeIntern() {
 	GfxLock lock(this);
 
-	const ModeScaler *ms = findModeScaler(_videoState.graphicsMode);
+	const GraphicsMode *ms = modeRow(_videoState.graphicsMode);
 	if (!ms)
 		error("Unknown gfx mode %d", _videoState.graphicsMode);
 	_scaler = ms->scaler;
-
-	if (_videoState.graphicsMode != 0) {
-		for (int row = 0; row < 8; ++row) {
-			if (scalerFamilyTable[row][1] == _videoState.graphicsMode ||
-			    scalerFamilyTable[row][2] == _videoState.graphicsMode) {
-				_scalerFamily = row;
-				break;
-			}
-		}
-	}
+	if (ms->family != kFamilyUnchanged)
+		_scalerFamily = ms->family;
 
 	if (_screen && _videoSurface) {
 		_fullRedraw = true;
@@ -344,6 +359,7 @@ bool OSystem_SDL::loadGFXMode() {
 	_keyMouse.lastStepTime = 0;
 
 	InitScalers(fmt->Rmask == 0x7C00 ? 555 : 565);
+	updatePaletteMap(0, 256);
 
 	return true;
 }
@@ -388,7 +404,7 @@ bool OSystem_SDL::hotswapGFXMode() {
 		return false;
 	}
 
-	SDL_SetColors(_screen, _screenPalette, 0, 256);
+	setScreenColors(0, 256);
 
 	// The game screen's bytes are palette indices: copied as they are, never mapped between palettes.
 	if (SDL_LockSurface(_screen) == 0) {

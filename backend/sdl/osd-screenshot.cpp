@@ -154,7 +154,7 @@ bool OSystem_SDL::handleScalerHotkeys(const SDL_KeyboardEvent &key) {
 		return true;
 	}
 
-	int newMode = -1;
+	int newMode = kGfxNone;
 	int column = _videoState.scaleFactor - 1;
 	if (column < 0)
 		column = 0;
@@ -164,21 +164,21 @@ bool OSystem_SDL::handleScalerHotkeys(const SDL_KeyboardEvent &key) {
 			--column;
 		else
 			++column;
-		if (column >= 0 && column <= 3)
+		if (column >= 0 && column < kFamilyScales)
 			newMode = scalerFamilyTable[_scalerFamily][column];
 	} else if ((sym >= '1' && sym <= '9') || (sym >= SDLK_KP1 && sym <= SDLK_KP9)) {
 		const int family = sym >= SDLK_KP1 ? sym - SDLK_KP1 : sym - '1';
-		if (family >= 8)
+		if (family >= kScalerFamilies)
 			return false;
 		_scalerFamily = family;
-		if (column > 3)
-			column = 3;
-		while (scalerFamilyTable[family][column] == -1)
+		if (column >= kFamilyScales)
+			column = kFamilyScales - 1;
+		while (scalerFamilyTable[family][column] == kGfxNone)
 			--column;
 		newMode = scalerFamilyTable[family][column];
 	}
 
-	if (newMode == -1)
+	if (newMode == kGfxNone)
 		return false;
 
 	beginGFXTransaction();

@@ -4,6 +4,7 @@
 
 #include <string.h>
 
+#include "backend/scaler/palette-lookup.h"
 #include "backend/scaler/stretch.h"
 #include "core/textconsole.h"
 #include "core/util.h"
@@ -69,7 +70,7 @@ void OSystem_SDL::copyRectToScreen(const byte *src, int pitch, int x, int y, int
 	GfxLock lock(this);
 
 	if (((uintptr_t)src & 3) == 0 && pitch == screenWidth && x == 0 && y == 0 && w == screenWidth &&
-	    h == screenHeight && (_screenOptions & 1)) {
+	    h == screenHeight && (_screenOptions & kScreenOptionAutoDirtyRects)) {
 		addDirtyRgnAuto(src);
 	} else {
 		_checksumsValid = false;
@@ -290,8 +291,7 @@ void OSystem_SDL::applyPendingChanges(bool stretch) {
 	}
 
 	if (_paletteChangeEnd > _paletteChangeFirst) {
-		SDL_SetColors(_screen, _screenPalette + _paletteChangeFirst, (int)_paletteChangeFirst,
-		              (int)(_paletteChangeEnd - _paletteChangeFirst));
+		setScreenColors(_paletteChangeFirst, _paletteChangeEnd);
 		_paletteChangeFirst = 0;
 		_paletteChangeEnd = 0;
 		_fullRedraw = true;
@@ -336,8 +336,43 @@ void OSystem_SDL::collectDirtyRects(int width, int height) {
 	}
 }
 
+void OSystem_SDL::setScreenColors(uint first, uint end) {
+	SDL_SetColors(_screen, _screenPalette + first, (int)first, (int)(end - first));
+	updatePaletteMap(first, end);
+}
+
+void OSystem_SDL::updatePaletteMap(uint first, uint end) {
+	if (!_screen || !_tmpscreen || !_screen->format->palette)
+		return;
+	const SDL_Palette *palette = _screen->format->palette;
+	if (end > (uint)palette->ncolors)
+		end = (uint)palette->ncolors;
+	for (uint i = first; i < end && i < 256; ++i) {
+		const SDL_Color &c = palette->colors[i];
+		_paletteMap[i] = (uint16)SDL_MapRGB(_tmpscreen->format, c.r, c.g, c.b);
+	}
+}
+
+void OSystem_SDL::convertScreenRect(int x, int y, int w, int h) {
+	clipToArea(x, y, w, h, _screen->w, _screen->h);
+	if (w <= 0 || h <= 0)
+		return;
+	SDL_LockSurface(_screen);
+	SDL_LockSurface(_tmpscreen);
+	convertIndexedPixels((const uint8 *)_screen->pixels + y * _screen->pitch + x, _screen->pitch,
+	                     (uint8 *)_tmpscreen->pixels + (y + 1) * _tmpscreen->pitch + (x + 1) * 2,
+	                     _tmpscreen->pitch, w, h, _paletteMap);
+	SDL_UnlockSurface(_tmpscreen);
+	SDL_UnlockSurface(_screen);
+}
+
 void OSystem_SDL::convertDirtyRects(SDL_Surface *orig, SDL_Surface *bordered) {
 	const SDL_Rect *const lastRect = _dirtyRects + _dirtyRectCount;
+	if (orig == _screen && bordered == _tmpscreen) {
+		for (const SDL_Rect *r = _dirtyRects; r != lastRect; ++r)
+			convertScreenRect(r->x, r->y, r->w, r->h);
+		return;
+	}
 	for (const SDL_Rect *r = _dirtyRects; r != lastRect; ++r) {
 		SDL_Rect src = *r;
 		SDL_Rect dst;
@@ -375,6 +410,60 @@ void OSystem_SDL::handOverDirtyRects() {
 	SDL_UpdateRects(_videoSurface, _dirtyRectCount, _dirtyRects);
 }
 
+void OSystem_SDL::scaleDirtyRect(SDL_Rect &r, const UpdatePass &pass) {
+	const int scale = pass.scale;
+	const int height = pass.height;
+	const int srcCol = r.x, srcRow = r.y;
+	int dstY = r.y + _shownShakeOffset;
+	int dstH = 0;
+	int origDstY = 0;
+	const int rx1 = r.x * scale;
+	int w = r.w;
+
+	if (dstY < height) {
+		dstH = r.h;
+		if (dstH > height - dstY)
+			dstH = height - dstY;
+		origDstY = dstY;
+		dstY *= scale;
+		if (pass.stretch)
+			dstY = stretchedRow(dstY);
+
+		// Never past the display, whatever the recorded sizes.
+		if (w > (pass.displayWidth - rx1) / scale)
+			w = (pass.displayWidth - rx1) / scale;
+		if (dstH > pass.displayRows - origDstY)
+			dstH = pass.displayRows - origDstY;
+		if (w <= 0 || dstH <= 0)
+			dstH = 0;
+	}
+
+	r.x = (Sint16)rx1;
+	r.y = (Sint16)dstY;
+	r.w = (Uint16)(w > 0 ? w * scale : 0);
+	r.h = (Uint16)(dstH * scale);
+	if (dstH == 0)
+		return;
+
+	byte *const dst = pass.dstBase + rx1 * 2 + dstY * pass.dstPitch;
+	if (!pass.indices) {
+		pass.scaler(pass.srcBase + (srcCol + 1) * 2 + (srcRow + 1) * pass.srcPitch, pass.srcPitch, dst,
+		            pass.dstPitch, w, dstH);
+	} else {
+		const uint8 *const indices = pass.indices + srcRow * pass.indexPitch + srcCol;
+		// A rectangle made stretchable (and not shaken off it) is converted and stretched in one pass.
+		if (pass.stretch && (origDstY % 5 == 0 || origDstY % 5 == 4) && w % 2 == 0) {
+			r.h = (Uint16)convertStretched200To240(indices, pass.indexPitch, _paletteMap, pass.dstBase,
+			                                       pass.dstPitch, w, dstH, rx1, origDstY);
+			return;
+		}
+		convertIndexedPixels(indices, pass.indexPitch, dst, pass.dstPitch, w, dstH, _paletteMap);
+	}
+
+	if (pass.stretch)
+		r.h = (Uint16)stretch200To240(pass.dstBase, pass.dstPitch, r.w, r.h, r.x, r.y, origDstY * scale);
+}
+
 void OSystem_SDL::internUpdateScreen() {
 	if (!_videoSurface || !_screen || !_tmpscreen || !_overlayscreen || !_tmpscreen2)
 		return;
@@ -383,59 +472,50 @@ void OSystem_SDL::internUpdateScreen() {
 	applyPendingChanges(stretch);
 
 	const UpdateSource source = updateSource();
-	const int height = source.height;
-	const int scale = source.scale;
-	ScalerProc *const scalerProc = source.scaler;
-
-	collectDirtyRects(source.width, height);
+	collectDirtyRects(source.width, source.height);
 
 	if (_dirtyRectCount > 0 || _cursorDirty) {
-		convertDirtyRects(source.orig, source.bordered);
+		// Shown pixel for pixel, the game screen goes onto the display without the scaler input (which
+		// every change of scaler refills with a full redraw).
+		const bool direct = source.orig == _screen && source.scaler == Normal1x && source.scale == 1;
+		if (!direct)
+			convertDirtyRects(source.orig, source.bordered);
 
 		SDL_Surface *const srcSurf = source.bordered;
 		SDL_LockSurface(srcSurf);
 		SDL_LockSurface(_videoSurface);
+		if (direct)
+			SDL_LockSurface(_screen);
 
-		const uint32 srcPitch = srcSurf->pitch;
-		const uint32 dstPitch = _videoSurface->pitch;
-		byte *const srcBase = (byte *)srcSurf->pixels;
-		byte *const dstBase = (byte *)_videoSurface->pixels;
+		UpdatePass pass;
+		pass.srcBase = (const byte *)srcSurf->pixels;
+		pass.srcPitch = srcSurf->pitch;
+		pass.dstBase = (byte *)_videoSurface->pixels;
+		pass.dstPitch = _videoSurface->pitch;
+		pass.height = source.height;
+		pass.scale = source.scale;
+		pass.scaler = source.scaler;
+		pass.stretch = stretch;
+		pass.displayWidth = _videoSurface->w;
+		// The source rows whose scaled lines fit the display, before the stretch adds its lines.
+		pass.displayRows =
+		    (stretch ? unstretchedRow(_videoSurface->h - 1) + 1 : _videoSurface->h) / source.scale;
+		pass.indices = direct ? (const uint8 *)_screen->pixels : nullptr;
+		pass.indexPitch = _screen->pitch;
 
 		SDL_Rect *const lastRect = _dirtyRects + _dirtyRectCount;
-		for (SDL_Rect *r = _dirtyRects; r != lastRect; ++r) {
-			int dstY = r->y + _shownShakeOffset;
-			int dstH = 0;
-			int origDstY = 0;
-			const int rx1 = r->x * scale;
+		for (SDL_Rect *r = _dirtyRects; r != lastRect; ++r)
+			scaleDirtyRect(*r, pass);
 
-			if (dstY < height) {
-				dstH = r->h;
-				if (dstH > height - dstY)
-					dstH = height - dstY;
-				origDstY = dstY;
-				dstY *= scale;
-				if (stretch)
-					dstY = stretchedRow(dstY);
-
-				scalerProc(srcBase + (r->x + 1) * 2 + (r->y + 1) * srcPitch, srcPitch,
-				           dstBase + rx1 * 2 + dstY * dstPitch, dstPitch, r->w, dstH);
-			}
-
-			r->x = (Sint16)rx1;
-			r->y = (Sint16)dstY;
-			r->w = (Uint16)(r->w * scale);
-			r->h = (Uint16)(dstH * scale);
-
-			if (stretch && origDstY < height && dstH > 0)
-				r->h = (Uint16)stretch200To240(dstBase, dstPitch, r->w, r->h, r->x, r->y, origDstY * scale);
-		}
-
+		if (direct)
+			SDL_UnlockSurface(_screen);
 		SDL_UnlockSurface(_videoSurface);
 		SDL_UnlockSurface(srcSurf);
 
+		// The whole picture as far as the display shows it (a halved one covers half its height).
 		if (_fullRedraw) {
 			_dirtyRects[0].y = 0;
-			_dirtyRects[0].h = (Uint16)effectiveScreenHeight();
+			_dirtyRects[0].h = (Uint16)MIN(effectiveScreenHeight(), _videoSurface->h);
 		}
 
 		drawCursorAndMessage();
@@ -488,7 +568,14 @@ void OSystem_SDL::clearOverlay() {
 
 	SDL_LockSurface(_tmpscreen);
 	SDL_LockSurface(_overlayscreen);
+	scalePictureToOverlay();
+	SDL_UnlockSurface(_overlayscreen);
+	SDL_UnlockSurface(_tmpscreen);
 
+	_fullRedraw = true;
+}
+
+void OSystem_SDL::scalePictureToOverlay() {
 	// The scaled picture must fit the overlay (a derived backend may size it otherwise).
 	const int scale = _videoState.scaleFactor;
 	int w = _videoState.screenWidth;
@@ -503,21 +590,10 @@ void OSystem_SDL::clearOverlay() {
 	if (_videoState.aspectRatioCorrection && stretchedRow(h * scale - 1) < _overlayscreen->h)
 		stretch200To240((uint8 *)_overlayscreen->pixels, _overlayscreen->pitch, _videoState.overlayWidth,
 		                h * scale, 0, 0, 0);
-
-	SDL_UnlockSurface(_overlayscreen);
-	SDL_UnlockSurface(_tmpscreen);
-
-	_fullRedraw = true;
 }
 
 void OSystem_SDL::convertWholeScreen() {
-	SDL_Rect src, dst;
-	src.x = src.y = 0;
-	dst.x = dst.y = 1;
-	src.w = dst.w = (Uint16)_videoState.screenWidth;
-	src.h = dst.h = (Uint16)_videoState.screenHeight;
-	if (SDL_BlitSurface(_screen, &src, _tmpscreen, &dst) != 0)
-		error("SDL_BlitSurface failed: %s", SDL_GetError());
+	convertScreenRect(0, 0, _videoState.screenWidth, _videoState.screenHeight);
 }
 
 void OSystem_SDL::grabOverlay(uint16 *buf, int pitch) {

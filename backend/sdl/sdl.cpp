@@ -108,6 +108,7 @@ OSystem_SDL::OSystem_SDL()
 	_savedVideoState.desiredAspectRatio = AspectRatio();
 	memset(_dirtyRects, 0, sizeof(_dirtyRects));
 	memset(&_cursorLastRect, 0, sizeof(_cursorLastRect));
+	memset(_paletteMap, 0, sizeof(_paletteMap));
 	_screenPalette = (SDL_Color *)calloc(256, sizeof(SDL_Color));
 	_cursorPalette = (SDL_Color *)calloc(256, sizeof(SDL_Color));
 	_filesystemFactory = new POSIXFilesystemFactory();
@@ -170,12 +171,13 @@ void OSystem_SDL::initBackend() {
 	_hotswapPending = false;
 	_redrawPending = false;
 	_checksumsValid = false;
-	_videoState.graphicsMode = 1;
-	_videoState.scaleFactor = 2;
+	const GraphicsMode *defaultMode = findGraphicsMode(kGfxDefault);
+	_videoState.graphicsMode = defaultMode->id;
+	_videoState.scaleFactor = defaultMode->scale;
 
 	_videoState.aspectRatioCorrection = conf.getBool("aspect_ratio");
 	_videoState.desiredAspectRatio = readDesiredAspectRatio();
-	_scaler = Normal2x;
+	_scaler = defaultMode->scaler;
 	_scalerFamily = 0;
 	_screenOptions = 0;
 	_videoState.fullscreen = conf.getBool("fullscreen");
@@ -222,9 +224,9 @@ void OSystem_SDL::setFeatureState(Feature f, bool enable) {
 			break;
 		case kFeatureAutoComputeDirtyRects:
 			if (enable)
-				_screenOptions |= 1;
+				_screenOptions |= kScreenOptionAutoDirtyRects;
 			else
-				_screenOptions &= ~1u;
+				_screenOptions &= ~(uint32)kScreenOptionAutoDirtyRects;
 			break;
 		case kFeatureIconifyWindow:
 			if (enable)
@@ -242,7 +244,7 @@ bool OSystem_SDL::getFeatureState(Feature f) {
 		case kFeatureAspectRatioCorrection:
 			return _videoState.aspectRatioCorrection;
 		case kFeatureAutoComputeDirtyRects:
-			return (_screenOptions & 1) != 0;
+			return (_screenOptions & kScreenOptionAutoDirtyRects) != 0;
 		default:
 			return false;
 	}

@@ -35,11 +35,48 @@ private:
 	int _kh;
 };
 
-// The graphics modes in families, one column per scale 1 to 4 (-1: none), for the scaler hot keys.
-extern const int scalerFamilyTable[8][4];
-
 class OSystem_SDL : public BaseBackend {
 public:
+	// Graphics mode ids. 8 and 9 stand in the family table (family 2) but are no modes.
+	enum GraphicsModeId {
+		kGfxNone = -1, // no mode (a gap in the family table)
+		kGfxNormal1x = 0,
+		kGfxNormal2x = 1,
+		kGfxNormal3x = 2,
+		kGfx2xSaI = 3,
+		kGfxSuper2xSaI = 4,
+		kGfxSuperEagle = 5,
+		kGfxAdvMame2x = 6,
+		kGfxAdvMame3x = 7,
+		kGfxReserved2x = 8,
+		kGfxReserved3x = 9,
+		kGfxTV2x = 10,
+		kGfxDotMatrix = 11,
+		kGfxDefault = kGfxNormal2x
+	};
+
+	// The scaler families of the hot keys: rows of the family table, one column per scale 1 to 4.
+	enum { kScalerFamilies = 8, kFamilyScales = 4 };
+	// The family of a mode that leaves the current family as it is.
+	enum { kFamilyUnchanged = -1 };
+
+	// One row of the graphics-mode table.
+	struct GraphicsMode {
+		int id; // a GraphicsModeId (a derived backend's table has its own ids)
+		const char *name;
+		const char *description;
+		int scale;
+		ScalerProc *scaler;
+		int family; // row of scalerFamilyTable, or kFamilyUnchanged
+	};
+	// The row of a mode id; null for an id without one.
+	static const GraphicsMode *findGraphicsMode(int id);
+
+	// The bits of the screen-options word.
+	enum ScreenOption {
+		kScreenOptionAutoDirtyRects = 1 << 0 // find the dirty rectangles by block checksums (feature 3)
+	};
+
 	// Fields at their start values, the two colour tables and the file-system factory; no SDL yet.
 	OSystem_SDL();
 	// Removes the timer and the mixer, frees the tables and the cursor; SDL itself is left to quit().
@@ -168,6 +205,8 @@ public:
 	static uint16 mapKey(SDLKey key, SDLMod mod, Uint16 unicode);
 	// Sets the event's modifier flags from an SDL modifier mask (no Scroll Lock).
 	static void sdlModToKbdFlags(SDLMod mod, Common::Event &event);
+	// The Shift, Alt and Ctrl flags of an SDL modifier mask.
+	static uint8 modifierKeyFlags(SDLMod mod);
 
 protected:
 	// One graphics setting of the backend, as recorded by a transaction or in force.
@@ -236,6 +275,8 @@ protected:
 
 	// Makes the recorded mode current (scaler and family); fatal for a mode without a table row.
 	virtual void setGraphicsModeIntern();
+	// The row of a mode id in this backend's mode table; null for an id without one.
+	virtual const GraphicsMode *modeRow(int id) const;
 
 	// Marks a rectangle for the next update: in game pixels (overlay pixels while it is shown), or in
 	// output pixels with realCoordinates.
@@ -351,12 +392,42 @@ protected:
 	void collectDirtyRects(int width, int height);
 	// Converts every dirty rectangle of orig into bordered (through the palette for the game screen).
 	void convertDirtyRects(SDL_Surface *orig, SDL_Surface *bordered);
+	// What the per-rectangle step of an update pass reads and writes.
+	struct UpdatePass {
+		const byte *srcBase; // the scaler input (bordered), and its pitch in bytes
+		uint32 srcPitch;
+		byte *dstBase; // the display, and its pitch in bytes
+		uint32 dstPitch;
+		int height; // of the source
+		int scale;
+		ScalerProc *scaler;
+		bool stretch;     // the 200-to-240 aspect stretch follows the scaler
+		int displayWidth; // output pixels
+		int displayRows;  // source rows the display has room for
+		// With the game screen shown pixel for pixel (Normal1x at scale 1), its palette indices, converted
+		// straight onto the display (and stretched in the same pass); null otherwise.
+		const uint8 *indices;
+		uint32 indexPitch;
+	};
+	// The per-rectangle step of the update pass: scales (and stretches) dirty rectangle r of the source
+	// onto the display, never past it, and turns r into the output rectangle to hand to SDL.
+	virtual void scaleDirtyRect(SDL_Rect &r, const UpdatePass &pass);
 	// Draws the cursor and the on-screen message over the scaled picture.
 	void drawCursorAndMessage();
+	// The step of clearOverlay that draws the converted game picture (in _tmpscreen) into the overlay,
+	// scaled and stretched as the display shows it; both surfaces are locked.
+	virtual void scalePictureToOverlay();
 	// Cuts the dirty rectangles (now in output pixels) to the display and hands them to SDL.
 	void handOverDirtyRects();
 	// Converts the whole game screen into its bordered copy, from which the overlay starts.
 	void convertWholeScreen();
+	// Converts a rectangle of the game screen into its bordered copy through _paletteMap (the area is cut
+	// to the game screen).
+	void convertScreenRect(int x, int y, int w, int h);
+	// Gives the game screen colours first to end - 1 of _screenPalette and maps them into _paletteMap.
+	void setScreenColors(uint first, uint end);
+	// Maps the game screen's colours first to end - 1 to display pixels, as SDL's blit would.
+	void updatePaletteMap(uint first, uint end);
 	// Draws the cursor with its pointer at (x, y) (game pixels while the overlay is hidden, overlay
 	// pixels while shown) and records where it went; nothing while it is hidden or not made.
 	void drawCursorAt(int x, int y);
@@ -414,7 +485,7 @@ protected:
 	int _gfxTransactionState;
 
 	Graphics::Surface _lockedScreen;
-	uint32 _screenOptions; // bit 0: automatic dirty rectangles
+	uint32 _screenOptions; // ScreenOption bits
 
 	bool _screenChangePending;
 	int _screenChangeId;
@@ -447,6 +518,7 @@ protected:
 	int _requestedShakeOffset;
 
 	SDL_Color *_screenPalette; // 256 entries
+	uint16 _paletteMap[256];   // the game screen's palette as display pixels (see updatePaletteMap)
 	uint _paletteChangeFirst;
 	uint _paletteChangeEnd;    // exclusive; equal to first: nothing pending
 	SDL_Color *_cursorPalette; // 256 entries
@@ -464,5 +536,8 @@ protected:
 	// Set when the program ends because it could not run (see quitWithoutDisplay): quit exits with 1.
 	bool _quitWithFailure;
 };
+
+// The graphics modes in families, one column per scale 1 to 4 (kGfxNone: none), for the scaler hot keys.
+extern const int scalerFamilyTable[OSystem_SDL::kScalerFamilies][OSystem_SDL::kFamilyScales];
 
 #endif

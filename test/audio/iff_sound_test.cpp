@@ -177,7 +177,6 @@ TEST(IffSoundTest, RateZeroIsRefused) {
 	    form({chunk("BODY", ramp(10)), vhdr(0, 0, 8000)}),
 	    form({vhdr(0, 0, 0), chunk("BODY", ramp(10))}),
 	    form({chunk("NAME", {'x'})}),
-	    {'R', 'I', 'F', 'F', 0, 0, 0, 4, 'W', 'A', 'V', 'E'},
 	};
 	for (size_t i = 0; i < files.size(); ++i) {
 		SCOPED_TRACE(i);
@@ -218,6 +217,30 @@ TEST(IffSoundTest, UnknownCodingPlaysSilence) {
 	make(m, form({vhdr(0, 0, 8000, 5), chunk("BODY", ramp(64))}), false);
 	ASSERT_NE(nullptr, m.stream) << m.warnings;
 	EXPECT_EQ(std::vector<int16_t>(64, 0), CodecTest::drain(*m.stream));
+}
+
+// Input that is not a FORM, and a chunk running past the form, end the program in the IFF parser.
+TEST(IffSoundTest, BrokenContainersAreFatal) {
+	// The form size leaves the last 2 bytes of the NAME chunk out.
+	const std::vector<uint8_t> overread =
+	    form({vhdr(0, 0, 8000), chunk("NAME", {'x', 'y'})}, 4 + 28 + 10 - 2);
+	const struct {
+		std::vector<uint8_t> file;
+		const char *message;
+	} cases[] = {
+	    {{'R', 'I', 'F', 'F', 0, 0, 0, 4, 'W', 'A', 'V', 'E'},
+	     "IFFParser input is not a FORM type IFF file!\n"},
+	    {overread, "Chunk overread!\n"},
+	};
+	for (const auto &c : cases) {
+		TestSupport::ChildResult r = TestSupport::runInChild([&] {
+			Common::MemoryReadStream in(c.file.data(), (uint32)c.file.size());
+			delete Audio::make8SVXStream(in, false);
+		});
+		EXPECT_TRUE(r.exited);
+		EXPECT_EQ(1, r.exitStatus);
+		EXPECT_EQ(c.message, r.err);
+	}
 }
 
 TEST(IffSoundTest, CompressedBodyIsFatal) {

@@ -5,6 +5,7 @@
 
 #include <mad.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -194,53 +195,63 @@ TEST_F(Mp3Test, LengthCountsEveryFrame) {
 	EXPECT_EQ(ref.frames * 1152 * 2, ref.pcm.size());
 }
 
-TEST_F(Mp3Test, SeekBackwardsResumesAtTheFrameOfTheTime) {
-	const std::vector<uint8_t> bytes = file("nores.mp3");
-	const Reference ref = reference(bytes);
-	Mp3 m(bytes);
-	ASSERT_NE(nullptr, m.stream);
-	// Play past the point first, so that the seek has to start over.
-	std::vector<int16_t> scratch(44100 * 2);
-	ASSERT_EQ((int)scratch.size(), m.stream->readBuffer(scratch.data(), (int)scratch.size()));
+// After a seek, output resumes at the start of the frame that holds the time, with exactly the samples
+// of a decode of the whole file from there on. A normal lame file takes frame data from the frames
+// before (the bit reservoir), which a decode starting at the frame itself lacks.
+TEST_F(Mp3Test, SeekBackwardsResumesAtTheFrameOfTheTimeAsAWholeDecodeHasIt) {
+	for (const char *name : {"s.mp3", "nores.mp3"}) {
+		SCOPED_TRACE(name);
+		const std::vector<uint8_t> bytes = file(name);
+		const Reference ref = reference(bytes);
+		Mp3 m(bytes);
+		ASSERT_NE(nullptr, m.stream);
+		// Play past the point first, so that the seek has to start over.
+		std::vector<int16_t> scratch(44100 * 2 * 3 / 2);
+		ASSERT_EQ((int)scratch.size(), m.stream->readBuffer(scratch.data(), (int)scratch.size()));
 
-	struct Case {
-		uint32_t ms;
-		size_t frame; // the frame that holds the time
-	};
-	// Frames last 1152 / 44100 s = 26.12 ms.
-	const Case cases[] = {{60, 2}, {0, 0}, {27, 1}, {26, 0}, {1000, 38}};
-	for (const Case &c : cases) {
-		SCOPED_TRACE(c.ms);
-		ASSERT_TRUE(m.stream->seek(c.ms));
-		const std::vector<int16_t> got = CodecTest::drain(*m.stream, 3000);
-		// Output resumes at the start of that frame: exactly the frames from it to the end remain...
-		EXPECT_EQ((ref.frames - c.frame) * 1152 * 2, got.size());
-		// ...decoded as libmad decodes them after passing the earlier frames by their headers.
-		EXPECT_TRUE(plainDecode(bytes, c.frame) == got);
-		// From the next frame on (libmad's filters have settled) they equal the whole decode.
-		const size_t skip = 1152 * 2;
-		ASSERT_GE(got.size(), skip);
-		EXPECT_LE(CodecTest::maxDiff(got.data() + skip, ref.pcm.data() + (c.frame + 1) * 1152 * 2,
-		                             got.size() - skip),
-		          1);
+		struct Case {
+			uint32_t ms;
+			size_t frame; // the frame that holds the time
+		};
+		// Frames last 1152 / 44100 s = 26.12 ms.
+		const Case cases[] = {{1000, 38}, {60, 2}, {0, 0}, {27, 1}, {26, 0}, {130, 4}, {1200, 45}};
+		for (const Case &c : cases) {
+			SCOPED_TRACE(c.ms);
+			ASSERT_TRUE(m.stream->seek(c.ms));
+			const std::vector<int16_t> got = CodecTest::drain(*m.stream, 3000);
+			ASSERT_EQ((ref.frames - c.frame) * 1152 * 2, got.size());
+			EXPECT_TRUE(std::equal(got.begin(), got.end(), ref.pcm.begin() + c.frame * 1152 * 2));
+		}
+		// The reservoir matters for this file: libmad after passing the frames by their headers alone
+		// decodes the frame sought differently.
+		if (std::string(name) == "s.mp3") {
+			const std::vector<int16_t> late = plainDecode(bytes, 38);
+			EXPECT_FALSE(std::equal(late.begin(), late.begin() + 1152 * 2, ref.pcm.begin() + 38 * 1152 * 2));
+		}
 	}
 }
 
 TEST_F(Mp3Test, SeekForwardWhilePlaying) {
-	const std::vector<uint8_t> bytes = file("nores.mp3");
-	const Reference ref = reference(bytes);
-	Mp3 m(bytes);
-	ASSERT_NE(nullptr, m.stream);
-	std::vector<int16_t> scratch(44100 * 2 * 3 / 2 + 3); // 1.5 s and an odd sample
-	m.stream->readBuffer(scratch.data(), (int)scratch.size());
+	for (const char *name : {"s.mp3", "nores.mp3"}) {
+		SCOPED_TRACE(name);
+		const std::vector<uint8_t> bytes = file(name);
+		const Reference ref = reference(bytes);
+		Mp3 m(bytes);
+		ASSERT_NE(nullptr, m.stream);
+		std::vector<int16_t> scratch(44100 * 2 * 3 / 2 + 3); // 1.5 s and an odd sample
+		m.stream->readBuffer(scratch.data(), (int)scratch.size());
 
-	// 2.5 s lies in frame 95 (2481.6 ms to 2507.8 ms).
-	ASSERT_TRUE(m.stream->seek(2500));
-	const std::vector<int16_t> got = CodecTest::drain(*m.stream, 1000);
-	EXPECT_EQ((ref.frames - 95) * 1152 * 2, got.size());
-	const size_t skip = 1152 * 2;
-	ASSERT_GE(got.size(), skip);
-	EXPECT_LE(CodecTest::maxDiff(got.data() + skip, ref.pcm.data() + 96 * 1152 * 2, got.size() - skip), 1);
+		// 2.5 s lies in frame 95 (2481.6 ms to 2507.8 ms); 2.51 s in the next one, right after the
+		// frame just decoded.
+		ASSERT_TRUE(m.stream->seek(2500));
+		std::vector<int16_t> got(1152 * 2);
+		ASSERT_EQ((int)got.size(), m.stream->readBuffer(got.data(), (int)got.size()));
+		EXPECT_TRUE(std::equal(got.begin(), got.end(), ref.pcm.begin() + 95 * 1152 * 2));
+		ASSERT_TRUE(m.stream->seek(2510));
+		got = CodecTest::drain(*m.stream, 1000);
+		ASSERT_EQ((ref.frames - 96) * 1152 * 2, got.size());
+		EXPECT_TRUE(std::equal(got.begin(), got.end(), ref.pcm.begin() + 96 * 1152 * 2));
+	}
 }
 
 TEST_F(Mp3Test, EndRewindAndSeeksOutside) {

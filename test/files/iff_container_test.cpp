@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <stdint.h>
+#include <stdio.h>
 
 #include <string>
 #include <vector>
 
 #include "core/memstream.h"
+#include "test/support/child_process.h"
 #include "test/support/test_streams.h"
 
 using TestSupport::ScriptedReadStream;
@@ -180,32 +182,65 @@ TEST(IFFParserTest, StoppingLeavesTheStreamAfterTheChunkDataAndAnotherWalkGoesOn
 	EXPECT_EQ(2u, rec.seen.size());
 }
 
-TEST(IFFParserTest, BrokenSizesAndForeignContainersAreWarnedAboutAndSurvived) {
+// A chunk running past its form and input that is no FORM end the program (status 1) with their
+// messages, after the callback has seen the chunks before the fault; the checking forms hand the same
+// messages back instead and stop the walk there.
+TEST(IFFParserTest, BrokenSizesAndForeignContainersAreFatal) {
 	struct Case {
 		const char *name;
 		std::string input;
-		size_t calls;
-		const char *warning;
+		size_t calls; // chunks the callback sees before the fault
+		const char *message;
 	};
 	const std::string two = chunk("AAAA", "abc", '!') + chunk("BBBB", "wxyz");
 	const Case cases[] = {
-	    {"form 2 bytes too small", form("TEST", two, 26), 2, "WARNING: Chunk overread!\n"},
+	    {"form 2 bytes too small", form("TEST", two, 26), 2, "Chunk overread"},
 	    {"pad byte of the last chunk not counted",
-	     form("TEST", chunk("BBBB", "wxyz") + chunk("AAAA", "abc", '!'), 27), 2,
-	     "WARNING: Chunk overread!\n"},
-	    {"form too small for the next header", form("TEST", two, 4 + 12 + 3), 1,
-	     "WARNING: Chunk overread!\n"},
-	    {"form size below its type", "FORM" + be32(2) + "TE", 0, "WARNING: Chunk overread!\n"},
-	    {"RIFF", "RIFF" + be32(4) + "WAVE", 0, "WARNING: IFFParser input is not a FORM type IFF file!\n"},
-	    {"LIST", "LIST" + be32(4) + "TEST", 0, "WARNING: IFFParser input is not a FORM type IFF file!\n"},
-	    {"empty input", "", 0, "WARNING: IFFParser input is not a FORM type IFF file!\n"},
+	     form("TEST", chunk("BBBB", "wxyz") + chunk("AAAA", "abc", '!'), 27), 2, "Chunk overread"},
+	    {"form too small for the next header", form("TEST", two, 4 + 12 + 3), 1, "Chunk overread"},
+	    {"chunk running past its form",
+	     form("TEST", chunk("AAAA", "ab") + chunk("BIG ", std::string(20, 'x')), 4 + 10 + 8 + 4), 2,
+	     "Chunk overread"},
+	    {"form size below its type", "FORM" + be32(2) + "TE", 0, "Chunk overread"},
+	    {"RIFF", "RIFF" + be32(4) + "WAVE", 0, "IFFParser input is not a FORM type IFF file"},
+	    {"LIST", "LIST" + be32(4) + "TEST", 0, "IFFParser input is not a FORM type IFF file"},
+	    {"empty input", "", 0, "IFFParser input is not a FORM type IFF file"},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
+		const TestSupport::ChildResult r = TestSupport::runInChild([&] {
+			Recorder rec;
+			ScriptedReadStream in(bytes(c.input));
+			Common::IFFParser parser(&in, false);
+			RecorderCallback cb(&rec, &Recorder::onChunk);
+			parser.parse(cb);
+			fprintf(stderr, "walk returned\n");
+		});
+		EXPECT_TRUE(r.exited);
+		EXPECT_EQ(1, r.exitStatus);
+		EXPECT_EQ(std::string(c.message) + "!\n", r.err);
+
 		Recorder rec;
-		EXPECT_EQ(c.warning, walk(c.input, rec));
+		ScriptedReadStream in(bytes(c.input));
+		Common::String failure;
+		Common::IFFParser parser(&in, false, failure);
+		RecorderCallback cb(&rec, &Recorder::onChunk);
+		Common::String walkFailure;
+		const bool sound = parser.parse(cb, walkFailure) && failure.empty();
+		EXPECT_FALSE(sound);
+		EXPECT_EQ(c.message, std::string((failure + walkFailure).c_str()));
 		EXPECT_EQ(c.calls, rec.seen.size());
 	}
+
+	// A sound walk through the checking forms reports nothing.
+	Recorder rec;
+	ScriptedReadStream in(bytes(form("TEST", two)));
+	Common::String failure;
+	Common::IFFParser parser(&in, false, failure);
+	RecorderCallback cb(&rec, &Recorder::onChunk);
+	EXPECT_TRUE(parser.parse(cb, failure));
+	EXPECT_TRUE(failure.empty());
+	EXPECT_EQ(2u, rec.seen.size());
 }
 
 TEST(IFFParserTest, TruncatedInputEndsTheWalkWithTheInput) {

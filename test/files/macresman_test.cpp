@@ -343,6 +343,55 @@ TEST_F(MacResManagerTest, MapPointingOutsideTheFileIsRefused) {
 	}
 }
 
+// Counts are stored as "count - 1" in 16 bits: 0x7FFF means 32768, which must neither turn negative
+// (slipping past the size checks into a 4 GiB allocation from a file of a few hundred bytes) nor be
+// refused when the map really holds that many.
+TEST_F(MacResManagerTest, CountsUpTo32768AreUnsignedAndBoundedByTheMap) {
+	ForkLayout l;
+	const std::string small = buildFork({{"PICT", {{128, "Title", "picture", 0}}}}, &l);
+	ASSERT_LT(small.size(), 400u);
+	struct Case {
+		const char *name;
+		size_t at;
+	};
+	const Case cases[] = {{"resource count 0x7FFF", l.typeList + 2 + 4},
+	                      {"type count 0x7FFF", l.mapOffset + 28}};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		std::string f = small;
+		put16(f, c.at, 0x7FFF);
+		serve({{"counts.rsrc", f}});
+		std::unique_ptr<Common::MacResManager> m;
+		EXPECT_EQ("WARNING: Resource fork is missing in file 'counts.rsrc'!\n",
+		          stderrOf([&] { m.reset(new Common::MacResManager("counts.rsrc")); }));
+		EXPECT_FALSE(m->isOpen());
+		EXPECT_TRUE(ids(*m, "PICT").empty());
+	}
+
+	// A type whose reference list runs past the map's end, though not past the file's, is refused.
+	{
+		std::string f = small;
+		put32(f, 12, (uint32_t)(l.refLists[0] + 6 - l.mapOffset));
+		serve({{"short-map.rsrc", f}});
+		std::unique_ptr<Common::MacResManager> m;
+		stderrOf([&] { m.reset(new Common::MacResManager("short-map.rsrc")); });
+		EXPECT_FALSE(m->isOpen());
+	}
+
+	// A map that really holds 32768 resources of one type is read whole.
+	Type many{"DATA", {}};
+	for (int i = 0; i < 32768; ++i)
+		many.resources.push_back({(int16_t)(i - 16384), nullptr, "", 0});
+	serve({{"many.rsrc", buildFork({many})}});
+	Common::MacResManager m("many.rsrc");
+	ASSERT_TRUE(m.isOpen());
+	const std::vector<int16_t> got = ids(m, "DATA");
+	ASSERT_EQ(32768u, got.size());
+	EXPECT_EQ(-16384, got.front());
+	EXPECT_EQ(16383, got.back());
+	EXPECT_EQ("", resource(m, "DATA", 16383));
+}
+
 TEST_F(MacResManagerTest, ResourceDataOutsideTheFileGivesNull) {
 	ForkLayout l;
 	std::string fork = buildFork(sampleTypes(), &l);

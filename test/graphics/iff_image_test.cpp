@@ -14,6 +14,7 @@
 
 #include "core/memstream.h"
 #include "files/iff-container.h"
+#include "test/support/child_process.h"
 
 using Graphics::ILBMDecoder;
 using Graphics::PackBitsReadStream;
@@ -445,7 +446,6 @@ TEST(DecodePBM, BadFiles) {
 		bool surfaceKept; // a surface of the header's size is left (its pixels as stated)
 		Bytes pixels;
 	} cases[] = {
-	    {"not a FORM", Bytes({'L', 'I', 'S', 'T', 0, 0, 0, 4, 'P', 'B', 'M', ' '}), false, {}},
 	    {"no BODY", form("PBM ", {chunk("BMHD", bmhd(8, 4, 8, 0))}), false, {}},
 	    {"BODY before BMHD", form("PBM ", {chunk("BODY", px), chunk("BMHD", bmhd(8, 4, 8, 0))}), false, {}},
 	    {"BMHD cut short", form("PBM ", {chunk("BMHD", Bytes(12, 1)), chunk("BODY", px)}), false, {}},
@@ -490,6 +490,19 @@ TEST(DecodePBM, BadFiles) {
 		}
 		r.surface.free();
 	}
+}
+
+// Input that is not a FORM ends the program in the IFF parser.
+TEST(DecodePBM, NotAFormIsFatal) {
+	const Bytes file = {'L', 'I', 'S', 'T', 0, 0, 0, 4, 'P', 'B', 'M', ' '};
+	const TestSupport::ChildResult r = TestSupport::runInChild([&] {
+		Common::MemoryReadStream in(file.data(), (uint32)file.size());
+		Graphics::Surface surface;
+		Graphics::decodePBM(in, surface, nullptr);
+	});
+	EXPECT_TRUE(r.exited);
+	EXPECT_EQ(1, r.exitStatus);
+	EXPECT_EQ("IFFParser input is not a FORM type IFF file!\n", r.err);
 }
 
 TEST(DecodePBM, PartialPackedPictureKeepsWhatWasDecoded) {

@@ -240,9 +240,9 @@ TEST_F(PluginFileTest, DefaultCustomDirectoryIsAppended) {
 TEST_F(PluginFileTest, StaticProviderYieldsTheBuiltInMusicPluginsInOrder) {
 	StaticPluginProvider provider;
 	PluginList plugins = provider.getPlugins();
-	// The AdLib and FM-Towns emulators are not built yet.
-	const char *names[] = {"No music", "SEQ", "TiMidity"};
-	ASSERT_EQ(3u, plugins.size());
+	// The FM-Towns emulator is not built yet.
+	const char *names[] = {"No music", "SEQ", "AdLib Emulator", "TiMidity"};
+	ASSERT_EQ(4u, plugins.size());
 	for (uint i = 0; i < plugins.size(); ++i) {
 		EXPECT_TRUE(plugins[i]->loadPlugin());
 		EXPECT_EQ(kPluginTypeMusic, plugins[i]->getType());

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include <vector>
 
 #include "test/support/capture_output.h"
+#include "test/support/child_process.h"
 #include "test/support/scoped_env.h"
 
 namespace {
@@ -356,6 +359,34 @@ TEST_F(SeqDriverTest, FifoReaderThatIsStillStartingIsWaitedFor) {
 	ASSERT_GE(got.size(), expected.size());
 	EXPECT_EQ(Bytes(got.begin(), got.begin() + expected.size()), expected);
 	EXPECT_EQ(got.size(), expected.size() + 16 * 12); // and the notes-off of close
+}
+
+// A player reading the FIFO quits: the writes fail with EPIPE and would raise SIGPIPE, which ends a
+// process by default. The output is dropped and the program goes on (in a child, where a death by the
+// signal shows), with no SIGPIPE left pending.
+TEST_F(SeqDriverTest, FifoReaderThatLeavesDoesNotEndTheProgram) {
+	ASSERT_EQ(mkfifo(_device.c_str(), 0600), 0);
+	ScopedEnv midi("TAVRION_MIDI", _device.c_str());
+	const TestSupport::ChildResult r = TestSupport::runInChild([&] {
+		const int reader = ::open(_device.c_str(), O_RDONLY | O_NONBLOCK);
+		if (reader < 0)
+			return;
+		MidiDriver_SEQ d;
+		if (d.open() != kMidiNoError)
+			return;
+		d.send(0x90, 0x40, 0x7F);
+		::close(reader); // the player goes away
+		d.send(0x80, 0x40, 0x00);
+		const byte msg[] = {0x7E, 0x01};
+		d.sysEx(msg, 2);
+		d.close(); // its notes-off go nowhere too
+		sigset_t pending;
+		sigpending(&pending);
+		fprintf(stderr, "alive, SIGPIPE pending: %d\n", sigismember(&pending, SIGPIPE));
+	});
+	EXPECT_TRUE(r.exited) << "signal " << r.signal;
+	EXPECT_EQ(0, r.exitStatus);
+	EXPECT_EQ("alive, SIGPIPE pending: 0\n", r.err);
 }
 
 TEST_F(SeqDriverTest, FifoWithoutReaderDoesNotBlockOpen) {

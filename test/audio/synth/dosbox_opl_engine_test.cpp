@@ -123,8 +123,9 @@ TEST(DosboxOplEngineTest, WaveAndKeyScaleTables) {
 	const uint8 block6[5] = {0, 16, 24, 29, 32};
 	for (int i = 0; i < 16; ++i) {
 		EXPECT_EQ(E2::ksl_table[0][i], 0);
-		if (i < 5)
+		if (i < 5) {
 			EXPECT_EQ(E2::ksl_table[6][i], block6[i]);
+		}
 		EXPECT_EQ(E2::ksl_table[1][i], i < 9 ? 0 : i - 7) << i;
 	}
 	EXPECT_EQ(E2::ksl_table[7][15], 56);

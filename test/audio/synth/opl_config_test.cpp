@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "audio/synth/dosbox-opl.h"
+#include "audio/synth/mame-opl.h"
 #include "files/config-manager.h"
 #include "test/support/capture_output.h"
 #include "test/support/test_system.h"
@@ -132,6 +134,43 @@ TEST_F(OplDetectTest, CreateFailuresWarn) {
 	err = TestSupport::stderrOf([&] { opl = Config::create((Config::OplType)3); });
 	EXPECT_EQ(opl, nullptr);
 	EXPECT_EQ(err, "WARNING: No OPL emulator available for type 3!\n");
+}
+
+TEST_F(OplDetectTest, CreateMakesTheChosenEmulator) {
+	const struct {
+		const char *configured;
+		Config::OplType type;
+		bool mame;
+		bool stereo;
+	} cases[] = {{nullptr, Config::kOpl2, true, false},  {nullptr, Config::kDualOpl2, false, true},
+	             {nullptr, Config::kOpl3, false, true},  {"mame", Config::kOpl2, true, false},
+	             {"db", Config::kOpl2, false, false},    {"auto", Config::kOpl3, false, true},
+	             {"unknown", Config::kOpl2, true, false}};
+	for (const auto &c : cases) {
+		configure(c.configured);
+		OPL::OPL *opl = Config::create(c.type);
+		ASSERT_NE(opl, nullptr) << (c.configured ? c.configured : "unset") << " " << (int)c.type;
+		EXPECT_EQ(dynamic_cast<OPL::MAME::OPL *>(opl) != nullptr, c.mame);
+		EXPECT_EQ(dynamic_cast<OPL::DOSBox::OPL *>(opl) != nullptr, !c.mame);
+		ASSERT_TRUE(opl->init(22050));
+		EXPECT_EQ(opl->isStereo(), c.stereo);
+		delete opl;
+	}
+	// makeAdLibOPL: an initialised single OPL2 of the configured emulator.
+	for (const char *name : {"mame", "db"}) {
+		configure(name);
+		OPL::OPL *opl = makeAdLibOPL(44100);
+		ASSERT_NE(opl, nullptr);
+		EXPECT_EQ(dynamic_cast<OPL::MAME::OPL *>(opl) != nullptr, std::string(name) == "mame");
+		int16 buf[64];
+		opl->readBuffer(buf, 64);
+		delete opl;
+	}
+	configure(nullptr);
+	OPL::OPL *fallback = nullptr;
+	TestSupport::stderrOf([&] { fallback = Config::create(-1, Config::kOpl2); });
+	EXPECT_NE(dynamic_cast<OPL::MAME::OPL *>(fallback), nullptr);
+	delete fallback;
 }
 
 // A chip that records what the forwarders hand it.

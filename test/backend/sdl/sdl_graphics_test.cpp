@@ -3,10 +3,13 @@
 // and block checksums, palettes, shaking and the overlay.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <string.h>
 
 #include <vector>
 
+#include "backend/scaler/palette-lookup.h"
 #include "backend/scaler/stretch.h"
 #include "test/backend/sdl/sdl_test_support.h"
 #include "test/support/capture_output.h"
@@ -86,6 +89,70 @@ TEST(SdlGraphics, PalettizedScreenIsScaledAndStretchedOntoTheDisplay) {
 		EXPECT_EQ(paletteColour(100), displayPixel(198, 240));
 	});
 	EXPECT_CHILD_OK(r);
+}
+
+// Normal1x under another name: the update pass then goes through the bordered copy and the scaler.
+void copyThroughTheScaler(const uint8 *src, uint32 srcPitch, uint8 *dst, uint32 dstPitch, int w, int h) {
+	Normal1x(src, srcPitch, dst, dstPitch, w, h);
+}
+
+// Shown pixel for pixel, the game screen goes from its palette indices straight onto the display (and is
+// stretched in the same pass where it can be); the frames are those of the path through the scaler, with
+// and without aspect correction, for full and partial updates, shaken or not, with the vector look-ups
+// (where this machine has them) and with the portable code.
+TEST(SdlGraphics, PixelForPixelUpdatesShowWhatTheScalerPathShows) {
+	for (bool aspect : {false, true})
+		for (bool vector : {true, false}) {
+			SCOPED_TRACE(testing::Message() << "aspect " << aspect << " vector " << vector);
+			auto r = runBackend([aspect, vector](TestableSDL &sys, const std::string &) {
+				allowVectorLookups(vector);
+				ASSERT_EQ(0, setupScreen(sys, 320, 200, OSystem_SDL::kGfxNormal1x, aspect));
+				setTestPalette(sys);
+				std::mt19937 rng(3);
+				std::vector<byte> pic(320 * 200), block(37 * 23);
+				for (byte &p : pic)
+					p = (byte)rng();
+				for (byte &p : block)
+					p = (byte)rng();
+
+				auto frames = [&] {
+					std::vector<std::vector<uint16>> shots;
+					auto shot = [&] {
+						const SDL_Surface *s = SDL_GetVideoSurface();
+						std::vector<uint16> px;
+						for (int y = 0; y < s->h; ++y)
+							for (int x = 0; x < s->w; ++x)
+								px.push_back(displayPixel(x, y));
+						shots.push_back(px);
+					};
+					sys.setShakePos(0);
+					sys.copyRectToScreen(pic.data(), 320, 0, 0, 320, 200);
+					sys.updateScreen();
+					shot();
+					sys.copyRectToScreen(block.data(), 37, 101, 57, 37, 23);
+					sys.copyRectToScreen(block.data(), 37, 3, 170, 37, 23);
+					sys.updateScreen();
+					shot();
+					sys.setShakePos(3);
+					sys.updateScreen();
+					shot();
+					sys.copyRectToScreen(block.data(), 37, 200, 11, 37, 23);
+					sys.updateScreen();
+					shot();
+					sys.setShakePos(0);
+					sys.updateScreen();
+					shot();
+					return shots;
+				};
+				const auto direct = frames();
+				sys.setScaler(copyThroughTheScaler);
+				const auto scaled = frames();
+				ASSERT_EQ(direct.size(), scaled.size());
+				for (size_t i = 0; i < direct.size(); ++i)
+					EXPECT_TRUE(direct[i] == scaled[i]) << "frame " << i;
+			});
+			EXPECT_CHILD_OK(r);
+		}
 }
 
 TEST(SdlGraphics, ModeSwitchesRedrawOrHotswapKeepingThePicture) {

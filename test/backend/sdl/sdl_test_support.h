@@ -59,6 +59,7 @@ public:
 	const SDL_Rect &dirtyRect(int i) const { return _dirtyRects[i]; }
 	bool fullRedraw() const { return _fullRedraw; }
 	void setFullRedraw(bool on) { _fullRedraw = on; }
+	void setScaler(ScalerProc *scaler) { _scaler = scaler; }
 	bool cursorDirty() const { return _cursorDirty; }
 	void clearDirty() {
 		_dirtyRectCount = 0;

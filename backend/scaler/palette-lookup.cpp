@@ -1,0 +1,127 @@
+// The palette look-up: two pixels per 32-bit word where the output row allows it, and on x86-64
+// processors with AVX-512 (BW, VL and VBMI) 64 pixels per step through in-register table look-ups.
+#include "backend/scaler/palette-lookup.h"
+
+#include <stdint.h>
+#include <string.h>
+
+#include "backend/scaler/palette-lookup-avx512.h"
+#include "backend/scaler/stretch.h"
+
+namespace {
+
+// A 32-bit word of two pixels that may alias the 16-bit pixels it covers.
+typedef uint32 __attribute__((__may_alias__)) PixelPair;
+
+// The word holding pixel a followed by pixel b in memory.
+inline uint32 pixelPair(uint32 a, uint32 b) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+	return (a << 16) | b;
+#else
+	return a | (b << 16);
+#endif
+}
+
+void convertRow(const uint8 *src, uint16 *dst, int width, const uint16 *map) {
+	if (width > 0 && ((uintptr_t)dst & 3) == 2) {
+		*dst++ = map[*src++];
+		--width;
+	}
+	if (((uintptr_t)dst & 3) == 0) {
+		PixelPair *pairs = (PixelPair *)dst;
+		for (; width >= 2; width -= 2, src += 2)
+			*pairs++ = pixelPair(map[src[0]], map[src[1]]);
+		dst = (uint16 *)pairs;
+	}
+	for (; width > 0; --width) {
+		const uint16 p = map[*src++];
+		memcpy(dst++, &p, 2);
+	}
+}
+
+// Where each converted row goes: rows dstPitch bytes apart, or (stretched) source line i on output line
+// stretchedRow(srcY + i) - stretchedRow(srcY).
+struct PlainRows {
+	uint8 *dst;
+	uint32 dstPitch;
+	uint8 *operator()(int i) const { return dst + (size_t)dstPitch * i; }
+};
+
+struct StretchedRows {
+	uint8 *dst;
+	uint32 dstPitch;
+	int srcY;
+	uint8 *operator()(int i) const {
+		return dst + (size_t)dstPitch * (stretchedRow(srcY + i) - stretchedRow(srcY));
+	}
+};
+
+template <class Rows>
+void convertRowsPortable(const uint8 *src, uint32 srcPitch, const Rows &rows, int width, int height,
+                         const uint16 *map) {
+	for (int y = 0; y < height; ++y, src += srcPitch)
+		convertRow(src, (uint16 *)rows(y), width, map);
+}
+
+#ifdef PALETTE_LOOKUP_AVX512
+
+template <class Rows>
+PALETTE_LOOKUP_AVX512_TARGET void convertRowsAvx512(const uint8 *src, uint32 srcPitch, const Rows &rows,
+                                                    int width, int height, const uint16 *map) {
+	PaletteRegisters regs;
+	loadPaletteRegisters(map, regs);
+	for (int y = 0; y < height; ++y, src += srcPitch) {
+		uint8 *const dst = rows(y);
+		for (int x = 0; x < width; x += 64) {
+			const __mmask64 mask = firstLanes(width - x);
+			__m512i first, second;
+			lookUpPixels(regs, src + x, mask, first, second);
+			_mm512_mask_storeu_epi16((void *)(dst + 2 * x), (__mmask32)mask, first);
+			_mm512_mask_storeu_epi16((void *)(dst + 2 * x + 64), (__mmask32)(mask >> 32), second);
+		}
+	}
+}
+
+#endif
+
+template <class Rows>
+void convertRows(const uint8 *src, uint32 srcPitch, const Rows &rows, int width, int height,
+                 const uint16 *map) {
+	if (width <= 0 || height <= 0)
+		return;
+#ifdef PALETTE_LOOKUP_AVX512
+	if (hasAvx512Lookup()) {
+		convertRowsAvx512(src, srcPitch, rows, width, height, map);
+		return;
+	}
+#endif
+	convertRowsPortable(src, srcPitch, rows, width, height, map);
+}
+
+} // End of anonymous namespace
+
+namespace {
+bool gVectorLookupsAllowed = true;
+}
+
+void allowVectorLookups(bool allow) {
+	gVectorLookupsAllowed = allow;
+}
+
+#ifdef PALETTE_LOOKUP_AVX512
+bool hasAvx512Lookup() {
+	static const bool has = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+	                        __builtin_cpu_supports("avx512vbmi");
+	return has && gVectorLookupsAllowed;
+}
+#endif
+
+void convertIndexedPixels(const uint8 *src, uint32 srcPitch, uint8 *dst, uint32 dstPitch, int width,
+                          int height, const uint16 *map) {
+	convertRows(src, srcPitch, PlainRows{dst, dstPitch}, width, height, map);
+}
+
+void convertIndexedPixelsStretched(const uint8 *src, uint32 srcPitch, uint8 *dst, uint32 dstPitch, int width,
+                                   int height, int srcY, const uint16 *map) {
+	convertRows(src, srcPitch, StretchedRows{dst, dstPitch, srcY}, width, height, map);
+}

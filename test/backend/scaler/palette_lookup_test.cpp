@@ -1,0 +1,108 @@
+// The palette look-up against a plain per-pixel table read, over widths and output offsets that take
+// every path (word pairs, odd starts and ends, the vector blocks and their tails), and the fused
+// convert-and-stretch against converting first and stretching after; the vector code where this machine
+// has it and the portable code.
+#include "backend/scaler/palette-lookup.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "backend/scaler/stretch.h"
+#include "test/backend/scaler/scaler_test_support.h"
+
+using namespace scaler_test;
+
+namespace {
+
+const uint16 kSentinel = 0xBEEF;
+
+// Allows or forbids the vector code (where the processor has it) for one scope.
+struct VectorGuard {
+	explicit VectorGuard(bool allow) { allowVectorLookups(allow); }
+	~VectorGuard() { allowVectorLookups(true); }
+};
+
+std::vector<uint16> randomMap(std::mt19937 &rng) {
+	std::vector<uint16> map(256);
+	for (uint16 &p : map)
+		p = (uint16)rng();
+	return map;
+}
+
+TEST(PaletteLookupTest, EveryWidthAndOffsetMatchesTheTable) {
+	std::mt19937 rng(7);
+	const std::vector<uint16> map = randomMap(rng);
+	const int rows = 3;
+	for (bool vector : {true, false}) {
+		SCOPED_TRACE(vector ? "vector" : "portable");
+		VectorGuard guard(vector);
+		for (int width : {0, 1, 2, 3, 14, 31, 32, 33, 63, 64, 65, 320}) {
+			for (int offset : {0, 1}) {
+				SCOPED_TRACE(testing::Message() << "width " << width << " offset " << offset);
+				const int srcPitch = width + 5;
+				std::vector<uint8> src((size_t)srcPitch * rows);
+				for (size_t i = 0; i < src.size(); ++i)
+					src[i] = (uint8)rng();
+				// One pixel of margin either side; offset 1 starts the rows off a 4-byte boundary.
+				const int dstStride = width + 4;
+				std::vector<uint16> dst((size_t)dstStride * rows, kSentinel);
+				convertIndexedPixels(src.data() + 1, srcPitch, (uint8 *)(dst.data() + 1 + offset),
+				                     dstStride * 2, width, rows, map.data());
+				for (int y = 0; y < rows; ++y)
+					for (int x = 0; x < dstStride; ++x) {
+						const uint16 got = dst[(size_t)y * dstStride + x];
+						const int col = x - 1 - offset;
+						if (col >= 0 && col < width)
+							ASSERT_EQ(got, map[src[(size_t)y * srcPitch + 1 + col]]) << x << "," << y;
+						else
+							ASSERT_EQ(got, kSentinel) << x << "," << y;
+					}
+			}
+		}
+	}
+}
+
+// Rectangles from the first or last line of a group of five: converting and stretching in one pass gives the
+// pixels of converting into the display and stretching there.
+TEST(PaletteLookupTest, ConvertAndStretchInOnePassMatchesTwoPasses) {
+	struct Case {
+		int x, width, srcY, height;
+	};
+	const Case cases[] = {{0, 320, 0, 200}, {2, 14, 5, 12}, {4, 40, 10, 3}, {0, 64, 20, 1}, {6, 34, 15, 9},
+	                      {2, 36, 49, 34},  {0, 8, 4, 1},   {0, 8, 9, 2},   {4, 66, 14, 7}};
+	for (int format : {565, 555})
+		for (bool vector : {true, false}) {
+			SCOPED_TRACE(testing::Message() << format << (vector ? " vector" : " portable"));
+			FormatGuard guard(format);
+			VectorGuard vectorGuard(vector);
+			std::mt19937 rng(format);
+			const std::vector<uint16> map = randomMap(rng);
+			for (const Case &c : cases) {
+				SCOPED_TRACE(testing::Message() << c.x << " " << c.width << " " << c.srcY << " " << c.height);
+				const int surfaceWidth = c.x + c.width + 2;
+				const int surfaceRows = stretchedRow(c.srcY + c.height) + 2;
+				std::vector<uint8> src((size_t)c.width * c.height);
+				for (uint8 &i : src)
+					i = (uint8)rng();
+				std::vector<uint16> fused((size_t)surfaceWidth * surfaceRows, kSentinel);
+				std::vector<uint16> twoPass = fused;
+				const uint32 pitch = (uint32)surfaceWidth * 2;
+				const int y = stretchedRow(c.srcY);
+
+				convertIndexedPixels(src.data(), c.width,
+				                     (uint8 *)(twoPass.data() + (size_t)y * surfaceWidth + c.x), pitch,
+				                     c.width, c.height, map.data());
+				const int expectedHeight =
+				    stretch200To240((uint8 *)twoPass.data(), pitch, c.width, c.height, c.x, y, c.srcY);
+
+				EXPECT_EQ(convertStretched200To240(src.data(), c.width, map.data(), (uint8 *)fused.data(),
+				                                   pitch, c.width, c.height, c.x, c.srcY),
+				          expectedHeight);
+				ASSERT_EQ(fused, twoPass);
+			}
+		}
+}
+
+} // namespace
