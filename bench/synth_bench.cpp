@@ -1,5 +1,5 @@
-// Sample generation of the sound chips without an OPL: the YM2612-style FM engine with 16 channels of
-// 4 voices, once with all 64 voices (256 operators) sounding and once with one note per channel, the SID at
+// Sample generation of the sound chips without an OPL: the FM-Towns driver with 16 channels of 4
+// voices, once with all 64 voices (256 operators) sounding and once with one note per channel, the SID at
 // the PAL clock of 985248 Hz with all three voices through the filter, and the PC speaker playing an endless
 // square tone; 1024 frames per pass at 44100 Hz. Each reference is the barest loop for the same work: a phase
 // accumulator, a table look-up and a level multiply per operator (FM), three oscillators and a two-integrator
@@ -12,9 +12,10 @@
 
 #include <vector>
 
+#include "audio/midi/towns.h"
+#include "audio/mixer_intern.h"
 #include "audio/synth/pcspk.h"
 #include "audio/synth/sid.h"
-#include "audio/synth/ym2612.h"
 #include "core/system.h"
 // The test system object, compiled into this benchmark program.
 #include "test/support/test_system.cpp"
@@ -44,33 +45,34 @@ void fmInstrument(byte *data, int algorithm) {
 	data[32] = (byte)(algorithm | (5 << 3));
 }
 
-// 16 channels of 4 voices; sounding is the number of voices per channel that play a note.
+// The FM-Towns driver with 16 channels of 4 instruments each; sounding is the number of notes per
+// channel that play (the note-ons take the voices in rotation).
 void runYm2612(benchmark::State &state, int sounding) {
-	YM2612Tables::acquire();
-	std::vector<Voice2612 *> voices;
-	byte data[33];
-	for (int ch = 0; ch < 16; ++ch) {
-		for (int i = 0; i < 4; ++i) {
-			Voice2612 *v = new Voice2612();
-			v->_rate = kRate;
-			fmInstrument(data, (ch + i) & 7);
-			v->setInstrument(data);
-			if (i < sounding)
-				v->noteOn(36 + ch * 3 + i * 5, 100);
-			voices.push_back(v);
+	TestSystem system;
+	system.install();
+	{
+		Audio::MixerImpl mixer(&system);
+		mixer.setOutputRate(kRate);
+		MidiDriver_YM2612 driver(&mixer);
+		byte msg[35];
+		for (int ch = 0; ch < 16; ++ch) {
+			for (int i = 0; i < 4; ++i) {
+				msg[0] = 0x7C;
+				msg[1] = (byte)ch;
+				fmInstrument(msg + 2, (ch + i) & 7);
+				driver.sysEx(msg, sizeof(msg));
+			}
+			for (int i = 0; i < sounding; ++i)
+				driver.send((uint32)(0x90 | ch | ((36 + ch * 3 + i * 5) << 8) | (100 << 16)));
+		}
+		std::vector<int16> out(2 * kFramesPerPass);
+		for (auto _ : state) {
+			driver.readBuffer(out.data(), 2 * kFramesPerPass);
+			benchmark::DoNotOptimize(out.data());
+			benchmark::ClobberMemory();
 		}
 	}
-	std::vector<int32> sums(kFramesPerPass);
-	for (auto _ : state) {
-		memset(sums.data(), 0, sizeof(int32) * kFramesPerPass);
-		for (Voice2612 *v : voices)
-			v->nextTick(sums.data(), kFramesPerPass);
-		benchmark::DoNotOptimize(sums.data());
-		benchmark::ClobberMemory();
-	}
-	for (Voice2612 *v : voices)
-		delete v;
-	YM2612Tables::release();
+	system.uninstall();
 	setCounters(state);
 }
 
