@@ -45,7 +45,8 @@ public:
 	uint32 output_PST() const { return (table_PST[output__S_()] << 4) & output_P__(); }
 	uint32 outputN___() const;
 
-	// Measured-shape combined waveforms of the 6581, 8-bit values (see sid-waves.cpp).
+	// Combined waveforms of the 6581, 8-bit values: the known measured entries, the rest modelled by
+	// tools/gen_sid_waves.py.
 	static const uint32 wave6581__ST[4096];
 	static const uint32 wave6581_P_T[4096];
 	static const uint32 wave6581_PS_[4096];
