@@ -44,7 +44,9 @@ private:
 	Voice2612 *_nextVoice; // the next note-on's voice; null for the head
 };
 
-// Message of sysEx: 0x7C, the channel, then the instrument block.
+// The synthesizer: 16 channels whose voices come from instrument messages (sysEx: 0x7C, the channel,
+// a 33-byte block). Both output sides are equal, saturated to 16 bits. Sends, instrument messages and
+// rendering take the driver's mutex, so no voice is freed while it renders.
 class MidiDriver_YM2612 : public MidiDriver_Emulated {
 public:
 	enum { kInstrumentType = 0x45555020 /* 'EUP ' */, kInstrumentBlockSize = 33 };
@@ -59,6 +61,7 @@ public:
 	void send(uint32 b) override;
 	// A channel message for channel 0-15; other channels are ignored.
 	void send(byte channel, uint32 b);
+	using MidiDriver::send;
 	// An instrument definition (0x7C, channel, 33 bytes); anything else, and a message too short to
 	// hold the block, is ignored.
 	void sysEx(const byte *msg, uint16 length) override;
