@@ -143,7 +143,7 @@ PluginList StaticPluginProvider::getPlugins() {
 	pl.push_back(new StaticPlugin(g_NULL_getObject(), (PluginType)g_NULL_type));
 	pl.push_back(new StaticPlugin(g_SEQ_getObject(), (PluginType)g_SEQ_type));
 	pl.push_back(new StaticPlugin(g_ADLIB_getObject(), (PluginType)g_ADLIB_type));
-	// The FM-Towns emulator (g_TOWNS_...) takes its place here.
+	pl.push_back(new StaticPlugin(g_TOWNS_getObject(), (PluginType)g_TOWNS_type));
 	pl.push_back(new StaticPlugin(g_TIMIDITY_getObject(), (PluginType)g_TIMIDITY_type));
 	return pl;
 }

@@ -185,7 +185,8 @@ TEST_F(PluginManagerTest, KeepsFirstPositionAndLastLoadedCopyOfEachName) {
 
 	EXPECT_EQ((Names{"A#2", "B#1"}), tagsOf(engines()));
 	// The built-in music plug-ins come first (their provider is registered first).
-	EXPECT_EQ((Names{"No music", "SEQ", "AdLib Emulator", "TiMidity", "M"}), namesOf(musics()));
+	EXPECT_EQ((Names{"No music", "SEQ", "AdLib Emulator", "FM Towns Emulator", "TiMidity", "M"}),
+	          namesOf(musics()));
 	EXPECT_EQ(1u, std::count(out.begin(), out.end(), '\n')) << out;
 	EXPECT_EQ("Replaced the duplicated plugin: 'A'\n", out);
 

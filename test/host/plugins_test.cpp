@@ -240,9 +240,8 @@ TEST_F(PluginFileTest, DefaultCustomDirectoryIsAppended) {
 TEST_F(PluginFileTest, StaticProviderYieldsTheBuiltInMusicPluginsInOrder) {
 	StaticPluginProvider provider;
 	PluginList plugins = provider.getPlugins();
-	// The FM-Towns emulator is not built yet.
-	const char *names[] = {"No music", "SEQ", "AdLib Emulator", "TiMidity"};
-	ASSERT_EQ(4u, plugins.size());
+	const char *names[] = {"No music", "SEQ", "AdLib Emulator", "FM Towns Emulator", "TiMidity"};
+	ASSERT_EQ(5u, plugins.size());
 	for (uint i = 0; i < plugins.size(); ++i) {
 		EXPECT_TRUE(plugins[i]->loadPlugin());
 		EXPECT_EQ(kPluginTypeMusic, plugins[i]->getType());
