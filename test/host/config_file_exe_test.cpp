@@ -4,6 +4,7 @@
 // "nobody", who then owns the home directory.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -27,6 +28,10 @@ protected:
 		return r;
 	}
 
+	// As root under the armel build's emulator, which loads the program's libraries from a system root
+	// in root's own cache, "nobody" cannot start the program at all.
+	static bool unprivilegedRunsAreImpossible() { return geteuid() == 0 && getenv("TAVRION_EMULATED"); }
+
 	std::string contents(const std::string &path) {
 		chmod(path.c_str(), 0600);
 		std::ifstream in(path, std::ios::binary);
@@ -37,6 +42,8 @@ protected:
 };
 
 TEST_F(ConfigFileExe, AnUnreadableFileIsNeverReplaced) {
+	if (unprivilegedRunsAreImpossible())
+		GTEST_SKIP() << "the emulator's system root is out of the unprivileged user's reach";
 	const std::string text = "[tavrion]\nprecious=1\n";
 	for (mode_t mode : {0000, 0200}) {
 		_home.file(".tavrionrc", text);
@@ -63,6 +70,8 @@ TEST_F(ConfigFileExe, AFileHoldingAZeroByteIsRefused) {
 }
 
 TEST_F(ConfigFileExe, AReadOnlyHomeIsReportedOnce) {
+	if (unprivilegedRunsAreImpossible())
+		GTEST_SKIP() << "the emulator's system root is out of the unprivileged user's reach";
 	ASSERT_EQ(0, chmod(home().c_str(), 0555));
 	const TestSupport::ChildResult r = runHelpUnprivileged({});
 	chmod(home().c_str(), 0755);
