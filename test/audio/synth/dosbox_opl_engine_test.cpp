@@ -15,6 +15,8 @@ namespace {
 
 namespace E2 = OPL::DOSBox::OPL2;
 namespace E3 = OPL::DOSBox::OPL3;
+using DosboxOplTest::channelOf;
+using DosboxOplTest::peak;
 using DosboxOplTest::Reg;
 using DosboxOplTest::risingCrossings;
 using DosboxOplTest::sinePatch;
@@ -40,20 +42,6 @@ std::vector<int16> render3(int frames) {
 	std::vector<int16> out(2 * frames);
 	E3::adlib_getsample(out.data(), frames);
 	return out;
-}
-
-std::vector<int16> channelOf(const std::vector<int16> &stereo, int side) {
-	std::vector<int16> v;
-	for (size_t i = side; i < stereo.size(); i += 2)
-		v.push_back(stereo[i]);
-	return v;
-}
-
-int peak(const std::vector<int16> &v) {
-	int p = 0;
-	for (int16 s : v)
-		p = std::max(p, abs((int)s));
-	return p;
 }
 
 // Tables and reset -----------------------------------------------------------------------------------

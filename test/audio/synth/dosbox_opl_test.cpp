@@ -15,6 +15,8 @@
 
 namespace {
 
+using DosboxOplTest::channelOf;
+using DosboxOplTest::peak;
 using DosboxOplTest::Reg;
 using DosboxOplTest::risingCrossings;
 using OPL::Config;
@@ -40,20 +42,6 @@ protected:
 
 	TestSystem _system;
 };
-
-std::vector<int16> sideOf(const std::vector<int16> &stereo, int side) {
-	std::vector<int16> v;
-	for (size_t i = side; i < stereo.size(); i += 2)
-		v.push_back(stereo[i]);
-	return v;
-}
-
-int peak(const std::vector<int16> &v) {
-	int p = 0;
-	for (int16 s : v)
-		p = std::max(p, abs((int)s));
-	return p;
-}
 
 TEST_F(DosboxOplWrapperTest, StatusAfterInitAndStereoByKind) {
 	const struct {
@@ -245,10 +233,10 @@ TEST_F(DosboxOplWrapperTest, DualOpl2PutsEachChipOnItsSide) {
 	writePorts(opl, 0x222, DosboxOplTest::sinePatch(1, 580, 5)); // chip 1: 880 Hz
 	std::vector<int16> out(2 * 44100);
 	opl.readBuffer(out.data(), (int)out.size());
-	EXPECT_NEAR(risingCrossings(sideOf(out, 0)), 440, 1.5);
-	EXPECT_NEAR(risingCrossings(sideOf(out, 1)), 880, 1.5);
-	EXPECT_EQ(peak(sideOf(out, 0)), 8192);
-	EXPECT_EQ(peak(sideOf(out, 1)), 8192);
+	EXPECT_NEAR(risingCrossings(channelOf(out, 0)), 440, 1.5);
+	EXPECT_NEAR(risingCrossings(channelOf(out, 1)), 880, 1.5);
+	EXPECT_EQ(peak(channelOf(out, 0)), 8192);
+	EXPECT_EQ(peak(channelOf(out, 1)), 8192);
 	// The channel registers carry the chip's side, whatever is written.
 	EXPECT_EQ(E3::adlibreg[0xC0], 0x50);
 	EXPECT_EQ(E3::adlibreg[0x1C1], 0xA0);
@@ -260,8 +248,8 @@ TEST_F(DosboxOplWrapperTest, DualOpl2PutsEachChipOnItsSide) {
 	ASSERT_TRUE(opl.init(44100));
 	writePorts(opl, 0x228, DosboxOplTest::sinePatch(2, 580, 4));
 	opl.readBuffer(out.data(), (int)out.size());
-	EXPECT_EQ(sideOf(out, 0), sideOf(out, 1));
-	EXPECT_NEAR(risingCrossings(sideOf(out, 0)), 440, 1.5);
+	EXPECT_EQ(channelOf(out, 0), channelOf(out, 1));
+	EXPECT_NEAR(risingCrossings(channelOf(out, 0)), 440, 1.5);
 }
 
 TEST_F(DosboxOplWrapperTest, DualOpl2Filters) {

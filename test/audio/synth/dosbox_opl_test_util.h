@@ -3,6 +3,9 @@
 #define TEST_AUDIO_SYNTH_DOSBOX_OPL_TEST_UTIL_H
 
 #include <stdint.h>
+#include <stdlib.h>
+
+#include <algorithm>
 
 #include <vector>
 
@@ -52,6 +55,22 @@ inline std::vector<Reg> fmPatch(int ch, int fnum, int block) {
 	        {0xC0u + ch, 0x06},
 	        {0xA0u + ch, (uint8)(fnum & 0xFF)},
 	        {0xB0u + ch, (uint8)(0x20 | (block << 2) | (fnum >> 8))}};
+}
+
+// The samples of one side (0 left, 1 right) of interleaved stereo.
+inline std::vector<int16> channelOf(const std::vector<int16> &stereo, int side) {
+	std::vector<int16> v;
+	for (size_t i = side; i < stereo.size(); i += 2)
+		v.push_back(stereo[i]);
+	return v;
+}
+
+// The largest magnitude of the samples.
+inline int peak(const std::vector<int16> &v) {
+	int p = 0;
+	for (int16 s : v)
+		p = std::max(p, abs((int)s));
+	return p;
 }
 
 // How often the signal crosses zero upwards.
