@@ -51,6 +51,53 @@ bool clipBlock(const T *&src, int pitch, int &x, int &y, int &w, int &h, int wid
 	return w > 0 && h > 0;
 }
 
+// Surfaces SDL says need no lock (software ones without RLE or offset) are used unlocked: their lock
+// would only be counted. A failing lock is fatal.
+void lockSurface(SDL_Surface *surface) {
+	if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) == -1)
+		error("SDL_LockSurface failed: %s", SDL_GetError());
+}
+
+void unlockSurface(SDL_Surface *surface) {
+	if (SDL_MUSTLOCK(surface))
+		SDL_UnlockSurface(surface);
+}
+
+// Copies n bytes of one row as two chunks of size bytes that may overlap (n in size .. 2 x size); both
+// are read, in registers, before either is written.
+template <size_t size> inline void copyTwice(byte *dst, const byte *src, size_t n) {
+	typedef byte Chunk __attribute__((vector_size(size)));
+	Chunk head, tail;
+	memcpy(&head, src, size);
+	memcpy(&tail, src + n - size, size);
+	memcpy(dst, &head, size);
+	memcpy(dst + n - size, &tail, size);
+}
+
+// Copies n bytes of one row. The rows of a small block are too short for a call of memcpy to pay: up to
+// 64 bytes go as fixed-size copies of at most 16 bytes (one register on most processors), where the processor
+// moves words at any address.
+inline void copyRow(byte *dst, const byte *src, size_t n) {
+#if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__ARM_FEATURE_UNALIGNED)
+	if (n <= 64) {
+		if (n >= 32) {
+			copyTwice<16>(dst, src, 32);
+			copyTwice<16>(dst + n - 32, src + n - 32, 32);
+		} else if (n >= 16)
+			copyTwice<16>(dst, src, n);
+		else if (n >= 8)
+			copyTwice<8>(dst, src, n);
+		else if (n >= 4)
+			copyTwice<4>(dst, src, n);
+		else
+			for (size_t i = 0; i < n; ++i)
+				dst[i] = src[i];
+		return;
+	}
+#endif
+	memcpy(dst, src, n);
+}
+
 } // End of anonymous namespace
 
 void OSystem_SDL::copyRectToScreen(const byte *src, int pitch, int x, int y, int w, int h) {
@@ -77,21 +124,21 @@ void OSystem_SDL::copyRectToScreen(const byte *src, int pitch, int x, int y, int
 		addDirtyRect(x, y, w, h, false);
 	}
 
-	if (SDL_LockSurface(_screen) == -1)
-		error("SDL_LockSurface failed: %s", SDL_GetError());
+	lockSurface(_screen);
 
-	byte *dst = (byte *)_screen->pixels + y * _screen->pitch + x;
-	if (pitch == screenWidth && w == screenWidth && _screen->pitch == screenWidth) {
+	const int dstPitch = _screen->pitch;
+	byte *dst = (byte *)_screen->pixels + y * dstPitch + x;
+	if (pitch == screenWidth && w == screenWidth && dstPitch == screenWidth) {
 		memcpy(dst, src, (size_t)w * h);
 	} else {
 		for (int row = 0; row < h; ++row) {
-			memcpy(dst, src, (size_t)w);
+			copyRow(dst, src, (size_t)w);
 			src += pitch;
-			dst += _screen->pitch;
+			dst += dstPitch;
 		}
 	}
 
-	SDL_UnlockSurface(_screen);
+	unlockSurface(_screen);
 }
 
 Graphics::Surface *OSystem_SDL::lockScreen() {
@@ -357,13 +404,13 @@ void OSystem_SDL::convertScreenRect(int x, int y, int w, int h) {
 	clipToArea(x, y, w, h, _screen->w, _screen->h);
 	if (w <= 0 || h <= 0)
 		return;
-	SDL_LockSurface(_screen);
-	SDL_LockSurface(_tmpscreen);
+	lockSurface(_screen);
+	lockSurface(_tmpscreen);
 	convertIndexedPixels((const uint8 *)_screen->pixels + y * _screen->pitch + x, _screen->pitch,
 	                     (uint8 *)_tmpscreen->pixels + (y + 1) * _tmpscreen->pitch + (x + 1) * 2,
 	                     _tmpscreen->pitch, w, h, _paletteMap);
-	SDL_UnlockSurface(_tmpscreen);
-	SDL_UnlockSurface(_screen);
+	unlockSurface(_tmpscreen);
+	unlockSurface(_screen);
 }
 
 void OSystem_SDL::convertDirtyRects(SDL_Surface *orig, SDL_Surface *bordered) {
@@ -481,15 +528,14 @@ void OSystem_SDL::internUpdateScreen() {
 		if (!direct)
 			convertDirtyRects(source.orig, source.bordered);
 
-		SDL_Surface *const srcSurf = source.bordered;
-		SDL_LockSurface(srcSurf);
-		SDL_LockSurface(_videoSurface);
-		if (direct)
-			SDL_LockSurface(_screen);
+		// The direct path reads the game screen, the others the scaler input.
+		SDL_Surface *const srcSurf = direct ? _screen : source.bordered;
+		lockSurface(srcSurf);
+		lockSurface(_videoSurface);
 
 		UpdatePass pass;
-		pass.srcBase = (const byte *)srcSurf->pixels;
-		pass.srcPitch = srcSurf->pitch;
+		pass.srcBase = direct ? nullptr : (const byte *)srcSurf->pixels;
+		pass.srcPitch = source.bordered->pitch;
 		pass.dstBase = (byte *)_videoSurface->pixels;
 		pass.dstPitch = _videoSurface->pitch;
 		pass.height = source.height;
@@ -507,10 +553,8 @@ void OSystem_SDL::internUpdateScreen() {
 		for (SDL_Rect *r = _dirtyRects; r != lastRect; ++r)
 			scaleDirtyRect(*r, pass);
 
-		if (direct)
-			SDL_UnlockSurface(_screen);
-		SDL_UnlockSurface(_videoSurface);
-		SDL_UnlockSurface(srcSurf);
+		unlockSurface(_videoSurface);
+		unlockSurface(srcSurf);
 
 		// The whole picture as far as the display shows it (a halved one covers half its height).
 		if (_fullRedraw) {
