@@ -192,6 +192,10 @@ void OSystem_SDL::addDirtyRect(int x, int y, int w, int h, bool realCoordinates)
 		height = _videoState.screenHeight;
 	}
 
+	// The columns that change, as far as they lie on the screen.
+	const int changedFirst = MAX(x, 0);
+	const int changedEnd = MIN(x + w, width);
+
 	// The scalers read the neighbours of every pixel.
 	if (!realCoordinates) {
 		x--;
@@ -214,12 +218,30 @@ void OSystem_SDL::addDirtyRect(int x, int y, int w, int h, bool realCoordinates)
 	}
 
 	if (w > 0 && h > 0) {
-		SDL_Rect &r = _dirtyRects[_dirtyRectCount++];
+		SDL_Rect &r = _dirtyRects[_dirtyRectCount];
 		r.x = (Sint16)x;
 		r.y = (Sint16)y;
 		r.w = (Uint16)w;
 		r.h = (Uint16)h;
+		if (_changedColumnCount == _dirtyRectCount) {
+			ChangedColumns &c = _changedColumns[_changedColumnCount++];
+			c.recorded = r;
+			c.first = MAX(changedFirst & ~1, x);
+			c.end = MIN((changedEnd + 1) & ~1, x + w);
+		}
+		++_dirtyRectCount;
 	}
+}
+
+void OSystem_SDL::narrowToChangedColumns(const SDL_Rect &r, int &first, int &end) const {
+	const uintptr_t i = ((uintptr_t)&r - (uintptr_t)_dirtyRects) / sizeof(SDL_Rect);
+	if (i >= (uintptr_t)_changedColumnCount || &_dirtyRects[i] != &r)
+		return;
+	const ChangedColumns &c = _changedColumns[i];
+	if (c.recorded.x != r.x || c.recorded.y != r.y || c.recorded.w != r.w || c.recorded.h != r.h)
+		return;
+	first = MAX(first, c.first);
+	end = MIN(end, c.end);
 }
 
 void OSystem_SDL::makeChecksums(const byte *buf) {
@@ -375,6 +397,7 @@ void OSystem_SDL::collectDirtyRects(int width, int height) {
 		undrawMouse();
 
 	if (_fullRedraw) {
+		_changedColumnCount = 0;
 		_dirtyRectCount = 1;
 		_dirtyRects[0].x = 0;
 		_dirtyRects[0].y = 0;
@@ -466,6 +489,9 @@ void OSystem_SDL::scaleDirtyRect(SDL_Rect &r, const UpdatePass &pass) {
 	int origDstY = 0;
 	const int rx1 = r.x * scale;
 	int w = r.w;
+	int changedFirst = r.x, changedEnd = r.x + r.w;
+	if (pass.indices)
+		narrowToChangedColumns(r, changedFirst, changedEnd);
 
 	if (dstY < height) {
 		dstH = r.h;
@@ -497,14 +523,27 @@ void OSystem_SDL::scaleDirtyRect(SDL_Rect &r, const UpdatePass &pass) {
 		pass.scaler(pass.srcBase + (srcCol + 1) * 2 + (srcRow + 1) * pass.srcPitch, pass.srcPitch, dst,
 		            pass.dstPitch, w, dstH);
 	} else {
-		const uint8 *const indices = pass.indices + srcRow * pass.indexPitch + srcCol;
 		// A rectangle made stretchable (and not shaken off it) is converted and stretched in one pass.
-		if (pass.stretch && (origDstY % 5 == 0 || origDstY % 5 == 4) && w % 2 == 0) {
+		const bool fused = pass.stretch && (origDstY % 5 == 0 || origDstY % 5 == 4) && w % 2 == 0;
+		// Where every output pixel follows from the game pixels of its own column (no scaler reads the
+		// neighbours, and the stretch, unshaken, blends within whole groups of lines), only the columns
+		// that changed are drawn; SDL is still handed the rectangle as recorded.
+		int first = srcCol, end = srcCol + w;
+		if (!pass.stretch || (fused && _shownShakeOffset == 0)) {
+			const int narrowFirst = MAX(changedFirst, srcCol), narrowEnd = MIN(changedEnd, srcCol + w);
+			if (narrowFirst < narrowEnd && (!fused || ((narrowFirst | narrowEnd) & 1) == 0)) {
+				first = narrowFirst;
+				end = narrowEnd;
+			}
+		}
+		const uint8 *const indices = pass.indices + srcRow * pass.indexPitch + first;
+		if (fused) {
 			r.h = (Uint16)convertStretched200To240(indices, pass.indexPitch, _paletteMap, pass.dstBase,
-			                                       pass.dstPitch, w, dstH, rx1, origDstY);
+			                                       pass.dstPitch, end - first, dstH, first, origDstY);
 			return;
 		}
-		convertIndexedPixels(indices, pass.indexPitch, dst, pass.dstPitch, w, dstH, _paletteMap);
+		convertIndexedPixels(indices, pass.indexPitch, dst + (first - srcCol) * 2, pass.dstPitch, end - first,
+		                     dstH, _paletteMap);
 	}
 
 	if (pass.stretch)
@@ -567,6 +606,7 @@ void OSystem_SDL::internUpdateScreen() {
 	}
 
 	_dirtyRectCount = 0;
+	_changedColumnCount = 0;
 	_fullRedraw = false;
 	_cursorDirty = false;
 }
