@@ -63,35 +63,36 @@ void unlockSurface(SDL_Surface *surface) {
 		SDL_UnlockSurface(surface);
 }
 
-// Copies n bytes of one row as two chunks of size bytes that may overlap (n in size .. 2 x size); both
-// are read, in registers, before either is written.
-template <size_t size> inline void copyTwice(byte *dst, const byte *src, size_t n) {
+// A copy of size bytes through a register (read whole before it is written).
+template <size_t size> inline void copyChunk(byte *dst, const byte *src) {
 	typedef byte Chunk __attribute__((vector_size(size)));
-	Chunk head, tail;
-	memcpy(&head, src, size);
-	memcpy(&tail, src + n - size, size);
-	memcpy(dst, &head, size);
-	memcpy(dst + n - size, &tail, size);
+	Chunk chunk;
+	memcpy(&chunk, src, size);
+	memcpy(dst, &chunk, size);
 }
 
 // Copies n bytes of one row. The rows of a small block are too short for a call of memcpy to pay: up to
-// 64 bytes go as fixed-size copies of at most 16 bytes (one register on most processors), where the processor
-// moves words at any address.
+// 64 bytes go as fixed-size copies of at most 16 bytes (one register on most processors), the last one
+// overlapping the one before, where the processor moves words at any address.
 inline void copyRow(byte *dst, const byte *src, size_t n) {
 #if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__ARM_FEATURE_UNALIGNED)
 	if (n <= 64) {
-		if (n >= 32) {
-			copyTwice<16>(dst, src, 32);
-			copyTwice<16>(dst + n - 32, src + n - 32, 32);
-		} else if (n >= 16)
-			copyTwice<16>(dst, src, n);
-		else if (n >= 8)
-			copyTwice<8>(dst, src, n);
-		else if (n >= 4)
-			copyTwice<4>(dst, src, n);
-		else
+		if (n >= 16) {
+			size_t i = 0;
+			for (; i + 16 <= n; i += 16)
+				copyChunk<16>(dst + i, src + i);
+			if (i < n)
+				copyChunk<16>(dst + n - 16, src + n - 16);
+		} else if (n >= 8) {
+			copyChunk<8>(dst, src);
+			copyChunk<8>(dst + n - 8, src + n - 8);
+		} else if (n >= 4) {
+			copyChunk<4>(dst, src);
+			copyChunk<4>(dst + n - 4, src + n - 4);
+		} else {
 			for (size_t i = 0; i < n; ++i)
 				dst[i] = src[i];
+		}
 		return;
 	}
 #endif
