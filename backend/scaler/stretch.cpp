@@ -91,11 +91,14 @@ void blendLine(uint8 *dst, const uint8 *a, const uint8 *b, int pairs) {
 #ifdef PALETTE_LOOKUP_AVX512
 
 // The blends on 32 pixels of 16 bits, lane by lane as the pair forms compute them.
+// (a & b & used) + ((a ^ b) >> 1 & high1), the masking done before the shift with high1 << 1 so that
+// each bracket is one ternary-logic operation.
 template <int bitFormat> PALETTE_LOOKUP_AVX512_TARGET inline __m512i meanOf2Lanes(__m512i a, __m512i b) {
-	const __m512i high1 = _mm512_set1_epi16((short)ScalerMasks<bitFormat>::kHigh1);
 	const __m512i used = _mm512_set1_epi16((short)ScalerMasks<bitFormat>::kUsed);
-	return _mm512_add_epi16(_mm512_and_si512(_mm512_and_si512(a, b), used),
-	                        _mm512_and_si512(_mm512_srli_epi16(_mm512_xor_si512(a, b), 1), high1));
+	const __m512i high1Below = _mm512_set1_epi16((short)(ScalerMasks<bitFormat>::kHigh1 << 1));
+	const __m512i common = _mm512_ternarylogic_epi32(a, b, used, 0x80);       // a & b & c
+	const __m512i differ = _mm512_ternarylogic_epi32(a, b, high1Below, 0x28); // (a ^ b) & c
+	return _mm512_add_epi16(common, _mm512_srli_epi16(differ, 1));
 }
 
 template <int bitFormat> PALETTE_LOOKUP_AVX512_TARGET inline __m512i blend31Lanes(__m512i a, __m512i b) {
@@ -116,39 +119,68 @@ PALETTE_LOOKUP_AVX512_TARGET inline __m512i groupLine(int i, __m512i previous, _
 	}
 }
 
-// The fused conversion and stretch of whole and partial groups of five lines from a group's first line,
-// 64 columns at a time: each converted line gives its output lines with the one before it, in registers.
+// The fused conversion and stretch of up to 64 columns of one whole or partial group of five lines
+// (lines, from its first): each converted line gives its output lines with the one before it, in
+// registers. With both false only the first 32 columns are written.
+template <int bitFormat, bool both>
+PALETTE_LOOKUP_AVX512_TARGET inline void convertGroupAvx512(const PaletteRegisters &regs, const uint8 *src,
+                                                            uint32 srcPitch, uint8 *out, uint32 pitch,
+                                                            int width, int lines) {
+	const __mmask64 mask = firstLanes(width);
+	const __mmask32 firstMask = (__mmask32)mask, secondMask = (__mmask32)(mask >> 32);
+	__m512i current0, current1;
+	lookUpPixels(regs, src, mask, current0, current1);
+	_mm512_mask_storeu_epi16(out, firstMask, current0);
+	if (both)
+		_mm512_mask_storeu_epi16(out + 64, secondMask, current1);
+	for (int i = 1; i < lines; ++i) {
+		const __m512i previous0 = current0, previous1 = current1;
+		lookUpPixels(regs, src + (size_t)srcPitch * i, mask, current0, current1);
+		uint8 *const row = out + (size_t)pitch * i;
+		_mm512_mask_storeu_epi16(row, firstMask, groupLine<bitFormat>(i, previous0, current0));
+		if (both)
+			_mm512_mask_storeu_epi16(row + 64, secondMask, groupLine<bitFormat>(i, previous1, current1));
+	}
+	if (lines == 5) {
+		_mm512_mask_storeu_epi16(out + (size_t)pitch * 5, firstMask, current0);
+		if (both)
+			_mm512_mask_storeu_epi16(out + (size_t)pitch * 5 + 64, secondMask, current1);
+	}
+}
+
+// The same over the whole width, 64 columns at a time; a last part of at most 32 columns is blended and
+// stored as one half only.
+template <int bitFormat>
+PALETTE_LOOKUP_AVX512_TARGET inline void
+convertGroupColumnsAvx512(const PaletteRegisters &regs, const uint8 *src, uint32 srcPitch, uint8 *out,
+                          uint32 pitch, int width, int lines) {
+	for (int x = 0; x < width; x += 64) {
+		if (width - x > 32)
+			convertGroupAvx512<bitFormat, true>(regs, src + x, srcPitch, out + 2 * x, pitch, width - x,
+			                                    lines);
+		else
+			convertGroupAvx512<bitFormat, false>(regs, src + x, srcPitch, out + 2 * x, pitch, width - x,
+			                                     lines);
+	}
+}
+
+// The fused conversion and stretch of height lines from a group's first line or, with lead, from the last
+// line of the group before (a plain copy of its own, converted as a group of one line).
 template <int bitFormat>
 PALETTE_LOOKUP_AVX512_TARGET void convertGroupsAvx512(const uint8 *src, uint32 srcPitch, const uint16 *map,
-                                                      uint8 *out, uint32 pitch, int width, int height) {
+                                                      uint8 *out, uint32 pitch, int width, int height,
+                                                      bool lead) {
 	PaletteRegisters regs;
 	loadPaletteRegisters(map, regs);
-	for (int line = 0; line < height; line += 5, out += (size_t)pitch * 6) {
-		const int lines = MIN(5, height - line);
-		const uint8 *const group = src + (size_t)srcPitch * line;
-		for (int x = 0; x < width; x += 64) {
-			const __mmask64 mask = firstLanes(width - x);
-			const __mmask32 firstMask = (__mmask32)mask, secondMask = (__mmask32)(mask >> 32);
-			uint8 *const o = out + 2 * x;
-			__m512i previous[2], current[2];
-			lookUpPixels(regs, group + x, mask, current[0], current[1]);
-			_mm512_mask_storeu_epi16(o, firstMask, current[0]);
-			_mm512_mask_storeu_epi16(o + 64, secondMask, current[1]);
-			for (int i = 1; i < lines; ++i) {
-				previous[0] = current[0];
-				previous[1] = current[1];
-				lookUpPixels(regs, group + (size_t)srcPitch * i + x, mask, current[0], current[1]);
-				uint8 *const row = o + (size_t)pitch * i;
-				_mm512_mask_storeu_epi16(row, firstMask, groupLine<bitFormat>(i, previous[0], current[0]));
-				_mm512_mask_storeu_epi16(row + 64, secondMask,
-				                         groupLine<bitFormat>(i, previous[1], current[1]));
-			}
-			if (lines == 5) {
-				_mm512_mask_storeu_epi16(o + (size_t)pitch * 5, firstMask, current[0]);
-				_mm512_mask_storeu_epi16(o + (size_t)pitch * 5 + 64, secondMask, current[1]);
-			}
-		}
+	int line = 0;
+	if (lead) {
+		convertGroupColumnsAvx512<bitFormat>(regs, src, srcPitch, out, pitch, width, 1);
+		line = 1;
+		out += pitch;
 	}
+	for (; line < height; line += 5, out += (size_t)pitch * 6)
+		convertGroupColumnsAvx512<bitFormat>(regs, src + (size_t)srcPitch * line, srcPitch, out, pitch, width,
+		                                     MIN(5, height - line));
 }
 
 #endif
@@ -199,19 +231,18 @@ int convertStretched200To240(const uint8 *src, uint32 srcPitch, const uint16 *ma
 	const int y = stretchedRow(srcY);
 	const int pairs = width / 2;
 	uint8 *out = buf + (size_t)x * 2 + (size_t)pitch * y;
+#ifdef PALETTE_LOOKUP_AVX512
+	if (hasAvx512Lookup()) {
+		convertGroupsAvx512<bitFormat>(src, srcPitch, map, out, pitch, width, height, srcY % 5 == 4);
+		return stretchedRow(srcY + height - 1) - y + 1;
+	}
+#endif
 	int line = 0;
 	if (srcY % 5 == 4) { // the last line of a group: a plain copy of its own
 		convertIndexedPixels(src, srcPitch, out, pitch, width, 1, map);
 		line = 1;
 		out += pitch;
 	}
-#ifdef PALETTE_LOOKUP_AVX512
-	if (hasAvx512Lookup()) {
-		convertGroupsAvx512<bitFormat>(src + (size_t)srcPitch * line, srcPitch, map, out, pitch, width,
-		                               height - line);
-		return stretchedRow(srcY + height - 1) - y + 1;
-	}
-#endif
 	// Group by group, while its lines are in the cache: every line lands on its plain-copy output line
 	// (lines 0 to 3 on output lines 0 to 3, line 4 on output line 5); the blends then overwrite output
 	// lines 4 to 1 in place, each before its line is needed no more.

@@ -51,6 +51,54 @@ bool clipBlock(const T *&src, int pitch, int &x, int &y, int &w, int &h, int wid
 	return w > 0 && h > 0;
 }
 
+// Surfaces SDL says need no lock (software ones without RLE or offset) are used unlocked: their lock
+// would only be counted. A failing lock is fatal.
+void lockSurface(SDL_Surface *surface) {
+	if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) == -1)
+		error("SDL_LockSurface failed: %s", SDL_GetError());
+}
+
+void unlockSurface(SDL_Surface *surface) {
+	if (SDL_MUSTLOCK(surface))
+		SDL_UnlockSurface(surface);
+}
+
+// A copy of size bytes through a register (read whole before it is written).
+template <size_t size> inline void copyChunk(byte *dst, const byte *src) {
+	typedef byte Chunk __attribute__((vector_size(size)));
+	Chunk chunk;
+	memcpy(&chunk, src, size);
+	memcpy(dst, &chunk, size);
+}
+
+// Copies n bytes of one row. The rows of a small block are too short for a call of memcpy to pay: up to
+// 64 bytes go as fixed-size copies of at most 16 bytes (one register on most processors), the last one
+// overlapping the one before, where the processor moves words at any address.
+inline void copyRow(byte *dst, const byte *src, size_t n) {
+#if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__ARM_FEATURE_UNALIGNED)
+	if (n <= 64) {
+		if (n >= 16) {
+			size_t i = 0;
+			for (; i + 16 <= n; i += 16)
+				copyChunk<16>(dst + i, src + i);
+			if (i < n)
+				copyChunk<16>(dst + n - 16, src + n - 16);
+		} else if (n >= 8) {
+			copyChunk<8>(dst, src);
+			copyChunk<8>(dst + n - 8, src + n - 8);
+		} else if (n >= 4) {
+			copyChunk<4>(dst, src);
+			copyChunk<4>(dst + n - 4, src + n - 4);
+		} else {
+			for (size_t i = 0; i < n; ++i)
+				dst[i] = src[i];
+		}
+		return;
+	}
+#endif
+	memcpy(dst, src, n);
+}
+
 } // End of anonymous namespace
 
 void OSystem_SDL::copyRectToScreen(const byte *src, int pitch, int x, int y, int w, int h) {
@@ -77,21 +125,21 @@ void OSystem_SDL::copyRectToScreen(const byte *src, int pitch, int x, int y, int
 		addDirtyRect(x, y, w, h, false);
 	}
 
-	if (SDL_LockSurface(_screen) == -1)
-		error("SDL_LockSurface failed: %s", SDL_GetError());
+	lockSurface(_screen);
 
-	byte *dst = (byte *)_screen->pixels + y * _screen->pitch + x;
-	if (pitch == screenWidth && w == screenWidth && _screen->pitch == screenWidth) {
+	const int dstPitch = _screen->pitch;
+	byte *dst = (byte *)_screen->pixels + y * dstPitch + x;
+	if (pitch == screenWidth && w == screenWidth && dstPitch == screenWidth) {
 		memcpy(dst, src, (size_t)w * h);
 	} else {
 		for (int row = 0; row < h; ++row) {
-			memcpy(dst, src, (size_t)w);
+			copyRow(dst, src, (size_t)w);
 			src += pitch;
-			dst += _screen->pitch;
+			dst += dstPitch;
 		}
 	}
 
-	SDL_UnlockSurface(_screen);
+	unlockSurface(_screen);
 }
 
 Graphics::Surface *OSystem_SDL::lockScreen() {
@@ -145,6 +193,10 @@ void OSystem_SDL::addDirtyRect(int x, int y, int w, int h, bool realCoordinates)
 		height = _videoState.screenHeight;
 	}
 
+	// The columns that change, as far as they lie on the screen.
+	const int changedFirst = MAX(x, 0);
+	const int changedEnd = MIN(x + w, width);
+
 	// The scalers read the neighbours of every pixel.
 	if (!realCoordinates) {
 		x--;
@@ -167,12 +219,30 @@ void OSystem_SDL::addDirtyRect(int x, int y, int w, int h, bool realCoordinates)
 	}
 
 	if (w > 0 && h > 0) {
-		SDL_Rect &r = _dirtyRects[_dirtyRectCount++];
+		SDL_Rect &r = _dirtyRects[_dirtyRectCount];
 		r.x = (Sint16)x;
 		r.y = (Sint16)y;
 		r.w = (Uint16)w;
 		r.h = (Uint16)h;
+		if (_changedColumnCount == _dirtyRectCount) {
+			ChangedColumns &c = _changedColumns[_changedColumnCount++];
+			c.recorded = r;
+			c.first = MAX(changedFirst & ~1, x);
+			c.end = MIN((changedEnd + 1) & ~1, x + w);
+		}
+		++_dirtyRectCount;
 	}
+}
+
+void OSystem_SDL::narrowToChangedColumns(const SDL_Rect &r, int &first, int &end) const {
+	const uintptr_t i = ((uintptr_t)&r - (uintptr_t)_dirtyRects) / sizeof(SDL_Rect);
+	if (i >= (uintptr_t)_changedColumnCount || &_dirtyRects[i] != &r)
+		return;
+	const ChangedColumns &c = _changedColumns[i];
+	if (c.recorded.x != r.x || c.recorded.y != r.y || c.recorded.w != r.w || c.recorded.h != r.h)
+		return;
+	first = MAX(first, c.first);
+	end = MIN(end, c.end);
 }
 
 void OSystem_SDL::makeChecksums(const byte *buf) {
@@ -328,6 +398,7 @@ void OSystem_SDL::collectDirtyRects(int width, int height) {
 		undrawMouse();
 
 	if (_fullRedraw) {
+		_changedColumnCount = 0;
 		_dirtyRectCount = 1;
 		_dirtyRects[0].x = 0;
 		_dirtyRects[0].y = 0;
@@ -357,13 +428,13 @@ void OSystem_SDL::convertScreenRect(int x, int y, int w, int h) {
 	clipToArea(x, y, w, h, _screen->w, _screen->h);
 	if (w <= 0 || h <= 0)
 		return;
-	SDL_LockSurface(_screen);
-	SDL_LockSurface(_tmpscreen);
+	lockSurface(_screen);
+	lockSurface(_tmpscreen);
 	convertIndexedPixels((const uint8 *)_screen->pixels + y * _screen->pitch + x, _screen->pitch,
 	                     (uint8 *)_tmpscreen->pixels + (y + 1) * _tmpscreen->pitch + (x + 1) * 2,
 	                     _tmpscreen->pitch, w, h, _paletteMap);
-	SDL_UnlockSurface(_tmpscreen);
-	SDL_UnlockSurface(_screen);
+	unlockSurface(_tmpscreen);
+	unlockSurface(_screen);
 }
 
 void OSystem_SDL::convertDirtyRects(SDL_Surface *orig, SDL_Surface *bordered) {
@@ -419,6 +490,9 @@ void OSystem_SDL::scaleDirtyRect(SDL_Rect &r, const UpdatePass &pass) {
 	int origDstY = 0;
 	const int rx1 = r.x * scale;
 	int w = r.w;
+	int changedFirst = r.x, changedEnd = r.x + r.w;
+	if (pass.indices)
+		narrowToChangedColumns(r, changedFirst, changedEnd);
 
 	if (dstY < height) {
 		dstH = r.h;
@@ -450,14 +524,27 @@ void OSystem_SDL::scaleDirtyRect(SDL_Rect &r, const UpdatePass &pass) {
 		pass.scaler(pass.srcBase + (srcCol + 1) * 2 + (srcRow + 1) * pass.srcPitch, pass.srcPitch, dst,
 		            pass.dstPitch, w, dstH);
 	} else {
-		const uint8 *const indices = pass.indices + srcRow * pass.indexPitch + srcCol;
 		// A rectangle made stretchable (and not shaken off it) is converted and stretched in one pass.
-		if (pass.stretch && (origDstY % 5 == 0 || origDstY % 5 == 4) && w % 2 == 0) {
+		const bool fused = pass.stretch && (origDstY % 5 == 0 || origDstY % 5 == 4) && w % 2 == 0;
+		// Where every output pixel follows from the game pixels of its own column (no scaler reads the
+		// neighbours, and the stretch, unshaken, blends within whole groups of lines), only the columns
+		// that changed are drawn; SDL is still handed the rectangle as recorded.
+		int first = srcCol, end = srcCol + w;
+		if (!pass.stretch || (fused && _shownShakeOffset == 0)) {
+			const int narrowFirst = MAX(changedFirst, srcCol), narrowEnd = MIN(changedEnd, srcCol + w);
+			if (narrowFirst < narrowEnd && (!fused || ((narrowFirst | narrowEnd) & 1) == 0)) {
+				first = narrowFirst;
+				end = narrowEnd;
+			}
+		}
+		const uint8 *const indices = pass.indices + srcRow * pass.indexPitch + first;
+		if (fused) {
 			r.h = (Uint16)convertStretched200To240(indices, pass.indexPitch, _paletteMap, pass.dstBase,
-			                                       pass.dstPitch, w, dstH, rx1, origDstY);
+			                                       pass.dstPitch, end - first, dstH, first, origDstY);
 			return;
 		}
-		convertIndexedPixels(indices, pass.indexPitch, dst, pass.dstPitch, w, dstH, _paletteMap);
+		convertIndexedPixels(indices, pass.indexPitch, dst + (first - srcCol) * 2, pass.dstPitch, end - first,
+		                     dstH, _paletteMap);
 	}
 
 	if (pass.stretch)
@@ -481,15 +568,14 @@ void OSystem_SDL::internUpdateScreen() {
 		if (!direct)
 			convertDirtyRects(source.orig, source.bordered);
 
-		SDL_Surface *const srcSurf = source.bordered;
-		SDL_LockSurface(srcSurf);
-		SDL_LockSurface(_videoSurface);
-		if (direct)
-			SDL_LockSurface(_screen);
+		// The direct path reads the game screen, the others the scaler input.
+		SDL_Surface *const srcSurf = direct ? _screen : source.bordered;
+		lockSurface(srcSurf);
+		lockSurface(_videoSurface);
 
 		UpdatePass pass;
-		pass.srcBase = (const byte *)srcSurf->pixels;
-		pass.srcPitch = srcSurf->pitch;
+		pass.srcBase = direct ? nullptr : (const byte *)srcSurf->pixels;
+		pass.srcPitch = source.bordered->pitch;
 		pass.dstBase = (byte *)_videoSurface->pixels;
 		pass.dstPitch = _videoSurface->pitch;
 		pass.height = source.height;
@@ -507,10 +593,8 @@ void OSystem_SDL::internUpdateScreen() {
 		for (SDL_Rect *r = _dirtyRects; r != lastRect; ++r)
 			scaleDirtyRect(*r, pass);
 
-		if (direct)
-			SDL_UnlockSurface(_screen);
-		SDL_UnlockSurface(_videoSurface);
-		SDL_UnlockSurface(srcSurf);
+		unlockSurface(_videoSurface);
+		unlockSurface(srcSurf);
 
 		// The whole picture as far as the display shows it (a halved one covers half its height).
 		if (_fullRedraw) {
@@ -523,6 +607,7 @@ void OSystem_SDL::internUpdateScreen() {
 	}
 
 	_dirtyRectCount = 0;
+	_changedColumnCount = 0;
 	_fullRedraw = false;
 	_cursorDirty = false;
 }

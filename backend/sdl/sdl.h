@@ -412,6 +412,9 @@ protected:
 	// The per-rectangle step of the update pass: scales (and stretches) dirty rectangle r of the source
 	// onto the display, never past it, and turns r into the output rectangle to hand to SDL.
 	virtual void scaleDirtyRect(SDL_Rect &r, const UpdatePass &pass);
+	// Narrows the columns first .. end of dirty rectangle r (in the list) to those that changed, when
+	// addDirtyRect recorded them for it.
+	void narrowToChangedColumns(const SDL_Rect &r, int &first, int &end) const;
 	// Draws the cursor and the on-screen message over the scaled picture.
 	void drawCursorAndMessage();
 	// The step of clearOverlay that draws the converted game picture (in _tmpscreen) into the overlay,
@@ -492,6 +495,14 @@ protected:
 
 	SDL_Rect _dirtyRects[kNumDirtyRects];
 	int _dirtyRectCount;
+	// For the first _changedColumnCount dirty rectangles: the columns that changed, before the growth
+	// for the scalers' neighbours (made even for the stretch), with the recorded rectangle they belong to.
+	struct ChangedColumns {
+		SDL_Rect recorded;
+		int first, end;
+	};
+	ChangedColumns _changedColumns[kNumDirtyRects];
+	int _changedColumnCount;
 
 	uint32 *_blockChecksums; // 2 x _blockCount: the latest full copy, then the one shown
 	bool _checksumsValid;

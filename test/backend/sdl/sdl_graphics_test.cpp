@@ -133,6 +133,13 @@ TEST(SdlGraphics, PixelForPixelUpdatesShowWhatTheScalerPathShows) {
 					sys.copyRectToScreen(block.data(), 37, 3, 170, 37, 23);
 					sys.updateScreen();
 					shot();
+					// At the edges (where the growth is cut), at odd columns and narrower than a pair.
+					sys.copyRectToScreen(block.data(), 37, 0, 0, 37, 23);
+					sys.copyRectToScreen(block.data(), 37, 283, 177, 37, 23);
+					sys.copyRectToScreen(block.data(), 37, 151, 99, 1, 3);
+					sys.copyRectToScreen(block.data() + 5, 37, 64, 120, 33, 16);
+					sys.updateScreen();
+					shot();
 					sys.setShakePos(3);
 					sys.updateScreen();
 					shot();
