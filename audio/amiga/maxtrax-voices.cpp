@@ -65,10 +65,10 @@ int32 calcVolumeDelta(int32 delta, uint16 time, uint16 tickRate) {
 uint16 MaxTrax::calcNote(const VoiceContext &voice) const {
 	const ChannelContext &channel = *voice.channel;
 	int32 bend = channel.pitchOffset;
-	if (voice.sliding && channel.portamentoTime) {
-		const int16 slide = (int16)((int8)(voice.endNote - voice.baseNote) * (int32)voice.portaTicks);
-		bend += slide / (int32)channel.portamentoTime;
-	}
+	// The slide so far, in 32 bits: a 16-bit product would wrap for an octave's slide of 100 ms.
+	if (voice.sliding && channel.portamentoTime)
+		bend +=
+		    (int8)(voice.endNote - voice.baseNote) * (int32)voice.portaTicks / (int32)channel.portamentoTime;
 	const int32 x = voice.noteValue - (bend * 64) / 3;
 	return x >= 456509 ? (uint16)pow2Fixed(x) : 0;
 }
