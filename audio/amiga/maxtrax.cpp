@@ -325,7 +325,7 @@ bool MaxTrax::processEvent(const Score &score, uint32 &index, int32 overdue) {
 	if (ev.command < 0x80) {
 		const int8 voice = noteOn(channel, ev.command, (ev.parameter & 0xF0) >> 1, 0);
 		if (voice >= 0)
-			_voices[voice].stopTime = MAX<int32>(0, ((int32)ev.data + overdue) << 8);
+			_voices[voice].stopTime = (int32)MAX<int64>(0, ((int64)ev.data + overdue) * 256);
 		return true;
 	}
 	switch (ev.command) {

@@ -20,9 +20,9 @@ const uint16 Tfmx::notePeriods[64] = {
 
 namespace {
 
-// Macro steps one channel may run in a tick; a macro that loops without ever waiting goes on where it
-// stopped on the next tick instead of holding the audio thread.
-const int kMaxMacroStepsPerTick = 4096;
+// Macro steps one channel may run in a tick; a macro that loops without ever waiting is stopped
+// instead of holding the audio thread.
+const int kMaxMacroStepsPerTick = 1024;
 
 } // End of anonymous namespace
 
@@ -390,6 +390,8 @@ void Tfmx::macroRun(ChannelContext &channel) {
 		if (ends && !deferWait)
 			return;
 	}
+	warning("Tfmx: Macro at %X never waits; stopped", channel.macroOffset);
+	haltMacroProgramm(channel);
 }
 
 void Tfmx::effects(ChannelContext &channel) {

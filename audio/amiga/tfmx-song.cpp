@@ -13,11 +13,11 @@ namespace Audio {
 namespace {
 
 // Command tracksteps one trackRun may interpret before it gives up on the song position.
-const int kMaxTrackstepsPerRun = 512;
-// Times one pattern tick may start all tracks over because a pattern ended.
-const int kMaxRestartsPerTick = 32;
-// Pattern steps one track may run in a pattern tick; past it the track goes on at the next one.
-const int kMaxPatternStepsPerTick = 4096;
+const int kMaxTrackstepsPerRun = 256;
+// Times one pattern tick may start all tracks over because a pattern ended; past it the song stops.
+const int kMaxRestartsPerTick = 16;
+// Pattern steps one track may run in a pattern tick; past it the track stops.
+const int kMaxPatternStepsPerTick = 1024;
 
 enum { kTrackStop, kTrackLoop, kTrackTempo, kTrackCommand3, kTrackFade };
 
@@ -52,7 +52,12 @@ void Tfmx::doSong(int songPos, bool stopAudio) {
 
 void Tfmx::advancePatterns() {
 	int running = 0;
-	for (int restarts = 0; restarts <= kMaxRestartsPerTick; ++restarts) {
+	for (int restarts = 0;; ++restarts) {
+		if (restarts > kMaxRestartsPerTick) {
+			warning("Tfmx: Patterns at trackstep %u end at once again and again; song stopped", _trackPos);
+			stopPaula();
+			return;
+		}
 		running = 0;
 		bool restart = false;
 		for (int i = 0; i < kNumTracks && !restart; ++i) {
@@ -223,6 +228,8 @@ bool Tfmx::patternRun(PatternContext &pattern) {
 				break;
 		}
 	}
+	warning("Tfmx: Pattern at %X never waits; track stopped", pattern.offset);
+	pattern.command = 0xFF;
 	return false;
 }
 

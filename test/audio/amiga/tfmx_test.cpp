@@ -296,33 +296,30 @@ TEST_F(TfmxTest, MacroWaitsAndLoops) {
 }
 
 TEST_F(TfmxTest, RingsOfCommandsStop) {
+	enum Stops { kMacro, kTrack, kSong };
 	struct Case {
 		const char *name;
 		Bytes macro, pattern;
 		std::vector<Bytes> tracksteps;
+		Stops stops;
 	};
 	const Bytes wait = TfmxBuilder::steps({step(0xF3, 0, 0, 0), step(0xF0, 0, 0, 0)});
+	const Bytes stopMacro = TfmxBuilder::steps({step(0x07, 0, 0, 0)});
+	const Bytes play = TfmxBuilder::trackstep({{0, 0}});
 	const Case cases[] = {
-	    {"macro continuing with itself",
-	     TfmxBuilder::steps({step(0x06, 0, 0, 0)}),
-	     wait,
-	     {TfmxBuilder::trackstep({{0, 0}})}},
+	    {"macro continuing with itself", TfmxBuilder::steps({step(0x06, 0, 0, 0)}), wait, {play}, kMacro},
 	    {"endless macro loop",
 	     TfmxBuilder::steps({step(0x0A, 0, 0, 0), step(0x05, 0, 0, 0)}),
 	     wait,
-	     {TfmxBuilder::trackstep({{0, 0}})}},
-	    {"pattern jumping to itself",
-	     TfmxBuilder::steps({step(0x07, 0, 0, 0)}),
-	     TfmxBuilder::steps({step(0xF2, 0, 0, 0)}),
-	     {TfmxBuilder::trackstep({{0, 0}})}},
+	     {play},
+	     kMacro},
+	    {"pattern jumping to itself", stopMacro, TfmxBuilder::steps({step(0xF2, 0, 0, 0)}), {play}, kTrack},
 	    {"patterns ending at once",
-	     TfmxBuilder::steps({step(0x07, 0, 0, 0)}),
+	     stopMacro,
 	     TfmxBuilder::steps({step(0xF0, 0, 0, 0)}),
-	     {TfmxBuilder::trackstep({{0, 0}}), TfmxBuilder::trackstep({{0, 0}})}},
-	    {"trackstep loop onto itself",
-	     TfmxBuilder::steps({step(0x07, 0, 0, 0)}),
-	     wait,
-	     {TfmxBuilder::trackstep({{0, 0}}), TfmxBuilder::command(1, 1, 5)}},
+	     {play, play},
+	     kSong},
+	    {"trackstep loop onto itself", stopMacro, wait, {play, TfmxBuilder::command(1, 1, 5)}, kTrack},
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
@@ -335,7 +332,14 @@ TEST_F(TfmxTest, RingsOfCommandsStop) {
 		ASSERT_TRUE(load(p, b));
 		p.doSong(0);
 		p.doMacro(0, 0, 0, 0, 3);
-		p.ticks(20); // returns
+		p.ticks(20);
+		if (c.stops == kMacro) {
+			EXPECT_FALSE(p._channels[3].macroRunning);
+		}
+		if (c.stops == kTrack) {
+			EXPECT_EQ(p._patterns[0].command, 0xFF);
+		}
+		EXPECT_EQ(p.playing(), c.stops != kSong);
 	}
 
 	// A song whose first trackstep loops onto itself does not start.
