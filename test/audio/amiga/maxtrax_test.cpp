@@ -465,6 +465,27 @@ TEST_F(MaxTraxTest, LoadingPartsOfFiles) {
 	EXPECT_NE(limited._patches[9].samples, nullptr);
 }
 
+TEST_F(MaxTraxTest, FreeingStopsWhatUsesIt) {
+	MxBuilder b;
+	b.samples = {Sample()};
+	b.scores = {{note(60, 0, 1000, 50), kEnd}};
+	TestMaxTrax p;
+	ASSERT_TRUE(load(p, b));
+	ASSERT_TRUE(p.playSong(0));
+	ASSERT_GE(p.playNote(60, 0, 1000, 100, false), 0);
+	p.tick();
+	// Effects keep playing through stopMusic, but not past the samples they play.
+	p.freeScores();
+	EXPECT_EQ(p._scoreIndex, -1);
+	p.freePatches();
+	for (int v = 0; v < 4; ++v) {
+		EXPECT_EQ(p._voices[v].channel, nullptr);
+		EXPECT_EQ(p._voice[v].data, nullptr);
+		EXPECT_EQ(p._voice[v].dataRepeat, nullptr);
+	}
+	p.ticks(5);
+}
+
 TEST_F(MaxTraxTest, BrokenFiles) {
 	MxBuilder good;
 	good.scores = {{note(60, 0, 10), kEnd}};
