@@ -537,6 +537,31 @@ TEST_F(TfmxSongTest, PatternAndTrackstepLoops) {
 	}
 }
 
+TEST_F(TfmxSongTest, SongNoteSetsUpPaula) {
+	// Track 0 transposed by 12 plays note 24 with relative volume 15 on channel 1; the macro sets the
+	// sample, takes the note, switches DMA on and adds 4 to three times the relative volume.
+	build({TfmxBuilder::trackstep({{0, 12}})},
+	      TfmxBuilder::steps({step(0x18, 0, 0xF1, 0), step(0xF3, 10, 0, 0), step(0xF0, 0, 0, 0)}));
+	_builder.macros = {
+	    TfmxBuilder::steps({step(0x02, 0, 0, 0x80), step(0x03, 0, 0, 0x20), step(0x08, 0, 0, 0),
+	                        step(0x01, 0, 0, 0), step(0x0D, 0, 0, 4), step(0x04, 0, 0, 100)})};
+	TestTfmx p;
+	ASSERT_TRUE(load(p, _builder));
+	p.doSong(0);
+	p.ticks(4);
+	const Audio::Paula::Channel &ch = p._voice[1];
+	EXPECT_EQ(ch.period, 214);
+	EXPECT_EQ(ch.volume, 49);
+	EXPECT_EQ(ch.data, p._samples.data + 0x80);
+	EXPECT_EQ(ch.length, 64u);
+	EXPECT_EQ(ch.dataRepeat, p._samples.data + 0x80);
+	EXPECT_EQ(p._voice[0].data, nullptr);
+	// Half the master volume halves the channel's.
+	p.initFadeCommand(0, 32);
+	p.tick();
+	EXPECT_EQ(ch.volume, 24);
+}
+
 TEST_F(TfmxSongTest, TempoSetsTheTick) {
 	struct Case {
 		int tempo, headerFlags;
