@@ -22,7 +22,7 @@ namespace {
 
 // Macro steps one channel may run in a tick; a macro that loops without ever waiting is stopped
 // instead of holding the audio thread.
-const int kMaxMacroStepsPerTick = 1024;
+const int kMaxMacroStepsPerTick = 256;
 
 } // End of anonymous namespace
 

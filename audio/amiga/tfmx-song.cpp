@@ -13,11 +13,11 @@ namespace Audio {
 namespace {
 
 // Command tracksteps one trackRun may interpret before it gives up on the song position.
-const int kMaxTrackstepsPerRun = 256;
+const int kMaxTrackstepsPerRun = 64;
 // Times one pattern tick may start all tracks over because a pattern ended; past it the song stops.
-const int kMaxRestartsPerTick = 16;
-// Pattern steps one track may run in a pattern tick; past it the track stops.
-const int kMaxPatternStepsPerTick = 1024;
+const int kMaxRestartsPerTick = 8;
+// Pattern steps all tracks together may run in a pattern tick; the track that goes past it stops.
+const int kMaxPatternStepsPerTick = 256;
 
 enum { kTrackStop, kTrackLoop, kTrackTempo, kTrackCommand3, kTrackFade };
 
@@ -34,6 +34,7 @@ void Tfmx::doSong(int songPos, bool stopAudio) {
 	_trackPos = _trackFirst = song.startPos;
 	_trackLast = song.endPos;
 	_song = (int8)songPos;
+	_songPositionWarned = false;
 
 	uint tickValue;
 	if (song.tempo >= 0x10) {
@@ -52,6 +53,7 @@ void Tfmx::doSong(int songPos, bool stopAudio) {
 
 void Tfmx::advancePatterns() {
 	int running = 0;
+	_patternStepBudget = kMaxPatternStepsPerTick;
 	for (int restarts = 0;; ++restarts) {
 		if (restarts > kMaxRestartsPerTick) {
 			warning("Tfmx: Patterns at trackstep %u end at once again and again; song stopped", _trackPos);
@@ -137,17 +139,22 @@ bool Tfmx::trackRun(bool incStep) {
 		}
 
 		if (_trackPos == _trackLast) {
-			warning("Tfmx: Reached invalid Song-Position");
+			if (!_songPositionWarned)
+				warning("Tfmx: Reached invalid Song-Position");
+			_songPositionWarned = true;
 			return false;
 		}
 		++_trackPos;
 	}
-	warning("Tfmx: Trackstep commands at position %u never reach a pattern", _trackPos);
+	if (!_songPositionWarned)
+		warning("Tfmx: Trackstep commands at position %u never reach a pattern", _trackPos);
+	_songPositionWarned = true;
 	return false;
 }
 
 bool Tfmx::patternRun(PatternContext &pattern) {
-	for (int n = 0; n < kMaxPatternStepsPerTick; ++n) {
+	while (_patternStepBudget > 0) {
+		--_patternStepBudget;
 		const byte *const step = getPatternPtr(pattern.offset + 4u * pattern.step);
 		++pattern.step;
 		const byte b0 = step[0], b1 = step[1], b2 = step[2], b3 = step[3];
@@ -228,7 +235,7 @@ bool Tfmx::patternRun(PatternContext &pattern) {
 				break;
 		}
 	}
-	warning("Tfmx: Pattern at %X never waits; track stopped", pattern.offset);
+	warning("Tfmx: Pattern at %X runs past the steps of a tick; track stopped", pattern.offset);
 	pattern.command = 0xFF;
 	return false;
 }

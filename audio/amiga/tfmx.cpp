@@ -43,7 +43,7 @@ Tfmx::Tfmx(int rate, bool stereo)
     : Paula(stereo, rate, 0), _resource(nullptr), _ownsResources(false), _trackFirst(0), _trackLast(0),
       _trackPos(0), _trackLoopCount(-1), _song(-1), _stepCountdown(0), _ticksPerStep(6), _masterVolume(64),
       _fadeSkip(0), _fadeCount(0), _fadeEndVolume(0), _fadeDelta(0), _tickCount(0), _signals(nullptr),
-      _signalCount(0), _stopWithLastPattern(false) {
+      _signalCount(0), _stopWithLastPattern(false), _songPositionWarned(false), _patternStepBudget(0) {
 	_samples.data = nullptr;
 	_samples.length = 0;
 	memset(_channels, 0, sizeof(_channels));

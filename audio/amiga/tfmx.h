@@ -201,6 +201,9 @@ protected:
 	uint16 *_signals;
 	uint16 _signalCount;
 	bool _stopWithLastPattern;
+	// The song's position failures are reported once a song: the audio thread meets them every tick.
+	bool _songPositionWarned;
+	int _patternStepBudget; // pattern steps left in this pattern tick
 };
 
 } // End of namespace Audio
