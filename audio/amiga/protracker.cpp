@@ -2,8 +2,6 @@
 // row, the effects of its later ticks, and handing the tracks to the Paula channels.
 #include "audio/amiga/protracker.h"
 
-#include <string.h>
-
 #include "core/textconsole.h"
 #include "core/util.h"
 
@@ -19,7 +17,8 @@ ProtrackerStream::ProtrackerStream(Common::SeekableReadStream *stream, int offse
     : Paula(stereo, rate, rate / 50), _loaded(false), _tick(0), _row(0), _pos(0), _speed(6), _bpm(125),
       _hasJumpToPattern(false), _jumpToPattern(0), _hasPatternBreak(false), _skipRow(0),
       _hasPatternLoop(false), _patternLoopCount(0), _patternLoopRow(0), _patternDelay(0) {
-	memset(_track, 0, sizeof(_track));
+	for (Track &t : _track)
+		t = Track();
 	_loaded = stream != nullptr && _module.load(*stream, offset);
 	if (_loaded)
 		startPaula();

@@ -62,7 +62,8 @@ Bytes songFile(int speed, const Bytes &block0 = {0xC0, 0x80, 0xA1, 24, 36, 0xA9,
 	const int S = 2;
 	Bytes s;
 	be16(s, speed);
-	const int blockTable = 16, lists = 18, block = 22;
+	// The header's 16 bytes are followed by the command block table (one entry), the lists and block 0.
+	const int lists = 18, block = 22;
 	const int envelopes = block + (int)block0.size();
 	const int slides = envelopes + 13;
 	be16(s, envelopes);

@@ -72,10 +72,12 @@ struct Rjp1Builder {
 		blocks[6].push_back(0x80);
 	}
 
-	Bytes song() const {
+	// The song file; firstBlockSize, when given, is declared for block 0 instead of its real size.
+	Bytes song(int64_t firstBlockSize = -1) const {
 		Bytes b = {'R', 'J', 'P', '1', 'S', 'M', 'O', 'D'};
 		for (const Bytes &blk : blocks) {
-			be32(b, (uint32_t)blk.size());
+			const bool declared = &blk == &blocks[0] && firstBlockSize >= 0;
+			be32(b, declared ? (uint32_t)firstBlockSize : (uint32_t)blk.size());
 			b.insert(b.end(), blk.begin(), blk.end());
 		}
 		return b;
@@ -116,10 +118,12 @@ TEST_F(Rjp1Test, NotesEnvelopeAndEventTiming) {
 		p.tick();
 		volumes.push_back(p._voice[0].volume);
 		periods.push_back(p._voice[0].period);
-		if (t == 1)
+		if (t == 1) {
 			EXPECT_EQ(p._voice[0].data, nullptr); // the sample starts on the next tick
-		if (t == 2)
+		}
+		if (t == 2) {
 			EXPECT_EQ(p._voice[0].data, (const int8 *)p._instrumentData);
+		}
 	}
 	// Attack 0, 20, 40; its end keeps 40; decay 60, 45; its end keeps 45; sustain 30.
 	EXPECT_EQ(volumes, (std::vector<int>{0, 20, 40, 40, 60, 45, 45, 30}));
@@ -203,8 +207,7 @@ TEST_F(Rjp1Test, BrokenFiles) {
 	};
 	Bytes badSig = builder.song();
 	badSig[4] = 'X';
-	Bytes hugeBlock = builder.song();
-	hugeBlock[8] = 0x7F;
+	const Bytes hugeBlock = builder.song(0x7F000040);
 	Bytes cut = builder.song();
 	cut.resize(cut.size() - 3);
 	Bytes badIns = Rjp1Builder::instruments();
