@@ -151,6 +151,46 @@ TEST(GuiDialog, FocusFollowsClicksAndTheWheelFallsBackToIt) {
 	EXPECT_CHILD_OK(r);
 }
 
+TEST(GuiDialog, NamedObjectsTakeTheirRectanglesFromTheThemeAndFollowScreenChanges) {
+	const TestSupport::ChildResult r = runGui([](TestableSDL &sys) {
+		GuiManager &gui = GuiManager::instance();
+		auto themeRect = [&](const char *name) {
+			int16 x, y;
+			uint16 w, h;
+			EXPECT_TRUE(gui.xmlEval()->getWidgetData(name, x, y, w, h)) << name;
+			return std::vector<int>{x, y, w, h};
+		};
+		GUI::Dialog browser("Browser");
+		ButtonWidget *up = new ButtonWidget(&browser, "Browser.Up", "Up", kCmdA, 'u');
+		EXPECT_EQ(themeRect("Dialog.Browser"),
+		          (std::vector<int>{browser.x(), browser.y(), browser.getWidth(), browser.getHeight()}));
+		EXPECT_EQ(themeRect("Dialog.Browser.Up"),
+		          (std::vector<int>{up->x(), up->y(), up->getWidth(), up->getHeight()}));
+		browser.open();
+		EXPECT_EQ(240, gui.getHeight());
+
+		// A smaller overlay: the next dialog made finds the open one laid out for it.
+		ASSERT_EQ(0, SdlTest::setupScreen(sys, 320, 200, 0, false));
+		RecordingDialog later(0, 0, 50, 50);
+		EXPECT_EQ(200, gui.getHeight());
+		EXPECT_EQ(themeRect("Dialog.Browser"),
+		          (std::vector<int>{browser.x(), browser.y(), browser.getWidth(), browser.getHeight()}));
+		EXPECT_LE(browser.y() + browser.getHeight(), 200);
+		browser.close();
+	});
+	EXPECT_CHILD_OK(r);
+}
+
+TEST(GuiDialog, AWidgetNameTheThemeLacksEndsTheProgram) {
+	const TestSupport::ChildResult r = runGui([](TestableSDL &) {
+		GUI::Dialog browser("Browser");
+		new ButtonWidget(&browser, "Browser.Nope", "Nope", kCmdA, 0);
+	});
+	EXPECT_TRUE(r.exited);
+	EXPECT_EQ(1, r.exitStatus);
+	EXPECT_NE(std::string::npos, r.err.find("Could not load widget position for 'Browser.Nope'")) << r.err;
+}
+
 TEST(GuiManager, ClickCountsGrowWithinHalfASecondAndTwoPixels) {
 	const TestSupport::ChildResult r = runGui([](TestableSDL &sys) {
 		RecordingDialog dialog(0, 0, 320, 240);
