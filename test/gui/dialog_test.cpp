@@ -87,6 +87,30 @@ public:
 	bool focusable = false;
 };
 
+TEST(GuiDialog, TheMouseOverAButtonHighlightsIt) {
+	const TestSupport::ChildResult r = runGui([](TestableSDL &) {
+		RecordingDialog dialog(20, 20, 200, 150);
+		ButtonWidget *a = new ButtonWidget(&dialog, 10, 10, 60, 16, "A", kCmdA, 0);
+		GUI::ThemeEngine::State over = GUI::ThemeEngine::kDrawDisabled, away = over;
+		dialog.onTickle = [&] {
+			SdlTest::pushMouseMotion(20 + 15, 20 + 15);
+			dialog.onTickle = [&] {
+				over = a->getDrawState();
+				SdlTest::pushMouseMotion(20 + 150, 20 + 100);
+				dialog.onTickle = [&] {
+					away = a->getDrawState();
+					pushEscape();
+				};
+			};
+		};
+		dialog.runModal();
+		EXPECT_EQ(GUI::ThemeEngine::kDrawHover, over);
+		EXPECT_EQ(GUI::ThemeEngine::kDrawEnabled, away);
+		EXPECT_EQ(nullptr, dialog.getMouseWidget());
+	});
+	EXPECT_CHILD_OK(r);
+}
+
 TEST(GuiDialog, DragsKeepTheMouseWithTheWidgetThatWasPressed) {
 	const TestSupport::ChildResult r = runGui([](TestableSDL &) {
 		RecordingDialog dialog(20, 20, 200, 150);
@@ -189,6 +213,35 @@ TEST(GuiDialog, AWidgetNameTheThemeLacksEndsTheProgram) {
 	EXPECT_TRUE(r.exited);
 	EXPECT_EQ(1, r.exitStatus);
 	EXPECT_NE(std::string::npos, r.err.find("Could not load widget position for 'Browser.Nope'")) << r.err;
+}
+
+TEST(GuiManager, RedrawStatesAndThemeSwitching) {
+	const TestSupport::ChildResult r = runGui([](TestableSDL &) {
+		GuiManager &gui = GuiManager::instance();
+		RecordingDialog a(10, 10, 100, 100), b(20, 20, 100, 100);
+		a.open(); // the full rebuild the theme's loading left pending is kept
+		EXPECT_EQ(GuiManager::kRedrawAll, gui.getRedrawStatus());
+		gui.redraw();
+		EXPECT_EQ(GuiManager::kRedrawIdle, gui.getRedrawStatus());
+		b.open();
+		EXPECT_EQ(GuiManager::kRedrawAfterOpen, gui.getRedrawStatus());
+		b.draw();
+		EXPECT_EQ(GuiManager::kRedrawTop, gui.getRedrawStatus());
+		b.close(); // closing redraws at once
+		EXPECT_EQ(GuiManager::kRedrawIdle, gui.getRedrawStatus());
+
+		// The theme in use with the same mode is kept; mode 0 never matches and builds a new engine.
+		GUI::ThemeEngine *theme = gui.theme();
+		const GUI::ThemeEngine::GraphicsMode mode = theme->getGraphicsMode();
+		EXPECT_TRUE(gui.loadNewTheme(theme->getThemeId(), mode));
+		EXPECT_EQ(theme, gui.theme());
+		EXPECT_TRUE(gui.loadNewTheme(theme->getThemeId(), GUI::ThemeEngine::kRendererDisabled));
+		EXPECT_NE(theme, gui.theme());
+		EXPECT_EQ(GUI::ThemeEngine::kRendererAntialiased16, gui.theme()->getGraphicsMode());
+		EXPECT_EQ(GuiManager::kRedrawIdle, gui.getRedrawStatus());
+		a.close();
+	});
+	EXPECT_CHILD_OK(r);
 }
 
 TEST(GuiManager, ClickCountsGrowWithinHalfASecondAndTwoPixels) {
