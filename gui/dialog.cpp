@@ -26,7 +26,10 @@ void Dialog::init() {
 
 int Dialog::runModal() {
 	open();
-	GuiManager::instance().runLoop();
+	// A dialog the full stack refused runs no loop (it would be another dialog's).
+	GuiManager &gui = GuiManager::instance();
+	if (gui.getTopDialog() == this)
+		gui.runLoop();
 	return _result;
 }
 

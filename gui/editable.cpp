@@ -157,7 +157,9 @@ bool EditableWidget::handleKeyDown(Common::KeyState state) {
 }
 
 bool EditableWidget::defaultKeyDownHandler(Common::KeyState &state, bool &dirty, bool &forcecaret) {
-	if (tryInsertChar((byte)state.ascii, _caretPos)) {
+	// Values past 255 are the backend's codes for keys without a character (F1 is 315), not
+	// characters: cut to a byte they would type punctuation and letters.
+	if (state.ascii <= 0xFF && tryInsertChar((byte)state.ascii, _caretPos)) {
 		_caretPos++;
 		dirty = true;
 		forcecaret = true;

@@ -284,6 +284,9 @@ TEST(GuiManager, TheStackRefusesAnEleventhDialogAndCloseLeavesOthersAlone) {
 		EXPECT_EQ(dialogs[9].get(), gui.getTopDialog());
 		EXPECT_FALSE(dialogs[10]->isVisible());
 
+		EXPECT_EQ(0, dialogs[10]->runModal()); // refused: no loop runs for the dialog on top
+		EXPECT_EQ(10, gui.getDialogCount());
+
 		dialogs[3]->close(); // not on top: the stack stays
 		EXPECT_EQ(10, gui.getDialogCount());
 		EXPECT_EQ(dialogs[9].get(), gui.getTopDialog());

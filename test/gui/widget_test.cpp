@@ -88,6 +88,7 @@ TEST(GuiEditText, KeysAtTheEdgesKeypadAndCharacters) {
 		EXPECT_TRUE(key(edit, 'a', 200));
 		EXPECT_FALSE(key(edit, 'a', 150));
 		EXPECT_FALSE(key(edit, 'a', 3));
+		EXPECT_FALSE(key(edit, Common::KEYCODE_F7, Common::ASCII_F7)); // 321 is no character ('A' as a byte)
 		EXPECT_EQ("\xC8"
 		          "ab",
 		          std::string(edit->getEditString().c_str()));
