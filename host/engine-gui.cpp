@@ -1,14 +1,14 @@
-// Stand-ins for the GUI toolkit's part in the engine base class, until the toolkit exists: no dialog
-// can be shown, so no main menu is made and no debugger console opens.
+// The GUI toolkit's part in the engine base class: dialogs run in the GUI manager's modal loop. The
+// in-game main menu and the debugger console are not built yet: no menu is made and no console opens.
 #include "host/engine-gui.h"
 
 #include "core/textconsole.h"
+#include "gui/dialog.h"
 
 namespace EngineGUI {
 
 int runDialogModal(GUI::Dialog &dialog) {
-	(void)dialog;
-	return 0;
+	return dialog.runModal();
 }
 
 MainMenuDialog *createMainMenuDialog(Engine *engine) {

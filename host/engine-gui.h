@@ -1,6 +1,6 @@
 // What the engine base class needs of the GUI toolkit: running a dialog modally, the in-game main menu
-// and the engine debugger. The toolkit is not part of the program yet; until it is, engine-gui.cpp
-// holds the stand-ins, each described below, and the GUI replaces that file's bodies.
+// and the engine debugger. The menu and the debugger's console are not built yet: engine-gui.cpp holds
+// their stand-ins, each described below.
 #ifndef HOST_ENGINE_GUI_H
 #define HOST_ENGINE_GUI_H
 
@@ -14,7 +14,7 @@ class Dialog;
 
 namespace EngineGUI {
 
-// Runs the dialog in the GUI's modal loop and returns its result. Without a GUI: runs nothing, 0.
+// Runs the dialog in the GUI's modal loop and returns its result.
 int runDialogModal(GUI::Dialog &dialog);
 
 // A new in-game main menu of the engine, owned by the caller. Without a GUI: null (there is no menu).

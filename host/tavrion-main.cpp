@@ -18,6 +18,7 @@
 #include "files/archive.h"
 #include "files/config-manager.h"
 #include "files/fs.h"
+#include "gui/gui-manager.h"
 #include "host/commandline.h"
 #include "host/engine.h"
 #include "host/plugin-manager.h"
@@ -154,7 +155,8 @@ void setupLauncherGraphics(OSystem &system) {
 		system.setFeatureState(OSystem::kFeatureFullscreenMode, conf.getBool("fullscreen"));
 	system.endGFXTransaction();
 
-	// The GUI manager is created here on the first call, once the GUI toolkit exists.
+	// The first call creates the GUI manager with its theme; later ones find it adapting to the new screen.
+	GUI::GuiManager::instance().checkScreenChange();
 
 	system.setWindowCaption(gTavrionFullVersion);
 	system.fillScreen(0);
@@ -253,7 +255,7 @@ int tavrion_main(int argc, const char *const argv[]) {
 	PluginManager::destroy();
 	Common::ConfigManager::destroy();
 	Common::SearchManager::destroy();
-	// The GUI manager is destroyed here once the GUI toolkit exists.
+	GUI::GuiManager::destroy();
 
 	return 0;
 }

@@ -1,8 +1,8 @@
 // Seams between the default event manager (and the base backend) and the parts of the host that are
 // built after them: the running engine (g_engine), the GUI's message dialogs (GUI::MessageDialog and
 // GUI::TimedMessageDialog run modally) and the virtual keyboard (Common::VirtualKeyboard). Each is a
-// narrow interface that the later part implements or adapts; until one is installed, the callers act as
-// described at each getter. Once the real classes exist, these stand-ins are to give way to them.
+// narrow interface that the later part implements or adapts (the GUI manager installs the message
+// dialogs when it is created); until one is installed, the callers act as described at each getter.
 #ifndef BACKEND_EVENTS_EVENT_SEAMS_H
 #define BACKEND_EVENTS_EVENT_SEAMS_H
 

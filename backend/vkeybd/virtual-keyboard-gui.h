@@ -28,7 +28,8 @@ public:
 	virtual bool checkScreenChange() = 0;
 };
 
-// The installed GUI manager, not owned; null while there is none (then no dialog counts as open).
+// The installed GUI manager, not owned (GUI::GuiManager installs itself when it is created); null while
+// there is none (then no dialog counts as open).
 GuiManagerSeam *getGuiManagerSeam();
 // Installs the GUI manager, not owned; null removes it.
 void setGuiManagerSeam(GuiManagerSeam *gui);

@@ -14,8 +14,11 @@
 #include "backend/events/event-seams.h"
 #include "backend/vkeybd/virtual-keyboard.h"
 #include "core/debug.h"
+#include "files/archive.h"
 #include "files/config-manager.h"
 #include "files/posix-fs-factory.h"
+#include "gui/dialog.h"
+#include "gui/gui-manager.h"
 #include "host/commandline.h"
 #include "host/engine.h"
 #include "test/support/capture_output.h"
@@ -100,6 +103,21 @@ protected:
 
 private:
 	const char *_prefix;
+};
+
+// A dialog that ends itself with result 7 on the first pass of the loop.
+class SelfClosingDialog : public GUI::Dialog {
+public:
+	explicit SelfClosingDialog(Engine &engine) : GUI::Dialog(10, 10, 100, 50), _engine(engine) {}
+	void handleTickle() override {
+		pausedWhileOpen = _engine.isPaused();
+		setResult(7);
+		close();
+	}
+	bool pausedWhileOpen = false;
+
+private:
+	Engine &_engine;
 };
 
 class EngineTest : public ::testing::Test {
@@ -209,12 +227,18 @@ TEST_F(EngineTest, RunDialogAndTheMainMenuPauseAroundTheDialog) {
 	PlainEngine engine(&system);
 	mixer.log.clear();
 
-	// Without the GUI a dialog runs nothing and returns 0, but the engine is still paused around it.
-	int storage = 0;
-	GUI::Dialog &dialog = *reinterpret_cast<GUI::Dialog *>(&storage);
-	EXPECT_EQ(0, engine.runDialog(dialog));
-	EXPECT_EQ((std::vector<std::string>{"pause 1", "pause 0"}), mixer.log);
-	EXPECT_FALSE(engine.isPaused());
+	// The dialog runs in the GUI's modal loop with the engine paused around it, and its result comes back.
+	{
+		system.setOverlaySize(320, 240);
+		SelfClosingDialog dialog(engine);
+		EXPECT_EQ(7, engine.runDialog(dialog));
+		EXPECT_TRUE(dialog.pausedWhileOpen);
+		EXPECT_EQ((std::vector<std::string>{"pause 1", "pause 0"}), mixer.log);
+		EXPECT_FALSE(engine.isPaused());
+		EXPECT_FALSE(GUI::GuiManager::instance().isActive());
+	}
+	GUI::GuiManager::destroy();
+	Common::SearchManager::destroy();
 
 	mixer.log.clear();
 	conf().set("music_volume", "10");

@@ -1,0 +1,75 @@
+// What the GUI tests share: the real SDL backend on its dummy drivers with a 320x240 overlay and the
+// GUI manager on the built-in theme, input pushed as SDL events, and a dialog that records the
+// commands it receives.
+#ifndef TEST_GUI_GUI_FIXTURE_H
+#define TEST_GUI_GUI_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <vector>
+
+#include "gui/dialog.h"
+#include "gui/gui-manager.h"
+#include "test/backend/sdl/sdl_test_support.h"
+
+namespace GuiTest {
+
+// A dialog that keeps every command it receives (and acts on them as a dialog does).
+class RecordingDialog : public GUI::Dialog {
+public:
+	RecordingDialog(int x, int y, int w, int h) : GUI::Dialog(x, y, w, h) {}
+	void handleCommand(GUI::CommandSender *sender, uint32 cmd, uint32 data) override {
+		commands.push_back(cmd);
+		datas.push_back(data);
+		GUI::Dialog::handleCommand(sender, cmd, data);
+	}
+	// Runs the test's step once per tickle while it is set, then clears it.
+	void handleTickle() override {
+		GUI::Dialog::handleTickle();
+		if (onTickle) {
+			std::function<void()> step = onTickle;
+			onTickle = nullptr;
+			step();
+		}
+	}
+	std::vector<uint32> commands;
+	std::vector<uint32> datas;
+	std::function<void()> onTickle;
+};
+
+// Runs body in a child against the SDL backend with the GUI manager made on a 320x240 overlay; the
+// manager is destroyed after the body.
+inline TestSupport::ChildResult runGui(const std::function<void(SdlTest::TestableSDL &)> &body,
+                                       const SdlTest::ChildEnv &env = SdlTest::ChildEnv()) {
+	return SdlTest::runBackend(
+	    [&](SdlTest::TestableSDL &sys, const std::string &) {
+		    ASSERT_EQ(0, SdlTest::setupScreen(sys, 320, 200, 0, true));
+		    sys.getEventManager()->init();
+		    GUI::GuiManager::instance();
+		    body(sys);
+		    GUI::GuiManager::destroy();
+	    },
+	    env);
+}
+
+// A key press and release with its character.
+inline void pushKeyStroke(int sym, int unicode, int mod = 0) {
+	SdlTest::pushKey(true, sym, mod, unicode);
+	SdlTest::pushKey(false, sym, mod, 0);
+}
+
+// A left click at the overlay point.
+inline void pushClick(int x, int y) {
+	SdlTest::pushMouseMotion(x, y);
+	SdlTest::pushMouseButton(true, SDL_BUTTON_LEFT, x, y);
+	SdlTest::pushMouseButton(false, SDL_BUTTON_LEFT, x, y);
+}
+
+inline void pushEscape() {
+	pushKeyStroke(SDLK_ESCAPE, 27);
+}
+
+} // namespace GuiTest
+
+#endif
