@@ -286,7 +286,8 @@ void FlicDecoder::decodeDeltaFLC(const byte *data, uint32 size) {
 			const uint32 inside = row && column < _width ? MIN<uint32>(bytes, _width - column) : 0;
 			if (c > 0) {
 				const uint32 avail = MIN<uint32>(bytes, (uint32)(end - p));
-				memcpy(row + column, p, MIN(inside, avail));
+				if (inside)
+					memcpy(row + column, p, MIN(inside, avail));
 				p += avail;
 				if (avail < bytes)
 					return;
