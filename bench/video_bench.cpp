@@ -144,8 +144,10 @@ Bytes makeDxa() {
 }
 
 // Indeo 3 frames: the luma plane as two strips of 160, the chroma planes as one cell each; the first
-// frame in mode 3 from the row above, the others in mode 11 on a motion vector into the previous frame.
-// Codes are random small pairs and quads around zero.
+// frame in modes 3 (luma) and 0 (chroma) from the row above, the others in mode 11 (luma) and copies
+// (chroma) on a motion vector into the previous frame. Codes are random small pairs and quads around
+// zero. ffmpeg takes the data size in bits and counted from the end of the check words, so a frame
+// ends in 32 spare bytes.
 struct Indeo3Codes {
 	Bytes bytes;
 	int bitByte = -1, used = 4;
@@ -160,7 +162,7 @@ struct Indeo3Codes {
 	}
 };
 
-void indeo3Cell(Indeo3Codes &c, std::mt19937 &rng, bool inter, int width, int height) {
+void indeo3Cell(Indeo3Codes &c, std::mt19937 &rng, bool inter, int width, int height, byte mode) {
 	if (inter) {
 		c.code(3);
 		c.bytes.push_back(0);
@@ -168,8 +170,9 @@ void indeo3Cell(Indeo3Codes &c, std::mt19937 &rng, bool inter, int width, int he
 		c.code(2);
 	}
 	c.code(3);
-	c.bytes.push_back(inter ? 0xB0 : 0x30);
-	const int blocks = (width / 4) * ((height + 7) / 8) * 4;
+	c.bytes.push_back(mode);
+	const int band = mode == 0 ? 4 : 8;
+	const int blocks = (width / 4) * ((height + band - 1) / band) * 4;
 	for (int i = 0; i < blocks; ++i) {
 		const int kind = (int)(rng() % 8);
 		if (kind < 3) {
@@ -191,10 +194,15 @@ Bytes indeo3Frame(int n, std::mt19937 &rng) {
 		Indeo3Codes c;
 		if (p == 0) {
 			c.code(1);
-			indeo3Cell(c, rng, inter, 160, kHeight);
-			indeo3Cell(c, rng, inter, 160, kHeight);
+			indeo3Cell(c, rng, inter, 160, kHeight, inter ? 0xB0 : 0x30);
+			indeo3Cell(c, rng, inter, 160, kHeight, inter ? 0xB0 : 0x30);
+		} else if (!inter) {
+			indeo3Cell(c, rng, false, 80, 52, 0x00);
 		} else {
-			indeo3Cell(c, rng, inter, 80, 52);
+			c.code(3); // a copy on the motion vector
+			c.bytes.push_back(0);
+			c.code(2);
+			c.code(0);
 		}
 		putLE32(planes[p], inter ? 1 : 0);
 		if (inter) {
@@ -209,6 +217,7 @@ Bytes indeo3Frame(int n, std::mt19937 &rng) {
 		offsets[p] = (uint32)f.size() - 16;
 		append(f, planes[p]);
 	}
+	f.resize(f.size() + 32, 0);
 	const uint32 size = (uint32)f.size();
 	auto put = [&](size_t at, uint32 v, int bytes) {
 		for (int i = 0; i < bytes; ++i)
@@ -238,6 +247,20 @@ std::vector<Bytes> &indeo3Frames() {
 	return frames;
 }
 
+Bytes makeIndeo3Avi() {
+	AviSpec spec;
+	spec.width = kWidth;
+	spec.height = kHeight;
+	spec.bitCount = 24;
+	spec.handler = "IV32";
+	spec.compression = "IV32";
+	spec.frames = indeo3Frames();
+	return buildAvi(spec);
+}
+Clip &indeo3Clip() {
+	static Clip c("video_bench_indeo3", makeIndeo3Avi());
+	return c;
+}
 Clip &flicClip() {
 	static Clip c("video_bench_flic", makeFlic());
 	return c;
@@ -331,9 +354,8 @@ void BM_Dxa320x200_Ref(benchmark::State &state) {
 	runRef(state, dxaClip());
 }
 
-// 120 frames decoded and converted to palette indices (without dithering, through a complete lookup).
-// There is no ffmpeg reference: its decoder carries the codec's own codebooks and refuses these frames,
-// whose codes are made for the codebooks built here.
+// 120 frames decoded and converted to palette indices (without dithering, through a complete lookup);
+// ffmpeg decodes the same frames (in an AVI) to YUV only, with the codec's own codebooks.
 void BM_Indeo3_320x200_Ours(benchmark::State &state) {
 	Graphics::PaletteLUT lut(6, Graphics::PaletteLUT::kPaletteYUV);
 	byte pal[768];
@@ -357,6 +379,9 @@ void BM_Indeo3_320x200_Ours(benchmark::State &state) {
 	state.counters["frames/s"] =
 	    benchmark::Counter((double)(state.iterations() * frames.size()), benchmark::Counter::kIsRate);
 }
+void BM_Indeo3_320x200_Ref(benchmark::State &state) {
+	runRef(state, indeo3Clip());
+}
 
 } // namespace
 
@@ -365,6 +390,7 @@ BENCHMARK(BM_Flic320x200_Ref)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Dxa320x200_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Dxa320x200_Ref)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Indeo3_320x200_Ours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Indeo3_320x200_Ref)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AviRle320x200_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AviRle320x200_Ref)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AviVideo1_320x200_Ours)->Unit(benchmark::kMillisecond);

@@ -1060,8 +1060,16 @@ void Indeo3::blitLine(BlitState &s) {
 	byte *lineStart = s.dest;
 	const byte *u = s.bufU + (s.curY >> 2) * s.uwidthUV, *v = s.bufV + (s.curY >> 2) * s.uwidthUV;
 	byte nc1, nc2, nc3;
+	// Neighbouring pixels often share their colour: the last lookup is kept.
+	uint32 lastColour = 0xFFFFFFFF;
+	byte index = 0;
 	for (uint32 x = 0; x < s.uwidthY; ++x) {
-		const byte index = _palLUT->findNearest(*s.bufY++, u[x >> 2], v[x >> 2], nc1, nc2, nc3);
+		const byte y = *s.bufY++;
+		const uint32 colour = (uint32)y << 16 | (uint32)u[x >> 2] << 8 | v[x >> 2];
+		if (colour != lastColour) {
+			index = _palLUT->findNearest(y, u[x >> 2], v[x >> 2], nc1, nc2, nc3);
+			lastColour = colour;
+		}
 		for (uint16 k = 0; k < s.scaleWY; ++k)
 			*s.dest++ = index;
 	}
