@@ -661,6 +661,7 @@ Indeo3::Indeo3(int16 width, int16 height, Graphics::PaletteLUT *palLUT)
       _correction(nullptr), _correctionloworder(nullptr), _correctionhighorder(nullptr), _palLUT(palLUT),
       _dither(kDitherNone), _ditherSL(nullptr) {
 	memset(_iv_frame, 0, sizeof(_iv_frame));
+	memset(_lumaReady, 0, sizeof(_lumaReady));
 	setDither(kDitherSierraLight);
 	buildModPred();
 	allocFrames();
@@ -1046,6 +1047,8 @@ void Indeo3::decodeChunk(const Plane &plane, int32 width, int32 height, const by
 }
 
 void Indeo3::blitFrame(BlitState &s) {
+	// The lookup's palette may have changed since the last frame.
+	memset(_lumaReady, 0, sizeof(_lumaReady));
 	if (_ditherSL)
 		_ditherSL->newFrame();
 	for (s.curY = 0; s.curY < s.uheightY; ++s.curY) {
@@ -1060,15 +1063,15 @@ void Indeo3::blitLine(BlitState &s) {
 	byte *lineStart = s.dest;
 	const byte *u = s.bufU + (s.curY >> 2) * s.uwidthUV, *v = s.bufV + (s.curY >> 2) * s.uwidthUV;
 	byte nc1, nc2, nc3;
-	// Neighbouring pixels often share their colour: the last lookup is kept.
-	uint32 lastColour = 0xFFFFFFFF;
-	byte index = 0;
 	for (uint32 x = 0; x < s.uwidthY; ++x) {
 		const byte y = *s.bufY++;
-		const uint32 colour = (uint32)y << 16 | (uint32)u[x >> 2] << 8 | v[x >> 2];
-		if (colour != lastColour) {
+		byte index;
+		// The first lookup of a luma value builds its plane of the lookup; later ones read it directly.
+		if (_lumaReady[y]) {
+			index = _palLUT->findNearest(y, u[x >> 2], v[x >> 2]);
+		} else {
 			index = _palLUT->findNearest(y, u[x >> 2], v[x >> 2], nc1, nc2, nc3);
-			lastColour = colour;
+			_lumaReady[y] = 1;
 		}
 		for (uint16 k = 0; k < s.scaleWY; ++k)
 			*s.dest++ = index;
