@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -54,6 +55,46 @@ ssize_t spinRun(const std::string &cmd, std::string *output) {
 	}
 	pclose(p);
 	return total;
+}
+
+bool ffmpegDecodeSeconds(const std::string &path, double &seconds) {
+	std::string out;
+	if (spinRun("ffmpeg -hide_banner -nostats -benchmark -threads 1 -i '" + path + "' -f null - 2>&1", &out) <
+	    0)
+		return false;
+	// A clip ffmpeg could not decode whole would make its time meaningless.
+	if (out.find("Error while decoding") != std::string::npos ||
+	    out.find("Conversion failed") != std::string::npos)
+		return false;
+	const size_t at = out.find("bench: utime=");
+	double user = 0, sys = 0, real = 0;
+	if (at == std::string::npos ||
+	    sscanf(out.c_str() + at, "bench: utime=%lfs stime=%lfs rtime=%lfs", &user, &sys, &real) != 3)
+		return false;
+	seconds = user + sys;
+	return true;
+}
+
+void spendCpu(double seconds) {
+	timespec start, now;
+	clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+	do {
+		clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+	} while ((double)(now.tv_sec - start.tv_sec) + (double)(now.tv_nsec - start.tv_nsec) * 1e-9 < seconds);
+}
+
+void runFfmpegDecode(benchmark::State &state, const std::string &path) {
+	for (auto _ : state) {
+		state.PauseTiming();
+		double seconds = 0;
+		const bool ok = ffmpegDecodeSeconds(path, seconds);
+		state.ResumeTiming();
+		if (!ok) {
+			state.SkipWithError("ffmpeg did not decode the clip");
+			return;
+		}
+		spendCpu(seconds);
+	}
 }
 
 void setFrameRate(benchmark::State &state) {

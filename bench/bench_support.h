@@ -41,6 +41,16 @@ bool writeFile(const std::string &path, const void *data, size_t size);
 // process's CPU time then equals the wall time of the tool's run.
 ssize_t spinRun(const std::string &cmd, std::string *output = nullptr);
 
+// ffmpeg's own time for decoding the file at path to its null output on one thread, from its
+// -benchmark report (user plus system time of the decoding, without its start-up and the opening of the
+// file); false when ffmpeg is missing, failed, or reported a frame it could not decode.
+bool ffmpegDecodeSeconds(const std::string &path, double &seconds);
+// Spends this process's CPU for the given time, so that a time measured elsewhere enters the ratio table.
+void spendCpu(double seconds);
+// The reference of the video benchmarks: per iteration ffmpeg decodes the file (outside the timing) and
+// its reported decoding time is spent here. Skips with an error when ffmpeg cannot decode it.
+void runFfmpegDecode(benchmark::State &state, const std::string &path);
+
 // Shows the iterations as the counter "frames/s" (one picture per iteration).
 void setFrameRate(benchmark::State &state);
 // The reference of the picture benchmarks: a memcpy of a width x height 16-bit picture per iteration.

@@ -36,6 +36,7 @@ struct AviSpec {
 	uint32 width = 16, height = 8;
 	uint16 bitCount = 8;
 	std::string handler = "RLE ";
+	std::string compression; // the bitmap header's; empty: BI_RLE8 for "RLE ", else "CRAM"
 	uint32 usPerFrame = 100000;
 	uint32 rate = 10, scale = 1;
 	std::vector<byte> palette; // RGB triples; clrUsed is their count (0 when the list says so)
@@ -90,7 +91,9 @@ inline Bytes buildAvi(const AviSpec &s) {
 	putLE32(strf, s.height);
 	putLE16(strf, 1);
 	putLE16(strf, s.bitCount);
-	if (s.handler == "RLE ")
+	if (!s.compression.empty())
+		putTag(strf, s.compression.c_str());
+	else if (s.handler == "RLE ")
 		putLE32(strf, 1); // BI_RLE8
 	else
 		putTag(strf, "CRAM");

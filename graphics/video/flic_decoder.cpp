@@ -1,0 +1,337 @@
+// The FLC reader: the header at load time, then per frame chunk its palette, byte-run and word-delta
+// sub-chunks. Every run and packet is bounded by its chunk's data and by the frame buffer.
+#include "graphics/video/flic_decoder.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "core/endian.h"
+#include "core/system.h"
+#include "core/textconsole.h"
+#include "core/util.h"
+#include "files/archive.h"
+
+namespace Graphics {
+
+namespace {
+
+const uint16 kTypeFLC = 0xAF12;
+const uint16 kTypeFrame = 0xF1FA;
+const uint32 kHeaderSize = 6;   // size and type of a sub-chunk
+const uint32 kMaxSide = 0x7FFF; // dirty rectangles hold 16-bit signed coordinates
+const uint32 kMaxPixels = 1 << 24;
+
+enum ChunkType { kColor256 = 4, kDeltaFLC = 7, kByteRun = 15, kPostageStamp = 18 };
+
+} // namespace
+
+FlicDecoder::FlicDecoder()
+    : _offsetFrame1(0), _offsetFrame2(0), _palette(nullptr), _paletteChanged(false), _bufferSize(0),
+      _fatalSink(nullptr), _broken(false) {}
+
+FlicDecoder::~FlicDecoder() {
+	closeFile();
+}
+
+bool FlicDecoder::fatal(const char *fmt, uint32 value) {
+	char message[256];
+	snprintf(message, sizeof(message), fmt, value);
+	if (!_fatalSink)
+		error("%s", message);
+	*_fatalSink = message;
+	_broken = true;
+	return false;
+}
+
+bool FlicDecoder::loadFile(const char *fileName) {
+	closeFile();
+	return loadStream(Common::SearchManager::instance().createReadStreamForMember(fileName));
+}
+
+bool FlicDecoder::loadStream(Common::SeekableReadStream *stream) {
+	closeFile();
+	if (!stream)
+		return false;
+	_fileStream = stream;
+	_fileStream->readUint32LE(); // file size
+	const uint16 type = _fileStream->readUint16LE();
+	if (type != kTypeFLC) {
+		warning("FlicDecoder::FlicDecoder(): attempted to load non-FLC data (type = 0x%04X)", type);
+		delete _fileStream;
+		_fileStream = nullptr;
+		return false;
+	}
+	_frameCount = _fileStream->readUint16LE();
+	const uint32 width = _fileStream->readUint16LE();
+	const uint32 height = _fileStream->readUint16LE();
+	const uint16 depth = _fileStream->readUint16LE();
+	if (depth != 8) {
+		warning("FlicDecoder::FlicDecoder(): attempted to load an FLC with a palette of color depth %d. Only "
+		        "8-bit color palettes are supported",
+		        depth);
+		delete _fileStream;
+		_fileStream = nullptr;
+		return false;
+	}
+	_fileStream->readUint16LE(); // flags
+	const uint32 speed = _fileStream->readUint32LE();
+	const int32 delay = (int32)(speed * 100);
+	if (speed == 0 || delay <= 0 || speed > 0x7FFFFFFF / 100 || width == 0 || height == 0 ||
+	    width > kMaxSide || height > kMaxSide || width * height > kMaxPixels) {
+		warning("FlicDecoder::FlicDecoder(): unsupported FLC header (%ux%u, speed %u)", width, height, speed);
+		delete _fileStream;
+		_fileStream = nullptr;
+		return false;
+	}
+	_width = width;
+	_height = height;
+	_frameDelay = delay;
+	_frameRate = 100000 / _frameDelay;
+
+	_fileStream->seek(80);
+	_offsetFrame1 = (uint16)_fileStream->readUint32LE();
+	_offsetFrame2 = (uint16)_fileStream->readUint32LE();
+
+	_bufferSize = _width * _height;
+	_frameBuffer = (byte *)calloc(_bufferSize, 1);
+	_palette = (byte *)calloc(256 * 3, 1);
+	if (!_frameBuffer || !_palette)
+		error("FlicDecoder: cannot allocate a %ux%u frame", _width, _height);
+	_paletteChanged = false;
+	_broken = false;
+	_curFrame = 0;
+	_fileStream->seek(_offsetFrame1);
+	return true;
+}
+
+void FlicDecoder::closeFile() {
+	if (!_fileStream)
+		return;
+	delete _fileStream;
+	_fileStream = nullptr;
+	free(_frameBuffer);
+	_frameBuffer = nullptr;
+	free(_palette);
+	_palette = nullptr;
+	_dirtyRects.clear();
+	_width = _height = _frameCount = 0;
+	_frameRate = _frameDelay = 0;
+	_curFrame = 0;
+	_bufferSize = 0;
+}
+
+void FlicDecoder::reset() {
+	if (!_fileStream)
+		return;
+	_curFrame = 0;
+	_fileStream->seek(_offsetFrame1);
+}
+
+bool FlicDecoder::decodeNextFrame() {
+	if (!_fileStream || _broken)
+		return false;
+	if (_curFrame == 0)
+		_startTime = g_system->getMillis();
+
+	const uint32 frameStart = (uint32)_fileStream->pos();
+	const uint32 frameSize = _fileStream->readUint32LE();
+	const uint16 type = _fileStream->readUint16LE();
+	if (type != kTypeFrame)
+		return fatal("FlicDecoder::decodeFrame(): unknown main chunk type (type = 0x%02X)", type);
+
+	const uint16 subChunks = _fileStream->readUint16LE();
+	const uint16 delay = _fileStream->readUint16LE();
+	if (delay) {
+		_frameDelay = delay * 100;
+		_frameRate = 100000 / _frameDelay;
+	}
+	_fileStream->readUint16LE(); // reserved
+	const uint16 newWidth = _fileStream->readUint16LE();
+	const uint16 newHeight = _fileStream->readUint16LE();
+	if (newWidth || newHeight) {
+		const uint32 w = newWidth ? newWidth : _width, h = newHeight ? newHeight : _height;
+		// The frame buffer keeps its size from the header; a larger picture would not fit it.
+		if (w <= kMaxSide && h <= kMaxSide && w * h <= _bufferSize) {
+			_width = w;
+			_height = h;
+		} else {
+			warning("FlicDecoder::decodeFrame(): a %ux%u frame does not fit the %u bytes of the picture", w,
+			        h, _bufferSize);
+		}
+	}
+	++_curFrame;
+
+	for (uint16 i = 0; i < subChunks; ++i) {
+		const uint32 size = _fileStream->readUint32LE();
+		const uint16 chunkType = _fileStream->readUint16LE();
+		const int64 left = _fileStream->size() - _fileStream->pos();
+		if (_fileStream->eos() || size < kHeaderSize || (int64)(size - kHeaderSize) > left) {
+			// Nothing after a broken sub-chunk can be trusted: go on after the frame chunk.
+			warning("FlicDecoder::decodeFrame(): broken subchunk (size %u)", size);
+			skipToChunkEnd(frameStart, frameSize);
+			break;
+		}
+		const uint32 dataSize = size - kHeaderSize;
+		byte *data = (byte *)malloc(dataSize ? dataSize : 1);
+		if (!data)
+			error("FlicDecoder: cannot allocate a chunk of %u bytes", dataSize);
+		_fileStream->read(data, dataSize);
+		switch (chunkType) {
+			case kColor256:
+				unpackPalette(data, dataSize);
+				setPalette(_palette);
+				_paletteChanged = true;
+				break;
+			case kDeltaFLC:
+				decodeDeltaFLC(data, dataSize);
+				break;
+			case kByteRun:
+				decodeByteRun(data, dataSize);
+				break;
+			case kPostageStamp:
+				break;
+			default:
+				warning("FlicDecoder::decodeFrame(): unknown subchunk type (type = 0x%02X)", chunkType);
+				break;
+		}
+		free(data);
+	}
+
+	if (_curFrame == _frameCount + 1) {
+		// The ring frame brought the picture back to frame 1: go on with frame 2.
+		_curFrame = 1;
+		_fileStream->seek(_offsetFrame2);
+	}
+	return _curFrame < _frameCount;
+}
+
+void FlicDecoder::skipToChunkEnd(uint32 start, uint32 size) {
+	const int64 end = (int64)start + size;
+	_fileStream->seek(size >= 16 && end <= _fileStream->size() ? end : _fileStream->size());
+}
+
+void FlicDecoder::copyDirtyRectsToBuffer(byte *dst, uint32 pitch) {
+	for (Common::List<Common::Rect>::const_iterator it = _dirtyRects.begin(); it != _dirtyRects.end(); ++it)
+		for (int y = it->top; y < it->bottom; ++y)
+			memcpy(dst + y * pitch + it->left, _frameBuffer + y * _width + it->left, it->right - it->left);
+	_dirtyRects.clear();
+}
+
+void FlicDecoder::decodeByteRun(const byte *data, uint32 size) {
+	const byte *p = data, *const end = data + size;
+	byte *out = _frameBuffer;
+	const uint32 total = _width * _height;
+	uint32 written = 0;
+	while (written < total && p < end) {
+		for (uint32 packets = *p++; packets; --packets) {
+			if (p >= end)
+				break;
+			const int8 n = (int8)*p++;
+			if (n > 0) {
+				if (p >= end)
+					break;
+				const uint32 count = MIN<uint32>((uint32)n, total - written);
+				memset(out + written, *p++, count);
+				written += count;
+			} else {
+				const uint32 avail = MIN<uint32>((uint32)-n, (uint32)(end - p));
+				const uint32 count = MIN<uint32>(avail, total - written);
+				memcpy(out + written, p, count);
+				p += avail;
+				written += count;
+			}
+		}
+	}
+	_dirtyRects.clear();
+	_dirtyRects.push_back(Common::Rect(0, 0, (int16)_width, (int16)_height));
+}
+
+void FlicDecoder::decodeDeltaFLC(const byte *data, uint32 size) {
+	const byte *p = data, *const end = data + size;
+	if (size < 2)
+		return;
+	const uint16 lines = READ_LE_UINT16(p);
+	p += 2;
+	uint16 line = 0;
+	for (uint32 l = 0; l < lines; ++l) {
+		uint16 opcode;
+		for (;;) {
+			if (end - p < 2)
+				return;
+			opcode = READ_LE_UINT16(p);
+			p += 2;
+			const uint16 kind = opcode >> 14;
+			if (kind == 0)
+				break;
+			if (kind == 3) {
+				line = (uint16)(line - (int16)opcode);
+			} else if (kind == 2 && line < _height) {
+				_frameBuffer[line * _width + _width - 1] = (byte)opcode;
+				_dirtyRects.push_back(
+				    Common::Rect((int16)(_width - 1), (int16)line, (int16)_width, (int16)(line + 1)));
+			}
+		}
+		byte *row = line < _height ? _frameBuffer + line * _width : nullptr;
+		uint32 column = 0;
+		for (uint32 packet = 0; packet < opcode; ++packet) {
+			if (end - p < 2)
+				return;
+			column += *p++;
+			const int8 c = (int8)*p++;
+			if (c == 0)
+				return;
+			const uint32 bytes = 2 * (uint32)(c > 0 ? c : -c);
+			// Only the part of the packet inside the line is written.
+			const uint32 inside = row && column < _width ? MIN<uint32>(bytes, _width - column) : 0;
+			if (c > 0) {
+				const uint32 avail = MIN<uint32>(bytes, (uint32)(end - p));
+				if (inside)
+					memcpy(row + column, p, MIN(inside, avail));
+				p += avail;
+				if (avail < bytes)
+					return;
+			} else {
+				if (end - p < 2)
+					return;
+				const byte lo = p[0], hi = p[1];
+				p += 2;
+				for (uint32 k = 0; k < inside; ++k)
+					row[column + k] = (k & 1) ? hi : lo;
+			}
+			if (inside)
+				_dirtyRects.push_back(
+				    Common::Rect((int16)column, (int16)line, (int16)(column + inside), (int16)(line + 1)));
+			column += bytes;
+		}
+		++line;
+	}
+}
+
+void FlicDecoder::unpackPalette(const byte *data, uint32 size) {
+	if (size < 4)
+		return;
+	const uint16 packets = READ_LE_UINT16(data);
+	if (READ_LE_UINT16(data + 2) == 0) {
+		memcpy(_palette, data + 4, MIN<uint32>(768, size - 4));
+		return;
+	}
+	const byte *p = data + 2, *const end = data + size;
+	byte index = 0;
+	for (uint32 i = 0; i < packets; ++i) {
+		if (end - p < 2)
+			return;
+		index += p[0];
+		const uint32 n = p[1];
+		p += 2;
+		for (uint32 k = 0; k < n; ++k, p += 3) {
+			if (end - p < 3)
+				return;
+			if (index + k < 256) // packets do not wrap past the last entry
+				memcpy(_palette + (index + k) * 3, p, 3);
+		}
+		index = (byte)(index + n);
+	}
+}
+
+} // End of namespace Graphics

@@ -1,0 +1,1096 @@
+// The Indeo 3 frame decoder: header checks, the cell tree of each plane with its copies, motion copies
+// and vector-quantised blocks, and the conversion of the current frame to palette indices. Every cell
+// is checked against its planes before it is drawn, and code bytes are read through one bounded reader,
+// so broken frames end a plane's decoding instead of leaving the buffers.
+#include "graphics/video/indeo3.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "core/endian.h"
+#include "core/textconsole.h"
+#include "core/util.h"
+#include "graphics/video/indeo3_tables.h"
+
+namespace Graphics {
+
+namespace {
+
+const uint32 kFrameCheck = 0x46524D48; // "FRMH"
+const int kMaxCells = 20;
+const int kSlackRows = 8; // below every plane, for blocks of 8 rows reaching past its height
+
+inline uint32 rd(const byte *p) {
+	return READ_LE_UINT32(p);
+}
+inline void wr(byte *p, uint32 v) {
+	WRITE_LE_UINT32(p, v);
+}
+inline uint32 correctWord(uint32 predictor, uint32 entry) {
+	return ((predictor >> 1) + entry) << 1;
+}
+inline uint16 correctPair(uint16 predictor, uint32 entry) {
+	return (uint16)(2 * entry + (predictor & ~1u));
+}
+inline uint32 average(uint32 a, uint32 b) {
+	return ((a >> 1) + (b >> 1)) & 0xFEFEFEFE;
+}
+inline uint32 fillWord(byte v) {
+	return (uint32)((v & 0x7F) << 1) * 0x01010101u;
+}
+// Bytes (p0, p1, p2, p3) become (p0, p0, p2, p2).
+inline uint32 doubleHorizontally(uint32 w) {
+	return (w & 0x00FF00FF) | ((w & 0x00FF00FF) << 8);
+}
+inline int32 roundUp8(int32 v) {
+	return (v + 7) & ~7;
+}
+
+struct Cell {
+	int32 x, y, width, height;
+	bool split;
+	int direction;
+	bool chosen;
+};
+
+// The state of one plane's decoding: the code reader, the run state and the plane's geometry.
+struct ChunkDecoder {
+	byte *cur, *ref;
+	int32 size, guard, stride, width, height;
+	const byte *pos, *start, *end;
+	byte bitBuf;
+	int bitPos;
+	bool runFlag, runCopy;
+	int32 runCount;
+	bool failed;
+	// The cell being drawn.
+	byte *dst;
+	byte *src; // prediction source (motion) or null
+	bool hasMotion;
+	const uint32 *corr[2], *lo[2], *hi[2];
+	const int16 *types[2];
+
+	bool inside(const byte *base, const byte *p, int32 rowsFrom, int32 rows, int32 bytes) const {
+		const int64 first = (int64)(p - base) + (int64)rowsFrom * stride;
+		const int64 last = (int64)(p - base) + (int64)(rowsFrom + rows - 1) * stride + bytes;
+		return first >= -guard && last <= size;
+	}
+	bool need(int n) {
+		if (end - pos < n)
+			failed = true;
+		return !failed;
+	}
+	int readCode() {
+		if (bitPos <= 0) {
+			if (!need(1))
+				return -1;
+			bitBuf = *pos++;
+			bitPos = 8;
+		}
+		bitPos -= 2;
+		return (bitBuf >> bitPos) & 3;
+	}
+	void type5Rule(int lp) {
+		if (lp > 0 || !runFlag)
+			runFlag = true; // the code stays
+		else {
+			runFlag = false;
+			++pos;
+		}
+	}
+	void toggleRule() {
+		if (runFlag) {
+			runFlag = false;
+			++pos;
+		} else {
+			runFlag = true;
+		}
+	}
+	// Starts or continues a run at lp 0 (true: the block is handled as the run says) or, at lp above 0,
+	// sets the count and applies the type 5 rule (false: the block is handled as type 5).
+	bool run(int lp) {
+		if (!need(2))
+			return false;
+		if (lp > 0) {
+			runCount = pos[1] - 1;
+			runCopy = true;
+			type5Rule(lp);
+			return false;
+		}
+		if (!runFlag) {
+			const int n = pos[1];
+			runCount = n > 32 ? n - 32 : n;
+			runCopy = n <= 32;
+			runFlag = true;
+		}
+		return true;
+	}
+	void endRunBlock() {
+		// A count of 0 ends the run at once rather than never.
+		if (--runCount <= 0) {
+			runFlag = false;
+			pos += 2;
+		}
+	}
+	// Type 9 of the one-word modes: both bytes stay once to start a run of fills.
+	void fillRule(byte v) {
+		if (v & 0x80) {
+			if (!runFlag)
+				runFlag = true;
+			else {
+				runFlag = false;
+				pos += 2;
+			}
+		} else {
+			pos += 2;
+		}
+	}
+	// Type 9 of mode 10: only the code is consumed; a clear flag is set and reading moves back.
+	void fillRule10(byte v) {
+		const byte *code = pos;
+		++pos;
+		if (v & 0x80) {
+			if (runFlag)
+				runFlag = false;
+			else {
+				runFlag = true;
+				if (code - 1 < start)
+					failed = true;
+				else
+					pos = code - 1;
+			}
+		}
+	}
+
+	void block01(byte *blk, const byte *refBlk);
+	void block34(byte *blk, bool top, bool firstBand);
+	void block10Motion(byte *blk, const byte *refBlk);
+	void block10(byte *blk, bool firstBand, bool cellAtTop);
+	void block11(byte *blk, const byte *refBlk);
+};
+
+// Modes 0 and 1: four one-pixel code rows on one word, predicted from the source's same row.
+void ChunkDecoder::block01(byte *blk, const byte *refBlk) {
+	const int32 s = stride;
+	auto P = [&](int row) -> const byte * { return refBlk ? refBlk + row * s : blk + (row - 1) * s; };
+	auto copyRows = [&](int from, int to) {
+		for (int r = from; r <= to; ++r)
+			wr(blk + r * s, rd(P(r)));
+	};
+	int lp = 0;
+	while (lp < 4 && !failed) {
+		if (!need(1))
+			return;
+		const byte c = *pos;
+		const uint32 *cr = corr[lp & 1];
+		switch (types[0][c]) {
+			case 0:
+				wr(blk + lp * s, correctWord(rd(P(lp)), cr[c]));
+				++pos;
+				++lp;
+				break;
+			case 1: {
+				if (!need(2))
+					return;
+				const byte c2 = pos[1];
+				const byte *p = P(lp);
+				byte *row = blk + lp * s;
+				WRITE_LE_UINT16(row, correctPair(READ_LE_UINT16(p), cr[c2]));
+				WRITE_LE_UINT16(row + 2, correctPair(READ_LE_UINT16(p + 2), cr[c]));
+				pos += 2;
+				++lp;
+				break;
+			}
+			case 2:
+				++pos;
+				if (lp == 0) {
+					copyRows(0, 1);
+					lp = 2;
+				}
+				break;
+			case 3:
+				++pos;
+				if (lp < 2) {
+					copyRows(lp, 2);
+					lp = 3;
+				}
+				break;
+			case 4:
+				++pos;
+				copyRows(lp, 3);
+				lp = 4;
+				break;
+			case 5:
+				type5Rule(lp);
+				copyRows(lp, 3);
+				lp = 4;
+				break;
+			case 6:
+				++pos;
+				if (hasMotion)
+					copyRows(0, 3);
+				lp = 4;
+				break;
+			case 7:
+				toggleRule();
+				if (hasMotion)
+					copyRows(0, 3);
+				lp = 4;
+				break;
+			case 8:
+				if (run(lp)) {
+					if (runCopy || hasMotion)
+						copyRows(0, 3);
+					endRunBlock();
+				} else if (!failed) {
+					copyRows(lp, 3);
+				}
+				lp = 4;
+				break;
+			case 9: {
+				if (!need(2))
+					return;
+				const byte v = pos[1];
+				for (int r = 0; r < 4; ++r)
+					wr(blk + r * s, fillWord(v));
+				fillRule(v);
+				lp = 4;
+				break;
+			}
+			default:
+				failed = true;
+				return;
+		}
+	}
+}
+
+// Modes 3 and 4: four code rows of two pixel rows on one word, predicted from the row above.
+void ChunkDecoder::block34(byte *blk, bool top, bool firstBand) {
+	const int32 s = stride;
+	auto fillRows = [&](int from, int to, uint32 w) {
+		for (int r = from; r <= to; ++r)
+			wr(blk + r * s, w);
+	};
+	int lp = 0;
+	while (lp < 4 && !failed) {
+		if (!need(1))
+			return;
+		const byte c = *pos;
+		const int set = lp & 1;
+		const uint32 above = rd(blk + (2 * lp - 1) * s);
+		const bool atTop = top && firstBand && lp == 0;
+		switch (types[set][c]) {
+			case 0:
+			case 1: {
+				uint32 r1;
+				if (types[set][c] == 0) {
+					r1 = correctWord(above, corr[set][c]);
+					++pos;
+				} else {
+					if (!need(2))
+						return;
+					r1 = (uint32)correctPair((uint16)above, corr[set][pos[1]]) |
+					     (uint32)correctPair((uint16)(above >> 16), corr[set][c]) << 16;
+					pos += 2;
+				}
+				wr(blk + (2 * lp + 1) * s, r1);
+				wr(blk + 2 * lp * s, atTop ? r1 : average(above, r1));
+				++lp;
+				break;
+			}
+			case 2:
+				++pos;
+				if (lp == 0) {
+					fillRows(0, 3, above);
+					lp = 2;
+				}
+				break;
+			case 3:
+				++pos;
+				if (lp < 2) {
+					fillRows(2 * lp, 5, above);
+					lp = 3;
+				}
+				break;
+			case 4:
+				++pos;
+				fillRows(2 * lp, 7, above);
+				lp = 4;
+				break;
+			case 5:
+				type5Rule(lp);
+				fillRows(2 * lp, 7, above);
+				lp = 4;
+				break;
+			case 6:
+				++pos;
+				lp = 4;
+				break;
+			case 7:
+				toggleRule();
+				lp = 4;
+				break;
+			case 8:
+				if (run(lp)) {
+					if (runCopy)
+						fillRows(0, 7, above);
+					endRunBlock();
+				} else if (!failed) {
+					fillRows(2 * lp, 7, above);
+				}
+				lp = 4;
+				break;
+			case 9: {
+				warning("Indeo3::decodeChunk: Untested (1)");
+				if (!need(2))
+					return;
+				const byte v = pos[1];
+				fillRows(0, 3, fillWord(v));
+				fillRule(v);
+				lp = 4;
+				break;
+			}
+			default:
+				failed = true;
+				return;
+		}
+	}
+}
+
+// Mode 10 with a motion vector: two words per column, both rows of a code row from their source rows.
+void ChunkDecoder::block10Motion(byte *blk, const byte *refBlk) {
+	const int32 s = stride;
+	auto copyRows = [&](int from, int to) {
+		for (int r = from; r <= to; ++r) {
+			wr(blk + r * s, rd(refBlk + r * s));
+			wr(blk + r * s + 4, rd(refBlk + r * s + 4));
+		}
+	};
+	int lp = 0;
+	while (lp < 4 && !failed) {
+		if (!need(1))
+			return;
+		const byte c = *pos;
+		const int set = lp & 1;
+		switch (types[set][c]) {
+			case 0:
+			case 1: {
+				uint32 d0, d1;
+				if (types[set][c] == 0) {
+					d0 = lo[set][c];
+					d1 = hi[set][c];
+					++pos;
+				} else {
+					if (!need(2))
+						return;
+					d0 = lo[set][pos[1]];
+					d1 = lo[set][c];
+					pos += 2;
+				}
+				for (int r = 2 * lp; r <= 2 * lp + 1; ++r) {
+					wr(blk + r * s, correctWord(rd(refBlk + r * s), d0));
+					wr(blk + r * s + 4, correctWord(rd(refBlk + r * s + 4), d1));
+				}
+				++lp;
+				break;
+			}
+			case 2:
+				++pos;
+				if (lp == 0) {
+					copyRows(0, 3);
+					lp = 2;
+				}
+				break;
+			case 3:
+				++pos;
+				if (lp < 2) {
+					copyRows(2 * lp, 5);
+					lp = 3;
+				}
+				break;
+			case 4:
+			case 6:
+				++pos;
+				copyRows(2 * lp, 7);
+				lp = 4;
+				break;
+			case 5:
+			case 7:
+				type5Rule(lp);
+				copyRows(2 * lp, 7);
+				lp = 4;
+				break;
+			case 8:
+				if (run(lp)) {
+					copyRows(0, 7);
+					endRunBlock();
+				} else if (!failed) {
+					copyRows(2 * lp, 7);
+				}
+				lp = 4;
+				break;
+			case 9: {
+				warning("Indeo3::decodeChunk: Untested (3)");
+				if (!need(2))
+					return;
+				const byte v = pos[1];
+				for (int r = 0; r < 8; ++r) {
+					wr(blk + r * s, fillWord(v));
+					wr(blk + r * s + 4, fillWord(v));
+				}
+				fillRule10(v);
+				lp = 4;
+				break;
+			}
+			default:
+				failed = true;
+				return;
+		}
+	}
+}
+
+// Mode 10 without a motion vector: two words per column predicted from the row above, doubled
+// horizontally at the top of the cell.
+void ChunkDecoder::block10(byte *blk, bool firstBand, bool cellAtTop) {
+	const int32 s = stride;
+	auto setRows = [&](int from, int to, uint32 w0, uint32 w1) {
+		for (int r = from; r <= to; ++r) {
+			wr(blk + r * s, w0);
+			wr(blk + r * s + 4, w1);
+		}
+	};
+	int lp = 0;
+	while (lp < 4 && !failed) {
+		if (!need(1))
+			return;
+		const byte c = *pos;
+		const int set = lp & 1;
+		const byte *aboveRow = blk + (2 * lp - 1) * s;
+		const uint32 raw0 = rd(aboveRow), raw1 = rd(aboveRow + 4);
+		const bool first = firstBand && lp == 0;
+		const uint32 a0 = first ? doubleHorizontally(raw0) : raw0,
+		             a1 = first ? doubleHorizontally(raw1) : raw1;
+		// Rows from..7 take (a0, a1); at the start of the first band row 0 is their average with the row
+		// above instead.
+		auto spread = [&](int from, int to) {
+			if (first) {
+				setRows(1, to, a0, a1);
+				setRows(0, 0, average(raw0, a0), average(raw1, a1));
+			} else {
+				setRows(from, to, a0, a1);
+			}
+		};
+		switch (types[set][c]) {
+			case 0:
+			case 1: {
+				uint32 r0, r1;
+				if (types[set][c] == 0) {
+					r0 = correctWord(a0, lo[set][c]);
+					r1 = correctWord(a1, hi[set][c]);
+					++pos;
+				} else {
+					if (!need(2))
+						return;
+					r0 = correctWord(a0, lo[set][pos[1]]);
+					r1 = correctWord(a1, lo[set][c]);
+					pos += 2;
+				}
+				setRows(2 * lp + 1, 2 * lp + 1, r0, r1);
+				if (first && cellAtTop)
+					setRows(2 * lp, 2 * lp, r0, r1);
+				else
+					setRows(2 * lp, 2 * lp, average(raw0, r0), average(raw1, r1));
+				++lp;
+				break;
+			}
+			case 2:
+				++pos;
+				if (lp == 0) {
+					spread(0, 3);
+					lp = 2;
+				}
+				break;
+			case 3:
+				++pos;
+				if (lp < 2) {
+					spread(2 * lp, 5);
+					lp = 3;
+				}
+				break;
+			case 4:
+				++pos;
+				spread(2 * lp, 7);
+				lp = 4;
+				break;
+			case 5:
+				type5Rule(lp);
+				spread(2 * lp, 7);
+				lp = 4;
+				break;
+			case 6:
+				++pos;
+				lp = 4;
+				break;
+			case 7:
+				if (lp == 0) {
+					toggleRule();
+					lp = 4;
+				} else {
+					++pos;
+				}
+				break;
+			case 8:
+				if (run(lp)) {
+					if (runCopy)
+						spread(0, 7);
+					endRunBlock();
+				} else if (!failed) {
+					spread(2 * lp, 7);
+				}
+				lp = 4;
+				break;
+			case 9: {
+				warning("Indeo3::decodeChunk: Untested (2)");
+				if (!need(2))
+					return;
+				const byte v = pos[1];
+				for (int r = 0; r < 8; ++r)
+					wr(blk + r * s, fillWord(v));
+				fillRule10(v);
+				lp = 4;
+				break;
+			}
+			default:
+				failed = true;
+				return;
+		}
+	}
+}
+
+// Mode 11: two pixel rows per code row on one word, each from its source row.
+void ChunkDecoder::block11(byte *blk, const byte *refBlk) {
+	const int32 s = stride;
+	auto copyRows = [&](int from, int to) {
+		for (int r = from; r <= to; ++r)
+			wr(blk + r * s, rd(refBlk + r * s));
+	};
+	int lp = 0;
+	while (lp < 4 && !failed) {
+		if (!need(1))
+			return;
+		const byte c = *pos;
+		const int set = lp & 1;
+		switch (types[set][c]) {
+			case 0:
+				for (int r = 2 * lp; r <= 2 * lp + 1; ++r)
+					wr(blk + r * s, correctWord(rd(refBlk + r * s), corr[set][c]));
+				++pos;
+				++lp;
+				break;
+			case 1: {
+				if (!need(2))
+					return;
+				const byte c2 = pos[1];
+				for (int r = 2 * lp; r <= 2 * lp + 1; ++r) {
+					WRITE_LE_UINT16(blk + r * s, correctPair(READ_LE_UINT16(refBlk + r * s), corr[set][c2]));
+					WRITE_LE_UINT16(blk + r * s + 2,
+					                correctPair(READ_LE_UINT16(refBlk + r * s + 2), corr[set][c]));
+				}
+				pos += 2;
+				++lp;
+				break;
+			}
+			case 2:
+				++pos;
+				if (lp == 0) {
+					copyRows(0, 3);
+					lp = 2;
+				}
+				break;
+			case 3:
+				++pos;
+				if (lp < 2) {
+					copyRows(2 * lp, 5);
+					lp = 3;
+				}
+				break;
+			case 4:
+			case 6:
+				++pos;
+				copyRows(2 * lp, 7);
+				lp = 4;
+				break;
+			case 5:
+			case 7:
+				type5Rule(lp);
+				copyRows(2 * lp, 7);
+				lp = 4;
+				break;
+			case 8:
+				if (run(lp)) {
+					copyRows(0, 7);
+					endRunBlock();
+				} else if (!failed) {
+					copyRows(2 * lp, 7);
+				}
+				lp = 4;
+				break;
+			case 9: {
+				warning("Indeo3::decodeChunk: Untested (4)");
+				if (!need(2))
+					return;
+				const byte v = pos[1];
+				for (int r = 0; r < 4; ++r)
+					wr(blk + r * s, fillWord(v));
+				fillRule(v);
+				lp = 4;
+				break;
+			}
+			default:
+				failed = true;
+				return;
+		}
+	}
+}
+
+} // namespace
+
+Indeo3::Indeo3(int16 width, int16 height, Graphics::PaletteLUT *palLUT)
+    : _width(width < 0 ? 0 : width), _height(height < 0 ? 0 : height), _cur_frame(nullptr),
+      _ref_frame(nullptr), _buf(nullptr), _bufSize(0), _ModPred(nullptr), _corrector_type(nullptr),
+      _correction(nullptr), _correctionloworder(nullptr), _correctionhighorder(nullptr), _palLUT(palLUT),
+      _dither(kDitherNone), _ditherSL(nullptr) {
+	memset(_iv_frame, 0, sizeof(_iv_frame));
+	memset(_lumaReady, 0, sizeof(_lumaReady));
+	setDither(kDitherSierraLight);
+	buildModPred();
+	allocFrames();
+}
+
+Indeo3::~Indeo3() {
+	free(_buf);
+	free(_ModPred);
+	free(_corrector_type);
+	free(_correction);
+	free(_correctionloworder);
+	free(_correctionhighorder);
+	delete _ditherSL;
+}
+
+bool Indeo3::isIndeo3(byte *data, uint32 size) {
+	if (!data || size <= 15)
+		return false;
+	if (READ_LE_UINT32(data + 4) != 0)
+		return false;
+	return (READ_LE_UINT32(data) ^ READ_LE_UINT32(data + 4) ^ READ_LE_UINT32(data + 8) ^
+	        READ_LE_UINT32(data + 12)) == kFrameCheck;
+}
+
+void Indeo3::setDither(DitherAlgorithm dither) {
+	delete _ditherSL;
+	_ditherSL = nullptr;
+	_dither = dither;
+	if (dither == kDitherSierraLight)
+		_ditherSL = new SierraLight(_width, _palLUT);
+}
+
+void Indeo3::buildModPred() {
+	_ModPred = (byte *)malloc(8 * 128);
+	_corrector_type = (int16 *)malloc(24 * 256 * sizeof(int16));
+	_correction = (uint32 *)malloc(24 * 256 * sizeof(uint32));
+	_correctionloworder = (uint32 *)malloc(24 * 256 * sizeof(uint32));
+	_correctionhighorder = (uint32 *)malloc(24 * 256 * sizeof(uint32));
+	if (!_ModPred || !_corrector_type || !_correction || !_correctionloworder || !_correctionhighorder)
+		error("Indeo3: cannot allocate the decoding tables");
+
+	for (int i = 0; i < 128; ++i) {
+		byte *m = _ModPred;
+		m[i] = (byte)(i > 126 ? 254 : 2 * i - 2 * ((i + 1) % 2) + 2);
+		m[128 + i] = (byte)(i == 7 ? 20 : i == 119 || i == 120 ? 236 : 2 * i - 2 * ((i + 1) % 3) + 4);
+		m[256 + i] = (byte)(i > 125 ? 248 : 2 * i - 2 * ((i + 2) % 4) + 4);
+		m[384 + i] = (byte)(2 * i - 2 * ((i - 3) % 5) + 2);
+		m[512 + i] = (byte)(i == 8 ? 20 : 2 * i - 2 * ((i - 3) % 6) + 2);
+		m[640 + i] = (byte)(2 * i - 2 * ((i + 3) % 7) + 8);
+		m[768 + i] = (byte)(i > 123 ? 240 : 2 * i - 2 * ((i + 4) % 8) + 8);
+		m[896 + i] = (byte)(2 * i - 2 * ((i + 4) % 9) + 10);
+	}
+	buildIndeo3Tables(_correction, _correctionloworder, _correctionhighorder, _corrector_type);
+}
+
+void Indeo3::allocFrames() {
+	const uint32 lumaW = ((uint32)_width + 3) & ~3u, lumaH = ((uint32)_height + 3) & ~3u;
+	const uint32 chromaW = (((uint32)_width + 3) / 4 + 3) & ~3u,
+	             chromaH = (((uint32)_height + 3) / 4 + 3) & ~3u;
+	const uint32 lumaPlane = lumaW * (lumaH + kSlackRows), chromaPlane = chromaW * (chromaH + kSlackRows);
+	_bufSize = 2 * (lumaW + lumaPlane) + 4 * (chromaW + chromaPlane);
+	_buf = (byte *)calloc(_bufSize ? _bufSize : 1, 1);
+	if (!_buf)
+		error("Indeo3: cannot allocate the frame buffers of %dx%d", _width, _height);
+
+	// Each plane follows a guard row of mid-grey, the row above its first row.
+	byte *p = _buf;
+	auto plane = [&](uint32 rowBytes, uint32 planeBytes) {
+		memset(p, 128, rowBytes);
+		byte *start = p + rowBytes;
+		p = start + planeBytes;
+		return start;
+	};
+	for (int i = 0; i < 2; ++i) {
+		_iv_frame[i].the_width = lumaW;
+		_iv_frame[i].the_height = lumaH;
+		_iv_frame[i].uv_width = chromaW;
+		_iv_frame[i].uv_height = chromaH;
+		_iv_frame[i].Ybuf = plane(lumaW, lumaPlane);
+	}
+	for (int i = 0; i < 2; ++i)
+		_iv_frame[i].Ubuf = plane(chromaW, chromaPlane);
+	for (int i = 0; i < 2; ++i)
+		_iv_frame[i].Vbuf = plane(chromaW, chromaPlane);
+	_cur_frame = &_iv_frame[0];
+	_ref_frame = &_iv_frame[1];
+}
+
+bool Indeo3::decompressFrame(byte *data, uint32 size, byte *output, uint16, uint16) {
+	if (!isIndeo3(data, size))
+		return false;
+	if (size < READ_LE_UINT32(data + 12) - 16 || size < 25)
+		return false;
+
+	const uint16 flags = READ_LE_UINT16(data + 18);
+	const uint32 dataSize = READ_LE_UINT32(data + 20);
+	const byte cbOffset = data[24];
+	if (flags & 0x200) {
+		_cur_frame = &_iv_frame[1];
+		_ref_frame = &_iv_frame[0];
+	} else {
+		_cur_frame = &_iv_frame[0];
+		_ref_frame = &_iv_frame[1];
+	}
+	if (dataSize == 0x80)
+		return true;
+	if (size < 48)
+		return false;
+
+	const uint16 height = READ_LE_UINT16(data + 28), width = READ_LE_UINT16(data + 30);
+	// A frame larger than the decoder's planes cannot be decoded into them.
+	if (!width || !height || width > _cur_frame->the_width || height > _cur_frame->the_height)
+		return false;
+	const uint32 offsets[3] = {READ_LE_UINT32(data + 32), READ_LE_UINT32(data + 36),
+	                           READ_LE_UINT32(data + 40)};
+	for (uint32 off : offsets)
+		if (off > size - 16 - 4)
+			return false;
+
+	const byte *const hdr = data + 48, *const end = data + size;
+	const uint32 chromaW = ((width / 4) + 3) & 0x7FFC, chromaH = ((height / 4) + 3) & 0x7FFC;
+	struct PlaneJob {
+		byte *cur, *ref;
+		uint32 rowBytes, rows;
+		uint32 width, height, minStrip;
+	} jobs[3] = {
+	    {_cur_frame->Ybuf, _ref_frame->Ybuf, _cur_frame->the_width, _cur_frame->the_height, width, height,
+	     MIN<uint32>(width, 160)},
+	    {_cur_frame->Vbuf, _ref_frame->Vbuf, _cur_frame->uv_width, _cur_frame->uv_height, chromaW, chromaH,
+	     MIN<uint32>(chromaW, 40)},
+	    {_cur_frame->Ubuf, _ref_frame->Ubuf, _cur_frame->uv_width, _cur_frame->uv_height, chromaW, chromaH,
+	     MIN<uint32>(chromaW, 40)},
+	};
+	for (int i = 0; i < 3; ++i) {
+		const byte *p = data + 16 + offsets[i];
+		const uint32 count = READ_LE_UINT32(p);
+		if (count > (uint32)(end - p - 4) / 2)
+			continue; // the vectors do not fit the data: the plane stays as it was
+		const PlaneJob &j = jobs[i];
+		Plane plane = {j.cur, j.ref, (int32)(j.rowBytes * (j.rows + kSlackRows)), (int32)j.rowBytes};
+		decodeChunk(plane, (int32)j.width, (int32)j.height, p + 4 + 2 * count, end, cbOffset, hdr, end, p + 4,
+		            count, (int32)j.minStrip);
+	}
+
+	BlitState s;
+	s.curX = s.curY = 0;
+	s.widthY = (uint16)_cur_frame->the_width;
+	s.widthUV = (uint16)_cur_frame->uv_width;
+	s.heightY = (uint16)_cur_frame->the_height;
+	s.heightUV = (uint16)_cur_frame->uv_height;
+	s.uwidthUV = (uint16)chromaW;
+	s.uwidthY = width;
+	s.uheightUV = (uint16)chromaH;
+	s.uheightY = height;
+	s.scaleWYUV = (uint16)(s.widthY / s.widthUV);
+	s.scaleWY = (uint16)(s.widthY / s.uwidthY);
+	s.scaleHYUV = (uint16)(s.heightY / s.heightUV);
+	s.scaleHY = (uint16)(s.heightY / s.uheightY);
+	s.lineWidth = (uint16)(s.scaleWY * s.uwidthY);
+	s.lineHeight = (uint16)(s.scaleHY * s.uheightY);
+	s.bufY = _cur_frame->Ybuf;
+	s.bufU = _cur_frame->Ubuf;
+	s.bufV = _cur_frame->Vbuf;
+	s.dest = output;
+	blitFrame(s);
+	return true;
+}
+
+void Indeo3::decodeChunk(const Plane &plane, int32 width, int32 height, const byte *codes,
+                         const byte *codesEnd, uint32 cbOffset, const byte *hdr, const byte *hdrEnd,
+                         const byte *motion, uint32 motionCount, int32 minWidthOfStrip) {
+	if (width <= 0 || height <= 0 || minWidthOfStrip <= 0)
+		return;
+	ChunkDecoder d;
+	d.cur = plane.cur;
+	d.ref = plane.ref;
+	d.size = plane.size;
+	d.guard = plane.guard;
+	d.stride = (width / 4) * 4;
+	d.width = width;
+	d.height = height;
+	d.pos = d.start = codes;
+	d.end = codesEnd;
+	d.bitBuf = 0;
+	d.bitPos = 0;
+	d.runFlag = d.runCopy = false;
+	d.runCount = 0;
+	d.failed = false;
+	d.hasMotion = false;
+
+	int32 edge = 0;
+	while (edge < width - minWidthOfStrip)
+		edge += minWidthOfStrip;
+	int32 firstWidth = minWidthOfStrip;
+	while (firstWidth < width)
+		firstWidth *= 2;
+
+	Cell stack[kMaxCells];
+	int depth = 1;
+	stack[0] = {0, 0, firstWidth, height, false, 0, false};
+	int dy = 0, dx = 0;
+	bool motionInUse = false;
+	// Every code takes at least a quarter of a byte; reading that moves back gives no more than twice
+	// as many, so this bounds any frame.
+	int64 budget = 16 * (int64)(codesEnd - codes) + 64;
+
+	auto unwind = [&]() {
+		while (depth > 0) {
+			Cell &t = stack[depth - 1];
+			if (!t.split) {
+				--depth;
+				continue;
+			}
+			const Cell &parent = stack[depth - 2];
+			t.split = false;
+			t.chosen = parent.chosen;
+			if (t.direction == 1) {
+				t.x += t.width;
+				t.width = parent.width - t.width;
+				if (t.x >= edge && t.x + t.width > width)
+					t.width = width - t.x;
+			} else {
+				t.y += t.height;
+				t.height = parent.height - t.height;
+			}
+			return;
+		}
+	};
+
+	while (depth > 0 && !d.failed && --budget > 0) {
+		const int code = d.readCode();
+		if (code < 0)
+			return;
+		Cell &top = stack[depth - 1];
+		if (code == 0 || code == 1) {
+			if (depth == kMaxCells)
+				return;
+			Cell part = top;
+			part.split = true;
+			part.direction = code == 0 ? 0 : 1;
+			int32 &side = code == 0 ? part.height : part.width;
+			side = side <= 8 ? 4 : ((side + 8) >> 4) << 3;
+			stack[depth++] = part;
+			continue;
+		}
+		if (!top.chosen) {
+			top.chosen = true;
+			if (code == 2) {
+				motionInUse = false;
+			} else {
+				if (!d.need(1))
+					return;
+				const uint32 k = *d.pos++;
+				if (k >= motionCount)
+					return;
+				dy = (int8)motion[2 * k];
+				dx = (int8)motion[2 * k + 1];
+				motionInUse = true;
+			}
+			continue;
+		}
+
+		// A cell to draw: it, and its source, must lie inside their planes.
+		if (top.width <= 0 || top.height <= 0)
+			return;
+		byte *cellPtr = d.cur + top.y * d.stride + top.x;
+		const int32 rows = roundUp8(top.height), bytes = roundUp8(top.width);
+		if (!d.inside(d.cur, cellPtr, -1, rows + 1, bytes))
+			return;
+		byte *srcPtr = nullptr;
+		if (motionInUse) {
+			srcPtr = d.ref + (top.y + dy) * d.stride + top.x + dx;
+			if (!d.inside(d.ref, srcPtr, 0, rows, bytes))
+				return;
+		}
+		d.hasMotion = motionInUse;
+
+		if (code == 2) {
+			const int sub = d.readCode();
+			if (sub < 0)
+				return;
+			if (motionInUse || sub == 0) {
+				const byte *from = srcPtr ? srcPtr : cellPtr - d.stride;
+				for (int32 r = 0; r < top.height; ++r)
+					for (int32 c = 0; c < top.width; c += 4)
+						wr(cellPtr + r * d.stride + c, rd(from + r * d.stride + c));
+			} else if (sub != 1) {
+				return;
+			}
+			unwind();
+			continue;
+		}
+
+		// A vector-quantised cell.
+		if (!d.need(1))
+			return;
+		const byte kj = *d.pos++;
+		const int mode = kj >> 4, j = kj & 15;
+		const uint32 lv = cbOffset + j;
+		if (lv >= kIndeo3Codebooks)
+			return;
+		byte *predRow = srcPtr ? srcPtr : cellPtr - d.stride;
+		if (lv >= 8 && lv <= 15 && (mode == 0 || mode == 3 || mode == 10)) {
+			const byte *m = _ModPred + (lv - 8) * 128;
+			for (int32 i = 0; i < top.width; ++i)
+				predRow[i] = m[predRow[i] >> 1];
+		}
+		uint32 book[2] = {lv, lv};
+		if (mode == 1 || mode == 4) {
+			if (hdr + j >= hdrEnd)
+				return;
+			book[0] = cbOffset + (hdr[j] & 0x0F);
+			book[1] = cbOffset + (hdr[j] >> 4);
+			if (book[0] >= kIndeo3Codebooks || book[1] >= kIndeo3Codebooks)
+				return;
+		}
+		for (int i = 0; i < 2; ++i) {
+			d.corr[i] = _correction + book[i] * 256;
+			d.lo[i] = _correctionloworder + book[i] * 256;
+			d.hi[i] = _correctionhighorder + book[i] * 256;
+			d.types[i] = _corrector_type + book[i] * 256;
+		}
+
+		int bandRows, columnBytes;
+		switch (mode) {
+			case 0:
+			case 1:
+				bandRows = 4;
+				columnBytes = 4;
+				break;
+			case 3:
+			case 4:
+				if (motionInUse)
+					return;
+				bandRows = 8;
+				columnBytes = 4;
+				break;
+			case 10:
+				bandRows = 8;
+				columnBytes = 8;
+				break;
+			case 11:
+				if (!motionInUse)
+					return;
+				bandRows = 8;
+				columnBytes = 4;
+				break;
+			default:
+				warning("Indeo3::decodeChunk: Unknown case %d", mode);
+				return;
+		}
+		bool firstBand = true;
+		for (int32 band = 0; band < top.height && !d.failed; band += bandRows) {
+			for (int32 col = 0; col < top.width && !d.failed; col += columnBytes) {
+				byte *blk = cellPtr + band * d.stride + col;
+				const byte *refBlk = srcPtr ? srcPtr + band * d.stride + col : nullptr;
+				switch (mode) {
+					case 0:
+					case 1:
+						d.block01(blk, refBlk);
+						break;
+					case 3:
+					case 4:
+						d.block34(blk, top.y == 0, firstBand);
+						break;
+					case 10:
+						if (refBlk)
+							d.block10Motion(blk, refBlk);
+						else
+							d.block10(blk, firstBand, top.y == 0);
+						break;
+					default:
+						d.block11(blk, refBlk);
+						break;
+				}
+			}
+			firstBand = false;
+		}
+		if (d.failed)
+			return;
+		unwind();
+	}
+}
+
+void Indeo3::blitFrame(BlitState &s) {
+	// The lookup's palette may have changed since the last frame.
+	memset(_lumaReady, 0, sizeof(_lumaReady));
+	if (_ditherSL)
+		_ditherSL->newFrame();
+	for (s.curY = 0; s.curY < s.uheightY; ++s.curY) {
+		if (_dither == kDitherNone || !_ditherSL)
+			blitLine(s);
+		else
+			blitLineDither(s);
+	}
+}
+
+void Indeo3::blitLine(BlitState &s) {
+	byte *lineStart = s.dest;
+	const byte *u = s.bufU + (s.curY >> 2) * s.uwidthUV, *v = s.bufV + (s.curY >> 2) * s.uwidthUV;
+	byte nc1, nc2, nc3;
+	for (uint32 x = 0; x < s.uwidthY; ++x) {
+		const byte y = *s.bufY++;
+		byte index;
+		// The first lookup of a luma value builds its plane of the lookup; later ones read it directly.
+		if (_lumaReady[y]) {
+			index = _palLUT->findNearest(y, u[x >> 2], v[x >> 2]);
+		} else {
+			index = _palLUT->findNearest(y, u[x >> 2], v[x >> 2], nc1, nc2, nc3);
+			_lumaReady[y] = 1;
+		}
+		for (uint16 k = 0; k < s.scaleWY; ++k)
+			*s.dest++ = index;
+	}
+	for (uint16 r = 1; r < s.scaleHY; ++r) {
+		memcpy(s.dest, lineStart, s.lineWidth);
+		s.dest += s.lineWidth;
+	}
+}
+
+void Indeo3::blitLineDither(BlitState &s) {
+	const byte *u = s.bufU + (s.curY >> 2) * s.uwidthUV, *v = s.bufV + (s.curY >> 2) * s.uwidthUV;
+	for (uint16 r = 0; r < s.scaleHY; ++r) {
+		for (uint32 x = 0; x < s.uwidthY; ++x)
+			for (uint16 k = 0; k < s.scaleWY; ++k)
+				*s.dest++ = _ditherSL->dither(s.bufY[x], u[x >> 2], v[x >> 2], k + x * s.scaleWY);
+		_ditherSL->nextLine();
+	}
+	s.bufY += s.uwidthY;
+}
+
+} // End of namespace Graphics
