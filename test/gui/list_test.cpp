@@ -217,6 +217,80 @@ TEST(GuiList, MouseSelectsDoubleClickActivatesWheelScrolls) {
 	EXPECT_CHILD_OK(r);
 }
 
+TEST(GuiList, RowsColoursNumberingAndScrollingToTheEnd) {
+	const TestSupport::ChildResult r = runGui([](TestableSDL &) {
+		GUI::ThemeEval &eval = *GUI::GuiManager::instance().xmlEval();
+		const int pads = eval.getVar("Globals.ListWidget.Padding.Top", 0) +
+		                 eval.getVar("Globals.ListWidget.Padding.Bottom", 0);
+		const int rowH = GUI::GuiManager::instance().getFontHeight() + 2;
+		ASSERT_LT(rowH, 16);
+		RecordingDialog dialog(10, 10, 200, 200);
+		// A row counts when at least 15/16 of it fits.
+		GUI::ListWidget *exact = new GUI::ListWidget(&dialog, 0, 0, 150, pads + 10 * rowH);
+		GUI::ListWidget *short1 = new GUI::ListWidget(&dialog, 0, 0, 150, pads + 10 * rowH - 1);
+		EXPECT_EQ(10, exact->getRowsPerPage());
+		EXPECT_EQ(9, short1->getRowsPerPage());
+
+		// Colours are stored only once one differs from the normal colour.
+		GUI::ListWidget *list = new GUI::ListWidget(&dialog, 0, 0, 150, pads + 4 * rowH);
+		list->append("a");
+		list->append("b", GUI::ThemeEngine::kFontColorAlternative);
+		list->append("c");
+		list->setFilter("b");
+		list->setSelected(1);
+		EXPECT_EQ(GUI::ThemeEngine::kFontColorAlternative, list->getSelectionColor());
+		list->setFilter("");
+		list->setSelected(0);
+		EXPECT_EQ(GUI::ThemeEngine::kFontColorNormal, list->getSelectionColor());
+
+		// The number column is as wide as the last row's number.
+		for (int i = 0; i < 20; ++i)
+			list->append(Common::String::printf("more %d", i));
+		const int noNumbers = (list->setNumberingMode(GUI::kNumberingNone), list->getEditRect().left);
+		list->setNumberingMode(GUI::kNumberingFromOne);
+		const int numbered = list->getEditRect().left;
+		EXPECT_EQ(noNumbers + GUI::GuiManager::instance().getStringWidth("23. ") +
+		              eval.getVar("Globals.ListWidget.Padding.Left", 0),
+		          numbered);
+
+		list->scrollToEnd();
+		EXPECT_EQ(23 - 4, list->getCurrentScrollPos());
+		list->scrollTo(100);
+		EXPECT_EQ(22, list->getCurrentScrollPos());
+		list->setList(strings({"x", "y"}));
+		EXPECT_EQ(1, list->getCurrentScrollPos()); // clamped to the last item
+		EXPECT_EQ(-1, list->getSelected());
+	});
+	EXPECT_CHILD_OK(r);
+}
+
+TEST(GuiList, LosingTheFocusDiscardsAnEditAndPrintableKeysCanBeTheListsOwn) {
+	const TestSupport::ChildResult r = runGui([](TestableSDL &) {
+		const uint32 kOwn = GUI::makeCommand('O', 'W', 'N', ' ');
+		RecordingDialog dialog(10, 10, 200, 150);
+		GUI::ListWidget *list = new GUI::ListWidget(&dialog, 5, 5, 180, 120, kOwn);
+		list->setList(strings({"save one", "save two"}));
+		dialog.open();
+		list->setSelected(0);
+		list->startEditMode();
+		ASSERT_TRUE(list->isEditing());
+		Common::KeyState z(Common::KEYCODE_z);
+		list->handleKeyDown(z);
+		dialog.setFocusWidget(nullptr);
+		EXPECT_FALSE(list->isEditing());
+		EXPECT_EQ("save one", std::string(list->getShownList()[0].c_str()));
+
+		list->enableTypeAhead(false);
+		dialog.commands.clear();
+		list->handleKeyDown(Common::KeyState(Common::KEYCODE_s));
+		ASSERT_EQ(1u, dialog.commands.size());
+		EXPECT_EQ(kOwn, dialog.commands[0]);
+		EXPECT_EQ(0, list->getSelected());
+		dialog.close();
+	});
+	EXPECT_CHILD_OK(r);
+}
+
 TEST(GuiList, MatchingCharsIgnoringCase) {
 	bool after = false;
 	EXPECT_EQ(2, GUI::matchingCharsIgnoringCase("BRavo", "br", after));
