@@ -109,10 +109,14 @@ TEST(GuiPopUp, ClickInPlaceKeepsTheListOpenAndASecondClickChooses) {
 			pushClick(wx, wy);
 			pushClick(ex, ey);
 			dialog.onTickle = [&] {
-				// Escape on the list changes nothing.
+				// Escape on the list changes nothing; choosing the selected entry again sends nothing.
 				pushClick(wx, wy);
 				GuiTest::pushEscape();
-				dialog.onTickle = [&] { dialog.close(); };
+				dialog.onTickle = [&] {
+					pushClick(wx, wy);
+					pushKeyStroke(SDLK_RETURN, 13);
+					dialog.onTickle = [&] { dialog.close(); };
+				};
 			};
 		};
 		dialog.runModal();
@@ -258,6 +262,28 @@ TEST(GuiTab, ScrollButtonsMoveTheStripWhenTabsDoNotFit) {
 		// The button commands reach the dialog too.
 		EXPECT_EQ(3, std::count(dialog.commands.begin(), dialog.commands.end(), GUI::kTabRightCmd) +
 		                 std::count(dialog.commands.begin(), dialog.commands.end(), GUI::kTabLeftCmd));
+	});
+	EXPECT_CHILD_OK(r);
+}
+
+TEST(GuiTab, WidthFromTheTitlesWhenTheThemeGivesNone) {
+	const TestSupport::ChildResult r = runGui([](TestableSDL &) {
+		RecordingDialog dialog(0, 0, 320, 240);
+		GuiManager::instance().xmlEval()->setVar("Globals.TabWidget.Tab.Width", 0);
+		GUI::TabWidget *wide = new GUI::TabWidget(&dialog, 0, 0, 300, 100);
+		wide->addTab("Audio");
+		wide->addTab("Paths");
+		EXPECT_EQ(40, wide->getTabWidth()); // short titles: at least 40
+
+		// A long title in a narrow widget: limited to the widget's share.
+		const Common::String longTitle("A rather long title for a tab");
+		const int titleW = GuiManager::instance().getStringWidth(longTitle);
+		GUI::TabWidget *narrow = new GUI::TabWidget(&dialog, 0, 0, titleW, 100);
+		narrow->addTab("One");
+		narrow->addTab(longTitle);
+		EXPECT_EQ(titleW / 2, narrow->getTabWidth());
+		narrow->reflowLayout(); // the same rule on a relayout
+		EXPECT_EQ(titleW / 2, narrow->getTabWidth());
 	});
 	EXPECT_CHILD_OK(r);
 }
