@@ -34,6 +34,10 @@ set(ENV{PKG_CONFIG_LIBDIR}
 	"${TAVRION_ARMEL_SYSROOT}/usr/lib/${triple}/pkgconfig:${TAVRION_ARMEL_SYSROOT}/usr/share/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 
+# Everything is built with one compiler, so GCC's note that the passing of some arguments changed in
+# GCC 7.1 (a concern only when mixing objects of older compilers) is noise.
+set(CMAKE_CXX_FLAGS_INIT "-Wno-psabi")
+
 # The sysroot's shared libraries are found at run time by the emulator, not through the host's paths;
 # the link step still needs to resolve their own dependencies inside the sysroot.
 set(CMAKE_EXE_LINKER_FLAGS_INIT
