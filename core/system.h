@@ -11,15 +11,15 @@
 #include "core/noncopyable.h"
 #include "core/rect.h"
 #include "core/types.h"
-#include "graphics/pixelformat.h"
 
 namespace Audio {
 class Mixer;
 }
 
 namespace Graphics {
+struct PixelFormat;
 struct Surface;
-}
+} // namespace Graphics
 
 namespace Common {
 class EventManager;
@@ -259,7 +259,7 @@ public:
 	// Selects a mode by name, ignoring ASCII case: "normal" and "default" pick the default mode, any
 	// other name the first table row of that name. False for null, an unknown name or a refused mode.
 	bool setGraphicsMode(const char *name);
-	// The game screen's format: always CLUT8.
+	// The game screen's format: always CLUT8 (defined with the pixel format, in graphics/).
 	Graphics::PixelFormat getScreenFormat() const;
 	// The formats the game screen supports: CLUT8 alone.
 	Common::List<Graphics::PixelFormat> getSupportedFormats() const;

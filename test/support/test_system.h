@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/system.h"
+#include "graphics/pixelformat.h"
 #include "graphics/surface.h"
 
 class TestSystem : public OSystem {
