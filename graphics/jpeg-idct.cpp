@@ -34,7 +34,7 @@ template <int Bits> struct Cosines {
 //         o2 =  x1 c5 - x3 c1 + x5 c7 + x7 c3     o3 = x1 c7 - x3 c5 + x5 c3 - x7 c1
 //   out[n] = e[n] + o[n], out[7 - n] = e[n] - o[n]
 template <typename Acc, int Bits, int Inputs, typename In>
-inline void pass(const In *x, int stride, Acc *out) {
+inline void pass(const In *x, int stride, Acc *out, int outStride = 1) {
 	typedef Cosines<Bits> K;
 	const Acc x0 = x[0], x1 = x[stride];
 	Acc e0, e1, e2, e3, o0, o1, o2, o3;
@@ -72,23 +72,20 @@ inline void pass(const In *x, int stride, Acc *out) {
 		o3 = x1 * K::c7 - x3 * K::c5 + x5 * K::c3 - x7 * K::c1;
 	}
 	out[0] = e0 + o0;
-	out[7] = e0 - o0;
-	out[1] = e1 + o1;
-	out[6] = e1 - o1;
-	out[2] = e2 + o2;
-	out[5] = e2 - o2;
-	out[3] = e3 + o3;
-	out[4] = e3 - o3;
+	out[7 * outStride] = e0 - o0;
+	out[outStride] = e1 + o1;
+	out[6 * outStride] = e1 - o1;
+	out[2 * outStride] = e2 + o2;
+	out[5 * outStride] = e2 - o2;
+	out[3 * outStride] = e3 + o3;
+	out[4 * outStride] = e3 - o3;
 }
 
-// The pass on the eight columns of in (row v of in holds x[v] of every column), written the same way.
+// The pass on the eight columns of in (row v of in holds x[v] of every column), written the same way;
+// the columns are independent lanes, which the compiler turns into vector arithmetic.
 template <typename Acc, int Bits, int Inputs> inline void columns(const Acc *in, Acc *out) {
-	for (int x = 0; x < 8; ++x) {
-		Acc column[8];
-		pass<Acc, Bits, Inputs>(in + x, 8, column);
-		for (int y = 0; y < 8; ++y)
-			out[y * 8 + x] = column[y];
-	}
+	for (int x = 0; x < 8; ++x)
+		pass<Acc, Bits, Inputs>(in + x, 8, out + x, 8);
 }
 
 inline byte clipPixel(int32 v) {

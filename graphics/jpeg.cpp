@@ -74,7 +74,7 @@ const double kCosine32[32] = {1.0,
 
 JPEG::JPEG()
     : _str(nullptr), _w(0), _h(0), _numScanComp(0), _currentComp(nullptr), _maxFactorV(0), _maxFactorH(0),
-      _restartInterval(0), _badData(false) {
+      _restartInterval(0), _badData(false), _mcuBlocksDone(0) {
 	memset(_scanComp, 0, sizeof(_scanComp));
 	memset(_quant, 0, sizeof(_quant));
 	memset(_quantDefined, 0, sizeof(_quantDefined));
@@ -90,7 +90,39 @@ JPEG::~JPEG() {
 	reset();
 }
 
+void JPEG::freeSparePlanes() {
+	for (uint i = 0; i < _sparePlanes.size(); ++i)
+		::free(_sparePlanes[i].pixels);
+	_sparePlanes.clear();
+}
+
+bool JPEG::createPlane(Component &comp, uint16 w, uint16 h, bool &reused) {
+	Surface &surface = comp.surface;
+	if (surface.pixels) {
+		const SparePlane old = {surface.pixels, comp.planeBytes};
+		_sparePlanes.push_back(old);
+		surface.pixels = nullptr;
+		surface.free();
+	}
+	const uint32 bytes = (uint32)w * h;
+	comp.planeBytes = bytes;
+	reused = false;
+	for (uint i = 0; i < _sparePlanes.size(); ++i) {
+		if (_sparePlanes[i].bytes == bytes) {
+			surface.pixels = _sparePlanes.remove_at(i).pixels;
+			surface.width = surface.pitch = w;
+			surface.height = h;
+			surface.bytesPerPixel = 1;
+			reused = true;
+			return true;
+		}
+	}
+	surface.create(w, h, 1);
+	return surface.pixels != nullptr;
+}
+
 void JPEG::reset() {
+	freeSparePlanes();
 	_str = nullptr;
 	_w = _h = 0;
 
@@ -120,11 +152,30 @@ Surface *JPEG::getComponent(uint c) {
 }
 
 bool JPEG::read(Common::SeekableReadStream *str) {
+	// The old planes are kept aside for the new image to reuse.
+	Common::Array<SparePlane> planes;
+	for (uint i = 0; i < _components.size(); ++i) {
+		Component &comp = _components[i];
+		if (comp.surface.pixels) {
+			const SparePlane plane = {comp.surface.pixels, comp.planeBytes};
+			planes.push_back(plane);
+		}
+		comp.surface.pixels = nullptr;
+	}
 	reset();
-	if (!str)
+	_sparePlanes = planes;
+	if (!str) {
+		freeSparePlanes();
 		return false;
+	}
 	_str = str;
 
+	bool ok = readMarkers();
+	freeSparePlanes();
+	return ok;
+}
+
+bool JPEG::readMarkers() {
 	bool ok = true;
 	bool done = false;
 	while (!_str->eos() && ok && !done) {
@@ -495,26 +546,39 @@ bool JPEG::readSOS() {
 		return false;
 	}
 
+	bool reused[4];
 	for (uint i = 0; i < n; ++i) {
-		Surface &surface = _scanComp[i]->surface;
-		surface.create((uint16)(xMCU * mcuW), (uint16)(yMCU * mcuH), 1);
-		if (!surface.pixels)
+		if (!createPlane(*_scanComp[i], (uint16)(xMCU * mcuW), (uint16)(yMCU * mcuH), reused[i])) {
+			for (uint j = 0; j < i; ++j)
+				if (reused[j])
+					memset(_scanComp[j]->surface.pixels, 0,
+					       (size_t)_scanComp[j]->surface.pitch * yMCU * mcuH);
 			return false;
+		}
 	}
 
 	bool ok = true;
 	uint count = 0;
+	uint32 completed = 0; // MCUs decoded in full
+	_mcuBlocksDone = 0;
 	_bits.start(_str);
 	for (uint32 y = 0; y < yMCU && ok && !_bits.dataEnded(); ++y) {
 		for (uint32 x = 0; x < xMCU && ok && !_bits.dataEnded(); ++x) {
 			if (_restartInterval && count && count % _restartInterval == 0)
 				ok = readRestartMarker(count / _restartInterval - 1);
-			if (ok && !_bits.dataEnded())
+			if (ok && !_bits.dataEnded()) {
 				ok = readMCU((uint16)x, (uint16)y);
+				if (ok) {
+					++completed;
+					_mcuBlocksDone = 0;
+				}
+			}
 			++count;
 		}
 	}
 	_bits.finish();
+	if (completed < xMCU * yMCU)
+		clearUndecoded(completed, _mcuBlocksDone, xMCU, reused);
 
 	for (uint i = 0; i < n; ++i) {
 		_scanComp[i]->surface.width = _w;
@@ -551,10 +615,54 @@ bool JPEG::readMCU(uint16 xMCU, uint16 yMCU) {
 				if (!readDataUnit((uint16)(xMCU * _currentComp->factorH + i),
 				                  (uint16)(yMCU * _currentComp->factorV + j)))
 					return false;
+				++_mcuBlocksDone;
 			}
 		}
 	}
 	return true;
+}
+
+void JPEG::clearUndecoded(uint32 stopMCU, uint blocksDone, uint32 xMCU, const bool *reused) {
+	const uint mcuW = 8u * _maxFactorH, mcuH = 8u * _maxFactorV;
+	const uint32 mx = stopMCU % xMCU, my = stopMCU / xMCU;
+
+	// The stopping MCU: the data units not decoded, unless a unit of the same component listed again
+	// in the scan (which covers the same pixels) was.
+	uint first = 0; // the index of the scan component's first data unit in the MCU
+	for (uint c = 0; c < _numScanComp; ++c) {
+		const Component *comp = _scanComp[c];
+		const uint units = (uint)comp->factorH * comp->factorV;
+		const uint hRepeat = _maxFactorH / comp->factorH, vRepeat = _maxFactorV / comp->factorV;
+		Surface &surface = _scanComp[c]->surface;
+		for (uint unit = 0; unit < units && reused[c]; ++unit) {
+			bool written = first + unit < blocksDone;
+			uint other = 0;
+			for (uint d = 0; d < _numScanComp && !written;
+			     other += (uint)_scanComp[d]->factorH * _scanComp[d]->factorV, ++d)
+				written = _scanComp[d] == comp && other + unit < blocksDone;
+			if (written)
+				continue;
+			const uint i = unit % comp->factorH, j = unit / comp->factorH;
+			const uint x0 = (mx * comp->factorH + i) * 8 * hRepeat,
+			           y0 = (my * comp->factorV + j) * 8 * vRepeat;
+			for (uint y = 0; y < 8 * vRepeat; ++y)
+				memset((byte *)surface.pixels + (size_t)(y0 + y) * surface.pitch + x0, 0, 8 * hRepeat);
+		}
+		first += units;
+	}
+
+	// The MCUs after it.
+	for (uint c = 0; c < _numScanComp; ++c) {
+		if (!reused[c])
+			continue;
+		Surface &surface = _scanComp[c]->surface;
+		byte *rows = (byte *)surface.pixels + (size_t)my * mcuH * surface.pitch;
+		const uint right = (mx + 1) * mcuW;
+		for (uint y = 0; y < mcuH; ++y)
+			memset(rows + (size_t)y * surface.pitch + right, 0, surface.pitch - right);
+		const size_t below = (size_t)(my + 1) * mcuH * surface.pitch;
+		memset((byte *)surface.pixels + below, 0, (size_t)surface.pitch * surface.height - below);
+	}
 }
 
 void JPEG::writeBlock(const byte *pixels, uint16 x, uint16 y) {

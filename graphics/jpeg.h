@@ -45,10 +45,11 @@ private:
 		uint8 ACentropyTableSelector;
 		int16 DCpredictor;
 		Surface surface;
+		uint32 planeBytes; // of the surface's pixels, whose rows are padded to whole MCUs
 
 		Component()
 		    : id(0), factorH(0), factorV(0), quantTableSelector(0), DCentropyTableSelector(0),
-		      ACentropyTableSelector(0), DCpredictor(0) {}
+		      ACentropyTableSelector(0), DCpredictor(0), planeBytes(0) {}
 	};
 
 	Common::SeekableReadStream *_str;
@@ -72,11 +73,22 @@ private:
 	uint16 _restartInterval;
 
 	JPEGBitReader _bits;
-	bool _badData; // the entropy data matched no code or overran a block
+	bool _badData;       // the entropy data matched no code or overran a block
+	uint _mcuBlocksDone; // data units of the MCU being decoded that are in their planes
+
+	// The previous image's planes while read() decodes the next one, whose planes of the same size
+	// take them over uncleared (their every byte is written, or cleared when the scan stops early).
+	struct SparePlane {
+		void *pixels;
+		uint32 bytes;
+	};
+	Common::Array<SparePlane> _sparePlanes;
 
 	bool segmentFits(uint16 length, uint8 marker);
 	void skipBytes(uint32 n);
 
+	// The marker loop of read().
+	bool readMarkers();
 	bool readJFIF();
 	bool readDQT();
 	bool readDHT();
@@ -84,6 +96,14 @@ private:
 	bool readSOS();
 	bool readDRI();
 	bool readRestartMarker(uint count);
+
+	// Gives the component's surface a plane of w x h pixels: a spare one of that size as it is (reused
+	// set), else a zero-filled one. False when there is no memory for it.
+	bool createPlane(Component &comp, uint16 w, uint16 h, bool &reused);
+	void freeSparePlanes();
+	// Zeroes what the scan left unwritten in the reused planes (reused[i] for scan component i) when it
+	// stopped at MCU number stopMCU, of which the first blocksDone data units were decoded.
+	void clearUndecoded(uint32 stopMCU, uint blocksDone, uint32 xMCU, const bool *reused);
 
 	bool readMCU(uint16 xMCU, uint16 yMCU);
 	bool readDataUnit(uint16 x, uint16 y);
