@@ -178,14 +178,17 @@ void jpegInverseDct(const int16 *block, uint8 rows, byte *out) {
 		return;
 	}
 
-	int32 magnitude = 0;
+	// Whole rows, so that the sums vectorise; the DC coefficient is taken out again.
+	int32 magnitude = !(rows & 1) ? 0 : (block[0] < 0 ? block[0] : -block[0]);
 	for (int v = 0; v < 8; ++v) {
 		if (!(rows & (1 << v)))
 			continue;
-		for (int u = v == 0 ? 1 : 0; u < 8; ++u) {
+		int32 sum = 0;
+		for (int u = 0; u < 8; ++u) {
 			const int32 c = block[v * 8 + u];
-			magnitude += c < 0 ? -c : c;
+			sum += c < 0 ? -c : c;
 		}
+		magnitude += sum;
 	}
 	if (magnitude <= kMagnitudeFor32Bits)
 		transform<int32, 16, 2, 14>(block, rows, dcShare, out);
