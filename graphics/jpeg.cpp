@@ -779,6 +779,46 @@ uint8 JPEG::readAC(int16 *block, const int16 *quant) {
 	uint8 rows = 0;
 	int k = 1;
 	while (k < 64) {
+		// Runs of short codes with their extra bits decode from the accumulator as it stands, with the
+		// count of its bits in a register: one look-up each.
+		_bits.topUp();
+		const uint64 held = _bits.heldBits();
+		const uint start = _bits.bitsHeld();
+		uint count = start;
+		while (k < 64 && count >= JPEGHuffmanTable::kLookupBits) {
+			const int32 fast =
+			    huff.fastCoefficient[(uint32)(held >> (count - JPEGHuffmanTable::kLookupBits)) &
+			                         ((1u << JPEGHuffmanTable::kLookupBits) - 1)];
+			if (!fast)
+				break;
+			const uint rs = (uint)(fast >> 8) & 0xFF;
+			const uint size = rs & 0xF;
+			if (size) {
+				k += (int)(rs >> 4);
+				if (k > 63) {
+					// The code alone is taken.
+					_bits.skipBits(start - count + (uint)(fast & 0xFF) - size);
+					_badData = true;
+					return rows;
+				}
+				count -= (uint)(fast & 0xFF);
+				const uint8 at = kZigZag[k];
+				block[at] = (int16)((int16)(fast >> 16) * quant[k]);
+				rows |= (uint8)(1 << (at >> 3));
+				++k;
+			} else {
+				count -= (uint)(fast & 0xFF);
+				if (rs != 0xF0) {
+					_bits.skipBits(start - count);
+					return rows; // end of block
+				}
+				k += 16;
+			}
+		}
+		_bits.skipBits(start - count);
+		if (k >= 64)
+			break;
+
 		// Short codes with their extra bits come from one look-up, the others code by code.
 		const int32 fast = _bits.peekFastCoefficient(huff);
 		uint8 rs;

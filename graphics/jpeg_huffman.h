@@ -65,6 +65,12 @@ public:
 	inline int32 peekFastCoefficient(const JPEGHuffmanTable &t);
 	// Takes n bits that a peek has shown to be there.
 	void skipBits(uint n) { _bitCount -= n; }
+	// For loops that decode from the accumulator held in registers: tops it up when it holds fewer
+	// bits than the longest code, then gives it and the number of its low bits that are the next data.
+	// Bits decoded from it are taken with skipBits().
+	inline void topUp();
+	uint64 heldBits() const { return _bitBuf; }
+	uint bitsHeld() const { return _bitCount; }
 	// True once the decoder took a bit from beyond the end of the stream.
 	bool dataEnded() const { return _ended || _endedAt < consumedBytes(); }
 
@@ -139,6 +145,11 @@ inline void JPEGBitReader::fill() {
 			return;
 		}
 	}
+}
+
+inline void JPEGBitReader::topUp() {
+	if (_bitCount < JPEGHuffmanTable::kMaxLength)
+		fill();
 }
 
 inline int JPEGBitReader::decodeHuffman(const JPEGHuffmanTable &t) {
