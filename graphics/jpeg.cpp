@@ -739,16 +739,16 @@ bool JPEG::readDataUnit(uint16 x, uint16 y) {
 	const int16 dc = readDC();
 	_currentComp->DCpredictor = (int16)(_currentComp->DCpredictor + dc);
 	block[0] = (int16)(_currentComp->DCpredictor * quant[0]);
-	uint8 rows = 0;
+	BlockShape shape = {0, 0, 0};
 	if (!_badData)
-		rows = readAC(block, quant);
+		shape = readAC(block, quant);
 	if (_badData) {
 		warning("JPEG: Corrupt entropy-coded data");
 		return false;
 	}
 
 	byte pixels[64];
-	jpegInverseDct(block, rows, pixels);
+	jpegInverseDct(block, shape.rows, shape.cols, shape.magnitude, pixels);
 	writeBlock(pixels, x, y);
 	return true;
 }
@@ -771,12 +771,13 @@ int16 JPEG::readDC() {
 	return readSignedBits(numBits);
 }
 
-uint8 JPEG::readAC(int16 *block, const int16 *quant) {
+JPEG::BlockShape JPEG::readAC(int16 *block, const int16 *quant) {
 	// Each code's value:  rrrr ssss  a run of rrrr zero coefficients, then one of ssss bits; 0x00 ends
 	// the block and 0xF0 is a run of 16 zeros.
 	const uint8 table = 1 + 2 * _currentComp->ACentropyTableSelector;
 	const JPEGHuffmanTable &huff = _huff[table];
-	uint8 rows = 0;
+	uint8 rows = 0, cols = 0;
+	int32 magnitude = 0;
 	int k = 1;
 	while (k < 64) {
 		// Runs of short codes with their extra bits decode from the accumulator as it stands, with the
@@ -799,18 +800,21 @@ uint8 JPEG::readAC(int16 *block, const int16 *quant) {
 					// The code alone is taken.
 					_bits.skipBits(start - count + (uint)(fast & 0xFF) - size);
 					_badData = true;
-					return rows;
+					return {rows, cols, magnitude};
 				}
 				count -= (uint)(fast & 0xFF);
 				const uint8 at = kZigZag[k];
-				block[at] = (int16)((int16)(fast >> 16) * quant[k]);
+				const int16 value = (int16)((int16)(fast >> 16) * quant[k]);
+				block[at] = value;
+				magnitude += value < 0 ? -value : value;
 				rows |= (uint8)(1 << (at >> 3));
+				cols |= (uint8)(1 << (at & 7));
 				++k;
 			} else {
 				count -= (uint)(fast & 0xFF);
 				if (rs != 0xF0) {
 					_bits.skipBits(start - count);
-					return rows; // end of block
+					return {rows, cols, magnitude}; // end of block
 				}
 				k += 16;
 			}
@@ -830,7 +834,7 @@ uint8 JPEG::readAC(int16 *block, const int16 *quant) {
 		} else {
 			rs = readHuff(table);
 			if (_badData)
-				return rows;
+				return {rows, cols, magnitude};
 		}
 		const int run = rs >> 4;
 		const int size = rs & 0xF;
@@ -838,12 +842,15 @@ uint8 JPEG::readAC(int16 *block, const int16 *quant) {
 			k += run;
 			if (k > 63) {
 				_badData = true;
-				return rows;
+				return {rows, cols, magnitude};
 			}
 			const int16 coefficient = fast ? (int16)(fast >> 16) : readSignedBits((uint8)size);
 			const uint8 at = kZigZag[k];
-			block[at] = (int16)(coefficient * quant[k]);
+			const int16 value = (int16)(coefficient * quant[k]);
+			block[at] = value;
+			magnitude += value < 0 ? -value : value;
 			rows |= (uint8)(1 << (at >> 3));
+			cols |= (uint8)(1 << (at & 7));
 			++k;
 		} else if (run == 15) {
 			k += 16;
@@ -851,7 +858,7 @@ uint8 JPEG::readAC(int16 *block, const int16 *quant) {
 			break; // end of block
 		}
 	}
-	return rows;
+	return {rows, cols, magnitude};
 }
 
 } // End of namespace Graphics

@@ -108,9 +108,15 @@ private:
 	bool readMCU(uint16 xMCU, uint16 yMCU);
 	bool readDataUnit(uint16 x, uint16 y);
 	int16 readDC();
+	// Where a block's AC coefficients lie: bit v of rows for row v, bit u of cols for column u; and the
+	// sum of their magnitudes.
+	struct BlockShape {
+		uint8 rows, cols;
+		int32 magnitude;
+	};
 	// Decodes the AC coefficients of a block into block (natural order), dequantised by quant (zigzag
-	// order); returns the rows of block holding one, as bit v for row v.
-	uint8 readAC(int16 *block, const int16 *quant);
+	// order).
+	BlockShape readAC(int16 *block, const int16 *quant);
 	// The next value coded with Huffman table number table; sets _badData when the data has no code.
 	uint8 readHuff(uint8 table);
 	int16 readSignedBits(uint8 numBits);
