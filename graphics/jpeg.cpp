@@ -4,6 +4,7 @@
 
 #include "core/debug.h"
 #include "core/textconsole.h"
+#include "core/util.h"
 #include "graphics/jpeg-idct.h"
 
 namespace Graphics {
@@ -448,6 +449,24 @@ bool JPEG::readSOF0() {
 			_components.clear();
 			return false;
 		}
+	}
+
+	// Spare planes of another size than an interleaved scan of this frame makes would only add to the
+	// memory the decoding takes.
+	uint32 maxH = 1, maxV = 1;
+	for (uint i = 0; i < numComp; ++i) {
+		maxH = MAX<uint32>(maxH, _components[i].factorH);
+		maxV = MAX<uint32>(maxV, _components[i].factorV);
+	}
+	const uint64 planeBytes =
+	    (uint64)((w + 8 * maxH - 1) / (8 * maxH) * 8 * maxH) * ((h + 8 * maxV - 1) / (8 * maxV) * 8 * maxV);
+	for (uint i = 0; i < _sparePlanes.size();) {
+		if (_sparePlanes[i].bytes == planeBytes) {
+			++i;
+			continue;
+		}
+		::free(_sparePlanes[i].pixels);
+		_sparePlanes.remove_at(i);
 	}
 	return true;
 }
