@@ -4,6 +4,7 @@
 #ifndef GRAPHICS_JPEG_HUFFMAN_H
 #define GRAPHICS_JPEG_HUFFMAN_H
 
+#include "core/endian.h"
 #include "core/stream.h"
 #include "core/types.h"
 
@@ -135,6 +136,23 @@ private:
 };
 
 inline void JPEGBitReader::fill() {
+	// The bytes needed in one step when the next eight hold no 0xFF (the test may also refuse a byte
+	// right after a 0x00; the bytes are then taken one by one).
+	if (_bitCount <= kFillLimit && _chunkPos + 8 <= _chunkLen) {
+		const uint64 word = READ_BE_UINT64(_chunk + _chunkPos);
+		const uint64 inverted = ~word;
+		if (((inverted - 0x0101010101010101ULL) & ~inverted & 0x8080808080808080ULL) == 0) {
+			const uint n = (kFillLimit - _bitCount) / 8 + 1;
+			const int32 at = chunkPosition();
+			for (uint i = 0; i < n; ++i)
+				_posOf[(_fetched + i) % kPosRing] = at + (int32)i;
+			_bitBuf = n == 8 ? word : (_bitBuf << (8 * n)) | (word >> (64 - 8 * n));
+			_bitCount += 8 * n;
+			_fetched += n;
+			_chunkPos += n;
+			return;
+		}
+	}
 	while (_bitCount <= kFillLimit) {
 		if (_chunkPos < _chunkLen && _chunk[_chunkPos] != 0xFF) {
 			_posOf[_fetched % kPosRing] = chunkPosition();

@@ -787,7 +787,10 @@ TEST(JPEG, ReusedPlanesMatchFreshOnesAfterBrokenScans) {
 				const Surface *f = fresh.getComponent(c), *r = reused.getComponent(c);
 				ASSERT_TRUE(f && r);
 				ASSERT_EQ(f->pitch, r->pitch);
-				EXPECT_EQ(0, memcmp(f->pixels, r->pixels, f->pitch * paddedRows)) << "component " << c;
+				ASSERT_EQ(f->pixels == nullptr, r->pixels == nullptr);
+				if (f->pixels) {
+					EXPECT_EQ(0, memcmp(f->pixels, r->pixels, f->pitch * paddedRows)) << "component " << c;
+				}
 			}
 		}
 	}
