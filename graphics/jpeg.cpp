@@ -80,6 +80,7 @@ JPEG::JPEG()
 	memset(_quant, 0, sizeof(_quant));
 	memset(_quantDefined, 0, sizeof(_quantDefined));
 	memset(_huff, 0, sizeof(_huff));
+	memset(_block, 0, sizeof(_block));
 
 	// The constants of the transform's definition as single-precision values, shown for debugging.
 	debug(2, "JPEG: _sqrt_2: %f", kSqrt2);
@@ -752,8 +753,7 @@ inline int16 JPEG::readSignedBits(uint8 numBits) {
 
 bool JPEG::readDataUnit(uint16 x, uint16 y) {
 	const int16 *quant = _quant[_currentComp->quantTableSelector];
-	int16 block[64]; // dequantised, natural order
-	memset(block, 0, sizeof(block));
+	int16 *block = _block;
 
 	const int16 dc = readDC();
 	_currentComp->DCpredictor = (int16)(_currentComp->DCpredictor + dc);
@@ -761,15 +761,22 @@ bool JPEG::readDataUnit(uint16 x, uint16 y) {
 	BlockShape shape = {0, 0, 0};
 	if (!_badData)
 		shape = readAC(block, quant);
-	if (_badData) {
+	const bool ok = !_badData;
+	if (ok) {
+		byte pixels[64];
+		jpegInverseDct(block, shape.rows, shape.cols, shape.magnitude, pixels);
+		writeBlock(pixels, x, y);
+	} else {
 		warning("JPEG: Corrupt entropy-coded data");
-		return false;
 	}
 
-	byte pixels[64];
-	jpegInverseDct(block, shape.rows, shape.cols, shape.magnitude, pixels);
-	writeBlock(pixels, x, y);
-	return true;
+	// Only the coefficients written need clearing for the next data unit.
+	block[0] = 0;
+	for (int v = 0; v < 8; ++v) {
+		if (shape.rows & (1 << v))
+			memset(block + v * 8, 0, 8 * sizeof(int16));
+	}
+	return ok;
 }
 
 int16 JPEG::readDC() {

@@ -75,6 +75,7 @@ private:
 	JPEGBitReader _bits;
 	bool _badData;       // the entropy data matched no code or overran a block
 	uint _mcuBlocksDone; // data units of the MCU being decoded that are in their planes
+	int16 _block[64];    // the data unit's coefficients, dequantised, in natural order; 0 between units
 
 	// The previous image's planes while read() decodes the next one, whose planes of the same size
 	// take them over uncleared (their every byte is written, or cleared when the scan stops early).
