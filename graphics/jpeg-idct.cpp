@@ -34,9 +34,9 @@ template <int Bits> struct Cosines {
 //         o2 =  x1 c5 - x3 c1 + x5 c7 + x7 c3     o3 = x1 c7 - x3 c5 + x5 c3 - x7 c1
 //   out[n] = e[n] + o[n], out[7 - n] = e[n] - o[n]
 template <typename Acc, int Bits, int Inputs, typename In>
-inline void pass(const In *x, int stride, Acc *out) {
+inline void pass(const In *x, int stride, Acc *out, int outStride = 1, bool skipFirst = false) {
 	typedef Cosines<Bits> K;
-	const Acc x0 = x[0], x1 = x[stride];
+	const Acc x0 = skipFirst ? 0 : x[0], x1 = x[stride];
 	Acc e0, e1, e2, e3, o0, o1, o2, o3;
 	if (Inputs == 2) {
 		e0 = e1 = e2 = e3 = x0 * K::c4;
@@ -72,23 +72,20 @@ inline void pass(const In *x, int stride, Acc *out) {
 		o3 = x1 * K::c7 - x3 * K::c5 + x5 * K::c3 - x7 * K::c1;
 	}
 	out[0] = e0 + o0;
-	out[7] = e0 - o0;
-	out[1] = e1 + o1;
-	out[6] = e1 - o1;
-	out[2] = e2 + o2;
-	out[5] = e2 - o2;
-	out[3] = e3 + o3;
-	out[4] = e3 - o3;
+	out[7 * outStride] = e0 - o0;
+	out[outStride] = e1 + o1;
+	out[6 * outStride] = e1 - o1;
+	out[2 * outStride] = e2 + o2;
+	out[5 * outStride] = e2 - o2;
+	out[3 * outStride] = e3 + o3;
+	out[4 * outStride] = e3 - o3;
 }
 
-// The pass on the eight columns of in (row v of in holds x[v] of every column), written the same way.
+// The pass on the eight columns of in (row v of in holds x[v] of every column), written the same way;
+// the columns are independent lanes, which the compiler turns into vector arithmetic.
 template <typename Acc, int Bits, int Inputs> inline void columns(const Acc *in, Acc *out) {
-	for (int x = 0; x < 8; ++x) {
-		Acc column[8];
-		pass<Acc, Bits, Inputs>(in + x, 8, column);
-		for (int y = 0; y < 8; ++y)
-			out[y * 8 + x] = column[y];
-	}
+	for (int x = 0; x < 8; ++x)
+		pass<Acc, Bits, Inputs>(in + x, 8, out + x, 8);
 }
 
 inline byte clipPixel(int32 v) {
@@ -97,30 +94,29 @@ inline byte clipPixel(int32 v) {
 
 // The transform with the rows pass at RowBits bits, its results kept with Frac fraction bits, and the
 // columns pass at ColBits bits. dcShare is F(0, 0) / 2, added to every sample; the block's own DC
-// coefficient is left out of the passes.
+// coefficient is left out of the passes. The coefficients are read one by one: wider loads of the
+// block, just written coefficient by coefficient, would wait for those writes.
 template <typename Acc, int RowBits, int Frac, int ColBits>
-void transform(const int16 *block, uint8 rows, int32 dcShare, byte *out) {
+void transform(const int16 *block, uint8 rows, uint8 cols, int32 dcShare, byte *out) {
 	Acc mid[64]; // the rows pass: mid[v * 8 + x] = row v transformed, times 2^Frac
 	const int usedRows = (rows & 0xFC) == 0 ? 2 : ((rows & 0xF0) == 0 ? 4 : 8);
-	bool flatRows = true; // every row holds F(0, v) only: each transformed row is one value
+	// Zero inputs change no sum, so every row takes the pass of the widest.
+	const int usedCols = (cols & 0xFC) == 0 ? 2 : ((cols & 0xF0) == 0 ? 4 : 8);
+	const bool flatRows = (cols & 0xFE) == 0; // each transformed row is one value
 	for (int v = 0; v < usedRows; ++v) {
 		Acc *dst = mid + v * 8;
 		if (!(rows & (1 << v))) {
 			memset(dst, 0, 8 * sizeof(Acc));
 			continue;
 		}
-		int16 row[8];
-		memcpy(row, block + v * 8, sizeof(row));
-		if (v == 0)
-			row[0] = 0;
-		flatRows = flatRows && (row[1] | row[2] | row[3] | row[4] | row[5] | row[6] | row[7]) == 0;
+		const int16 *row = block + v * 8;
 		Acc sums[8];
-		if ((row[4] | row[5] | row[6] | row[7]) != 0)
-			pass<Acc, RowBits, 8>(row, 1, sums);
-		else if ((row[2] | row[3]) != 0)
-			pass<Acc, RowBits, 4>(row, 1, sums);
+		if (usedCols == 8)
+			pass<Acc, RowBits, 8>(row, 1, sums, 1, v == 0);
+		else if (usedCols == 4)
+			pass<Acc, RowBits, 4>(row, 1, sums, 1, v == 0);
 		else
-			pass<Acc, RowBits, 2>(row, 1, sums);
+			pass<Acc, RowBits, 2>(row, 1, sums, 1, v == 0);
 		const Acc round = (Acc)1 << (RowBits - Frac - 1);
 		for (int x = 0; x < 8; ++x)
 			dst[x] = (sums[x] + round) >> (RowBits - Frac);
@@ -175,12 +171,7 @@ const int32 kMagnitudeFor32Bits = 16384;
 } // namespace
 
 void jpegInverseDct(const int16 *block, uint8 rows, byte *out) {
-	const int32 dcShare = block[0] / 2;
-	if (rows == 0) {
-		memset(out, clipPixel((dcShare + 4 * 128) >> 2), 64);
-		return;
-	}
-
+	uint8 cols = 0;
 	int32 magnitude = 0;
 	for (int v = 0; v < 8; ++v) {
 		if (!(rows & (1 << v)))
@@ -188,12 +179,23 @@ void jpegInverseDct(const int16 *block, uint8 rows, byte *out) {
 		for (int u = v == 0 ? 1 : 0; u < 8; ++u) {
 			const int32 c = block[v * 8 + u];
 			magnitude += c < 0 ? -c : c;
+			if (c)
+				cols |= (uint8)(1 << u);
 		}
 	}
+	jpegInverseDct(block, rows, cols, magnitude, out);
+}
+
+void jpegInverseDct(const int16 *block, uint8 rows, uint8 cols, int32 magnitude, byte *out) {
+	const int32 dcShare = block[0] / 2;
+	if (rows == 0) {
+		memset(out, clipPixel((dcShare + 4 * 128) >> 2), 64);
+		return;
+	}
 	if (magnitude <= kMagnitudeFor32Bits)
-		transform<int32, 16, 2, 14>(block, rows, dcShare, out);
+		transform<int32, 16, 2, 14>(block, rows, cols, dcShare, out);
 	else
-		transform<int64, 24, 16, 24>(block, rows, dcShare, out);
+		transform<int64, 24, 16, 24>(block, rows, cols, dcShare, out);
 }
 
 } // End of namespace Graphics

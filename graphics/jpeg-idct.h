@@ -14,6 +14,10 @@ namespace Graphics {
 // rows has bit v set for every coefficient row v that holds a non-zero AC coefficient; rows without
 // the bit are taken as zero.
 void jpegInverseDct(const int16 *block, uint8 rows, byte *out);
+// The same for a decoder that knows the block's shape: cols has bit u set for every column u holding a
+// non-zero AC coefficient (the others are taken as zero), and magnitude is the sum of the AC
+// coefficients' magnitudes.
+void jpegInverseDct(const int16 *block, uint8 rows, uint8 cols, int32 magnitude, byte *out);
 
 } // End of namespace Graphics
 

@@ -4,6 +4,7 @@
 
 #include "core/debug.h"
 #include "core/textconsole.h"
+#include "core/util.h"
 #include "graphics/jpeg-idct.h"
 
 namespace Graphics {
@@ -74,11 +75,12 @@ const double kCosine32[32] = {1.0,
 
 JPEG::JPEG()
     : _str(nullptr), _w(0), _h(0), _numScanComp(0), _currentComp(nullptr), _maxFactorV(0), _maxFactorH(0),
-      _restartInterval(0), _badData(false) {
+      _restartInterval(0), _badData(false), _mcuBlocksDone(0) {
 	memset(_scanComp, 0, sizeof(_scanComp));
 	memset(_quant, 0, sizeof(_quant));
 	memset(_quantDefined, 0, sizeof(_quantDefined));
 	memset(_huff, 0, sizeof(_huff));
+	memset(_block, 0, sizeof(_block));
 
 	// The constants of the transform's definition as single-precision values, shown for debugging.
 	debug(2, "JPEG: _sqrt_2: %f", kSqrt2);
@@ -90,7 +92,39 @@ JPEG::~JPEG() {
 	reset();
 }
 
+void JPEG::freeSparePlanes() {
+	for (uint i = 0; i < _sparePlanes.size(); ++i)
+		::free(_sparePlanes[i].pixels);
+	_sparePlanes.clear();
+}
+
+bool JPEG::createPlane(Component &comp, uint16 w, uint16 h, bool &reused) {
+	Surface &surface = comp.surface;
+	if (surface.pixels) {
+		const SparePlane old = {surface.pixels, comp.planeBytes};
+		_sparePlanes.push_back(old);
+		surface.pixels = nullptr;
+		surface.free();
+	}
+	const uint32 bytes = (uint32)w * h;
+	comp.planeBytes = bytes;
+	reused = false;
+	for (uint i = 0; i < _sparePlanes.size(); ++i) {
+		if (_sparePlanes[i].bytes == bytes) {
+			surface.pixels = _sparePlanes.remove_at(i).pixels;
+			surface.width = surface.pitch = w;
+			surface.height = h;
+			surface.bytesPerPixel = 1;
+			reused = true;
+			return true;
+		}
+	}
+	surface.create(w, h, 1);
+	return surface.pixels != nullptr;
+}
+
 void JPEG::reset() {
+	freeSparePlanes();
 	_str = nullptr;
 	_w = _h = 0;
 
@@ -120,11 +154,30 @@ Surface *JPEG::getComponent(uint c) {
 }
 
 bool JPEG::read(Common::SeekableReadStream *str) {
+	// The old planes are kept aside for the new image to reuse.
+	Common::Array<SparePlane> planes;
+	for (uint i = 0; i < _components.size(); ++i) {
+		Component &comp = _components[i];
+		if (comp.surface.pixels) {
+			const SparePlane plane = {comp.surface.pixels, comp.planeBytes};
+			planes.push_back(plane);
+		}
+		comp.surface.pixels = nullptr;
+	}
 	reset();
-	if (!str)
+	_sparePlanes = planes;
+	if (!str) {
+		freeSparePlanes();
 		return false;
+	}
 	_str = str;
 
+	bool ok = readMarkers();
+	freeSparePlanes();
+	return ok;
+}
+
+bool JPEG::readMarkers() {
 	bool ok = true;
 	bool done = false;
 	while (!_str->eos() && ok && !done) {
@@ -398,6 +451,24 @@ bool JPEG::readSOF0() {
 			return false;
 		}
 	}
+
+	// Spare planes of another size than an interleaved scan of this frame makes would only add to the
+	// memory the decoding takes.
+	uint32 maxH = 1, maxV = 1;
+	for (uint i = 0; i < numComp; ++i) {
+		maxH = MAX<uint32>(maxH, _components[i].factorH);
+		maxV = MAX<uint32>(maxV, _components[i].factorV);
+	}
+	const uint64 planeBytes =
+	    (uint64)((w + 8 * maxH - 1) / (8 * maxH) * 8 * maxH) * ((h + 8 * maxV - 1) / (8 * maxV) * 8 * maxV);
+	for (uint i = 0; i < _sparePlanes.size();) {
+		if (_sparePlanes[i].bytes == planeBytes) {
+			++i;
+			continue;
+		}
+		::free(_sparePlanes[i].pixels);
+		_sparePlanes.remove_at(i);
+	}
 	return true;
 }
 
@@ -495,26 +566,39 @@ bool JPEG::readSOS() {
 		return false;
 	}
 
+	bool reused[4];
 	for (uint i = 0; i < n; ++i) {
-		Surface &surface = _scanComp[i]->surface;
-		surface.create((uint16)(xMCU * mcuW), (uint16)(yMCU * mcuH), 1);
-		if (!surface.pixels)
+		if (!createPlane(*_scanComp[i], (uint16)(xMCU * mcuW), (uint16)(yMCU * mcuH), reused[i])) {
+			for (uint j = 0; j < i; ++j)
+				if (reused[j])
+					memset(_scanComp[j]->surface.pixels, 0,
+					       (size_t)_scanComp[j]->surface.pitch * yMCU * mcuH);
 			return false;
+		}
 	}
 
 	bool ok = true;
 	uint count = 0;
+	uint32 completed = 0; // MCUs decoded in full
+	_mcuBlocksDone = 0;
 	_bits.start(_str);
 	for (uint32 y = 0; y < yMCU && ok && !_bits.dataEnded(); ++y) {
 		for (uint32 x = 0; x < xMCU && ok && !_bits.dataEnded(); ++x) {
 			if (_restartInterval && count && count % _restartInterval == 0)
 				ok = readRestartMarker(count / _restartInterval - 1);
-			if (ok && !_bits.dataEnded())
+			if (ok && !_bits.dataEnded()) {
 				ok = readMCU((uint16)x, (uint16)y);
+				if (ok) {
+					++completed;
+					_mcuBlocksDone = 0;
+				}
+			}
 			++count;
 		}
 	}
 	_bits.finish();
+	if (completed < xMCU * yMCU)
+		clearUndecoded(completed, _mcuBlocksDone, xMCU, reused);
 
 	for (uint i = 0; i < n; ++i) {
 		_scanComp[i]->surface.width = _w;
@@ -551,10 +635,54 @@ bool JPEG::readMCU(uint16 xMCU, uint16 yMCU) {
 				if (!readDataUnit((uint16)(xMCU * _currentComp->factorH + i),
 				                  (uint16)(yMCU * _currentComp->factorV + j)))
 					return false;
+				++_mcuBlocksDone;
 			}
 		}
 	}
 	return true;
+}
+
+void JPEG::clearUndecoded(uint32 stopMCU, uint blocksDone, uint32 xMCU, const bool *reused) {
+	const uint mcuW = 8u * _maxFactorH, mcuH = 8u * _maxFactorV;
+	const uint32 mx = stopMCU % xMCU, my = stopMCU / xMCU;
+
+	// The stopping MCU: the data units not decoded, unless a unit of the same component listed again
+	// in the scan (which covers the same pixels) was.
+	uint first = 0; // the index of the scan component's first data unit in the MCU
+	for (uint c = 0; c < _numScanComp; ++c) {
+		const Component *comp = _scanComp[c];
+		const uint units = (uint)comp->factorH * comp->factorV;
+		const uint hRepeat = _maxFactorH / comp->factorH, vRepeat = _maxFactorV / comp->factorV;
+		Surface &surface = _scanComp[c]->surface;
+		for (uint unit = 0; unit < units && reused[c]; ++unit) {
+			bool written = first + unit < blocksDone;
+			uint other = 0;
+			for (uint d = 0; d < _numScanComp && !written;
+			     other += (uint)_scanComp[d]->factorH * _scanComp[d]->factorV, ++d)
+				written = _scanComp[d] == comp && other + unit < blocksDone;
+			if (written)
+				continue;
+			const uint i = unit % comp->factorH, j = unit / comp->factorH;
+			const uint x0 = (mx * comp->factorH + i) * 8 * hRepeat,
+			           y0 = (my * comp->factorV + j) * 8 * vRepeat;
+			for (uint y = 0; y < 8 * vRepeat; ++y)
+				memset((byte *)surface.pixels + (size_t)(y0 + y) * surface.pitch + x0, 0, 8 * hRepeat);
+		}
+		first += units;
+	}
+
+	// The MCUs after it.
+	for (uint c = 0; c < _numScanComp; ++c) {
+		if (!reused[c])
+			continue;
+		Surface &surface = _scanComp[c]->surface;
+		byte *rows = (byte *)surface.pixels + (size_t)my * mcuH * surface.pitch;
+		const uint right = (mx + 1) * mcuW;
+		for (uint y = 0; y < mcuH; ++y)
+			memset(rows + (size_t)y * surface.pitch + right, 0, surface.pitch - right);
+		const size_t below = (size_t)(my + 1) * mcuH * surface.pitch;
+		memset((byte *)surface.pixels + below, 0, (size_t)surface.pitch * surface.height - below);
+	}
 }
 
 void JPEG::writeBlock(const byte *pixels, uint16 x, uint16 y) {
@@ -625,24 +753,30 @@ inline int16 JPEG::readSignedBits(uint8 numBits) {
 
 bool JPEG::readDataUnit(uint16 x, uint16 y) {
 	const int16 *quant = _quant[_currentComp->quantTableSelector];
-	int16 block[64]; // dequantised, natural order
-	memset(block, 0, sizeof(block));
+	int16 *block = _block;
 
 	const int16 dc = readDC();
 	_currentComp->DCpredictor = (int16)(_currentComp->DCpredictor + dc);
 	block[0] = (int16)(_currentComp->DCpredictor * quant[0]);
-	uint8 rows = 0;
+	BlockShape shape = {0, 0, 0};
 	if (!_badData)
-		rows = readAC(block, quant);
-	if (_badData) {
+		shape = readAC(block, quant);
+	const bool ok = !_badData;
+	if (ok) {
+		byte pixels[64];
+		jpegInverseDct(block, shape.rows, shape.cols, shape.magnitude, pixels);
+		writeBlock(pixels, x, y);
+	} else {
 		warning("JPEG: Corrupt entropy-coded data");
-		return false;
 	}
 
-	byte pixels[64];
-	jpegInverseDct(block, rows, pixels);
-	writeBlock(pixels, x, y);
-	return true;
+	// Only the coefficients written need clearing for the next data unit.
+	block[0] = 0;
+	for (int v = 0; v < 8; ++v) {
+		if (shape.rows & (1 << v))
+			memset(block + v * 8, 0, 8 * sizeof(int16));
+	}
+	return ok;
 }
 
 int16 JPEG::readDC() {
@@ -663,14 +797,58 @@ int16 JPEG::readDC() {
 	return readSignedBits(numBits);
 }
 
-uint8 JPEG::readAC(int16 *block, const int16 *quant) {
+JPEG::BlockShape JPEG::readAC(int16 *block, const int16 *quant) {
 	// Each code's value:  rrrr ssss  a run of rrrr zero coefficients, then one of ssss bits; 0x00 ends
 	// the block and 0xF0 is a run of 16 zeros.
 	const uint8 table = 1 + 2 * _currentComp->ACentropyTableSelector;
 	const JPEGHuffmanTable &huff = _huff[table];
-	uint8 rows = 0;
+	uint8 rows = 0, cols = 0;
+	int32 magnitude = 0;
 	int k = 1;
 	while (k < 64) {
+		// Runs of short codes with their extra bits decode from the accumulator as it stands, with the
+		// count of its bits in a register: one look-up each.
+		_bits.topUp();
+		const uint64 held = _bits.heldBits();
+		const uint start = _bits.bitsHeld();
+		uint count = start;
+		while (k < 64 && count >= JPEGHuffmanTable::kLookupBits) {
+			const int32 fast =
+			    huff.fastCoefficient[(uint32)(held >> (count - JPEGHuffmanTable::kLookupBits)) &
+			                         ((1u << JPEGHuffmanTable::kLookupBits) - 1)];
+			if (!fast)
+				break;
+			const uint rs = (uint)(fast >> 8) & 0xFF;
+			const uint size = rs & 0xF;
+			if (size) {
+				k += (int)(rs >> 4);
+				if (k > 63) {
+					// The code alone is taken.
+					_bits.skipBits(start - count + (uint)(fast & 0xFF) - size);
+					_badData = true;
+					return {rows, cols, magnitude};
+				}
+				count -= (uint)(fast & 0xFF);
+				const uint8 at = kZigZag[k];
+				const int16 value = (int16)((int16)(fast >> 16) * quant[k]);
+				block[at] = value;
+				magnitude += value < 0 ? -value : value;
+				rows |= (uint8)(1 << (at >> 3));
+				cols |= (uint8)(1 << (at & 7));
+				++k;
+			} else {
+				count -= (uint)(fast & 0xFF);
+				if (rs != 0xF0) {
+					_bits.skipBits(start - count);
+					return {rows, cols, magnitude}; // end of block
+				}
+				k += 16;
+			}
+		}
+		_bits.skipBits(start - count);
+		if (k >= 64)
+			break;
+
 		// Short codes with their extra bits come from one look-up, the others code by code.
 		const int32 fast = _bits.peekFastCoefficient(huff);
 		uint8 rs;
@@ -682,7 +860,7 @@ uint8 JPEG::readAC(int16 *block, const int16 *quant) {
 		} else {
 			rs = readHuff(table);
 			if (_badData)
-				return rows;
+				return {rows, cols, magnitude};
 		}
 		const int run = rs >> 4;
 		const int size = rs & 0xF;
@@ -690,12 +868,15 @@ uint8 JPEG::readAC(int16 *block, const int16 *quant) {
 			k += run;
 			if (k > 63) {
 				_badData = true;
-				return rows;
+				return {rows, cols, magnitude};
 			}
 			const int16 coefficient = fast ? (int16)(fast >> 16) : readSignedBits((uint8)size);
 			const uint8 at = kZigZag[k];
-			block[at] = (int16)(coefficient * quant[k]);
+			const int16 value = (int16)(coefficient * quant[k]);
+			block[at] = value;
+			magnitude += value < 0 ? -value : value;
 			rows |= (uint8)(1 << (at >> 3));
+			cols |= (uint8)(1 << (at & 7));
 			++k;
 		} else if (run == 15) {
 			k += 16;
@@ -703,7 +884,7 @@ uint8 JPEG::readAC(int16 *block, const int16 *quant) {
 			break; // end of block
 		}
 	}
-	return rows;
+	return {rows, cols, magnitude};
 }
 
 } // End of namespace Graphics

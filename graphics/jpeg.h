@@ -45,10 +45,11 @@ private:
 		uint8 ACentropyTableSelector;
 		int16 DCpredictor;
 		Surface surface;
+		uint32 planeBytes; // of the surface's pixels, whose rows are padded to whole MCUs
 
 		Component()
 		    : id(0), factorH(0), factorV(0), quantTableSelector(0), DCentropyTableSelector(0),
-		      ACentropyTableSelector(0), DCpredictor(0) {}
+		      ACentropyTableSelector(0), DCpredictor(0), planeBytes(0) {}
 	};
 
 	Common::SeekableReadStream *_str;
@@ -72,11 +73,23 @@ private:
 	uint16 _restartInterval;
 
 	JPEGBitReader _bits;
-	bool _badData; // the entropy data matched no code or overran a block
+	bool _badData;       // the entropy data matched no code or overran a block
+	uint _mcuBlocksDone; // data units of the MCU being decoded that are in their planes
+	int16 _block[64];    // the data unit's coefficients, dequantised, in natural order; 0 between units
+
+	// The previous image's planes while read() decodes the next one, whose planes of the same size
+	// take them over uncleared (their every byte is written, or cleared when the scan stops early).
+	struct SparePlane {
+		void *pixels;
+		uint32 bytes;
+	};
+	Common::Array<SparePlane> _sparePlanes;
 
 	bool segmentFits(uint16 length, uint8 marker);
 	void skipBytes(uint32 n);
 
+	// The marker loop of read().
+	bool readMarkers();
 	bool readJFIF();
 	bool readDQT();
 	bool readDHT();
@@ -85,12 +98,26 @@ private:
 	bool readDRI();
 	bool readRestartMarker(uint count);
 
+	// Gives the component's surface a plane of w x h pixels: a spare one of that size as it is (reused
+	// set), else a zero-filled one. False when there is no memory for it.
+	bool createPlane(Component &comp, uint16 w, uint16 h, bool &reused);
+	void freeSparePlanes();
+	// Zeroes what the scan left unwritten in the reused planes (reused[i] for scan component i) when it
+	// stopped at MCU number stopMCU, of which the first blocksDone data units were decoded.
+	void clearUndecoded(uint32 stopMCU, uint blocksDone, uint32 xMCU, const bool *reused);
+
 	bool readMCU(uint16 xMCU, uint16 yMCU);
 	bool readDataUnit(uint16 x, uint16 y);
 	int16 readDC();
+	// Where a block's AC coefficients lie: bit v of rows for row v, bit u of cols for column u; and the
+	// sum of their magnitudes.
+	struct BlockShape {
+		uint8 rows, cols;
+		int32 magnitude;
+	};
 	// Decodes the AC coefficients of a block into block (natural order), dequantised by quant (zigzag
-	// order); returns the rows of block holding one, as bit v for row v.
-	uint8 readAC(int16 *block, const int16 *quant);
+	// order).
+	BlockShape readAC(int16 *block, const int16 *quant);
 	// The next value coded with Huffman table number table; sets _badData when the data has no code.
 	uint8 readHuff(uint8 table);
 	int16 readSignedBits(uint8 numBits);

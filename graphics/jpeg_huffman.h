@@ -4,6 +4,7 @@
 #ifndef GRAPHICS_JPEG_HUFFMAN_H
 #define GRAPHICS_JPEG_HUFFMAN_H
 
+#include "core/endian.h"
 #include "core/stream.h"
 #include "core/types.h"
 
@@ -65,6 +66,12 @@ public:
 	inline int32 peekFastCoefficient(const JPEGHuffmanTable &t);
 	// Takes n bits that a peek has shown to be there.
 	void skipBits(uint n) { _bitCount -= n; }
+	// For loops that decode from the accumulator held in registers: tops it up when it holds fewer
+	// bits than the longest code, then gives it and the number of its low bits that are the next data.
+	// Bits decoded from it are taken with skipBits().
+	inline void topUp();
+	uint64 heldBits() const { return _bitBuf; }
+	uint bitsHeld() const { return _bitCount; }
 	// True once the decoder took a bit from beyond the end of the stream.
 	bool dataEnded() const { return _ended || _endedAt < consumedBytes(); }
 
@@ -129,6 +136,23 @@ private:
 };
 
 inline void JPEGBitReader::fill() {
+	// The bytes needed in one step when the next eight hold no 0xFF (the test may also refuse a byte
+	// right after a 0x00; the bytes are then taken one by one).
+	if (_bitCount <= kFillLimit && _chunkPos + 8 <= _chunkLen) {
+		const uint64 word = READ_BE_UINT64(_chunk + _chunkPos);
+		const uint64 inverted = ~word;
+		if (((inverted - 0x0101010101010101ULL) & ~inverted & 0x8080808080808080ULL) == 0) {
+			const uint n = (kFillLimit - _bitCount) / 8 + 1;
+			const int32 at = chunkPosition();
+			for (uint i = 0; i < n; ++i)
+				_posOf[(_fetched + i) % kPosRing] = at + (int32)i;
+			_bitBuf = n == 8 ? word : (_bitBuf << (8 * n)) | (word >> (64 - 8 * n));
+			_bitCount += 8 * n;
+			_fetched += n;
+			_chunkPos += n;
+			return;
+		}
+	}
 	while (_bitCount <= kFillLimit) {
 		if (_chunkPos < _chunkLen && _chunk[_chunkPos] != 0xFF) {
 			_posOf[_fetched % kPosRing] = chunkPosition();
@@ -139,6 +163,11 @@ inline void JPEGBitReader::fill() {
 			return;
 		}
 	}
+}
+
+inline void JPEGBitReader::topUp() {
+	if (_bitCount < JPEGHuffmanTable::kMaxLength)
+		fill();
 }
 
 inline int JPEGBitReader::decodeHuffman(const JPEGHuffmanTable &t) {

@@ -744,6 +744,58 @@ TEST(JPEG, ReadingAgainReplacesThePlanes) {
 	EXPECT_EQ(nullptr, jpeg.getComponent(1));
 }
 
+// A decoder reuses the planes of its previous image of the same size; where a scan that fails or ends
+// early leaves them unwritten, they must read as zero, as freshly made planes do.
+TEST(JPEG, ReusedPlanesMatchFreshOnesAfterBrokenScans) {
+	JpegBuilder b;
+	b.w = 40;
+	b.h = 24;
+	b.comps = {{1, 2, 2, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}};
+	b.block = [](int comp, int bx, int by) {
+		Block blk = dcBlock(comp * 200 + bx * 40 - by * 30 - 200);
+		blk[1] = 7 - bx;
+		blk[9] = by - 2;
+		return blk;
+	};
+	JpegBuilder bright = b;
+	bright.block = [](int, int, int) { return dcBlock(900); };
+	const size_t paddedRows = (size_t)b.mcusY() * 8 * b.vmax();
+
+	std::vector<Bytes> segs = b.segments();
+	const size_t kData = segs.size() - 2;
+	const Bytes data = segs[kData];
+	for (size_t at = 0; at < data.size(); at += 3) {
+		for (int broken = 0; broken < 2; ++broken) {
+			SCOPED_TRACE(std::string(broken ? "bad code at byte " : "data ends at byte ") +
+			             std::to_string(at));
+			std::vector<Bytes> s = segs;
+			if (broken) {
+				// 0xFF 0x00 is a stuffed byte of ones: 1111 is no DC code, and runs of ones overrun blocks.
+				s[kData] = Bytes(data.begin(), data.begin() + at);
+				for (int i = 0; i < 4; ++i)
+					append(s[kData], {0xFF, 0x00});
+			} else {
+				s[kData] = Bytes(data.begin(), data.begin() + at);
+				s.pop_back();
+			}
+			const Bytes file = JpegBuilder::join(s);
+			JPEG fresh, reused;
+			ASSERT_TRUE(decode(reused, bright.build()));
+			const bool ok = decode(fresh, file);
+			EXPECT_EQ(ok, decode(reused, file));
+			for (uint c = 1; c <= 3; ++c) {
+				const Surface *f = fresh.getComponent(c), *r = reused.getComponent(c);
+				ASSERT_TRUE(f && r);
+				ASSERT_EQ(f->pitch, r->pitch);
+				ASSERT_EQ(f->pixels == nullptr, r->pixels == nullptr);
+				if (f->pixels) {
+					EXPECT_EQ(0, memcmp(f->pixels, r->pixels, f->pitch * paddedRows)) << "component " << c;
+				}
+			}
+		}
+	}
+}
+
 // Files made by ImageMagick (and ffmpeg, for restart markers) from a picture made here, decoded by us
 // and by ImageMagick into raw planes: YCbCr without colour conversion, chroma repeated, float IDCT.
 class JpegToolTest : public ::testing::Test {
