@@ -1,5 +1,5 @@
 // Arbitrary bytes as an IMD film: loaded, played to its end with sound enabled on a mixer that keeps
-// what it is given, with seeks and copies of the frame between the steps.
+// what it is given, with seeks and copies of the frame between the steps (fewer steps of large films).
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -69,7 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 			const uint32 w = imd.getWidth() > 0 ? imd.getWidth() : 0,
 			             h = imd.getHeight() > 0 ? imd.getHeight() : 0;
 			byte *screen = (byte *)malloc(w * h + 1);
-			for (uint32 i = 0; i < 300 && imd.getCurrentFrame() < imd.getFramesCount(); ++i) {
+			const uint64 pixels = (uint64)w * h + 1;
+			for (uint64 i = 0;
+			     i < 300 && i * pixels < (1u << 24) && imd.getCurrentFrame() < imd.getFramesCount(); ++i) {
 				Graphics::CoktelVideo::State s = imd.nextFrame();
 				(void)s;
 				imd.getFrameWaitTime();

@@ -153,12 +153,13 @@ bool Imd::load(Common::SeekableReadStream &stream) {
 			return false;
 		}
 		_soundFreq = (int16)freq;
-		_soundSliceLength = (uint32)(65536000.0 / ((double)freq / (double)_soundSliceSize));
-		if ((_soundSliceLength >> 16) == 0) {
+		const double sliceLength = 65536000.0 / ((double)freq / (double)_soundSliceSize);
+		if (sliceLength < 65536.0 || sliceLength > 4294967295.0) {
 			warning("Imd::load(): Unusable sound (%d Hz, slices of %d bytes)", freq, _soundSliceSize);
 			unload();
 			return false;
 		}
+		_soundSliceLength = (uint32)sliceLength;
 		_frameLength = (int32)(_soundSliceLength >> 16);
 		_hasSound = true;
 		_soundState = 1;
@@ -286,12 +287,12 @@ void Imd::enableSound(Audio::Mixer &mixer) {
 
 void Imd::disableSound() {
 	if (_audioStream) {
-		if (_soundState == 2) {
-			_audioStream->finish();
-			if (_mixer)
-				_mixer->stopHandle(_soundHandle);
-		} else {
+		// A playing queue belongs to the mixer, which has deleted it already when its channel ended.
+		if (_soundState != 2) {
 			delete _audioStream;
+		} else if (_mixer->isSoundHandleActive(_soundHandle)) {
+			_audioStream->finish();
+			_mixer->stopHandle(_soundHandle);
 		}
 		_audioStream = nullptr;
 		_soundState = 0;

@@ -25,6 +25,11 @@ CoktelVideo::State Imd::processFrame(uint16 frame) {
 	}
 	if (!_vidMem)
 		setVideoMemory();
+	// The mixer deletes a queue it refused or whose channel was stopped: it must not be fed on.
+	if (_soundState == 2 && !_mixer->isSoundHandleActive(_soundHandle)) {
+		_audioStream = nullptr;
+		_soundState = 0;
+	}
 
 	state.left = _x;
 	state.top = _y;
@@ -116,6 +121,10 @@ CoktelVideo::State Imd::processFrame(uint16 frame) {
 		                        DisposeAfterUse::YES, false, false);
 		_framesToSkip = 0;
 		_soundState = 2;
+		if (!_mixer->isSoundHandleActive(_soundHandle)) {
+			_audioStream = nullptr;
+			_soundState = 0;
+		}
 	}
 
 	++_curFrame;

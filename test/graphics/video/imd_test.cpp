@@ -124,6 +124,9 @@ TEST_F(ImdTest, BrokenHeadersAreRefused) {
 	h.freq = 22050;
 	h.sliceSize = 10; // shorter than a millisecond
 	cases.push_back({"tiny slices", h, "Unusable sound"});
+	h.freq = 1;
+	h.sliceSize = 32767; // over 65000 seconds, past the 16.16 length
+	cases.push_back({"endless slices", h, "Unusable sound"});
 	h = Header();
 	h.w = -4;
 	cases.push_back({"negative width", h, "Broken header"});
@@ -453,6 +456,22 @@ TEST_F(ImdTest, SoundSlicesAreQueuedAndPlayed) {
 	EXPECT_EQ(_imd.getSyncLag(), 5u);
 	_imd.unload(); // stops the channel while the mixer still exists
 	EXPECT_EQ(mixer.stream, nullptr);
+
+	// A mixer that refuses the queue deletes it: the player forgets it and queues nothing more; one that
+	// stops the channel later deletes it as well.
+	for (int stopLater = 0; stopLater < 2; ++stopLater) {
+		RecordingMixer other;
+		other.refuse = !stopLater;
+		ASSERT_TRUE(load(file));
+		_imd.enableSound(other);
+		_imd.nextFrame();
+		EXPECT_EQ(_imd.isSoundPlaying(), stopLater == 1);
+		other.stopAll();
+		_imd.nextFrame();
+		_imd.nextFrame();
+		EXPECT_FALSE(_imd.isSoundPlaying());
+		_imd.unload();
+	}
 }
 
 } // End of anonymous namespace
