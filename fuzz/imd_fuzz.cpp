@@ -1,0 +1,89 @@
+// Arbitrary bytes as an IMD film: loaded, played to its end with sound enabled on a mixer that keeps
+// what it is given, with seeks and copies of the frame between the steps (fewer steps of large films).
+#include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "audio/mixer.h"
+#include "core/memstream.h"
+#include "core/system.h"
+#include "fuzz/fuzz_check.h"
+#include "graphics/video/coktel_video.h"
+#include "test/support/stub_system.h"
+
+namespace {
+
+// Plays nothing: the queue it is handed is deleted when stopped.
+class DropMixer : public Audio::Mixer {
+public:
+	~DropMixer() override { stopAll(); }
+	bool isReady() const override { return true; }
+	void playInputStream(SoundType, Audio::SoundHandle *, Audio::AudioStream *input, int, uint8, int8,
+	                     DisposeAfterUse::Flag autofree, bool, bool) override {
+		stopAll();
+		_stream = input;
+		_autofree = autofree;
+		int16 buf[64];
+		_stream->readBuffer(buf, 64);
+	}
+	void stopAll() override {
+		if (_autofree == DisposeAfterUse::YES)
+			delete _stream;
+		_stream = nullptr;
+	}
+	void stopID(int) override {}
+	void stopHandle(Audio::SoundHandle) override { stopAll(); }
+	void pauseAll(bool) override {}
+	void pauseID(int, bool) override {}
+	void pauseHandle(Audio::SoundHandle, bool) override {}
+	bool isSoundIDActive(int) override { return _stream != nullptr; }
+	int getSoundID(Audio::SoundHandle) override { return 0; }
+	bool isSoundHandleActive(Audio::SoundHandle) override { return _stream != nullptr; }
+	void setChannelVolume(Audio::SoundHandle, uint8) override {}
+	void setChannelBalance(Audio::SoundHandle, int8) override {}
+	uint32 getSoundElapsedTime(Audio::SoundHandle) override { return 40; }
+	Audio::Timestamp getElapsedTime(Audio::SoundHandle) override { return Audio::Timestamp(40, 1000); }
+	bool hasActiveChannelOfType(SoundType) override { return _stream != nullptr; }
+	void setVolumeForSoundType(SoundType, int) override {}
+	int getVolumeForSoundType(SoundType) const override { return 256; }
+	uint getOutputRate() const override { return 22050; }
+
+private:
+	Audio::AudioStream *_stream = nullptr;
+	DisposeAfterUse::Flag _autofree = DisposeAfterUse::NO;
+};
+
+} // End of anonymous namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+	static TestSupport::StubSystem sys;
+	g_system = &sys;
+	if (size > (1 << 20))
+		return 0;
+	DropMixer mixer;
+	{
+		Common::MemoryReadStream stream(data, (uint32)size);
+		Graphics::Imd imd;
+		if (imd.load(stream)) {
+			imd.enableSound(mixer);
+			const uint32 w = imd.getWidth() > 0 ? imd.getWidth() : 0,
+			             h = imd.getHeight() > 0 ? imd.getHeight() : 0;
+			byte *screen = (byte *)malloc(w * h + 1);
+			const uint64 pixels = (uint64)w * h + 1;
+			for (uint64 i = 0;
+			     i < 300 && i * pixels < (1u << 24) && imd.getCurrentFrame() < imd.getFramesCount(); ++i) {
+				Graphics::CoktelVideo::State s = imd.nextFrame();
+				(void)s;
+				imd.getFrameWaitTime();
+				imd.copyCurrentFrame(screen, 0, 0, (uint16)w, (uint16)h, 0, 0, (uint16)w,
+				                     (int16)(i & 1 ? -1 : 0));
+				if (i == 5)
+					imd.seekFrame(1, SEEK_CUR, (size & 1) != 0);
+			}
+			FUZZ_CHECK(imd.getPalette() != nullptr);
+			free(screen);
+		}
+	}
+	g_system = nullptr;
+	return 0;
+}

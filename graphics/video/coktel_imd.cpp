@@ -1,0 +1,409 @@
+// The IMD reader: header and tables, seeking, timing, the frame buffer and the copy out of it.
+#include <stdlib.h>
+#include <string.h>
+
+#include "core/system.h"
+#include "core/textconsole.h"
+#include "graphics/video/coktel_video.h"
+
+namespace Graphics {
+
+namespace {
+
+// The largest frame data or scratch buffer a header may ask for.
+const uint32 kMaxBufferSize = 1u << 24;
+
+} // End of anonymous namespace
+
+Imd::Imd() {
+	clear();
+}
+
+Imd::~Imd() {
+	unload();
+}
+
+void Imd::clear() {
+	_stream = nullptr;
+	_version = 0;
+	_features = 0;
+	_flags = 0;
+	_x = _y = _width = _height = 0;
+	_stdX = _stdY = _stdWidth = _stdHeight = 0;
+	_framesCount = 0;
+	_curFrame = 0;
+	_framePos = nullptr;
+	_firstFramePos = 0;
+	_frameCoords = nullptr;
+	_frameData = nullptr;
+	_frameDataSize = 0;
+	_frameDataLen = 0;
+	_vidBuffer = nullptr;
+	_vidBufferSize = 0;
+	memset(_palette, 0, sizeof(_palette));
+	_hasOwnVidMem = false;
+	_vidMem = nullptr;
+	_vidMemWidth = _vidMemHeight = 0;
+	_soundFlags = 0;
+	_soundFreq = 0;
+	_soundSliceSize = 0;
+	_soundSlicesCount = 0;
+	_soundSliceLength = 0;
+	_hasSound = false;
+	_soundEnabled = false;
+	_soundState = 0;
+	_framesToSkip = 0;
+	_audioStream = nullptr;
+	_frameRate = 12;
+	_frameLength = 0;
+	_mixer = nullptr;
+}
+
+void Imd::unload() {
+	delete[] _framePos;
+	delete[] _frameCoords;
+	free(_frameData);
+	free(_vidBuffer);
+	disableSound();
+	if (_hasOwnVidMem)
+		free(_vidMem);
+	clear();
+}
+
+int16 Imd::getFrameRate() const {
+	if (!_hasSound)
+		return _frameRate;
+	return (int16)(1000 / (_soundSliceLength >> 16));
+}
+
+bool Imd::load(Common::SeekableReadStream &stream) {
+	unload();
+	_stream = &stream;
+
+	const uint16 handle = _stream->readUint16LE();
+	_version = _stream->readByte();
+	if (handle != 0 || _version < 2) {
+		warning("Imd::load(): Version incorrect (%d,%X)", handle, _version);
+		unload();
+		return false;
+	}
+
+	_features = _stream->readByte();
+	_framesCount = _stream->readUint16LE();
+	_x = (int16)_stream->readUint16LE();
+	_y = (int16)_stream->readUint16LE();
+	_width = (int16)_stream->readUint16LE();
+	_height = (int16)_stream->readUint16LE();
+	_flags = _stream->readUint16LE();
+	_firstFramePos = _stream->readUint16LE();
+	_features |= kFeatureVideo | kFeaturePalette;
+	_stream->read(_palette, 768);
+	if (_stream->eos() || _width < 0 || _height < 0) {
+		warning("Imd::load(): Broken header");
+		unload();
+		return false;
+	}
+
+	_stdX = -1;
+	if (_version >= 3) {
+		const int16 count = (int16)_stream->readUint16LE();
+		if (count > 1) {
+			warning("IMD: More than one standard coordinate quad found (%d)", count);
+			unload();
+			return false;
+		}
+		if (count != 0) {
+			_stdX = (int16)_stream->readUint16LE();
+			_stdY = (int16)_stream->readUint16LE();
+			_stdWidth = (int16)_stream->readUint16LE();
+			_stdHeight = (int16)_stream->readUint16LE();
+			_features |= kFeatureStdCoords;
+		}
+	}
+
+	uint32 framePosPos = 0, frameCoordsPos = 0;
+	if (_version >= 4) {
+		framePosPos = _stream->readUint32LE();
+		if (framePosPos != 0) {
+			_framePos = new uint32[_framesCount ? _framesCount : 1];
+			_features |= kFeatureFramePos;
+		}
+	}
+	if (_features & kFeatureFrameCoords)
+		frameCoordsPos = _stream->readUint32LE();
+
+	if (!(_features & kFeatureSound)) {
+		_frameLength = 1000 / _frameRate;
+	} else {
+		int32 freq = (int16)_stream->readUint16LE();
+		_soundSliceSize = (int16)_stream->readUint16LE();
+		_soundSlicesCount = (int16)_stream->readUint16LE();
+		if (freq < 0)
+			freq = -freq;
+		if (_soundSlicesCount < 0)
+			_soundSlicesCount = (int16)~_soundSlicesCount;
+		if (_soundSlicesCount > 40) {
+			warning("Imd::load(): More than 40 sound slices found (%d)", _soundSlicesCount);
+			unload();
+			return false;
+		}
+		if (freq <= 0 || freq > 32767 || _soundSliceSize <= 0) {
+			warning("Imd::load(): Unusable sound (%d Hz, slices of %d bytes)", freq, _soundSliceSize);
+			unload();
+			return false;
+		}
+		_soundFreq = (int16)freq;
+		const double sliceLength = 65536000.0 / ((double)freq / (double)_soundSliceSize);
+		if (sliceLength < 65536.0 || sliceLength > 4294967295.0) {
+			warning("Imd::load(): Unusable sound (%d Hz, slices of %d bytes)", freq, _soundSliceSize);
+			unload();
+			return false;
+		}
+		_soundSliceLength = (uint32)sliceLength;
+		_frameLength = (int32)(_soundSliceLength >> 16);
+		_hasSound = true;
+		_soundState = 1;
+		_audioStream = Audio::makeQueuingAudioStream(freq, false);
+	}
+
+	if (_features & kFeatureDataSize) {
+		_frameDataSize = _stream->readUint16LE();
+		if (_frameDataSize == 0) {
+			_frameDataSize = _stream->readUint32LE();
+			_vidBufferSize = _stream->readUint32LE();
+		} else {
+			_vidBufferSize = _stream->readUint16LE();
+		}
+	} else {
+		_frameDataSize = (uint32)_width * (uint32)_height + 500;
+		if (!(_flags & 0x100) || (_flags & 0x1000))
+			_vidBufferSize = _frameDataSize;
+	}
+	if (_stream->eos() || _frameDataSize > kMaxBufferSize || _vidBufferSize > kMaxBufferSize) {
+		warning("Imd::load(): Broken header");
+		unload();
+		return false;
+	}
+	_frameData = (byte *)calloc(_frameDataSize + 500, 1);
+	_vidBuffer = (byte *)calloc(_vidBufferSize + 500, 1);
+	if (!_frameData || !_vidBuffer)
+		error("Imd::load(): Out of memory");
+
+	if (_framePos) {
+		_stream->seek(framePosPos);
+		for (uint32 i = 0; i < _framesCount; ++i)
+			_framePos[i] = _stream->readUint32LE();
+	}
+	if (_features & kFeatureFrameCoords) {
+		_frameCoords = new Coord[_framesCount ? _framesCount : 1];
+		_stream->seek(frameCoordsPos);
+		for (uint32 i = 0; i < _framesCount; ++i) {
+			_frameCoords[i].left = (int16)_stream->readUint16LE();
+			_frameCoords[i].top = (int16)_stream->readUint16LE();
+			_frameCoords[i].right = (int16)_stream->readUint16LE();
+			_frameCoords[i].bottom = (int16)_stream->readUint16LE();
+		}
+	}
+	if (_stream->eos()) {
+		warning("Imd::load(): Frame tables run past the end of the file");
+		unload();
+		return false;
+	}
+
+	_stream->seek(_firstFramePos);
+	return true;
+}
+
+void Imd::setFrameRate(int16 frameRate) {
+	if (frameRate == 0)
+		frameRate = 1;
+	_frameRate = frameRate;
+	_frameLength = 1000 / frameRate;
+}
+
+void Imd::setXY(int16 x, int16 y) {
+	if (x >= 0) {
+		const int16 delta = (int16)(x - _x);
+		if (_stdX != -1)
+			_stdX = (int16)(_stdX + delta);
+		if (_frameCoords) {
+			for (uint32 i = 0; i < _framesCount; ++i) {
+				if (_frameCoords[i].left == -1)
+					continue;
+				_frameCoords[i].left = (int16)(_frameCoords[i].left + delta);
+				_frameCoords[i].right = (int16)(_frameCoords[i].right + delta);
+			}
+		}
+		_x = x;
+	}
+	if (y >= 0) {
+		const int16 delta = (int16)(y - _y);
+		if (_stdX != -1)
+			_stdY = (int16)(_stdY + delta);
+		if (_frameCoords) {
+			for (uint32 i = 0; i < _framesCount; ++i) {
+				if (_frameCoords[i].left == -1)
+					continue;
+				_frameCoords[i].top = (int16)(_frameCoords[i].top + delta);
+				_frameCoords[i].bottom = (int16)(_frameCoords[i].bottom + delta);
+			}
+		}
+		_y = y;
+	}
+}
+
+void Imd::setVideoMemory(byte *vidMem, uint16 width, uint16 height) {
+	if (_hasOwnVidMem)
+		free(_vidMem);
+	_hasOwnVidMem = false;
+	_vidMem = vidMem;
+	_vidMemWidth = width;
+	_vidMemHeight = height;
+}
+
+void Imd::setVideoMemory() {
+	if (_hasOwnVidMem)
+		free(_vidMem);
+	_hasOwnVidMem = false;
+	_vidMem = nullptr;
+	_vidMemWidth = _vidMemHeight = 0;
+	if (_width < 1 || _height < 1)
+		return;
+	setXY(0, 0);
+	_vidMem = (byte *)calloc((uint32)_width * (uint32)_height, 1);
+	if (!_vidMem)
+		error("Imd::setVideoMemory(): Out of memory");
+	_hasOwnVidMem = true;
+	_vidMemWidth = (uint16)_width;
+	_vidMemHeight = (uint16)_height;
+}
+
+void Imd::enableSound(Audio::Mixer &mixer) {
+	if (mixer.getOutputRate() == 0 || _curFrame != 0)
+		return;
+	_mixer = &mixer;
+	_soundEnabled = true;
+}
+
+void Imd::disableSound() {
+	if (_audioStream) {
+		// A playing queue belongs to the mixer, which has deleted it already when its channel ended.
+		if (_soundState != 2) {
+			delete _audioStream;
+		} else if (_mixer->isSoundHandleActive(_soundHandle)) {
+			_audioStream->finish();
+			_mixer->stopHandle(_soundHandle);
+		}
+		_audioStream = nullptr;
+		_soundState = 0;
+	}
+	_soundEnabled = false;
+	_mixer = nullptr;
+}
+
+bool Imd::isSoundPlaying() const {
+	return _audioStream && _mixer && _mixer->isSoundHandleActive(_soundHandle);
+}
+
+void Imd::seekFrame(int32 frame, int16 whence, bool restart) {
+	seekTo(frame, whence, restart);
+}
+
+bool Imd::seekTo(int32 frame, int16 whence, bool restart) {
+	if (!_stream)
+		return false;
+	if (whence == SEEK_CUR)
+		frame += _curFrame;
+	else if (whence == SEEK_END)
+		frame = _framesCount - frame - 1;
+	else if (whence != SEEK_SET)
+		return false;
+	if (frame < 0 || frame >= _framesCount || frame == _curFrame)
+		return false;
+
+	uint32 pos;
+	if (frame == 0) {
+		pos = _firstFramePos;
+	} else if (frame == 1) {
+		_stream->seek(_firstFramePos);
+		pos = _firstFramePos + _stream->readUint16LE() + 4;
+	} else if (_framePos) {
+		pos = _framePos[frame];
+	} else if (restart && _soundState == 0) {
+		// Play the way there; a jump back inside the film must not keep this going forever.
+		if (frame < _curFrame) {
+			_stream->seek(_firstFramePos);
+			_curFrame = 0;
+		}
+		for (uint32 steps = 0; _curFrame <= frame && steps <= _framesCount; ++steps)
+			processFrame(_curFrame);
+		return true;
+	} else {
+		warning("Imd::seekFrame(): Frame %d is not directly accessible", frame);
+		return false;
+	}
+
+	_stream->seek(pos);
+	_curFrame = (uint16)frame;
+	return true;
+}
+
+CoktelVideo::State Imd::nextFrame() {
+	return processFrame(_curFrame);
+}
+
+uint32 Imd::getFrameWaitTime() {
+	if (!_hasSound || !_soundEnabled)
+		return (uint32)_frameLength;
+	if (_soundState != 2)
+		return 0;
+	if (_framesToSkip > 0) {
+		--_framesToSkip;
+		return 0;
+	}
+	const int64 lag =
+	    (int64)_curFrame * _soundSliceLength - ((int64)_mixer->getSoundElapsedTime(_soundHandle) << 16);
+	const int16 waitTime = (int16)(lag >> 16);
+	if (waitTime > 0)
+		return (uint32)waitTime;
+	if (waitTime < 0) {
+		_framesToSkip = (int32)((uint32)(-waitTime) / (_soundSliceLength >> 16));
+		warning("Video A/V sync broken, skipping %d frame(s)", _framesToSkip + 1);
+	}
+	return 0;
+}
+
+void Imd::waitEndFrame() {
+	const uint32 waitTime = getFrameWaitTime();
+	if (waitTime != 0 && g_system)
+		g_system->delayMillis(waitTime);
+}
+
+void Imd::copyCurrentFrame(byte *dest, uint16 left, uint16 top, uint16 width, uint16 height, uint16 x,
+                           uint16 y, uint16 pitch, int16 transp) {
+	if (!_vidMem || width == 0 || height == 0)
+		return;
+	if ((int32)left + width > _width || (int32)top + height > _height)
+		return;
+	// The rows are read at the film's width; the frame buffer must hold them.
+	if ((uint32)(top + height - 1) * (uint32)_width + left + width > (uint32)_vidMemWidth * _vidMemHeight)
+		return;
+
+	const byte *src = _vidMem + (uint32)top * _width + left;
+	byte *dst = dest + (uint32)y * pitch + x;
+	if (transp < 0) {
+		if (x == 0 && left == 0 && pitch == _width && width == _width) {
+			memcpy(dst, src, (uint32)width * height);
+			return;
+		}
+		for (uint16 row = 0; row < height; ++row, src += _width, dst += pitch)
+			memcpy(dst, src, width);
+		return;
+	}
+	for (uint16 row = 0; row < height; ++row, src += _width, dst += pitch)
+		for (uint16 col = 0; col < width; ++col)
+			if (src[col] != transp)
+				dst[col] = src[col];
+}
+
+} // End of namespace Graphics
