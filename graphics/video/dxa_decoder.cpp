@@ -46,26 +46,10 @@ struct PartReader {
 
 DXADecoder::DXADecoder()
     : _picture(nullptr), _previous(nullptr), _scaled(nullptr), _packed(nullptr), _packedSize(0),
-      _unpacked(nullptr), _unpackedSize(0), _pictureHeight(0), _pictureSize(0), _scaling(kScaleNone),
-      _fatalSink(nullptr), _broken(false) {}
+      _unpacked(nullptr), _unpackedSize(0), _pictureHeight(0), _pictureSize(0), _scaling(kScaleNone) {}
 
 DXADecoder::~DXADecoder() {
 	closeFile();
-}
-
-bool DXADecoder::fatal(const char *fmt, uint32 value) {
-	char message[256];
-	snprintf(message, sizeof(message), fmt, value);
-	if (!_fatalSink)
-		error("%s", message);
-	*_fatalSink = message;
-	_broken = true;
-	return false;
-}
-
-bool DXADecoder::loadFile(const char *fileName) {
-	closeFile();
-	return loadStream(Common::SearchManager::instance().createReadStreamForMember(fileName));
 }
 
 bool DXADecoder::loadStream(Common::SeekableReadStream *stream) {

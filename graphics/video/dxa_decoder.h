@@ -4,28 +4,22 @@
 #ifndef GRAPHICS_VIDEO_DXA_DECODER_H
 #define GRAPHICS_VIDEO_DXA_DECODER_H
 
-#include "core/str.h"
-#include "graphics/video/video_decoder.h"
+#include "graphics/video/stream_video_decoder.h"
 
 namespace Graphics {
 
-class DXADecoder : public VideoDecoder {
+class DXADecoder : public StreamVideoDecoder, public VideoFatalSink {
 public:
 	DXADecoder();
 	~DXADecoder() override;
 
 	// False only when the file cannot be opened (or its picture could never be allocated).
-	bool loadFile(const char *fileName) override;
 	void closeFile() override;
 	// Decodes the next frame, setting the palette when it carries one; true while frames remain.
 	bool decodeNextFrame() override;
 
-	// As loadFile, on a stream the decoder takes over (deleted on failure or by closeFile).
-	bool loadStream(Common::SeekableReadStream *stream);
-
-	// Unknown frame and block types end the program with a fatal error. With a sink set they are written
-	// there instead and decoding stops, for callers that must survive any input (the fuzz target).
-	void setFatalSink(Common::String *sink) { _fatalSink = sink; }
+	// Unknown frame and block types are fatal (see VideoFatalSink).
+	bool loadStream(Common::SeekableReadStream *stream) override;
 
 	enum ScaleMode { kScaleNone = 0, kScaleInterlaced = 1, kScaleDoubled = 2 };
 	ScaleMode getScaling() const { return _scaling; }
@@ -34,7 +28,6 @@ private:
 	void decodeZlib(byte *dest, int size, int totalSize);
 	void decode12(int size);
 	void decode13(int size);
-	bool fatal(const char *fmt, uint32 value);
 
 	// Block drawing, clipped to the picture.
 	void fillBlock(uint32 x, uint32 y, uint32 side, byte colour);
@@ -54,8 +47,6 @@ private:
 	uint16 _pictureHeight;
 	uint32 _pictureSize;
 	ScaleMode _scaling;
-	Common::String *_fatalSink;
-	bool _broken; // a fatal fault was written to the sink
 };
 
 } // End of namespace Graphics

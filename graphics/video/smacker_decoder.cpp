@@ -57,15 +57,6 @@ int32 SmackerDecoder::getAudioLag() {
 	return (int32)(videoTime - audioTime);
 }
 
-bool SmackerDecoder::loadFile(const char *fileName) {
-	closeFile();
-	Common::SeekableReadStream *stream =
-	    Common::SearchManager::instance().createReadStreamForMember(fileName);
-	if (!stream)
-		return false;
-	return loadStream(stream);
-}
-
 bool SmackerDecoder::loadStream(Common::SeekableReadStream *stream) {
 	closeFile();
 	if (!stream)
