@@ -26,6 +26,8 @@ public:
 
 private:
 	void decodeZlib(byte *dest, int size, int totalSize);
+	// Inflates a block-coded frame into _unpacked and keeps the shown picture for the motion copies.
+	void inflateBlocks(int size);
 	void decode12(int size);
 	void decode13(int size);
 
@@ -36,6 +38,11 @@ private:
 			_picture[y * _width + x] = colour;
 	}
 	void motionCopy(uint32 x, uint32 y, uint32 side, byte motion);
+	// The block kinds both codings share. The pixels of the 4x4 block whose bits are set in the 16-bit
+	// mask, top bit first:
+	template <class Reader> void maskedBlock(uint32 x, uint32 y, uint32 mask, Reader &pixels);
+	// Kinds 2 (a fill), 3 (sixteen pixels) and 4 (a motion copy):
+	template <class Reader> void plainBlock(byte type, uint32 x, uint32 y, Reader &pixels, Reader &motion);
 
 	byte *_picture;
 	byte *_previous;
