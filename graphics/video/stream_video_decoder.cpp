@@ -4,6 +4,8 @@
 #include <stdarg.h>
 #include <stdio.h>
 
+#include "audio/mixer.h"
+#include "core/system.h"
 #include "core/textconsole.h"
 #include "files/archive.h"
 
@@ -12,6 +14,18 @@ namespace Graphics {
 bool StreamVideoDecoder::loadFile(const char *fileName) {
 	closeFile();
 	return loadStream(Common::SearchManager::instance().createReadStreamForMember(fileName));
+}
+
+int32 StreamVideoDecoder::soundLag(Audio::Mixer *mixer, const Audio::SoundHandle &handle, bool hasSound) {
+	if (!_fileStream)
+		return 0;
+	const uint32 videoTime = _curFrame * (uint32)getFrameDelay();
+	uint32 audioTime;
+	if (hasSound)
+		audioTime = (uint32)mixer->getElapsedTime(handle).convertToFramerate(100000).totalNumberOfFrames();
+	else
+		audioTime = (g_system->getMillis() - _startTime) * 100;
+	return (int32)(videoTime - audioTime);
 }
 
 bool VideoFatalSink::fatal(const char *fmt, ...) {

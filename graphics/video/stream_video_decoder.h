@@ -1,10 +1,16 @@
 // What the file-based video readers share: opening by name through the search set and handing the
-// stream to loadStream, and the fatal-fault sink that lets a caller survive any input.
+// stream to loadStream, the audio lag of those with sound, and the fatal-fault sink that lets a caller
+// survive any input.
 #ifndef GRAPHICS_VIDEO_STREAM_VIDEO_DECODER_H
 #define GRAPHICS_VIDEO_STREAM_VIDEO_DECODER_H
 
 #include "core/str.h"
 #include "graphics/video/video_decoder.h"
+
+namespace Audio {
+class Mixer;
+class SoundHandle;
+} // namespace Audio
 
 namespace Graphics {
 
@@ -14,6 +20,11 @@ public:
 	bool loadFile(const char *fileName) override;
 	// As loadFile, on a stream the decoder takes over (deleted on failure or by closeFile).
 	virtual bool loadStream(Common::SeekableReadStream *stream) = 0;
+
+protected:
+	// getAudioLag of a video whose sound (when it has any) plays on handle: the audio clock is the
+	// mixer's time of that sound, else the wall clock since the start.
+	int32 soundLag(Audio::Mixer *mixer, const Audio::SoundHandle &handle, bool hasSound);
 };
 
 // Structural faults of a file end the program with a fatal error. With a sink set they are written
