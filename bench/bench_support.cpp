@@ -11,6 +11,9 @@
 #include <filesystem>
 #include <vector>
 
+#include "backend/sdl/sdl.h"
+#include "files/config-manager.h"
+
 namespace BenchSupport {
 
 TempDir::TempDir(const char *name) {
@@ -110,6 +113,28 @@ void runPictureCopy(benchmark::State &state, int width, int height) {
 		benchmark::ClobberMemory();
 	}
 	setFrameRate(state);
+}
+
+OSystem_SDL *startDummyBackend() {
+	setenv("SDL_VIDEODRIVER", "dummy", 1);
+	setenv("SDL_AUDIODRIVER", "dummy", 1);
+	Common::ConfigManager &conf = Common::ConfigManager::instance();
+	conf.registerDefault("fullscreen", false);
+	conf.registerDefault("aspect_ratio", false);
+	conf.registerDefault("desired_screen_aspect_ratio", "auto");
+	conf.registerDefault("joystick_num", -1);
+	OSystem_SDL *sys = new OSystem_SDL();
+	g_system = sys;
+	sys->initBackend();
+	return sys;
+}
+
+void setHandheldPicture(OSystem_SDL &sys) {
+	sys.beginGFXTransaction();
+	sys.setGraphicsMode(0);
+	sys.initSize(320, 200);
+	sys.setFeatureState(OSystem::kFeatureAspectRatioCorrection, true);
+	sys.endGFXTransaction();
 }
 
 } // namespace BenchSupport

@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+class OSystem_SDL;
+
 namespace BenchSupport {
 
 // A fresh directory under /tmp, removed with everything in it when the object goes. A directory that
@@ -50,6 +52,12 @@ void spendCpu(double seconds);
 // The reference of the video benchmarks: per iteration ffmpeg decodes the file (outside the timing) and
 // its reported decoding time is spent here. Skips with an error when ffmpeg cannot decode it.
 void runFfmpegDecode(benchmark::State &state, const std::string &path);
+
+// The SDL backend on the dummy video and sound drivers, with the settings it reads registered, made the
+// global system and started.
+OSystem_SDL *startDummyBackend();
+// The handheld's picture: a 320x200 game in graphics mode 0 stretched to 240 lines.
+void setHandheldPicture(OSystem_SDL &sys);
 
 // Shows the iterations as the counter "frames/s" (one picture per iteration).
 void setFrameRate(benchmark::State &state);

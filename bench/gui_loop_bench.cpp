@@ -9,6 +9,7 @@
 #include <time.h>
 
 #include "backend/sdl/sdl.h"
+#include "bench/bench_support.h"
 #include "core/events.h"
 #include "files/config-manager.h"
 #include "gui/dialog.h"
@@ -21,22 +22,9 @@ namespace {
 OSystem_SDL &backend() {
 	static OSystem_SDL *sys = nullptr;
 	if (!sys) {
-		setenv("SDL_VIDEODRIVER", "dummy", 1);
-		setenv("SDL_AUDIODRIVER", "dummy", 1);
-		Common::ConfigManager &conf = Common::ConfigManager::instance();
-		conf.registerDefault("fullscreen", false);
-		conf.registerDefault("aspect_ratio", false);
-		conf.registerDefault("desired_screen_aspect_ratio", "auto");
-		conf.registerDefault("joystick_num", -1);
-		conf.registerDefault("gui_theme", "builtin");
-		sys = new OSystem_SDL();
-		g_system = sys;
-		sys->initBackend();
-		sys->beginGFXTransaction();
-		sys->setGraphicsMode(0);
-		sys->initSize(320, 200);
-		sys->setFeatureState(OSystem::kFeatureAspectRatioCorrection, true);
-		sys->endGFXTransaction();
+		Common::ConfigManager::instance().registerDefault("gui_theme", "builtin");
+		sys = BenchSupport::startDummyBackend();
+		BenchSupport::setHandheldPicture(*sys);
 		sys->getEventManager()->init();
 		GUI::GuiManager::instance();
 	}

@@ -10,7 +10,6 @@
 
 #include "backend/sdl/sdl.h"
 #include "bench/bench_support.h"
-#include "files/config-manager.h"
 
 namespace {
 
@@ -21,18 +20,7 @@ struct Backend {
 	OSystem_SDL *sys;
 	std::vector<byte> picture;
 
-	Backend() : sys(nullptr), picture(320 * 200) {
-		setenv("SDL_VIDEODRIVER", "dummy", 1);
-		setenv("SDL_AUDIODRIVER", "dummy", 1);
-		Common::ConfigManager &conf = Common::ConfigManager::instance();
-		conf.registerDefault("fullscreen", false);
-		conf.registerDefault("aspect_ratio", false);
-		conf.registerDefault("desired_screen_aspect_ratio", "auto");
-		conf.registerDefault("joystick_num", -1);
-		sys = new OSystem_SDL();
-		g_system = sys;
-		sys->initBackend();
-	}
+	Backend() : sys(nullptr), picture(320 * 200) { sys = BenchSupport::startDummyBackend(); }
 
 	void setMode(int mode, bool aspect) {
 		sys->beginGFXTransaction();

@@ -10,7 +10,6 @@
 
 #include "backend/sdl/sdl.h"
 #include "bench/bench_support.h"
-#include "files/config-manager.h"
 #include "gui/theme/theme-engine.h"
 #include "gui/theme/theme-eval.h"
 
@@ -49,22 +48,9 @@ using GUI::ThemeEngine;
 OSystem_SDL &backend() {
 	static OSystem_SDL *sys = nullptr;
 	if (!sys) {
-		setenv("SDL_VIDEODRIVER", "dummy", 1);
-		setenv("SDL_AUDIODRIVER", "dummy", 1);
-		Common::ConfigManager &conf = Common::ConfigManager::instance();
-		conf.registerDefault("fullscreen", false);
-		conf.registerDefault("aspect_ratio", false);
-		conf.registerDefault("desired_screen_aspect_ratio", "auto");
-		conf.registerDefault("joystick_num", -1);
-		sys = new OSystem_SDL();
-		g_system = sys;
-		sys->initBackend();
-		// The handheld's picture: a 320x200 game stretched to 240 lines, so a 320x240 overlay.
-		sys->beginGFXTransaction();
-		sys->setGraphicsMode(0);
-		sys->initSize(320, 200);
-		sys->setFeatureState(OSystem::kFeatureAspectRatioCorrection, true);
-		sys->endGFXTransaction();
+		sys = BenchSupport::startDummyBackend();
+		// A 320x240 overlay.
+		BenchSupport::setHandheldPicture(*sys);
 		sys->showOverlay();
 	}
 	return *sys;

@@ -1,32 +1,19 @@
 // Arbitrary bytes as an FLC file: loaded and played through its ring frame (at most a few hundred
 // frames, fewer of large pictures), with the dirty rectangles copied out after every frame.
-#include <stdint.h>
-#include <stdlib.h>
-#include <string.h>
-
-#include "core/memstream.h"
-#include "core/system.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/video_exercise.h"
 #include "graphics/video/flic_decoder.h"
-#include "test/support/stub_system.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-	static TestSupport::StubSystem sys;
-	g_system = &sys;
-	if (size > (1 << 20))
-		return 0;
-	byte *copy = (byte *)malloc(size ? size : 1);
-	if (size)
-		memcpy(copy, data, size);
-	{
+	return exerciseVideo(data, size, [](Common::SeekableReadStream *stream) {
 		Graphics::FlicDecoder flic;
 		Common::String fault;
 		flic.setFatalSink(&fault);
-		if (flic.loadStream(new Common::MemoryReadStream(copy, (uint32)size, DisposeAfterUse::YES))) {
+		if (flic.loadStream(stream)) {
 			const uint32 w = flic.getWidth(), h = flic.getHeight();
 			byte *screen = (byte *)malloc(w * h);
 			const uint64 pixels = (uint64)w * h + 1;
-			for (uint64 i = 0; i < 300 && i * pixels < (1u << 24) && fault.empty(); ++i) {
+			for (uint64 i = 0; videoFrameInBudget(i, pixels) && fault.empty(); ++i) {
 				flic.decodeNextFrame();
 				// A frame may shrink the picture, never grow it past the buffer of the header's size.
 				FUZZ_CHECK(flic.getWidth() * flic.getHeight() <= w * h);
@@ -38,7 +25,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 			}
 			free(screen);
 		}
-	}
-	g_system = nullptr;
-	return 0;
+	});
 }

@@ -1,36 +1,20 @@
 // Arbitrary bytes as a Smacker file: loaded and played to the end (at most a few hundred frames, fewer of
 // large pictures), with the queued sound read back.
-#include <stdint.h>
-#include <stdlib.h>
-#include <string.h>
-
-#include "core/memstream.h"
-#include "core/system.h"
+#include "fuzz/video_exercise.h"
 #include "graphics/video/smacker_decoder.h"
 #include "test/graphics/video/video_test_support.h"
-#include "test/support/stub_system.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-	static TestSupport::StubSystem sys;
-	g_system = &sys;
-	if (size > (1 << 20))
-		return 0;
-	byte *copy = (byte *)malloc(size ? size : 1);
-	if (size)
-		memcpy(copy, data, size);
-	VideoTest::RecordingMixer mixer;
-	{
+	return exerciseVideo(data, size, [](Common::SeekableReadStream *stream) {
+		VideoTest::RecordingMixer mixer;
 		Graphics::SmackerDecoder smk(&mixer);
-		if (smk.loadStream(new Common::MemoryReadStream(copy, (uint32)size, DisposeAfterUse::YES))) {
-			// Large pictures get fewer frames, so that every input runs quickly.
+		if (smk.loadStream(stream)) {
 			const uint64 pixels = (uint64)smk.getWidth() * smk.getHeight() + 1;
 			for (uint64 i = 0;
-			     i < 300 && i * pixels < (1u << 24) && smk.getCurFrame() < (int32)smk.getFrameCount(); ++i) {
+			     videoFrameInBudget(i, pixels) && smk.getCurFrame() < (int32)smk.getFrameCount(); ++i) {
 				smk.decodeNextFrame();
 				mixer.drain(4096);
 			}
 		}
-	}
-	g_system = nullptr;
-	return 0;
+	});
 }

@@ -2,7 +2,6 @@
 // sound queue, and the sound clock.
 #include "graphics/video/avi_decoder.h"
 
-#include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -64,8 +63,7 @@ const uint64 kMaxFramePixels = 4096 * 4096;
 
 AviDecoder::AviDecoder(Audio::Mixer *mixer, Audio::Mixer::SoundType soundType)
     : _mixer(mixer), _indexSize(0), _headerDone(false), _codec(nullptr), _soundType(soundType),
-      _audioHandle(new Audio::SoundHandle()), _audioStream(nullptr), _audioFlags(0), _fatalSink(nullptr),
-      _broken(false) {
+      _audioHandle(new Audio::SoundHandle()), _audioStream(nullptr), _audioFlags(0) {
 	memset(&_mainHeader, 0, sizeof(_mainHeader));
 	clearHeaders();
 }
@@ -83,19 +81,6 @@ void AviDecoder::clearHeaders() {
 	_audioHeader = AVIStreamHeader();
 	_indexSize = 0;
 	_indexEntries.clear();
-}
-
-bool AviDecoder::fatal(const char *fmt, ...) {
-	char message[1024];
-	va_list va;
-	va_start(va, fmt);
-	vsnprintf(message, sizeof(message), fmt, va);
-	va_end(va);
-	if (!_fatalSink)
-		error("%s", message);
-	*_fatalSink = message;
-	_broken = true;
-	return false;
 }
 
 bool AviDecoder::skipChunk(uint32 size) {
@@ -117,16 +102,7 @@ int32 AviDecoder::getFrameRate() {
 }
 
 int32 AviDecoder::getAudioLag() {
-	if (!_fileStream)
-		return 0;
-	const uint32 videoTime = _curFrame * (uint32)getFrameDelay();
-	uint32 audioTime;
-	if (_audioStream)
-		audioTime =
-		    (uint32)_mixer->getElapsedTime(*_audioHandle).convertToFramerate(100000).totalNumberOfFrames();
-	else
-		audioTime = (g_system->getMillis() - _startTime) * 100;
-	return (int32)(videoTime - audioTime);
+	return soundLag(_mixer, *_audioHandle, _audioStream != nullptr);
 }
 
 bool AviDecoder::runHandle(uint32 tag, int depth) {
@@ -328,15 +304,6 @@ Audio::QueuingAudioStream *AviDecoder::createAudioStream() {
 	if (channels == 2)
 		_audioFlags |= Audio::kRawStereo;
 	return Audio::makeQueuingAudioStream((int)rate, channels == 2);
-}
-
-bool AviDecoder::loadFile(const char *fileName) {
-	closeFile();
-	Common::SeekableReadStream *stream =
-	    Common::SearchManager::instance().createReadStreamForMember(fileName);
-	if (!stream)
-		return false;
-	return loadStream(stream);
 }
 
 bool AviDecoder::loadStream(Common::SeekableReadStream *stream) {

@@ -11,7 +11,7 @@
 #include "core/str.h"
 #include "graphics/surface.h"
 #include "graphics/video/codec.h"
-#include "graphics/video/video_decoder.h"
+#include "graphics/video/stream_video_decoder.h"
 
 namespace Graphics {
 
@@ -82,25 +82,20 @@ struct AVIIndexEntry {
 	uint32 size;
 };
 
-class AviDecoder : public VideoDecoder {
+class AviDecoder : public StreamVideoDecoder, public VideoFatalSink {
 public:
 	AviDecoder(Audio::Mixer *mixer, Audio::Mixer::SoundType soundType = Audio::Mixer::kSoundPlain);
 	~AviDecoder() override;
 
 	int32 getFrameRate() override;
 	int32 getAudioLag() override;
-	// False when the file is missing, its header is cut short, or no codec handles its video stream (the
-	// file then stays open until closeFile, its video chunks passed over).
-	bool loadFile(const char *fileName) override;
 	void closeFile() override;
 	bool decodeNextFrame() override;
 
-	// As loadFile, on a stream the decoder takes over (deleted on failure or by closeFile).
-	bool loadStream(Common::SeekableReadStream *stream);
-
-	// Structural faults of a file end the program with a fatal error. With a sink set they are written
-	// there instead and the video is closed, for callers that must survive any input (the fuzz target).
-	void setFatalSink(Common::String *sink) { _fatalSink = sink; }
+	// False when the file is missing, its header is cut short, or no codec handles its video stream (the
+	// file then stays open until closeFile, its video chunks passed over). Structural faults of a file are
+	// fatal (see VideoFatalSink); with a sink set the video is then closed.
+	bool loadStream(Common::SeekableReadStream *stream) override;
 
 	// The stream type of a chunk id: its third and fourth characters ("00dc" gives "dc").
 	static uint16 getStreamType(uint32 tag) { return (uint16)(tag & 0xFFFF); }
@@ -116,7 +111,6 @@ private:
 	Codec *createCodec();
 	Audio::QueuingAudioStream *createAudioStream();
 	bool skipChunk(uint32 size);
-	bool fatal(const char *fmt, ...) GCC_PRINTF(2, 3);
 	void clearHeaders();
 
 	Audio::Mixer *_mixer;
@@ -134,8 +128,6 @@ private:
 	Audio::SoundHandle *_audioHandle;
 	Audio::QueuingAudioStream *_audioStream;
 	byte _audioFlags; // raw format flags of the queued PCM
-	Common::String *_fatalSink;
-	bool _broken; // a fatal fault was written to the sink
 };
 
 } // End of namespace Graphics

@@ -46,26 +46,10 @@ struct PartReader {
 
 DXADecoder::DXADecoder()
     : _picture(nullptr), _previous(nullptr), _scaled(nullptr), _packed(nullptr), _packedSize(0),
-      _unpacked(nullptr), _unpackedSize(0), _pictureHeight(0), _pictureSize(0), _scaling(kScaleNone),
-      _fatalSink(nullptr), _broken(false) {}
+      _unpacked(nullptr), _unpackedSize(0), _pictureHeight(0), _pictureSize(0), _scaling(kScaleNone) {}
 
 DXADecoder::~DXADecoder() {
 	closeFile();
-}
-
-bool DXADecoder::fatal(const char *fmt, uint32 value) {
-	char message[256];
-	snprintf(message, sizeof(message), fmt, value);
-	if (!_fatalSink)
-		error("%s", message);
-	*_fatalSink = message;
-	_broken = true;
-	return false;
-}
-
-bool DXADecoder::loadFile(const char *fileName) {
-	closeFile();
-	return loadStream(Common::SearchManager::instance().createReadStreamForMember(fileName));
 }
 
 bool DXADecoder::loadStream(Common::SeekableReadStream *stream) {
@@ -239,7 +223,7 @@ void DXADecoder::motionCopy(uint32 x, uint32 y, uint32 side, byte m) {
 		}
 }
 
-void DXADecoder::decode12(int size) {
+void DXADecoder::inflateBlocks(int size) {
 	if (!_unpacked) {
 		_unpacked = (byte *)calloc(_unpackedSize ? _unpackedSize : 1, 1);
 		if (!_unpacked)
@@ -247,6 +231,28 @@ void DXADecoder::decode12(int size) {
 	}
 	decodeZlib(_unpacked, size, (int)_unpackedSize);
 	memcpy(_previous, _picture, _pictureSize);
+}
+
+template <class Reader> void DXADecoder::maskedBlock(uint32 x, uint32 y, uint32 mask, Reader &pixels) {
+	for (int k = 0; k < 16; ++k, mask <<= 1)
+		if (mask & 0x8000)
+			putPixel(x + (k & 3), y + (k >> 2), pixels.byte8());
+}
+
+template <class Reader>
+void DXADecoder::plainBlock(byte type, uint32 x, uint32 y, Reader &pixels, Reader &motion) {
+	if (type == 2) {
+		fillBlock(x, y, 4, pixels.byte8());
+	} else if (type == 3) {
+		for (int k = 0; k < 16; ++k)
+			putPixel(x + (k & 3), y + (k >> 2), pixels.byte8());
+	} else {
+		motionCopy(x, y, 4, motion.byte8());
+	}
+}
+
+void DXADecoder::decode12(int size) {
+	inflateBlocks(size);
 
 	PartReader in(_unpacked, _unpacked + _unpackedSize);
 	for (uint32 y = 0; y < _height; y += 4) {
@@ -272,20 +278,13 @@ void DXADecoder::decode12(int size) {
 						mask = (uint32)(b & 0xF0) << kShifts[type - 10][0] | (uint32)(b & 0x0F)
 						                                                         << kShifts[type - 10][1];
 					}
-					for (int k = 0; k < 16; ++k, mask <<= 1)
-						if (mask & 0x8000)
-							putPixel(x + (k & 3), y + (k >> 2), in.byte8());
+					maskedBlock(x, y, mask, in);
 					break;
 				}
 				case 2:
-					fillBlock(x, y, 4, in.byte8());
-					break;
 				case 3:
-					for (int k = 0; k < 16; ++k)
-						putPixel(x + (k & 3), y + (k >> 2), in.byte8());
-					break;
 				case 4:
-					motionCopy(x, y, 4, in.byte8());
+					plainBlock(type, x, y, in, in);
 					break;
 				default:
 					fatal("decode12: Unknown type %d", type);
@@ -296,13 +295,7 @@ void DXADecoder::decode12(int size) {
 }
 
 void DXADecoder::decode13(int size) {
-	if (!_unpacked) {
-		_unpacked = (byte *)calloc(_unpackedSize ? _unpackedSize : 1, 1);
-		if (!_unpacked)
-			error("Error allocating decomp buffer (size %u)", _unpackedSize);
-	}
-	decodeZlib(_unpacked, size, (int)_unpackedSize);
-	memcpy(_previous, _picture, _pictureSize);
+	inflateBlocks(size);
 
 	// Each part is bounded by the next and all by the inflate buffer.
 	const byte *const end = _unpacked + _unpackedSize;
@@ -321,22 +314,13 @@ void DXADecoder::decode13(int size) {
 			switch (type) {
 				case 0:
 					break;
-				case 1: {
-					uint32 mask = masks.be16();
-					for (int k = 0; k < 16; ++k, mask <<= 1)
-						if (mask & 0x8000)
-							putPixel(x + (k & 3), y + (k >> 2), data.byte8());
+				case 1:
+					maskedBlock(x, y, masks.be16(), data);
 					break;
-				}
 				case 2:
-					fillBlock(x, y, 4, data.byte8());
-					break;
 				case 3:
-					for (int k = 0; k < 16; ++k)
-						putPixel(x + (k & 3), y + (k >> 2), data.byte8());
-					break;
 				case 4:
-					motionCopy(x, y, 4, motion.byte8());
+					plainBlock(type, x, y, data, motion);
 					break;
 				case 8: {
 					byte s = masks.byte8();

@@ -4,37 +4,32 @@
 #ifndef GRAPHICS_VIDEO_DXA_DECODER_H
 #define GRAPHICS_VIDEO_DXA_DECODER_H
 
-#include "core/str.h"
-#include "graphics/video/video_decoder.h"
+#include "graphics/video/stream_video_decoder.h"
 
 namespace Graphics {
 
-class DXADecoder : public VideoDecoder {
+class DXADecoder : public StreamVideoDecoder, public VideoFatalSink {
 public:
 	DXADecoder();
 	~DXADecoder() override;
 
 	// False only when the file cannot be opened (or its picture could never be allocated).
-	bool loadFile(const char *fileName) override;
 	void closeFile() override;
 	// Decodes the next frame, setting the palette when it carries one; true while frames remain.
 	bool decodeNextFrame() override;
 
-	// As loadFile, on a stream the decoder takes over (deleted on failure or by closeFile).
-	bool loadStream(Common::SeekableReadStream *stream);
-
-	// Unknown frame and block types end the program with a fatal error. With a sink set they are written
-	// there instead and decoding stops, for callers that must survive any input (the fuzz target).
-	void setFatalSink(Common::String *sink) { _fatalSink = sink; }
+	// Unknown frame and block types are fatal (see VideoFatalSink).
+	bool loadStream(Common::SeekableReadStream *stream) override;
 
 	enum ScaleMode { kScaleNone = 0, kScaleInterlaced = 1, kScaleDoubled = 2 };
 	ScaleMode getScaling() const { return _scaling; }
 
 private:
 	void decodeZlib(byte *dest, int size, int totalSize);
+	// Inflates a block-coded frame into _unpacked and keeps the shown picture for the motion copies.
+	void inflateBlocks(int size);
 	void decode12(int size);
 	void decode13(int size);
-	bool fatal(const char *fmt, uint32 value);
 
 	// Block drawing, clipped to the picture.
 	void fillBlock(uint32 x, uint32 y, uint32 side, byte colour);
@@ -43,6 +38,11 @@ private:
 			_picture[y * _width + x] = colour;
 	}
 	void motionCopy(uint32 x, uint32 y, uint32 side, byte motion);
+	// The block kinds both codings share. The pixels of the 4x4 block whose bits are set in the 16-bit
+	// mask, top bit first:
+	template <class Reader> void maskedBlock(uint32 x, uint32 y, uint32 mask, Reader &pixels);
+	// Kinds 2 (a fill), 3 (sixteen pixels) and 4 (a motion copy):
+	template <class Reader> void plainBlock(byte type, uint32 x, uint32 y, Reader &pixels, Reader &motion);
 
 	byte *_picture;
 	byte *_previous;
@@ -54,8 +54,6 @@ private:
 	uint16 _pictureHeight;
 	uint32 _pictureSize;
 	ScaleMode _scaling;
-	Common::String *_fatalSink;
-	bool _broken; // a fatal fault was written to the sink
 };
 
 } // End of namespace Graphics

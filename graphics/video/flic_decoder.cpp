@@ -27,26 +27,10 @@ enum ChunkType { kColor256 = 4, kDeltaFLC = 7, kByteRun = 15, kPostageStamp = 18
 } // namespace
 
 FlicDecoder::FlicDecoder()
-    : _offsetFrame1(0), _offsetFrame2(0), _palette(nullptr), _paletteChanged(false), _bufferSize(0),
-      _fatalSink(nullptr), _broken(false) {}
+    : _offsetFrame1(0), _offsetFrame2(0), _palette(nullptr), _paletteChanged(false), _bufferSize(0) {}
 
 FlicDecoder::~FlicDecoder() {
 	closeFile();
-}
-
-bool FlicDecoder::fatal(const char *fmt, uint32 value) {
-	char message[256];
-	snprintf(message, sizeof(message), fmt, value);
-	if (!_fatalSink)
-		error("%s", message);
-	*_fatalSink = message;
-	_broken = true;
-	return false;
-}
-
-bool FlicDecoder::loadFile(const char *fileName) {
-	closeFile();
-	return loadStream(Common::SearchManager::instance().createReadStreamForMember(fileName));
 }
 
 bool FlicDecoder::loadStream(Common::SeekableReadStream *stream) {

@@ -162,6 +162,51 @@ struct ChunkDecoder {
 		}
 	}
 
+	// Codes 2 to 8 of the modes whose code rows are pairs of pixel rows predicted from the motion
+	// source: copies of the rest of the block, the type 5 rule and runs; false for any other code.
+	template <class CopyRows> bool copyCode(int type, int &lp, CopyRows copyRows) {
+		switch (type) {
+			case 2:
+				++pos;
+				if (lp == 0) {
+					copyRows(0, 3);
+					lp = 2;
+				}
+				break;
+			case 3:
+				++pos;
+				if (lp < 2) {
+					copyRows(2 * lp, 5);
+					lp = 3;
+				}
+				break;
+			case 4:
+			case 6:
+				++pos;
+				copyRows(2 * lp, 7);
+				lp = 4;
+				break;
+			case 5:
+			case 7:
+				type5Rule(lp);
+				copyRows(2 * lp, 7);
+				lp = 4;
+				break;
+			case 8:
+				if (run(lp)) {
+					copyRows(0, 7);
+					endRunBlock();
+				} else if (!failed) {
+					copyRows(2 * lp, 7);
+				}
+				lp = 4;
+				break;
+			default:
+				return false;
+		}
+		return true;
+	}
+
 	void block01(byte *blk, const byte *refBlk);
 	void block34(byte *blk, bool top, bool firstBand);
 	void block10Motion(byte *blk, const byte *refBlk);
@@ -394,41 +439,6 @@ void ChunkDecoder::block10Motion(byte *blk, const byte *refBlk) {
 				++lp;
 				break;
 			}
-			case 2:
-				++pos;
-				if (lp == 0) {
-					copyRows(0, 3);
-					lp = 2;
-				}
-				break;
-			case 3:
-				++pos;
-				if (lp < 2) {
-					copyRows(2 * lp, 5);
-					lp = 3;
-				}
-				break;
-			case 4:
-			case 6:
-				++pos;
-				copyRows(2 * lp, 7);
-				lp = 4;
-				break;
-			case 5:
-			case 7:
-				type5Rule(lp);
-				copyRows(2 * lp, 7);
-				lp = 4;
-				break;
-			case 8:
-				if (run(lp)) {
-					copyRows(0, 7);
-					endRunBlock();
-				} else if (!failed) {
-					copyRows(2 * lp, 7);
-				}
-				lp = 4;
-				break;
 			case 9: {
 				warning("Indeo3::decodeChunk: Untested (3)");
 				if (!need(2))
@@ -443,8 +453,11 @@ void ChunkDecoder::block10Motion(byte *blk, const byte *refBlk) {
 				break;
 			}
 			default:
-				failed = true;
-				return;
+				if (!copyCode(types[set][c], lp, copyRows)) {
+					failed = true;
+					return;
+				}
+				break;
 		}
 	}
 }
@@ -600,41 +613,6 @@ void ChunkDecoder::block11(byte *blk, const byte *refBlk) {
 				++lp;
 				break;
 			}
-			case 2:
-				++pos;
-				if (lp == 0) {
-					copyRows(0, 3);
-					lp = 2;
-				}
-				break;
-			case 3:
-				++pos;
-				if (lp < 2) {
-					copyRows(2 * lp, 5);
-					lp = 3;
-				}
-				break;
-			case 4:
-			case 6:
-				++pos;
-				copyRows(2 * lp, 7);
-				lp = 4;
-				break;
-			case 5:
-			case 7:
-				type5Rule(lp);
-				copyRows(2 * lp, 7);
-				lp = 4;
-				break;
-			case 8:
-				if (run(lp)) {
-					copyRows(0, 7);
-					endRunBlock();
-				} else if (!failed) {
-					copyRows(2 * lp, 7);
-				}
-				lp = 4;
-				break;
 			case 9: {
 				warning("Indeo3::decodeChunk: Untested (4)");
 				if (!need(2))
@@ -647,8 +625,11 @@ void ChunkDecoder::block11(byte *blk, const byte *refBlk) {
 				break;
 			}
 			default:
-				failed = true;
-				return;
+				if (!copyCode(types[set][c], lp, copyRows)) {
+					failed = true;
+					return;
+				}
+				break;
 		}
 	}
 }

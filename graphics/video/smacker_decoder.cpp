@@ -45,25 +45,7 @@ uint32 SmackerDecoder::getHeight() {
 }
 
 int32 SmackerDecoder::getAudioLag() {
-	if (!_fileStream)
-		return 0;
-	const uint32 videoTime = _curFrame * (uint32)getFrameDelay();
-	uint32 audioTime;
-	if (_audioStream)
-		audioTime =
-		    (uint32)_mixer->getElapsedTime(_audioHandle).convertToFramerate(100000).totalNumberOfFrames();
-	else
-		audioTime = (g_system->getMillis() - _startTime) * 100;
-	return (int32)(videoTime - audioTime);
-}
-
-bool SmackerDecoder::loadFile(const char *fileName) {
-	closeFile();
-	Common::SeekableReadStream *stream =
-	    Common::SearchManager::instance().createReadStreamForMember(fileName);
-	if (!stream)
-		return false;
-	return loadStream(stream);
+	return soundLag(_mixer, _audioHandle, _audioStream != nullptr);
 }
 
 bool SmackerDecoder::loadStream(Common::SeekableReadStream *stream) {

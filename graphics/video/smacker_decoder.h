@@ -7,11 +7,11 @@
 #include "audio/mixer.h"
 #include "audio/queuingstream.h"
 #include "graphics/video/smacker_huffman.h"
-#include "graphics/video/video_decoder.h"
+#include "graphics/video/stream_video_decoder.h"
 
 namespace Graphics {
 
-class SmackerDecoder : public VideoDecoder {
+class SmackerDecoder : public StreamVideoDecoder {
 public:
 	SmackerDecoder(Audio::Mixer *mixer, Audio::Mixer::SoundType soundType = Audio::Mixer::kSoundPlain);
 	~SmackerDecoder() override;
@@ -19,13 +19,11 @@ public:
 	// The height, doubled when the header flags are set; 0 without an open video.
 	uint32 getHeight() override;
 	int32 getAudioLag() override;
-	// False when the file is missing, is a Bink file, or its header does not fit the file.
-	bool loadFile(const char *fileName) override;
 	void closeFile() override;
 	bool decodeNextFrame() override;
 
-	// As loadFile, on a stream the decoder takes over (deleted on failure or by closeFile).
-	bool loadStream(Common::SeekableReadStream *stream);
+	// False when the file is missing, is a Bink file, or its header does not fit the file.
+	bool loadStream(Common::SeekableReadStream *stream) override;
 
 	// The number of blocks a type code's run index covers.
 	static uint32 getBlockRun(int index) { return index <= 58 ? (uint32)index + 1 : 128u << (index - 59); }

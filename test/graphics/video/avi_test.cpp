@@ -16,19 +16,13 @@
 #include "test/files/fake_archive.h"
 #include "test/files/fs_fixture.h"
 #include "test/graphics/video/avi_builder.h"
+#include "test/graphics/video/decoder_fixture.h"
 #include "test/support/capture_output.h"
 #include "test/support/test_system.h"
 
 namespace {
 
 using namespace VideoTest;
-
-Common::SeekableReadStream *memStream(const Bytes &b) {
-	byte *copy = (byte *)malloc(b.size() ? b.size() : 1);
-	if (!b.empty())
-		memcpy(copy, b.data(), b.size());
-	return new Common::MemoryReadStream(copy, (uint32)b.size(), DisposeAfterUse::YES);
-}
 
 std::vector<byte> testPalette() {
 	std::vector<byte> pal(256 * 3);
@@ -40,14 +34,8 @@ std::vector<byte> testPalette() {
 	return pal;
 }
 
-class AviTest : public ::testing::Test {
+class AviTest : public DecoderTest {
 protected:
-	void SetUp() override {
-		_sys.install();
-		_sys.useFakeClock(1000);
-	}
-	void TearDown() override { _sys.uninstall(); }
-
 	// The frame buffer after each decodeNextFrame of the whole file.
 	std::vector<std::vector<byte>> decodeAll(Graphics::AviDecoder &avi) {
 		std::vector<std::vector<byte>> frames;
@@ -78,7 +66,6 @@ protected:
 		}
 	}
 
-	TestSystem _sys;
 	RecordingMixer _mixer;
 	FsTestSupport::TempTree _tree;
 };

@@ -14,6 +14,7 @@
 #include "core/memstream.h"
 #include "files/archive.h"
 #include "test/files/fake_archive.h"
+#include "test/graphics/video/decoder_fixture.h"
 #include "test/graphics/video/dxa_builder.h"
 #include "test/support/capture_output.h"
 #include "test/support/test_system.h"
@@ -21,13 +22,6 @@
 namespace {
 
 using namespace VideoTest;
-
-Common::SeekableReadStream *memStream(const Bytes &b) {
-	byte *copy = (byte *)malloc(b.size() ? b.size() : 1);
-	if (!b.empty())
-		memcpy(copy, b.data(), b.size());
-	return new Common::MemoryReadStream(copy, (uint32)b.size(), DisposeAfterUse::YES);
-}
 
 // Pictures that change by moved areas (for motion copies), flat patches, few-colour patches and noise.
 std::vector<std::vector<byte>> makePictures(int w, int h, int count, unsigned seed) {
@@ -61,14 +55,6 @@ std::vector<std::vector<byte>> makePictures(int w, int h, int count, unsigned se
 	return pics;
 }
 
-std::vector<byte> randomPalette(unsigned seed) {
-	std::mt19937 rng(seed);
-	std::vector<byte> p(768);
-	for (byte &v : p)
-		v = (byte)rng();
-	return p;
-}
-
 Bytes xorOf(const std::vector<byte> &a, const std::vector<byte> &b) {
 	Bytes x(a.size());
 	for (size_t i = 0; i < a.size(); ++i)
@@ -76,21 +62,8 @@ Bytes xorOf(const std::vector<byte> &a, const std::vector<byte> &b) {
 	return x;
 }
 
-class DxaTest : public ::testing::Test {
+class DxaTest : public DecoderTest {
 protected:
-	void SetUp() override {
-		_sys.install();
-		_sys.useFakeClock(1000);
-	}
-	void TearDown() override { _sys.uninstall(); }
-
-	std::vector<byte> frameOf(Graphics::DXADecoder &dxa) {
-		std::vector<byte> f(dxa.getWidth() * dxa.getHeight());
-		dxa.copyFrameToBuffer(f.data(), 0, 0, dxa.getWidth());
-		return f;
-	}
-
-	TestSystem _sys;
 };
 
 TEST_F(DxaTest, EveryCodingDecodesThePicturesItWasMadeFrom) {

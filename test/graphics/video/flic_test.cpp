@@ -14,6 +14,7 @@
 #include "files/archive.h"
 #include "test/files/fake_archive.h"
 #include "test/files/fs_fixture.h"
+#include "test/graphics/video/decoder_fixture.h"
 #include "test/graphics/video/flic_builder.h"
 #include "test/support/capture_output.h"
 #include "test/support/test_system.h"
@@ -21,21 +22,6 @@
 namespace {
 
 using namespace VideoTest;
-
-Common::SeekableReadStream *memStream(const Bytes &b) {
-	byte *copy = (byte *)malloc(b.size() ? b.size() : 1);
-	if (!b.empty())
-		memcpy(copy, b.data(), b.size());
-	return new Common::MemoryReadStream(copy, (uint32)b.size(), DisposeAfterUse::YES);
-}
-
-std::vector<byte> randomPalette(unsigned seed) {
-	std::mt19937 rng(seed);
-	std::vector<byte> p(768);
-	for (byte &v : p)
-		v = (byte)rng();
-	return p;
-}
 
 // Pictures with flat areas, stripes and noise moving between frames, so that every run and packet kind
 // appears.
@@ -65,21 +51,8 @@ std::vector<std::vector<byte>> makePictures(int width, int height, int count, un
 	return pics;
 }
 
-class FlicTest : public ::testing::Test {
+class FlicTest : public DecoderTest {
 protected:
-	void SetUp() override {
-		_sys.install();
-		_sys.useFakeClock(1000);
-	}
-	void TearDown() override { _sys.uninstall(); }
-
-	std::vector<byte> frameOf(Graphics::FlicDecoder &flic) {
-		std::vector<byte> f(flic.getWidth() * flic.getHeight());
-		flic.copyFrameToBuffer(f.data(), 0, 0, flic.getWidth());
-		return f;
-	}
-
-	TestSystem _sys;
 	FsTestSupport::TempTree _tree;
 };
 

@@ -13,6 +13,7 @@
 
 #include "core/memstream.h"
 #include "test/files/fs_fixture.h"
+#include "test/graphics/video/decoder_fixture.h"
 #include "test/graphics/video/smacker_builder.h"
 #include "test/support/capture_output.h"
 #include "test/support/test_system.h"
@@ -20,13 +21,6 @@
 namespace {
 
 using namespace VideoTest;
-
-Common::SeekableReadStream *memStream(const Bytes &b) {
-	byte *copy = (byte *)malloc(b.size() ? b.size() : 1);
-	if (!b.empty())
-		memcpy(copy, b.data(), b.size());
-	return new Common::MemoryReadStream(copy, (uint32)b.size(), DisposeAfterUse::YES);
-}
 
 // Codes of a palette chunk that keep 10 entries, copy 5 from entry 20, set one, and keep the rest.
 Bytes paletteChangeCodes(const std::vector<byte> &before, std::vector<byte> &after) {
@@ -39,14 +33,8 @@ Bytes paletteChangeCodes(const std::vector<byte> &before, std::vector<byte> &aft
 	return Bytes{0x80 | 9, 0x40 | 4, 20, 3, 9, 14, 0xFF, 0x80 | 111};
 }
 
-class SmackerTest : public ::testing::Test {
+class SmackerTest : public DecoderTest {
 protected:
-	void SetUp() override {
-		_sys.install();
-		_sys.useFakeClock(1000);
-	}
-	void TearDown() override { _sys.uninstall(); }
-
 	// A clip of frames made by the generator, with a full palette first and a change at frame 3.
 	Bytes makeClip(SmkSpec &spec, std::vector<std::vector<byte>> &pictures,
 	               std::vector<std::vector<byte>> &palettes, int count, unsigned seed) {
@@ -67,11 +55,6 @@ protected:
 		return buildSmacker(spec);
 	}
 
-	std::vector<byte> frameOf(Graphics::SmackerDecoder &smk) {
-		std::vector<byte> f(smk.getWidth() * smk.getHeight());
-		smk.copyFrameToBuffer(f.data(), 0, 0, smk.getWidth());
-		return f;
-	}
 	std::vector<byte> screenPalette() {
 		std::vector<byte> p(768);
 		for (int i = 0; i < 256; ++i)
@@ -109,7 +92,6 @@ protected:
 			    << signature << " frame " << i;
 	}
 
-	TestSystem _sys;
 	RecordingMixer _mixer;
 	FsTestSupport::TempTree _tree;
 };

@@ -1,0 +1,56 @@
+// What the video decoder tests share: a fixture with the test system installed on a fake clock, a memory
+// stream over a copy of built bytes, a random palette, and the frame buffer read out.
+#ifndef TEST_GRAPHICS_VIDEO_DECODER_FIXTURE_H
+#define TEST_GRAPHICS_VIDEO_DECODER_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <random>
+#include <vector>
+
+#include "core/memstream.h"
+#include "test/graphics/video/video_test_support.h"
+#include "test/support/test_system.h"
+
+namespace VideoTest {
+
+// A stream the decoder takes over, on a copy of the bytes.
+inline Common::SeekableReadStream *memStream(const Bytes &b) {
+	byte *copy = (byte *)malloc(b.size() ? b.size() : 1);
+	if (!b.empty())
+		memcpy(copy, b.data(), b.size());
+	return new Common::MemoryReadStream(copy, (uint32)b.size(), DisposeAfterUse::YES);
+}
+
+inline std::vector<byte> randomPalette(unsigned seed) {
+	std::mt19937 rng(seed);
+	std::vector<byte> p(768);
+	for (byte &v : p)
+		v = (byte)rng();
+	return p;
+}
+
+class DecoderTest : public ::testing::Test {
+protected:
+	void SetUp() override {
+		_sys.install();
+		_sys.useFakeClock(1000);
+	}
+	void TearDown() override { _sys.uninstall(); }
+
+	// The decoder's frame buffer, getWidth() x getHeight() bytes.
+	template <class Decoder> std::vector<byte> frameOf(Decoder &decoder) {
+		std::vector<byte> f(decoder.getWidth() * decoder.getHeight());
+		decoder.copyFrameToBuffer(f.data(), 0, 0, decoder.getWidth());
+		return f;
+	}
+
+	TestSystem _sys;
+};
+
+} // namespace VideoTest
+
+#endif
