@@ -32,6 +32,7 @@ public:
 
 	// Save mode: the user types the description in the list.
 	void setSaveMode(bool save);
+	using Dialog::runModal;
 	// Lists the target's saves (the target active meanwhile); the chosen slot, or -1 for none.
 	int runModal(const PluginSubclass<MetaEngine> *plugin, const Common::String &target);
 	// The selected row's text, else the chosen row's (in save mode the typed description).
