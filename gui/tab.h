@@ -35,6 +35,7 @@ public:
 	int getTabWidth() const { return _tabWidth; }
 	int getTabHeight() const { return _tabHeight; }
 	void setTabTitle(int tabID, const Common::String &title) { _tabList[tabID].title = title; }
+	const Common::String &getTabTitle(int tabID) const { return _tabList[tabID].title; }
 
 	void handleCommand(CommandSender *sender, uint32 cmd, uint32 data) override;
 	int16 getChildY() const override { return (int16)(getAbsY() + _tabHeight); }
