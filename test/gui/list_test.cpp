@@ -36,7 +36,7 @@ void runSteps(RecordingDialog &dialog, std::vector<std::function<void()>> steps)
 			dialog.onTickle = [&dialog] { dialog.close(); };
 			return;
 		}
-		dialog.onTickle = [&dialog, steps, next, i] {
+		dialog.onTickle = [steps, next, i] {
 			steps[i]();
 			(*next)(i + 1);
 		};
