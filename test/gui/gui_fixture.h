@@ -6,9 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "files/config-manager.h"
 #include "gui/dialog.h"
 #include "gui/gui-manager.h"
 #include "test/backend/sdl/sdl_test_support.h"
@@ -68,6 +72,24 @@ inline void pushClick(int x, int y) {
 
 inline void pushEscape() {
 	pushKeyStroke(SDLK_ESCAPE, 27);
+}
+
+// The overlays the dialogs are laid out for: a 320x200 game with aspect correction (a 320x240 overlay),
+// one without, and a 640x480 game (a wide screen).
+struct Overlay {
+	int w, h;
+	bool aspect;
+	bool wide;
+};
+const Overlay kOverlays[] = {{320, 200, true, false}, {320, 200, false, false}, {640, 480, false, true}};
+
+// Loads the configuration file "tavrion.ini" of the working directory (the child's own temporary
+// folder) and returns its path.
+inline std::string loadWorkingDirConfig() {
+	char cwd[4096];
+	const std::string file = std::string(getcwd(cwd, sizeof(cwd))) + "/tavrion.ini";
+	Common::ConfigManager::instance().loadConfigFile(file.c_str());
+	return file;
 }
 
 } // namespace GuiTest

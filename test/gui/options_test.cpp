@@ -15,6 +15,8 @@
 
 namespace {
 
+using GuiTest::kOverlays;
+using GuiTest::Overlay;
 using GuiTest::runGui;
 using SdlTest::TestableSDL;
 
@@ -58,13 +60,6 @@ Common::ConfigManager &conf() {
 std::string get(const char *key, const char *domain = "game") {
 	return conf().hasKey(key, domain) ? conf().get(key, domain).c_str() : "<none>";
 }
-
-struct Overlay {
-	int w, h;
-	bool aspect;
-	bool wide;
-};
-const Overlay kOverlays[] = {{320, 200, true, false}, {320, 200, false, false}, {640, 480, false, true}};
 
 void setup(TestableSDL &sys, const Overlay &o) {
 	ASSERT_EQ(0, SdlTest::setupScreen(sys, o.w, o.h, 0, o.aspect));

@@ -3,8 +3,6 @@
 // 320x240, 320x200 and 640x480.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -21,6 +19,8 @@
 
 namespace {
 
+using GuiTest::kOverlays;
+using GuiTest::Overlay;
 using GuiTest::pushEscape;
 using GuiTest::runGui;
 using SdlTest::TestableSDL;
@@ -67,19 +67,10 @@ public:
 	bool insert(char c) { return tryInsertChar((byte)c, (int)getEditString().size()); }
 };
 
-struct Overlay {
-	int w, h;
-	bool aspect;
-	bool wide;
-};
-const Overlay kOverlays[] = {{320, 200, true, false}, {320, 200, false, false}, {640, 480, false, true}};
-
 std::string setup(TestableSDL &sys, const Overlay &o) {
 	EXPECT_EQ(0, SdlTest::setupScreen(sys, o.w, o.h, 0, o.aspect));
 	Base::registerDefaults();
-	char cwd[4096];
-	const std::string file = std::string(getcwd(cwd, sizeof(cwd))) + "/tavrion.ini";
-	conf().loadConfigFile(file.c_str());
+	const std::string file = GuiTest::loadWorkingDirConfig();
 	conf().addGameDomain("game");
 	conf().set("gameid", "game", "game");
 	conf().set("path", "/games/game", "game");

@@ -3,8 +3,6 @@
 // file as it was, on overlays of 320x240, 320x200 and 640x480.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -19,6 +17,8 @@
 
 namespace {
 
+using GuiTest::kOverlays;
+using GuiTest::Overlay;
 using GuiTest::runGui;
 using SdlTest::TestableSDL;
 
@@ -51,20 +51,11 @@ public:
 	GUI::TabWidget *tabs() { return _tabWidget; }
 };
 
-struct Overlay {
-	int w, h;
-	bool aspect;
-	bool wide;
-};
-const Overlay kOverlays[] = {{320, 200, true, false}, {320, 200, false, false}, {640, 480, false, true}};
-
 // The configuration read from a file in the working directory, with a few settings of the user's.
 std::string setup(TestableSDL &sys, const Overlay &o) {
 	EXPECT_EQ(0, SdlTest::setupScreen(sys, o.w, o.h, 0, o.aspect));
 	Base::registerDefaults();
-	char cwd[4096];
-	const std::string file = std::string(getcwd(cwd, sizeof(cwd))) + "/tavrion.ini";
-	conf().loadConfigFile(file.c_str());
+	const std::string file = GuiTest::loadWorkingDirConfig();
 	conf().set("autosave_period", "240", kApp);
 	conf().set("output_rate", "32000", kApp);
 	conf().set("themepath", "", kApp);
