@@ -9,7 +9,7 @@ packages=(
   libsdl1.2-dev zlib1g-dev libminizip-dev libmad0-dev libvorbisidec-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-dev clang-format
-  gzip zip unzip arj sox ffmpeg lame vorbis-tools imagemagick libjpeg-turbo-progs xvfb python3-mido openmpt123
+  gzip zip unzip arj sox ffmpeg lame vorbis-tools imagemagick libjpeg-turbo-progs xvfb xdotool python3-mido openmpt123
   xfonts-base xfonts-75dpi pcf2bdf
 )
 if [ "${1:-}" = armel ]; then
