@@ -170,7 +170,11 @@ bool runLauncher() {
 	conf.getDomain(Common::ConfigManager::kTransientDomain)->clear();
 
 	GUI::LauncherDialog launcher;
-	return launcher.runModal() != -1;
+	const int result = launcher.runModal();
+	// A quit event ends the GUI loop with the launcher still open; it leaves the stack before it goes.
+	if (GUI::GuiManager::instance().getTopDialog() == &launcher)
+		launcher.close();
+	return result != -1;
 }
 
 } // End of anonymous namespace
