@@ -280,6 +280,11 @@ TEST(GuiLauncher, ShiftRelabelsTheAddButtonAndTabMovesTheFocus) {
 		    },
 		    [&] {
 			    focus.push_back(launcher.getFocusWidget());
+			    launcher.setFocusWidget(nullptr);
+			    pushKeyStroke(SDLK_TAB, 9);
+		    },
+		    [&] {
+			    focus.push_back(launcher.getFocusWidget());
 			    launcher.command(kQuit);
 		    },
 		};
@@ -287,7 +292,7 @@ TEST(GuiLauncher, ShiftRelabelsTheAddButtonAndTabMovesTheFocus) {
 		EXPECT_EQ((std::vector<std::string>{"Mass Add...", "Add Game..."}), labels);
 		GUI::Widget *list = launcher.getGameList();
 		GUI::Widget *search = launcher.getSearchField();
-		EXPECT_EQ((std::vector<GUI::Widget *>{list, search, list}), focus);
+		EXPECT_EQ((std::vector<GUI::Widget *>{list, search, list, nullptr}), focus);
 	});
 	EXPECT_CHILD_OK(r);
 }
