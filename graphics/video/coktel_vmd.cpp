@@ -13,8 +13,8 @@ namespace Graphics {
 
 namespace {
 
-const uint16 kHeaderSizeFull = 814;    // with the palette
-const uint16 kHeaderSizeShort = 50;    // without it
+const uint16 kHeaderSizeFull = 814;      // with the palette
+const uint16 kHeaderSizeShort = 50;      // without it
 const uint32 kFourCCIndeo3 = 0x69763332; // "iv32"
 const uint32 kMaxHeaderBufferSize = 0x100000;
 // The largest film the reader takes, in pixels; the real ones are at most 640x480.
@@ -366,7 +366,7 @@ void Vmd::readExtraData() {
 			data.name[15] = '\0';
 			const bool complete = !_stream->eos();
 			_stream->clearErr();
-			skipTo(start + MAX<uint64>(part.size, kExtraDataHeaderSize));
+			skipTo(start + part.size);
 			if (complete && data.realSize < (uint32)streamSize && data.name[0] != '\0')
 				_extraData.push_back(data);
 		}

@@ -39,7 +39,8 @@ CoktelVideo::State Vmd::processFrame(uint16 frame) {
 			soundPart(part, startSound);
 			skipTo(start + part.size);
 		} else if (part.type == kPartTypeVideo && !_hasVideo) {
-			warning("Vmd::processFrame(): Header claims there's no video, but video found (%d)", (int)part.size);
+			warning("Vmd::processFrame(): Header claims there's no video, but video found (%d)",
+			        (int)part.size);
 			skipTo(start + part.size);
 		} else if (part.type == kPartTypeVideo) {
 			readPicturePart(part, state);
@@ -87,32 +88,32 @@ CoktelVideo::State Vmd::processFrame(uint16 frame) {
 
 void Vmd::soundPart(const Part &part, bool &startSound) {
 	switch (part.flags) {
-	case 1:
-		if (_soundEnabled) {
-			filledSoundSlice(part.size);
-			startSound = startSound || _soundState == 1;
-		}
-		break;
-	case 2:
-		if (_soundEnabled) {
-			const uint32 mask = _stream->readUint32LE();
-			filledSoundSlices(part.size >= 4 ? part.size - 4 : 0, mask);
-			startSound = startSound || _soundState == 1;
-		}
-		break;
-	case 3:
-		if (_soundEnabled) {
-			emptySoundSlice((uint32)(_soundDataSize * _soundBytesPerSample));
-			startSound = startSound || _soundState == 1;
-		}
-		break;
-	case 4:
-		warning("Vmd::processFrame(): TODO: Addy 5 sound type 4 (%d)", (int)part.size);
-		disableSound();
-		break;
-	default:
-		warning("Vmd::processFrame(): Unknown sound type %d", part.flags);
-		break;
+		case 1:
+			if (_soundEnabled) {
+				filledSoundSlice(part.size);
+				startSound = startSound || _soundState == 1;
+			}
+			break;
+		case 2:
+			if (_soundEnabled) {
+				const uint32 mask = _stream->readUint32LE();
+				filledSoundSlices(part.size >= 4 ? part.size - 4 : 0, mask);
+				startSound = startSound || _soundState == 1;
+			}
+			break;
+		case 3:
+			if (_soundEnabled) {
+				emptySoundSlice((uint32)(_soundDataSize * _soundBytesPerSample));
+				startSound = startSound || _soundState == 1;
+			}
+			break;
+		case 4:
+			warning("Vmd::processFrame(): TODO: Addy 5 sound type 4 (%d)", (int)part.size);
+			disableSound();
+			break;
+		default:
+			warning("Vmd::processFrame(): Unknown sound type %d", part.flags);
+			break;
 	}
 }
 
@@ -252,8 +253,8 @@ void Vmd::blitRect(int16 left, int16 top, const byte *src, int16 width, int16 he
 		return;
 	const int srcX = postScaleX((int16)(left - _x));
 	const int srcY = top - _y;
-	const int pixels = MIN<int>(MIN<int>(preScaleX(width), _vidMemWidth - x),
-	                            (postScaleX(_width) - srcX) / _bytesPerPixel);
+	const int pixels =
+	    MIN<int>(MIN<int>(preScaleX(width), _vidMemWidth - x), (postScaleX(_width) - srcX) / _bytesPerPixel);
 	const int rows = MIN<int>(MIN<int>(height, _vidMemHeight - top), _height - srcY);
 	if (pixels <= 0 || rows <= 0)
 		return;
