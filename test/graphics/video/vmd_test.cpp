@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <set>
 
 #include "core/memstream.h"
 #include "test/graphics/video/video_test_support.h"
@@ -583,6 +584,7 @@ TEST_F(VmdTest, FullColourPicturesGoThroughTheLookupAndDitherer) {
 		vmd.copyCurrentFrame(got.data(), 0, 0, w, h, 0, 0, w);
 		EXPECT_EQ(got, referencePicture(rgb, w, h, ref.lut)) << mode;
 		EXPECT_EQ(got[4], 0) << mode;
+		EXPECT_GE(std::set<byte>(got.begin(), got.end()).size(), 6u) << mode;
 	}
 
 	// Pre-scaled positions (2 bytes per pixel in the header, 24-bit pixels): x values count bytes, so a
@@ -609,6 +611,7 @@ TEST_F(VmdTest, FullColourPicturesGoThroughTheLookupAndDitherer) {
 	const std::vector<std::array<byte, 3>> two = {{0xC0, 0x80, 0x40}, {0xC8, 0x88, 0x48}};
 	const std::vector<byte> want = referencePicture(two, 2, 1, ref.lut);
 	EXPECT_EQ(got[0], 0);
+	EXPECT_NE(want[0], 0);
 	EXPECT_EQ(got[1], want[0]);
 	EXPECT_EQ(got[2], want[1]);
 }
