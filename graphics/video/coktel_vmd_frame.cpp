@@ -268,8 +268,14 @@ void Vmd::blit(byte *dest, const byte *src, int16 width, int16 height) {
 		blit24(dest, src, preScaleX(_width), width, height);
 }
 
+// The pixels of a row are turned into YUV first and dithered as a line; black pixels and those of zero
+// luma are written as colour 0 (they still pass their error on).
 void Vmd::blit16(byte *dest, const byte *src, int16 srcPitch, int16 width, int16 height) {
 	SierraLight dither(width, _palLUT);
+	byte *yuv = (byte *)malloc((size_t)width * 4);
+	if (!yuv)
+		error("Vmd::blit16(): Out of memory");
+	byte *black = yuv + (size_t)width * 3;
 	for (int16 row = 0; row < height; ++row) {
 		const byte *s = src;
 		for (int16 x = 0; x < width; ++x, s += 2) {
@@ -277,32 +283,44 @@ void Vmd::blit16(byte *dest, const byte *src, int16 srcPitch, int16 width, int16
 			const byte r = (byte)(((data >> 10) & 0x1F) << 3);
 			const byte g = (byte)(((data >> 5) & 0x1F) << 3);
 			const byte b = (byte)((data & 0x1F) << 3);
-			byte y, u, v;
-			PaletteLUT::RGB2YUV(r, g, b, y, u, v);
-			const byte index = dither.dither(y, u, v, x);
-			dest[x] = (y == 0 || (r | g | b) == 0) ? 0 : index;
+			byte *c = yuv + 3 * x;
+			PaletteLUT::RGB2YUV(r, g, b, c[0], c[1], c[2]);
+			black[x] = c[0] == 0 || (data & 0x7FFF) == 0;
 		}
+		dither.ditherLine(yuv, dest, width);
+		for (int16 x = 0; x < width; ++x)
+			if (black[x])
+				dest[x] = 0;
 		dither.nextLine();
 		dest += _vidMemWidth;
 		src += srcPitch * 2;
 	}
+	free(yuv);
 }
 
 void Vmd::blit24(byte *dest, const byte *src, int16 srcPitch, int16 width, int16 height) {
 	SierraLight dither(width, _palLUT);
+	byte *yuv = (byte *)malloc((size_t)width * 4);
+	if (!yuv)
+		error("Vmd::blit24(): Out of memory");
+	byte *black = yuv + (size_t)width * 3;
 	for (int16 row = 0; row < height; ++row) {
 		const byte *s = src;
 		for (int16 x = 0; x < width; ++x, s += 3) {
 			const byte b = s[0], g = s[1], r = s[2];
-			byte y, u, v;
-			PaletteLUT::RGB2YUV(r, g, b, y, u, v);
-			const byte index = dither.dither(y, u, v, x);
-			dest[x] = (y == 0 || (r | g | b) == 0) ? 0 : index;
+			byte *c = yuv + 3 * x;
+			PaletteLUT::RGB2YUV(r, g, b, c[0], c[1], c[2]);
+			black[x] = c[0] == 0 || (r | g | b) == 0;
 		}
+		dither.ditherLine(yuv, dest, width);
+		for (int16 x = 0; x < width; ++x)
+			if (black[x])
+				dest[x] = 0;
 		dither.nextLine();
 		dest += _vidMemWidth;
 		src += srcPitch * 3;
 	}
+	free(yuv);
 }
 
 void Vmd::renderBlockRLE(byte *dest, const byte *src, uint32 srcLen, int width, int height, uint16 destPitch,
