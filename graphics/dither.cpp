@@ -211,32 +211,73 @@ void SierraLight::newFrame() {
 	clearRow(1);
 }
 
+namespace {
+
+// One column of a line: the colour plus the errors carried to it (the stored sum and the one from the
+// left in r), its index to out, and the error passed on (right into r, below and below left).
+inline void ditherColumn(PaletteLUT &lut, const byte *colour, const int32 *cur, int32 *below, int32 *r,
+                         byte &out) {
+	const byte n1 = ditherClampByte(colour[0] + ditherShiftDown(cur[0] + r[0], 2));
+	const byte n2 = ditherClampByte(colour[1] + ditherShiftDown(cur[1] + r[1], 2));
+	const byte n3 = ditherClampByte(colour[2] + ditherShiftDown(cur[2] + r[2], 2));
+	byte p1, p2, p3;
+	out = lut.findNearest(n1, n2, n3, p1, p2, p3);
+	const int32 e1 = n1 - p1, e2 = n2 - p2, e3 = n3 - p3;
+	r[0] = 2 * e1;
+	r[1] = 2 * e2;
+	r[2] = 2 * e3;
+	below[0] += e1;
+	below[1] += e2;
+	below[2] += e3;
+	below[-3] += e1;
+	below[-2] += e2;
+	below[-1] += e3;
+}
+
+} // End of anonymous namespace
+
 void SierraLight::ditherLine(const byte *colours, byte *out, uint32 count) {
 	const uint32 inside = MIN<uint32>(count, (uint32)_width);
 	const int32 *cur = _errors[_curLine];
 	int32 *below = _errors[1 - _curLine];
 	// The error passed to the right neighbour stays in registers: the current row's entries are only
 	// read here and are cleared by nextLine anyway.
-	int32 r1 = 0, r2 = 0, r3 = 0;
+	int32 r[3] = {0, 0, 0};
+	for (uint32 x = 0; x < inside; ++x)
+		ditherColumn(*_palLUT, colours + 3 * x, cur + 3 * x, below + 3 * x, r, out[x]);
 	byte p1, p2, p3;
-	for (uint32 x = 0; x < inside; ++x, colours += 3, cur += 3, below += 3) {
-		const byte n1 = ditherClampByte(colours[0] + ditherShiftDown(cur[0] + r1, 2));
-		const byte n2 = ditherClampByte(colours[1] + ditherShiftDown(cur[1] + r2, 2));
-		const byte n3 = ditherClampByte(colours[2] + ditherShiftDown(cur[2] + r3, 2));
-		out[x] = _palLUT->findNearest(n1, n2, n3, p1, p2, p3);
-		const int32 e1 = n1 - p1, e2 = n2 - p2, e3 = n3 - p3;
-		r1 = 2 * e1;
-		r2 = 2 * e2;
-		r3 = 2 * e3;
-		below[0] += e1;
-		below[1] += e2;
-		below[2] += e3;
-		below[-3] += e1;
-		below[-2] += e2;
-		below[-1] += e3;
+	for (uint32 x = inside; x < count; ++x)
+		out[x] = _palLUT->findNearest(colours[3 * x], colours[3 * x + 1], colours[3 * x + 2], p1, p2, p3);
+}
+
+void SierraLight::ditherLines(const byte *colours1, byte *out1, const byte *colours2, byte *out2,
+                              uint32 count) {
+	if (count > (uint32)_width || count == 0) {
+		ditherLine(colours1, out1, count);
+		nextLine();
+		ditherLine(colours2, out2, count);
+		nextLine();
+		return;
 	}
-	for (uint32 x = inside; x < count; ++x, colours += 3)
-		out[x] = _palLUT->findNearest(colours[0], colours[1], colours[2], p1, p2, p3);
+	// The first line reads its row and passes its errors into the second one's; the second line, one
+	// column behind, passes its errors back into the first row, whose entries have been read (and
+	// cleared, as nextLine would) by then.
+	int32 *row1 = _errors[_curLine];
+	int32 *row2 = _errors[1 - _curLine];
+	memset(row1 - 3, 0, 3 * sizeof(int32));
+	memset(row1 + count * 3, 0, ((size_t)_width + 1 - count) * 3 * sizeof(int32));
+	int32 r1[3] = {0, 0, 0}, r2[3] = {0, 0, 0};
+	ditherColumn(*_palLUT, colours1, row1, row2, r1, out1[0]);
+	row1[0] = row1[1] = row1[2] = 0;
+	for (uint32 x = 1; x < count; ++x) {
+		ditherColumn(*_palLUT, colours1 + 3 * x, row1 + 3 * x, row2 + 3 * x, r1, out1[x]);
+		row1[3 * x] = row1[3 * x + 1] = row1[3 * x + 2] = 0;
+		ditherColumn(*_palLUT, colours2 + 3 * (x - 1), row2 + 3 * (x - 1), row1 + 3 * (x - 1), r2,
+		             out2[x - 1]);
+	}
+	ditherColumn(*_palLUT, colours2 + 3 * (count - 1), row2 + 3 * (count - 1), row1 + 3 * (count - 1), r2,
+	             out2[count - 1]);
+	clearRow(1 - _curLine);
 }
 
 void SierraLight::nextLine() {

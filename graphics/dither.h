@@ -122,6 +122,9 @@ public:
 	// The same as dither for the columns 0 to count - 1 in turn: the components of column x are
 	// colours[3x] to colours[3x + 2], its palette index goes to out[x].
 	void ditherLine(const byte *colours, byte *out, uint32 count);
+	// The same as ditherLine, nextLine, ditherLine and nextLine for two lines of count pixels, with
+	// both lines worked on side by side.
+	void ditherLines(const byte *colours1, byte *out1, const byte *colours2, byte *out2, uint32 count);
 
 	// The errors carried to column x of the current line (the stored sums divided by 4, rounding down).
 	void getErrors(uint32 x, int32 &eC1, int32 &eC2, int32 &eC3);

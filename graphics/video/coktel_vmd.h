@@ -13,7 +13,7 @@ namespace Graphics {
 
 class Vmd : public Imd {
 public:
-	enum PartType {
+	enum PartType : uint8 {
 		kPartTypeSeparator = 0, // ends the frame's parts
 		kPartTypeAudio = 1,
 		kPartTypeVideo = 2,

@@ -15,6 +15,58 @@ namespace {
 
 const uint32 kPaletteBlockSize = 2 + 768;
 
+// A row of 16-bit pixels (5 bits each of red, green and blue from bit 10 down) as YUV triples; black
+// tells which pixels are black or of zero luma.
+void row16ToYUV(const byte *src, byte *yuv, byte *black, int16 width) {
+	for (int16 x = 0; x < width; ++x, src += 2, yuv += 3) {
+		const uint16 data = READ_LE_UINT16(src);
+		const byte r = (byte)(((data >> 10) & 0x1F) << 3);
+		const byte g = (byte)(((data >> 5) & 0x1F) << 3);
+		const byte b = (byte)((data & 0x1F) << 3);
+		PaletteLUT::RGB2YUV(r, g, b, yuv[0], yuv[1], yuv[2]);
+		black[x] = yuv[0] == 0 || (data & 0x7FFF) == 0;
+	}
+}
+
+// A row of 24-bit pixels stored blue, green, red.
+void row24ToYUV(const byte *src, byte *yuv, byte *black, int16 width) {
+	for (int16 x = 0; x < width; ++x, src += 3, yuv += 3) {
+		PaletteLUT::RGB2YUV(src[2], src[1], src[0], yuv[0], yuv[1], yuv[2]);
+		black[x] = yuv[0] == 0 || (src[0] | src[1] | src[2]) == 0;
+	}
+}
+
+// Turns a full-colour picture into palette indices with a fresh Sierra Lite ditherer, two rows at a
+// time; black pixels and those of zero luma become colour 0 (they still pass their error on).
+void ditherPicture(byte *dest, uint32 destPitch, const byte *src, uint32 srcStride, int16 width, int16 height,
+                   PaletteLUT *lut, void (*toYUV)(const byte *, byte *, byte *, int16)) {
+	SierraLight dither(width, lut);
+	byte *yuv = (byte *)malloc((size_t)width * 8);
+	if (!yuv)
+		error("Vmd: Out of memory for the colour conversion");
+	byte *yuv2 = yuv + (size_t)width * 3, *black = yuv2 + (size_t)width * 3, *black2 = black + width;
+	int16 row = 0;
+	for (; row + 1 < height; row += 2, dest += 2 * destPitch, src += 2 * srcStride) {
+		toYUV(src, yuv, black, width);
+		toYUV(src + srcStride, yuv2, black2, width);
+		dither.ditherLines(yuv, dest, yuv2, dest + destPitch, width);
+		for (int16 x = 0; x < width; ++x) {
+			if (black[x])
+				dest[x] = 0;
+			if (black2[x])
+				dest[destPitch + x] = 0;
+		}
+	}
+	if (row < height) {
+		toYUV(src, yuv, black, width);
+		dither.ditherLine(yuv, dest, width);
+		for (int16 x = 0; x < width; ++x)
+			if (black[x])
+				dest[x] = 0;
+	}
+	free(yuv);
+}
+
 } // End of anonymous namespace
 
 CoktelVideo::State Vmd::processFrame(uint16 frame) {
@@ -268,59 +320,12 @@ void Vmd::blit(byte *dest, const byte *src, int16 width, int16 height) {
 		blit24(dest, src, preScaleX(_width), width, height);
 }
 
-// The pixels of a row are turned into YUV first and dithered as a line; black pixels and those of zero
-// luma are written as colour 0 (they still pass their error on).
 void Vmd::blit16(byte *dest, const byte *src, int16 srcPitch, int16 width, int16 height) {
-	SierraLight dither(width, _palLUT);
-	byte *yuv = (byte *)malloc((size_t)width * 4);
-	if (!yuv)
-		error("Vmd::blit16(): Out of memory");
-	byte *black = yuv + (size_t)width * 3;
-	for (int16 row = 0; row < height; ++row) {
-		const byte *s = src;
-		for (int16 x = 0; x < width; ++x, s += 2) {
-			const uint16 data = READ_LE_UINT16(s);
-			const byte r = (byte)(((data >> 10) & 0x1F) << 3);
-			const byte g = (byte)(((data >> 5) & 0x1F) << 3);
-			const byte b = (byte)((data & 0x1F) << 3);
-			byte *c = yuv + 3 * x;
-			PaletteLUT::RGB2YUV(r, g, b, c[0], c[1], c[2]);
-			black[x] = c[0] == 0 || (data & 0x7FFF) == 0;
-		}
-		dither.ditherLine(yuv, dest, width);
-		for (int16 x = 0; x < width; ++x)
-			if (black[x])
-				dest[x] = 0;
-		dither.nextLine();
-		dest += _vidMemWidth;
-		src += srcPitch * 2;
-	}
-	free(yuv);
+	ditherPicture(dest, _vidMemWidth, src, (uint32)srcPitch * 2, width, height, _palLUT, row16ToYUV);
 }
 
 void Vmd::blit24(byte *dest, const byte *src, int16 srcPitch, int16 width, int16 height) {
-	SierraLight dither(width, _palLUT);
-	byte *yuv = (byte *)malloc((size_t)width * 4);
-	if (!yuv)
-		error("Vmd::blit24(): Out of memory");
-	byte *black = yuv + (size_t)width * 3;
-	for (int16 row = 0; row < height; ++row) {
-		const byte *s = src;
-		for (int16 x = 0; x < width; ++x, s += 3) {
-			const byte b = s[0], g = s[1], r = s[2];
-			byte *c = yuv + 3 * x;
-			PaletteLUT::RGB2YUV(r, g, b, c[0], c[1], c[2]);
-			black[x] = c[0] == 0 || (r | g | b) == 0;
-		}
-		dither.ditherLine(yuv, dest, width);
-		for (int16 x = 0; x < width; ++x)
-			if (black[x])
-				dest[x] = 0;
-		dither.nextLine();
-		dest += _vidMemWidth;
-		src += srcPitch * 3;
-	}
-	free(yuv);
+	ditherPicture(dest, _vidMemWidth, src, (uint32)srcPitch * 3, width, height, _palLUT, row24ToYUV);
 }
 
 void Vmd::renderBlockRLE(byte *dest, const byte *src, uint32 srcLen, int width, int height, uint16 destPitch,
