@@ -826,6 +826,17 @@ TEST_F(VmdTest, EmbeddedFilesAreFetchedByName) {
 	// The frame step finds its frame again after the fetch.
 	_vmd.nextFrame();
 	EXPECT_EQ(frame()[0], 4);
+
+	// A real size equal to the film's size is not listed; one byte less is.
+	Bytes film = vmdFilm(h, {{typed(3, fileData("edge", {1}))}});
+	const size_t at = film.size() - 16 - 6 - 21; // the part data starts the frame
+	for (uint32 less = 0; less < 2; ++less) {
+		const uint32 realSize = (uint32)film.size() - less;
+		for (int k = 0; k < 4; ++k)
+			film[at + k] = (byte)(realSize >> (8 * k));
+		ASSERT_TRUE(load(film));
+		EXPECT_EQ(_vmd.hasExtraData("edge"), less == 1) << less;
+	}
 }
 
 TEST_F(VmdTest, SeekingGoesThroughTheFrameTable) {
