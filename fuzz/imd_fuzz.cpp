@@ -4,56 +4,12 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "audio/mixer.h"
 #include "core/memstream.h"
 #include "core/system.h"
+#include "fuzz/drop_mixer.h"
 #include "fuzz/fuzz_check.h"
 #include "graphics/video/coktel_video.h"
 #include "test/support/stub_system.h"
-
-namespace {
-
-// Plays nothing: the queue it is handed is deleted when stopped.
-class DropMixer : public Audio::Mixer {
-public:
-	~DropMixer() override { stopAll(); }
-	bool isReady() const override { return true; }
-	void playInputStream(SoundType, Audio::SoundHandle *, Audio::AudioStream *input, int, uint8, int8,
-	                     DisposeAfterUse::Flag autofree, bool, bool) override {
-		stopAll();
-		_stream = input;
-		_autofree = autofree;
-		int16 buf[64];
-		_stream->readBuffer(buf, 64);
-	}
-	void stopAll() override {
-		if (_autofree == DisposeAfterUse::YES)
-			delete _stream;
-		_stream = nullptr;
-	}
-	void stopID(int) override {}
-	void stopHandle(Audio::SoundHandle) override { stopAll(); }
-	void pauseAll(bool) override {}
-	void pauseID(int, bool) override {}
-	void pauseHandle(Audio::SoundHandle, bool) override {}
-	bool isSoundIDActive(int) override { return _stream != nullptr; }
-	int getSoundID(Audio::SoundHandle) override { return 0; }
-	bool isSoundHandleActive(Audio::SoundHandle) override { return _stream != nullptr; }
-	void setChannelVolume(Audio::SoundHandle, uint8) override {}
-	void setChannelBalance(Audio::SoundHandle, int8) override {}
-	uint32 getSoundElapsedTime(Audio::SoundHandle) override { return 40; }
-	Audio::Timestamp getElapsedTime(Audio::SoundHandle) override { return Audio::Timestamp(40, 1000); }
-	bool hasActiveChannelOfType(SoundType) override { return _stream != nullptr; }
-	void setVolumeForSoundType(SoundType, int) override {}
-	int getVolumeForSoundType(SoundType) const override { return 256; }
-	uint getOutputRate() const override { return 22050; }
-
-private:
-	Audio::AudioStream *_stream = nullptr;
-	DisposeAfterUse::Flag _autofree = DisposeAfterUse::NO;
-};
-
-} // End of anonymous namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	static TestSupport::StubSystem sys;

@@ -14,15 +14,6 @@ const uint32 kPLUTTag = 0x504C5554; // "PLUT"
 const uint32 kPLUTVersion = 1;
 const uint32 kPLUTHeaderSize = 4 + 4 + 1 + 768 + 768;
 
-// Arithmetic right shift, defined for negative values as the floor of the quotient.
-inline int32 shiftDown(int32 v, int n) {
-	return v >= 0 ? (v >> n) : ~((~v) >> n);
-}
-
-inline byte clampByte(int32 v) {
-	return (byte)CLIP<int32>(v, 0, 255);
-}
-
 void *allocOrDie(size_t size, const char *what) {
 	void *p = calloc(size, 1);
 	if (!p)
@@ -127,26 +118,6 @@ byte PaletteLUT::findNearest(byte c1, byte c2, byte c3) {
 	return _lut[getIndex(c1, c2, c3)];
 }
 
-byte PaletteLUT::findNearest(byte c1, byte c2, byte c3, byte &nc1, byte &nc2, byte &nc3) {
-	const int plane = c1 >> _shift;
-	if (!_gots[plane])
-		build(plane);
-
-	const byte index = _lut[getIndex(c1, c2, c3)];
-	getEntry(index, nc1, nc2, nc3);
-	return index;
-}
-
-void PaletteLUT::getEntry(uint index, byte &c1, byte &c2, byte &c3) const {
-	if (index > 255) {
-		c1 = c2 = c3 = 0;
-		return;
-	}
-	c1 = _realPal[index * 3 + 0];
-	c2 = _realPal[index * 3 + 1];
-	c3 = _realPal[index * 3 + 2];
-}
-
 bool PaletteLUT::save(Common::WriteStream &stream) {
 	while (_got < _dim1)
 		buildNext();
@@ -202,24 +173,14 @@ bool PaletteLUT::load(Common::SeekableReadStream &stream) {
 	return true;
 }
 
-void PaletteLUT::RGB2YUV(byte r, byte g, byte b, byte &y, byte &u, byte &v) {
-	const int32 R = r, G = g, B = b;
-	const int32 Y = ((306 * R) >> 10) + ((601 * G) >> 10) + ((117 * B) >> 10);
-	const int32 U = -((172 * R) >> 10) - ((340 * G) >> 10) + ((512 * B) >> 10) + 128;
-	const int32 V = ((512 * R) >> 10) - ((429 * G) >> 10) - ((83 * B) >> 10) + 128;
-	y = clampByte(Y);
-	u = clampByte(U);
-	v = clampByte(V);
-}
-
 void PaletteLUT::YUV2RGB(byte y, byte u, byte v, byte &r, byte &g, byte &b) {
 	const int32 Y = y, U = u, V = v;
-	const int32 R = Y + shiftDown(1357 * V - 173696, 10);
-	const int32 G = Y - shiftDown(691 * V - 88448, 10) - shiftDown(333 * U - 42624, 10);
-	const int32 B = Y + shiftDown(1715 * U - 219520, 10);
-	r = clampByte(R);
-	g = clampByte(G);
-	b = clampByte(B);
+	const int32 R = Y + ditherShiftDown(1357 * V - 173696, 10);
+	const int32 G = Y - ditherShiftDown(691 * V - 88448, 10) - ditherShiftDown(333 * U - 42624, 10);
+	const int32 B = Y + ditherShiftDown(1715 * U - 219520, 10);
+	r = ditherClampByte(R);
+	g = ditherClampByte(G);
+	b = ditherClampByte(B);
 }
 
 SierraLight::SierraLight(int16 width, PaletteLUT *lut) {
@@ -250,56 +211,78 @@ void SierraLight::newFrame() {
 	clearRow(1);
 }
 
+namespace {
+
+// One column of a line: the colour plus the errors carried to it (the stored sum and the one from the
+// left in r), its index to out, and the error passed on (right into r, below and below left).
+inline void ditherColumn(PaletteLUT &lut, const byte *colour, const int32 *cur, int32 *below, int32 *r,
+                         byte &out) {
+	const byte n1 = ditherClampByte(colour[0] + ditherShiftDown(cur[0] + r[0], 2));
+	const byte n2 = ditherClampByte(colour[1] + ditherShiftDown(cur[1] + r[1], 2));
+	const byte n3 = ditherClampByte(colour[2] + ditherShiftDown(cur[2] + r[2], 2));
+	byte p1, p2, p3;
+	out = lut.findNearest(n1, n2, n3, p1, p2, p3);
+	const int32 e1 = n1 - p1, e2 = n2 - p2, e3 = n3 - p3;
+	r[0] = 2 * e1;
+	r[1] = 2 * e2;
+	r[2] = 2 * e3;
+	below[0] += e1;
+	below[1] += e2;
+	below[2] += e3;
+	below[-3] += e1;
+	below[-2] += e2;
+	below[-1] += e3;
+}
+
+} // End of anonymous namespace
+
+void SierraLight::ditherLine(const byte *colours, byte *out, uint32 count) {
+	const uint32 inside = MIN<uint32>(count, (uint32)_width);
+	const int32 *cur = _errors[_curLine];
+	int32 *below = _errors[1 - _curLine];
+	// The error passed to the right neighbour stays in registers: the current row's entries are only
+	// read here and are cleared by nextLine anyway.
+	int32 r[3] = {0, 0, 0};
+	for (uint32 x = 0; x < inside; ++x)
+		ditherColumn(*_palLUT, colours + 3 * x, cur + 3 * x, below + 3 * x, r, out[x]);
+	byte p1, p2, p3;
+	for (uint32 x = inside; x < count; ++x)
+		out[x] = _palLUT->findNearest(colours[3 * x], colours[3 * x + 1], colours[3 * x + 2], p1, p2, p3);
+}
+
+void SierraLight::ditherLines(const byte *colours1, byte *out1, const byte *colours2, byte *out2,
+                              uint32 count) {
+	if (count > (uint32)_width || count == 0) {
+		ditherLine(colours1, out1, count);
+		nextLine();
+		ditherLine(colours2, out2, count);
+		nextLine();
+		return;
+	}
+	// The first line reads its row and passes its errors into the second one's; the second line, one
+	// column behind, passes its errors back into the first row, whose entries have been read (and
+	// cleared, as nextLine would) by then.
+	int32 *row1 = _errors[_curLine];
+	int32 *row2 = _errors[1 - _curLine];
+	memset(row1 - 3, 0, 3 * sizeof(int32));
+	memset(row1 + count * 3, 0, ((size_t)_width + 1 - count) * 3 * sizeof(int32));
+	int32 r1[3] = {0, 0, 0}, r2[3] = {0, 0, 0};
+	ditherColumn(*_palLUT, colours1, row1, row2, r1, out1[0]);
+	row1[0] = row1[1] = row1[2] = 0;
+	for (uint32 x = 1; x < count; ++x) {
+		ditherColumn(*_palLUT, colours1 + 3 * x, row1 + 3 * x, row2 + 3 * x, r1, out1[x]);
+		row1[3 * x] = row1[3 * x + 1] = row1[3 * x + 2] = 0;
+		ditherColumn(*_palLUT, colours2 + 3 * (x - 1), row2 + 3 * (x - 1), row1 + 3 * (x - 1), r2,
+		             out2[x - 1]);
+	}
+	ditherColumn(*_palLUT, colours2 + 3 * (count - 1), row2 + 3 * (count - 1), row1 + 3 * (count - 1), r2,
+	             out2[count - 1]);
+	clearRow(1 - _curLine);
+}
+
 void SierraLight::nextLine() {
 	clearRow(_curLine);
 	_curLine = 1 - _curLine;
-}
-
-byte SierraLight::dither(byte c1, byte c2, byte c3, uint32 x) {
-	byte p1, p2, p3;
-	if (x >= (uint32)_width)
-		return _palLUT->findNearest(c1, c2, c3, p1, p2, p3);
-
-	int32 e1, e2, e3;
-	getErrors(x, e1, e2, e3);
-
-	const byte n1 = clampByte(c1 + e1);
-	const byte n2 = clampByte(c2 + e2);
-	const byte n3 = clampByte(c3 + e3);
-
-	const byte index = _palLUT->findNearest(n1, n2, n3, p1, p2, p3);
-	addErrors(x, n1 - p1, n2 - p2, n3 - p3);
-	return index;
-}
-
-void SierraLight::getErrors(uint32 x, int32 &eC1, int32 &eC2, int32 &eC3) {
-	if (x >= (uint32)_width) {
-		eC1 = eC2 = eC3 = 0;
-		return;
-	}
-	const int32 *e = _errors[_curLine] + x * 3;
-	eC1 = shiftDown(e[0], 2);
-	eC2 = shiftDown(e[1], 2);
-	eC3 = shiftDown(e[2], 2);
-}
-
-void SierraLight::addErrors(uint32 x, int32 eC1, int32 eC2, int32 eC3) {
-	if (x >= (uint32)_width)
-		return;
-	// Entries -1 and width exist for exactly these neighbours.
-	int32 *right = _errors[_curLine] + (x + 1) * 3;
-	int32 *below = _errors[1 - _curLine] + (int32)x * 3;
-	int32 *belowLeft = below - 3;
-
-	right[0] += 2 * eC1;
-	right[1] += 2 * eC2;
-	right[2] += 2 * eC3;
-	below[0] += eC1;
-	below[1] += eC2;
-	below[2] += eC3;
-	belowLeft[0] += eC1;
-	belowLeft[1] += eC2;
-	belowLeft[2] += eC3;
 }
 
 } // End of namespace Graphics

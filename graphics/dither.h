@@ -6,8 +6,18 @@
 
 #include "core/stream.h"
 #include "core/types.h"
+#include "core/util.h"
 
 namespace Graphics {
+
+// Arithmetic right shift, defined for negative values as the floor of the quotient.
+inline int32 ditherShiftDown(int32 v, int n) {
+	return v >= 0 ? (v >> n) : ~((~v) >> n);
+}
+
+inline byte ditherClampByte(int32 v) {
+	return (byte)CLIP<int32>(v, 0, 255);
+}
 
 // Nearest-palette-entry lookup through a cube of side 2^depth per axis. An entry of the cube is addressed
 // by the colour's components reduced to depth bits each; a plane is the side^2 entries that share the
@@ -109,6 +119,12 @@ public:
 	// added first; the error of the choice is passed on. A column at or beyond the width gets the plain
 	// nearest entry and carries no error.
 	byte dither(byte c1, byte c2, byte c3, uint32 x);
+	// The same as dither for the columns 0 to count - 1 in turn: the components of column x are
+	// colours[3x] to colours[3x + 2], its palette index goes to out[x].
+	void ditherLine(const byte *colours, byte *out, uint32 count);
+	// The same as ditherLine, nextLine, ditherLine and nextLine for two lines of count pixels, with
+	// both lines worked on side by side.
+	void ditherLines(const byte *colours1, byte *out1, const byte *colours2, byte *out2, uint32 count);
 
 	// The errors carried to column x of the current line (the stored sums divided by 4, rounding down).
 	void getErrors(uint32 x, int32 &eC1, int32 &eC2, int32 &eC3);
@@ -124,6 +140,80 @@ private:
 
 	void clearRow(int row);
 };
+
+// The per-pixel operations, inline for the conversion loops of the video decoders.
+
+inline byte PaletteLUT::findNearest(byte c1, byte c2, byte c3, byte &nc1, byte &nc2, byte &nc3) {
+	const int plane = c1 >> _shift;
+	if (!_gots[plane])
+		build(plane);
+	const byte index = _lut[getIndex(c1, c2, c3)];
+	getEntry(index, nc1, nc2, nc3);
+	return index;
+}
+
+inline void PaletteLUT::getEntry(uint index, byte &c1, byte &c2, byte &c3) const {
+	if (index > 255) {
+		c1 = c2 = c3 = 0;
+		return;
+	}
+	c1 = _realPal[index * 3 + 0];
+	c2 = _realPal[index * 3 + 1];
+	c3 = _realPal[index * 3 + 2];
+}
+
+inline void PaletteLUT::RGB2YUV(byte r, byte g, byte b, byte &y, byte &u, byte &v) {
+	const int32 R = r, G = g, B = b;
+	const int32 Y = ((306 * R) >> 10) + ((601 * G) >> 10) + ((117 * B) >> 10);
+	const int32 U = -((172 * R) >> 10) - ((340 * G) >> 10) + ((512 * B) >> 10) + 128;
+	const int32 V = ((512 * R) >> 10) - ((429 * G) >> 10) - ((83 * B) >> 10) + 128;
+	y = ditherClampByte(Y);
+	u = ditherClampByte(U);
+	v = ditherClampByte(V);
+}
+
+inline byte SierraLight::dither(byte c1, byte c2, byte c3, uint32 x) {
+	byte p1, p2, p3;
+	if (x >= (uint32)_width)
+		return _palLUT->findNearest(c1, c2, c3, p1, p2, p3);
+	int32 e1, e2, e3;
+	getErrors(x, e1, e2, e3);
+	const byte n1 = ditherClampByte(c1 + e1);
+	const byte n2 = ditherClampByte(c2 + e2);
+	const byte n3 = ditherClampByte(c3 + e3);
+	const byte index = _palLUT->findNearest(n1, n2, n3, p1, p2, p3);
+	addErrors(x, n1 - p1, n2 - p2, n3 - p3);
+	return index;
+}
+
+inline void SierraLight::getErrors(uint32 x, int32 &eC1, int32 &eC2, int32 &eC3) {
+	if (x >= (uint32)_width) {
+		eC1 = eC2 = eC3 = 0;
+		return;
+	}
+	const int32 *e = _errors[_curLine] + x * 3;
+	eC1 = ditherShiftDown(e[0], 2);
+	eC2 = ditherShiftDown(e[1], 2);
+	eC3 = ditherShiftDown(e[2], 2);
+}
+
+inline void SierraLight::addErrors(uint32 x, int32 eC1, int32 eC2, int32 eC3) {
+	if (x >= (uint32)_width)
+		return;
+	// Entries -1 and width exist for exactly these neighbours.
+	int32 *right = _errors[_curLine] + (x + 1) * 3;
+	int32 *below = _errors[1 - _curLine] + (int32)x * 3;
+	int32 *belowLeft = below - 3;
+	right[0] += 2 * eC1;
+	right[1] += 2 * eC2;
+	right[2] += 2 * eC3;
+	below[0] += eC1;
+	below[1] += eC2;
+	below[2] += eC3;
+	belowLeft[0] += eC1;
+	belowLeft[1] += eC2;
+	belowLeft[2] += eC3;
+}
 
 } // End of namespace Graphics
 

@@ -491,4 +491,37 @@ TEST(SierraLight, FramesMatchTheReferenceDitherer) {
 	}
 }
 
+// Whole lines and pairs of lines give what dither() gives column by column, for lines as wide as the
+// ditherer, narrower ones and wider ones (whose columns past the width carry no error).
+TEST(SierraLight, LinesAndLinePairsMatchColumnByColumn) {
+	const int w = 11, h = 5;
+	Palette pal = randomPalette(7);
+	PaletteLUT lut(5, PaletteLUT::kPaletteRGB);
+	lut.setPalette(pal.data(), PaletteLUT::kPaletteRGB, 8, -1);
+	std::mt19937 rng(3);
+	for (int count : {w, 6, 1, w + 3}) {
+		std::vector<byte> img((size_t)count * h * 3);
+		for (byte &b : img)
+			b = (byte)rng();
+		SierraLight one(w, &lut), lines(w, &lut), pairs(w, &lut);
+		std::vector<byte> want((size_t)count * h), gotLines(want.size()), gotPairs(want.size());
+		for (int y = 0; y < h; ++y) {
+			for (int x = 0; x < count; ++x) {
+				const byte *p = &img[((size_t)y * count + x) * 3];
+				want[(size_t)y * count + x] = one.dither(p[0], p[1], p[2], x);
+			}
+			one.nextLine();
+			lines.ditherLine(&img[(size_t)y * count * 3], &gotLines[(size_t)y * count], count);
+			lines.nextLine();
+		}
+		int y = 0;
+		for (; y + 1 < h; y += 2)
+			pairs.ditherLines(&img[(size_t)y * count * 3], &gotPairs[(size_t)y * count],
+			                  &img[(size_t)(y + 1) * count * 3], &gotPairs[(size_t)(y + 1) * count], count);
+		pairs.ditherLine(&img[(size_t)y * count * 3], &gotPairs[(size_t)y * count], count);
+		EXPECT_EQ(want, gotLines) << count;
+		EXPECT_EQ(want, gotPairs) << count;
+	}
+}
+
 } // namespace
