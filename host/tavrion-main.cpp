@@ -171,7 +171,7 @@ bool runLauncher() {
 
 	GUI::LauncherDialog launcher;
 	const int result = launcher.runModal();
-	// A quit event ends the GUI loop with the launcher still open; it leaves the stack before it goes.
+	// A quit event ends the GUI loop with the launcher still open; it closes as on Quit before it goes.
 	if (GUI::GuiManager::instance().getTopDialog() == &launcher)
 		launcher.close();
 	return result != -1;

@@ -50,11 +50,13 @@ protected:
 
 TEST_F(StartupExe, StartWithoutTargetOpensTheLauncherAndQuittingItEnds) {
 	HostTest::TempDir saves;
-	writeConfig("savepath=" + saves.root() + "\n", quitLauncherTarget());
+	writeConfig("savepath=" + saves.root() + "\nlastselectedgame=gone\n", quitLauncherTarget());
 	const TestSupport::ChildResult r = run({"--record-mode=record"});
 	EXPECT_TRUE(r.exited);
 	EXPECT_EQ(0, r.exitStatus) << r.err;
 	EXPECT_EQ(backendStartLines() + "ENGINE quit from the launcher\n", r.out);
+	// Closed by the quit as by its Quit button: no game selected, none remembered.
+	EXPECT_EQ(0u, CliTest::readConfig(configPath())["tavrion"].count("lastselectedgame"));
 	// The event recorder was started after the graphics, and its recording is finished at shutdown
 	// into the configured save directory (not the working directory).
 	EXPECT_EQ(0, access(saves.path("record.bin").c_str(), F_OK)) << r.err;

@@ -247,11 +247,19 @@ bool XvfbSession::launch(const std::vector<std::string> &argv, const EnvList &en
 		return false;
 	const std::string out = _dir + "/program.out";
 	const std::string err = _dir + "/program.err";
+	// The X client library keeps a few allocations to the end; a sanitized program must not fail on
+	// them.
+	const std::string suppressions = _dir + "/lsan.supp";
+	std::ofstream(suppressions) << "leak:libX11.so\nleak:libxcb.so\n";
+	const char *lsan = getenv("LSAN_OPTIONS");
+	const std::string lsanOptions =
+	    std::string(lsan && *lsan ? std::string(lsan) + ":" : "") + "suppressions=" + suppressions;
 	_pid = fork();
 	if (_pid == 0) {
 		if (chdir(cwd.c_str()) != 0)
 			_exit(126);
 		setenv("DISPLAY", _display.c_str(), 1);
+		setenv("LSAN_OPTIONS", lsanOptions.c_str(), 1);
 		for (const auto &e : env)
 			setenv(e.first.c_str(), e.second.c_str(), 1);
 		const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);

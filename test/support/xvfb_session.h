@@ -53,7 +53,8 @@ public:
 	const std::string &display() const { return _display; }
 
 	// Starts the program (argv[0] is its path) on the display in the directory cwd, with the extra
-	// environment; its standard output and error go to files read by output() and errors().
+	// environment; its standard output and error go to files read by output() and errors(). A
+	// sanitized program's leak check leaves out what the X client library keeps.
 	bool launch(const std::vector<std::string> &argv, const EnvList &env, const std::string &cwd);
 	pid_t pid() const { return _pid; }
 	// What the program printed so far.

@@ -1,7 +1,8 @@
 // The launcher dialog against a fake engine plug-in: the list built from the game domains (order,
 // fall-back descriptions), the buttons' states and the add button's Shift label, search and Tab focus,
-// removing, the ways it ends (Quit, Start, Load) with what they leave in the configuration, and a
-// session that opens and cancels every dialog without changing the file, on the three overlays.
+// removing, the layout after a screen change, the ways it ends (Quit, Start, Load) with what they
+// leave in the configuration, and a session that opens and cancels every dialog without changing the
+// file, on the three overlays.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -280,6 +281,11 @@ TEST(GuiLauncher, ShiftRelabelsTheAddButtonAndTabMovesTheFocus) {
 		    },
 		    [&] {
 			    focus.push_back(launcher.getFocusWidget());
+			    launcher.setFocusWidget(nullptr);
+			    pushKeyStroke(SDLK_TAB, 9);
+		    },
+		    [&] {
+			    focus.push_back(launcher.getFocusWidget());
 			    launcher.command(kQuit);
 		    },
 		};
@@ -287,7 +293,7 @@ TEST(GuiLauncher, ShiftRelabelsTheAddButtonAndTabMovesTheFocus) {
 		EXPECT_EQ((std::vector<std::string>{"Mass Add...", "Add Game..."}), labels);
 		GUI::Widget *list = launcher.getGameList();
 		GUI::Widget *search = launcher.getSearchField();
-		EXPECT_EQ((std::vector<GUI::Widget *>{list, search, list}), focus);
+		EXPECT_EQ((std::vector<GUI::Widget *>{list, search, list, nullptr}), focus);
 	});
 	EXPECT_CHILD_OK(r);
 }
@@ -406,6 +412,25 @@ TEST(GuiLauncher, StartAndLoadHandTheTargetOver) {
 		});
 		EXPECT_CHILD_OK(r);
 	}
+}
+
+TEST(GuiLauncher, ScreenChangeLaysTheLauncherOutOnTheNewOverlay) {
+	const TestSupport::ChildResult r = runGui([&](TestableSDL &sys) {
+		setup(sys, kOverlays[0]);
+		addTarget("a", "g", "Alpha");
+		Launcher launcher;
+		launcher.open();
+		EXPECT_EQ(320, launcher.getWidth());
+		const int narrowList = launcher.getGameList()->getWidth();
+		ASSERT_EQ(0, SdlTest::setupScreen(sys, 640, 480, 0, false));
+		GUI::GuiManager::instance().checkScreenChange();
+		EXPECT_EQ(640, launcher.getWidth());
+		EXPECT_EQ(480, launcher.getHeight());
+		EXPECT_GT(launcher.getGameList()->getWidth(), narrowList);
+		EXPECT_NE(nullptr, launcher.findWidget("Launcher.SearchDesc"));
+		launcher.close();
+	});
+	EXPECT_CHILD_OK(r);
 }
 
 TEST(GuiLauncher, CancellingEveryDialogLeavesTheFileAsItWas) {
