@@ -44,6 +44,12 @@ public:
 	virtual Common::SeekableReadStream *createReadStream() = 0;
 	// A new stream writing the file (created or truncated); null when it cannot be opened. Caller owns it.
 	virtual Common::WriteStream *createWriteStream() = 0;
+	// The identity of the entry now, links followed; false when it cannot be examined or the file
+	// system has none (the default).
+	virtual bool getIdentity(Common::FSNodeIdentity &id) const {
+		(void)id;
+		return false;
+	}
 
 	// Points into path at its last component; the last character is never taken for a separator, so a
 	// trailing separator stays with the component ("/usr/share/" gives "share/"). "" for an empty path.

@@ -97,6 +97,10 @@ bool FSNode::isWritable() const {
 	return _realNode && _realNode->isWritable();
 }
 
+bool FSNode::getIdentity(FSNodeIdentity &id) const {
+	return _realNode && _realNode->getIdentity(id);
+}
+
 SeekableReadStream *FSNode::createReadStream() const {
 	if (!_realNode)
 		return nullptr;

@@ -6,6 +6,7 @@
 #include "core/array.h"
 #include "core/ptr.h"
 #include "core/str.h"
+#include "core/types.h"
 #include "files/archive.h"
 
 class AbstractFSNode;
@@ -15,6 +16,15 @@ namespace Common {
 class SeekableReadStream;
 class WriteStream;
 class FSList;
+
+// What tells files and directories apart whatever path reached them: two nodes with equal identities
+// are the same entry (on POSIX hosts the device and the file serial number).
+struct FSNodeIdentity {
+	uint64 device;
+	uint64 file;
+
+	bool operator==(const FSNodeIdentity &x) const { return device == x.device && file == x.file; }
+};
 
 // A file or directory; invalid (no backend node) when default-made, the child of a non-directory, or
 // made from a path while no system object or file-system factory could make one.
@@ -54,6 +64,9 @@ public:
 	bool isReadable() const;
 	// True when the entry may be written now; false for an invalid node.
 	bool isWritable() const;
+	// Fills id with the identity of the entry as it is now (symbolic links followed); false, leaving id
+	// untouched, for an invalid node, a missing entry or a file system that cannot tell.
+	bool getIdentity(FSNodeIdentity &id) const;
 
 	// A new stream over the file; null (with a warning) for a missing entry or a directory, and
 	// null when it cannot be opened. Caller owns it.

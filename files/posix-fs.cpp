@@ -141,3 +141,12 @@ Common::SeekableReadStream *POSIXFilesystemNode::createReadStream() {
 Common::WriteStream *POSIXFilesystemNode::createWriteStream() {
 	return StdioStream::makeFromPath(getPath(), true);
 }
+
+bool POSIXFilesystemNode::getIdentity(Common::FSNodeIdentity &id) const {
+	struct stat st;
+	if (stat(_path.c_str(), &st) != 0)
+		return false;
+	id.device = (uint64)st.st_dev;
+	id.file = (uint64)st.st_ino;
+	return true;
+}

@@ -39,6 +39,8 @@ public:
 	// A stream writing the file, created or truncated; null when it cannot be opened or is a
 	// directory, FIFO or socket.
 	Common::WriteStream *createWriteStream() override;
+	// stat now: the device and the inode number.
+	bool getIdentity(Common::FSNodeIdentity &id) const override;
 
 protected:
 	// A new node of this class for the path.

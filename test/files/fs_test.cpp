@@ -301,6 +301,38 @@ TEST_F(FsListingTest, ListingFailuresLeaveTheListAlone) {
 	EXPECT_EQ(1u, list.size());
 }
 
+TEST_F(FsListingTest, IdentitiesFollowLinksAndTellEntriesApart) {
+	auto idOf = [](const Common::FSNode &node, bool &known) {
+		Common::FSNodeIdentity id = {7, 7};
+		known = node.getIdentity(id);
+		return id;
+	};
+	auto node = [&](const std::string &rel) {
+		return Common::FSNode(Common::String(_tree.path(rel).c_str()));
+	};
+	bool known = false;
+	const Common::FSNodeIdentity sub = idOf(node("sub"), known);
+	ASSERT_TRUE(known);
+	// The link, a listed node and a path with a doubled separator all reach the same directory.
+	EXPECT_TRUE(sub == idOf(node("linkdir"), known));
+	EXPECT_TRUE(known);
+	EXPECT_TRUE(sub == idOf(Common::FSNode(Common::String((_tree.root() + "//sub/").c_str())), known));
+	Common::FSList list;
+	ASSERT_TRUE(_dir.getChildren(list, Common::FSNode::kListModeDirectories, false));
+	for (uint i = 0; i < list.size(); ++i)
+		EXPECT_TRUE(sub == idOf(list[i], known)) << list[i].getName().c_str();
+	EXPECT_FALSE(sub == idOf(_dir, known));
+	EXPECT_FALSE(sub == idOf(node("b.txt"), known));
+
+	// Nothing to examine: the identity is left as it was.
+	for (const Common::FSNode &n : {node("dangling"), node("missing"), Common::FSNode()}) {
+		const Common::FSNodeIdentity id = idOf(n, known);
+		EXPECT_FALSE(known) << n.getPath().c_str();
+		EXPECT_EQ(7u, id.device);
+		EXPECT_EQ(7u, id.file);
+	}
+}
+
 TEST_F(FsListingTest, UnreadableDirectory) {
 	if (geteuid() == 0)
 		GTEST_SKIP() << "permissions do not stop the superuser";

@@ -1,16 +1,22 @@
 // The executable in a real X window under Xvfb, driven with xdotool like a user: it starts into the
 // launcher, starts a configured game that returns to the launcher, edits one target, removes another,
-// changes a global option and quits; screenshots are checked on the way and the configuration file at
-// the end. Skipped when Xvfb, xdotool or ImageMagick is missing.
+// changes a global option and quits; another session adds a game by detection and mass-adds a tree.
+// Screenshots are checked on the way and the configuration file at the end. Skipped when Xvfb, xdotool or
+// ImageMagick is missing.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
+#include "gui/browser.h"
 #include "gui/gui-manager.h"
 #include "gui/launcher/editgame.h"
 #include "gui/launcher/global-options.h"
+#include "gui/launcher/launcher.h"
 #include "gui/theme/theme-eval.h"
 #include "gui/widget.h"
 #include "host/commandline.h"
@@ -250,6 +256,139 @@ TEST_F(LauncherSession, StartEditRemoveOptionsAndQuit) {
 	EXPECT_EQ(0u, conf.count("beta"));
 	EXPECT_EQ("false", conf["tavrion"]["aspect_ratio"]);
 	EXPECT_EQ(1u, CliTest::countOf(x.output(), "ENGINE run "));
+}
+
+// Where the add button, the browser's Choose button and the edit dialog's OK are on the 320x240 overlay.
+std::map<std::string, Rect> addGameLayout() {
+	const TestSupport::ChildResult r =
+	    SdlTest::runBackend([](SdlTest::TestableSDL &sys, const std::string &) {
+		    ASSERT_EQ(0, SdlTest::setupScreen(sys, 320, 200, 0, true));
+		    Base::registerDefaults();
+		    GUI::GuiManager::instance();
+		    auto print = [](const std::string &name, const Rect &r) {
+			    printf("%s %d %d %d %d\n", name.c_str(), r.x, r.y, r.w, r.h);
+		    };
+		    {
+			    GUI::LauncherDialog launcher;
+			    print("AddGameButton", rectOf(launcher.findWidget("Launcher.AddGameButton")));
+		    }
+		    {
+			    GUI::BrowserDialog browser("probe", true);
+			    print("BrowserChoose", rectOf(browser.findWidget("Browser.Choose")));
+		    }
+		    Common::ConfigManager::instance().addGameDomain("probe");
+		    {
+			    EditDialog edit;
+			    print("EditOk", rectOf(edit.findWidget("GameOptions.Ok")));
+		    }
+		    GUI::GuiManager::destroy();
+	    });
+	EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.out << r.err;
+	std::map<std::string, Rect> layout;
+	std::istringstream in(r.out);
+	std::string name;
+	Rect rect;
+	while (in >> name >> rect.x >> rect.y >> rect.w >> rect.h)
+		layout[name] = rect;
+	return layout;
+}
+
+TEST_F(LauncherSession, AddByDetectionThenMassAddTheTree) {
+	const std::map<std::string, Rect> layout = addGameLayout();
+	ASSERT_EQ(3u, layout.size());
+	// The game the single add detects, and below it a tree with three more directories of games and a
+	// link back up that the mass add must not follow for ever.
+	_home.file("tree/tavtest.dat", contents(kTestEngineDat));
+	_home.file("tree/TAVTEST.IDX", contents(kTestEngineIdx));
+	_home.file("tree/a/alpha.dat", "a");
+	_home.file("tree/b/beta.dat", "b");
+	_home.file("tree/b/c/twin.dat", "t");
+	const std::string tree = _home.path("tree");
+	ASSERT_EQ(0, symlink("..", _home.path("tree/b/c/up").c_str()));
+	writeConfig("savepath=" + _saveDir + "\nbrowser_lastpath=" + tree + "\n");
+
+	XvfbSession x;
+	std::string error;
+	ASSERT_TRUE(x.start(error)) << error;
+	ASSERT_TRUE(x.launch(
+	    {TAVRION_TEST_EXECUTABLE},
+	    {{"HOME", home()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}, {"LD_BIND_NOW", "1"}},
+	    home()));
+	ASSERT_NE(0u, x.waitForWindow(15000)) << x.errors();
+	auto failed = [&](const char *where) {
+		const std::string shot = ::testing::TempDir() + "add-game-session-failed.ppm";
+		x.screenshot().save(shot);
+		return std::string(where) + " (screen in " + shot + ")\n--- stdout\n" + x.output() + "--- stderr\n" +
+		       x.errors();
+	};
+	const Rect add = layout.at("AddGameButton");
+	ASSERT_TRUE(x.waitForScreen(
+	    [&](const Screenshot &s) { return s.litPixels(add.x, add.y, add.w, add.h) > 0; }, 15000))
+	    << failed("no launcher frame");
+	Screenshot launcher = x.waitForSteadyScreen(3000);
+
+	// Add: the browser opens in the tree, Choose takes it, the edit dialog confirms the detected game.
+	ASSERT_TRUE(x.click(add.cx(), add.cy()));
+	ASSERT_TRUE(x.waitForScreen([&](const Screenshot &s) { return s.differences(launcher) > 100; }, 10000))
+	    << failed("no browser");
+	const Rect choose = layout.at("BrowserChoose");
+	Screenshot browser = x.waitForSteadyScreen(3000);
+	ASSERT_TRUE(x.click(choose.cx(), choose.cy()));
+	ASSERT_TRUE(x.waitForScreen([&](const Screenshot &s) { return s.differences(browser) > 100; }, 10000))
+	    << failed("no edit dialog");
+	x.waitForSteadyScreen(3000);
+	const Rect editOk = layout.at("EditOk");
+	ASSERT_TRUE(x.click(editOk.cx(), editOk.cy()));
+	ASSERT_TRUE(waitForConfig(
+	    [&](CliTest::ConfigFile &c) { return c.count("tavtest") && c["tavtest"]["path"] == tree; }, 10000))
+	    << failed("the added game was not written");
+	launcher = x.waitForSteadyScreen(3000);
+
+	// Shift-click: the mass detector, after a yes, scans the same tree (the browser kept it).
+	bool ok = false;
+	x.runOnDisplay({"xdotool", "windowfocus", std::to_string(x.window()), "keydown", "shift"}, &ok);
+	ASSERT_TRUE(ok);
+	ASSERT_TRUE(x.click(add.cx(), add.cy()));
+	x.runOnDisplay({"xdotool", "keyup", "shift"}, &ok);
+	ASSERT_TRUE(x.waitForScreen([&](const Screenshot &s) { return s.differences(launcher) > 100; }, 10000))
+	    << failed("no question");
+	ASSERT_TRUE(x.key("Return"));
+	ASSERT_TRUE(x.waitForScreen([&](const Screenshot &s) { return s.differences(launcher) > 100; }, 10000))
+	    << failed("no browser");
+	browser = x.waitForSteadyScreen(3000);
+	ASSERT_TRUE(x.click(choose.cx(), choose.cy()));
+	ASSERT_TRUE(x.waitForScreen([&](const Screenshot &s) { return s.differences(browser) > 100; }, 10000))
+	    << failed("no mass-add dialog");
+	// The scan ends ("Scan complete!" and OK enabled) and stops drawing; Return is OK.
+	x.waitForSteadyScreen(5000);
+	ASSERT_TRUE(x.key("Return"));
+	ASSERT_TRUE(waitForConfig([](CliTest::ConfigFile &c) { return c.size() >= 5; }, 10000))
+	    << failed("the mass add was not written");
+
+	x.waitForSteadyScreen(3000);
+	ASSERT_TRUE(x.key("Escape")); // leaves the launcher
+	int signal = 0;
+	EXPECT_EQ(0, x.waitForExit(10000, &signal)) << "signal " << signal << failed("did not quit");
+
+	// The configured game in the tree's top directory is not added again; the three others are,
+	// the directory with two candidates giving both.
+	CliTest::ConfigFile conf = CliTest::readConfig(configPath());
+	std::map<std::string, int> byGameid;
+	std::multiset<std::string> alphaPaths;
+	for (auto &domain : conf) {
+		if (domain.first == "tavrion")
+			continue;
+		++byGameid[domain.second["gameid"]];
+		if (domain.second["gameid"] == "alpha")
+			alphaPaths.insert(domain.second["path"]);
+		if (domain.second["gameid"] == "beta")
+			EXPECT_EQ(tree + "/b", domain.second["path"]);
+	}
+	EXPECT_EQ(1, byGameid["tavtest"]);
+	EXPECT_EQ(3, byGameid["alpha"]);
+	EXPECT_EQ(1, byGameid["beta"]);
+	EXPECT_EQ((std::multiset<std::string>{tree + "/a", tree + "/b/c", tree + "/b/c"}), alphaPaths);
+	EXPECT_FALSE(conf["tavrion"]["lastselectedgame"].empty());
 }
 
 } // End of anonymous namespace
