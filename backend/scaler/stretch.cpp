@@ -105,40 +105,76 @@ template <int bitFormat> PALETTE_LOOKUP_AVX512_TARGET inline __m512i blend31Lane
 	return meanOf2Lanes<bitFormat>(a, meanOf2Lanes<bitFormat>(a, b));
 }
 
-// Rows of up to 64 columns converted in blocks of lines: lookUp() gives the pixels of the next count
-// (at most kBlockLines) rows, store() writes a row of them. Wide rows (more than 32 columns) are one
-// look-up each; narrow ones are looked up two rows at a time, so their blocks are two groups of five.
-struct WideRows {
-	enum { kBlockLines = 5 };
-	struct Pixels {
-		__m512i first, second; // columns 0-31 and 32-63
-	};
-
-	const PaletteRegisters &regs;
-	const uint8 *src;
-	uint32 srcPitch;
-	__mmask64 mask;
-
-	PALETTE_LOOKUP_AVX512_TARGET void lookUp(Pixels *line, int count) {
-		for (int i = 0; i < count; ++i, src += srcPitch)
-			lookUpPixels(regs, src, mask, line[i].first, line[i].second);
+// Output line i of a group (1 to 4) from converted lines i - 1 and i, or (5) line 4 itself.
+template <int bitFormat>
+PALETTE_LOOKUP_AVX512_TARGET inline __m512i groupLine(int i, __m512i previous, __m512i current) {
+	switch (i) {
+		case 1:
+			return blend31Lanes<bitFormat>(current, previous);
+		case 2:
+		case 3:
+			return meanOf2Lanes<bitFormat>(current, previous);
+		default: // 4
+			return blend31Lanes<bitFormat>(previous, current);
 	}
-	PALETTE_LOOKUP_AVX512_TARGET void store(uint8 *row, const Pixels &p) const {
-		_mm512_mask_storeu_epi16(row, (__mmask32)mask, p.first);
-		_mm512_mask_storeu_epi16(row + 64, (__mmask32)(mask >> 32), p.second);
-	}
-};
+}
 
+// The fused conversion and stretch of up to 64 columns of one whole or partial group of five lines
+// (lines, from its first): each converted line gives its output lines with the one before it, in
+// registers. With both false only the first 32 columns are written.
+template <int bitFormat, bool both>
+PALETTE_LOOKUP_AVX512_TARGET inline void convertGroupAvx512(const PaletteRegisters &regs, const uint8 *src,
+                                                            uint32 srcPitch, uint8 *out, uint32 pitch,
+                                                            int width, int lines) {
+	const __mmask64 mask = firstLanes(width);
+	const __mmask32 firstMask = (__mmask32)mask, secondMask = (__mmask32)(mask >> 32);
+	__m512i current0, current1;
+	lookUpPixels(regs, src, mask, current0, current1);
+	_mm512_mask_storeu_epi16(out, firstMask, current0);
+	if (both)
+		_mm512_mask_storeu_epi16(out + 64, secondMask, current1);
+	for (int i = 1; i < lines; ++i) {
+		const __m512i previous0 = current0, previous1 = current1;
+		lookUpPixels(regs, src + (size_t)srcPitch * i, mask, current0, current1);
+		uint8 *const row = out + (size_t)pitch * i;
+		_mm512_mask_storeu_epi16(row, firstMask, groupLine<bitFormat>(i, previous0, current0));
+		if (both)
+			_mm512_mask_storeu_epi16(row + 64, secondMask, groupLine<bitFormat>(i, previous1, current1));
+	}
+	if (lines == 5) {
+		_mm512_mask_storeu_epi16(out + (size_t)pitch * 5, firstMask, current0);
+		if (both)
+			_mm512_mask_storeu_epi16(out + (size_t)pitch * 5 + 64, secondMask, current1);
+	}
+}
+
+// The same over the whole width, 64 columns at a time; a last part of at most 32 columns is blended and
+// stored as one half only.
+template <int bitFormat>
+PALETTE_LOOKUP_AVX512_TARGET inline void
+convertGroupColumnsAvx512(const PaletteRegisters &regs, const uint8 *src, uint32 srcPitch, uint8 *out,
+                          uint32 pitch, int width, int lines) {
+	for (int x = 0; x < width; x += 64) {
+		if (width - x > 32)
+			convertGroupAvx512<bitFormat, true>(regs, src + x, srcPitch, out + 2 * x, pitch, width - x,
+			                                    lines);
+		else
+			convertGroupAvx512<bitFormat, false>(regs, src + x, srcPitch, out + 2 * x, pitch, width - x,
+			                                     lines);
+	}
+}
+
+// Rows of at most 32 columns converted in blocks of up to ten lines (two groups of five), looked up two
+// rows at a time: lookUp() gives the pixels of the next count rows, store() writes a row of them.
 struct NarrowRows {
 	enum { kBlockLines = 10 };
-	typedef __m512i Pixels;
 
 	const PaletteRegisters &regs;
 	const uint8 *src;
 	uint32 srcPitch;
 	__mmask32 mask;
 
-	PALETTE_LOOKUP_AVX512_TARGET void lookUp(Pixels *line, int count) {
+	PALETTE_LOOKUP_AVX512_TARGET void lookUp(__m512i *line, int count) {
 		int i = 0;
 		for (; i + 2 <= count; i += 2, src += 2 * (size_t)srcPitch)
 			lookUpTwoRows(regs, src, src + srcPitch, mask, line[i], line[i + 1]);
@@ -153,85 +189,68 @@ struct NarrowRows {
 	}
 };
 
+// The output lines of one whole (5 lines) or partial group of converted narrow lines from its first.
 template <int bitFormat>
-PALETTE_LOOKUP_AVX512_TARGET inline WideRows::Pixels meanOf2Lanes(const WideRows::Pixels &a,
-                                                                  const WideRows::Pixels &b) {
-	return {meanOf2Lanes<bitFormat>(a.first, b.first), meanOf2Lanes<bitFormat>(a.second, b.second)};
-}
-
-template <int bitFormat>
-PALETTE_LOOKUP_AVX512_TARGET inline WideRows::Pixels blend31Lanes(const WideRows::Pixels &a,
-                                                                  const WideRows::Pixels &b) {
-	return {blend31Lanes<bitFormat>(a.first, b.first), blend31Lanes<bitFormat>(a.second, b.second)};
-}
-
-// The output lines of one whole (5 lines) or partial group of converted lines from its first: each line
-// gives its output lines with the one before it.
-template <int bitFormat, class Rows>
-PALETTE_LOOKUP_AVX512_TARGET inline void writeGroupAvx512(const Rows &rows, const typename Rows::Pixels *line,
-                                                          uint8 *out, uint32 pitch, int lines) {
+PALETTE_LOOKUP_AVX512_TARGET inline void writeNarrowGroupAvx512(const NarrowRows &rows, const __m512i *line,
+                                                                uint8 *out, uint32 pitch, int lines) {
 	rows.store(out, line[0]);
-	if (lines == 1)
-		return;
-	rows.store(out + pitch, blend31Lanes<bitFormat>(line[1], line[0]));
-	if (lines == 2)
-		return;
-	rows.store(out + (size_t)pitch * 2, meanOf2Lanes<bitFormat>(line[2], line[1]));
-	if (lines == 3)
-		return;
-	rows.store(out + (size_t)pitch * 3, meanOf2Lanes<bitFormat>(line[3], line[2]));
-	if (lines == 4)
-		return;
-	rows.store(out + (size_t)pitch * 4, blend31Lanes<bitFormat>(line[3], line[4]));
-	rows.store(out + (size_t)pitch * 5, line[4]);
+	for (int i = 1; i < lines; ++i)
+		rows.store(out + (size_t)pitch * i, groupLine<bitFormat>(i, line[i - 1], line[i]));
+	if (lines == 5)
+		rows.store(out + (size_t)pitch * 5, line[4]);
 }
 
-// The fused conversion and stretch of up to a block of lines from a group's first line.
-template <int bitFormat, class Rows>
-PALETTE_LOOKUP_AVX512_TARGET inline void convertBlockAvx512(Rows &rows, uint8 *out, uint32 pitch, int lines) {
-	typename Rows::Pixels line[Rows::kBlockLines];
+// The fused conversion and stretch of up to a block of narrow lines from a group's first line.
+template <int bitFormat>
+PALETTE_LOOKUP_AVX512_TARGET inline void convertNarrowBlockAvx512(NarrowRows &rows, uint8 *out, uint32 pitch,
+                                                                  int lines) {
+	__m512i line[NarrowRows::kBlockLines];
 	rows.lookUp(line, lines);
 	for (int group = 0; group < lines; group += 5, out += (size_t)pitch * 6)
-		writeGroupAvx512<bitFormat>(rows, line + group, out, pitch, MIN(5, lines - group));
+		writeNarrowGroupAvx512<bitFormat>(rows, line + group, out, pitch, MIN(5, lines - group));
 }
 
-// The same down a strip of columns: height lines from a group's first line or, with lead, from the last
-// line of the group before (a plain copy of its own).
-template <int bitFormat, class Rows>
-PALETTE_LOOKUP_AVX512_TARGET inline void convertStripAvx512(Rows &rows, uint8 *out, uint32 pitch, int height,
-                                                            bool lead) {
+// The fused conversion and stretch of height lines of at most 32 columns from a group's first line or,
+// with lead, from the last line of the group before (a plain copy of its own), block by block.
+template <int bitFormat>
+PALETTE_LOOKUP_AVX512_TARGET void convertNarrowGroupsAvx512(const PaletteRegisters &regs, const uint8 *src,
+                                                            uint32 srcPitch, uint8 *out, uint32 pitch,
+                                                            int width, int height, bool lead) {
+	NarrowRows rows = {regs, src, srcPitch, (__mmask32)firstLanes(width)};
 	int line = 0;
 	if (lead) {
-		typename Rows::Pixels first[1];
-		rows.lookUp(first, 1);
-		rows.store(out, first[0]);
+		convertNarrowBlockAvx512<bitFormat>(rows, out, pitch, 1);
 		line = 1;
 		out += pitch;
 	}
-	const int block = Rows::kBlockLines;
-	for (; line + block <= height; line += block, out += (size_t)pitch * (block / 5 * 6))
-		convertBlockAvx512<bitFormat>(rows, out, pitch, block);
+	for (; line + NarrowRows::kBlockLines <= height;
+	     line += NarrowRows::kBlockLines, out += (size_t)pitch * 12)
+		convertNarrowBlockAvx512<bitFormat>(rows, out, pitch, NarrowRows::kBlockLines);
 	if (line < height)
-		convertBlockAvx512<bitFormat>(rows, out, pitch, height - line);
+		convertNarrowBlockAvx512<bitFormat>(rows, out, pitch, height - line);
 }
 
-// The fused conversion and stretch of height lines (see convertStripAvx512), 64 columns at a time.
+// The fused conversion and stretch of height lines from a group's first line or, with lead, from the last
+// line of the group before (a plain copy of its own, converted as a group of one line).
 template <int bitFormat>
 PALETTE_LOOKUP_AVX512_TARGET void convertGroupsAvx512(const uint8 *src, uint32 srcPitch, const uint16 *map,
                                                       uint8 *out, uint32 pitch, int width, int height,
                                                       bool lead) {
 	PaletteRegisters regs;
 	loadPaletteRegisters(map, regs);
-	for (int x = 0; x < width; x += 64) {
-		const __mmask64 mask = firstLanes(width - x);
-		if (width - x > 32) {
-			WideRows rows = {regs, src + x, srcPitch, mask};
-			convertStripAvx512<bitFormat>(rows, out + 2 * x, pitch, height, lead);
-		} else {
-			NarrowRows rows = {regs, src + x, srcPitch, (__mmask32)mask};
-			convertStripAvx512<bitFormat>(rows, out + 2 * x, pitch, height, lead);
-		}
+	if (width <= 32) {
+		convertNarrowGroupsAvx512<bitFormat>(regs, src, srcPitch, out, pitch, width, height, lead);
+		return;
 	}
+	int line = 0;
+	if (lead) {
+		convertGroupColumnsAvx512<bitFormat>(regs, src, srcPitch, out, pitch, width, 1);
+		line = 1;
+		out += pitch;
+	}
+	for (; line < height; line += 5, out += (size_t)pitch * 6)
+		convertGroupColumnsAvx512<bitFormat>(regs, src + (size_t)srcPitch * line, srcPitch, out, pitch, width,
+		                                     MIN(5, height - line));
 }
 
 #endif

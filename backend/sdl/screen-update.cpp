@@ -96,11 +96,11 @@ void copyRowsInTwoChunks(byte *dst, int dstPitch, const byte *src, int pitch, si
 void copyBlock(byte *dst, int dstPitch, const byte *src, int pitch, size_t n, int h) {
 #if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__ARM_FEATURE_UNALIGNED)
 	if (n >= 4 && n <= 64) {
-		if (n >= 32)
+		if (n > 32)
 			copyRowsInTwoChunks<32>(dst, dstPitch, src, pitch, n, h);
-		else if (n >= 16)
+		else if (n > 16)
 			copyRowsInTwoChunks<16>(dst, dstPitch, src, pitch, n, h);
-		else if (n >= 8)
+		else if (n > 8)
 			copyRowsInTwoChunks<8>(dst, dstPitch, src, pitch, n, h);
 		else
 			copyRowsInTwoChunks<4>(dst, dstPitch, src, pitch, n, h);
