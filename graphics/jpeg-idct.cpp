@@ -11,6 +11,16 @@ namespace Graphics {
 
 namespace {
 
+// On x86-64 the transform also exists in AVX2 and AVX-512 form (the same integer arithmetic on wider
+// registers), picked when the processor has it; its steps are inlined into each form.
+#if defined(__x86_64__) && defined(__linux__)
+#define IDCT_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#define IDCT_STEP inline __attribute__((always_inline))
+#else
+#define IDCT_VECTOR_CLONES
+#define IDCT_STEP inline
+#endif
+
 // round(cos(k pi / 16) * 2^30) for k = 0..7; every constant of the transform is one of these rounded to
 // fewer bits when the code is compiled.
 constexpr int64 kCos30[8] = {1073741824, 1053110176, 992008094, 892783698,
@@ -34,7 +44,7 @@ template <int Bits> struct Cosines {
 //         o2 =  x1 c5 - x3 c1 + x5 c7 + x7 c3     o3 = x1 c7 - x3 c5 + x5 c3 - x7 c1
 //   out[n] = e[n] + o[n], out[7 - n] = e[n] - o[n]
 template <typename Acc, int Bits, int Inputs, typename In>
-inline void pass(const In *x, int stride, Acc *out, int outStride = 1, bool skipFirst = false) {
+IDCT_STEP void pass(const In *x, int stride, Acc *out, int outStride = 1, bool skipFirst = false) {
 	typedef Cosines<Bits> K;
 	const Acc x0 = skipFirst ? 0 : x[0], x1 = x[stride];
 	Acc e0, e1, e2, e3, o0, o1, o2, o3;
@@ -83,12 +93,65 @@ inline void pass(const In *x, int stride, Acc *out, int outStride = 1, bool skip
 
 // The pass on the eight columns of in (row v of in holds x[v] of every column), written the same way;
 // the columns are independent lanes, which the compiler turns into vector arithmetic.
-template <typename Acc, int Bits, int Inputs> inline void columns(const Acc *in, Acc *out) {
+template <typename Acc, int Bits, int Inputs> IDCT_STEP void columns(const Acc *in, Acc *out) {
 	for (int x = 0; x < 8; ++x)
 		pass<Acc, Bits, Inputs>(in + x, 8, out + x, 8);
 }
 
-inline byte clipPixel(int32 v) {
+#if defined(__x86_64__)
+// Eight 32-bit lanes: a row of the rows pass, one lane per output.
+typedef int32 RowLanes __attribute__((vector_size(32)));
+
+// The pass as a matrix: the multiple of input k in output n, C(k) cos((2n + 1) k pi / 16) as the
+// constants of pass() give it (their sums and differences are exact in integers).
+template <int Bits> struct PassMatrix {
+	alignas(32) int32 coefficient[8][8];
+
+	constexpr PassMatrix() : coefficient() {
+		for (int k = 0; k < 8; ++k) {
+			for (int n = 0; n < 8; ++n) {
+				int m = (2 * n + 1) * k % 32; // cos(m pi / 16), folded into 0..8
+				if (m > 16)
+					m = 32 - m;
+				const bool negative = m > 8;
+				if (negative)
+					m = 16 - m;
+				const int32 c = Cosines<Bits>::scaled(k == 0 ? 4 : m);
+				coefficient[k][n] = negative ? -c : c;
+			}
+		}
+	}
+};
+
+template <int Bits> constexpr PassMatrix<Bits> kPassMatrix = PassMatrix<Bits>();
+#endif
+
+// The rows pass on one row (the first input taken as zero with skipFirst), its results rounded to Frac
+// fraction bits into dst. With 32-bit sums on x86-64 the row is one vector sum of the matrix rows, each
+// times its input: the same integers as the even and odd halves of pass().
+template <typename Acc, int RowBits, int Frac, int Inputs>
+IDCT_STEP void rowPass(const int16 *row, bool skipFirst, Acc *dst) {
+	const Acc round = (Acc)1 << (RowBits - Frac - 1);
+#if defined(__x86_64__)
+	if constexpr (sizeof(Acc) == sizeof(int32)) {
+		RowLanes lanes[8];
+		memcpy(lanes, kPassMatrix<RowBits>.coefficient, sizeof(lanes));
+		RowLanes sum = (skipFirst ? 0 : (int32)row[0]) * lanes[0];
+		for (int k = 1; k < Inputs; ++k)
+			sum += (int32)row[k] * lanes[k];
+		sum = (sum + round) >> (RowBits - Frac);
+		memcpy(dst, &sum, sizeof(sum));
+	} else
+#endif
+	{
+		Acc sums[8];
+		pass<Acc, RowBits, Inputs>(row, 1, sums, 1, skipFirst);
+		for (int x = 0; x < 8; ++x)
+			dst[x] = (sums[x] + round) >> (RowBits - Frac);
+	}
+}
+
+IDCT_STEP byte clipPixel(int32 v) {
 	return (byte)(v < 0 ? 0 : (v > 255 ? 255 : v));
 }
 
@@ -97,7 +160,7 @@ inline byte clipPixel(int32 v) {
 // coefficient is left out of the passes. The coefficients are read one by one: wider loads of the
 // block, just written coefficient by coefficient, would wait for those writes.
 template <typename Acc, int RowBits, int Frac, int ColBits>
-void transform(const int16 *block, uint8 rows, uint8 cols, int32 dcShare, byte *out) {
+IDCT_STEP void transform(const int16 *block, uint8 rows, uint8 cols, int32 dcShare, byte *out) {
 	Acc mid[64]; // the rows pass: mid[v * 8 + x] = row v transformed, times 2^Frac
 	const int usedRows = (rows & 0xFC) == 0 ? 2 : ((rows & 0xF0) == 0 ? 4 : 8);
 	// Zero inputs change no sum, so every row takes the pass of the widest.
@@ -110,16 +173,12 @@ void transform(const int16 *block, uint8 rows, uint8 cols, int32 dcShare, byte *
 			continue;
 		}
 		const int16 *row = block + v * 8;
-		Acc sums[8];
 		if (usedCols == 8)
-			pass<Acc, RowBits, 8>(row, 1, sums, 1, v == 0);
+			rowPass<Acc, RowBits, Frac, 8>(row, v == 0, dst);
 		else if (usedCols == 4)
-			pass<Acc, RowBits, 4>(row, 1, sums, 1, v == 0);
+			rowPass<Acc, RowBits, Frac, 4>(row, v == 0, dst);
 		else
-			pass<Acc, RowBits, 2>(row, 1, sums, 1, v == 0);
-		const Acc round = (Acc)1 << (RowBits - Frac - 1);
-		for (int x = 0; x < 8; ++x)
-			dst[x] = (sums[x] + round) >> (RowBits - Frac);
+			rowPass<Acc, RowBits, Frac, 2>(row, v == 0, dst);
 	}
 
 	// floor(f / 4 + 128) of the columns pass: the fraction bits are dropped first, which cannot change
@@ -186,7 +245,8 @@ void jpegInverseDct(const int16 *block, uint8 rows, byte *out) {
 	jpegInverseDct(block, rows, cols, magnitude, out);
 }
 
-void jpegInverseDct(const int16 *block, uint8 rows, uint8 cols, int32 magnitude, byte *out) {
+IDCT_VECTOR_CLONES void jpegInverseDct(const int16 *block, uint8 rows, uint8 cols, int32 magnitude,
+                                       byte *out) {
 	const int32 dcShare = block[0] / 2;
 	if (rows == 0) {
 		memset(out, clipPixel((dcShare + 4 * 128) >> 2), 64);

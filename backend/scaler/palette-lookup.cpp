@@ -1,5 +1,6 @@
 // The palette look-up: two pixels per 32-bit word where the output row allows it, and on x86-64
-// processors with AVX-512 (BW, VL and VBMI) 64 pixels per step through in-register table look-ups.
+// processors with AVX-512 (BW, VL and VBMI) 64 pixels per step through in-register table look-ups (two
+// rows per step where they are at most 32 pixels wide).
 #include "backend/scaler/palette-lookup.h"
 
 #include <stdint.h>
@@ -70,6 +71,21 @@ PALETTE_LOOKUP_AVX512_TARGET void convertRowsAvx512(const uint8 *src, uint32 src
                                                     int width, int height, const uint16 *map) {
 	PaletteRegisters regs;
 	loadPaletteRegisters(map, regs);
+	if (width <= 32) {
+		const __mmask32 mask = (__mmask32)firstLanes(width);
+		__m512i first, second;
+		int y = 0;
+		for (; y + 2 <= height; y += 2, src += 2 * (size_t)srcPitch) {
+			lookUpTwoRows(regs, src, src + srcPitch, mask, first, second);
+			_mm512_mask_storeu_epi16((void *)rows(y), mask, first);
+			_mm512_mask_storeu_epi16((void *)rows(y + 1), mask, second);
+		}
+		if (y < height) {
+			lookUpPixels(regs, src, mask, first, second);
+			_mm512_mask_storeu_epi16((void *)rows(y), mask, first);
+		}
+		return;
+	}
 	for (int y = 0; y < height; ++y, src += srcPitch) {
 		uint8 *const dst = rows(y);
 		for (int x = 0; x < width; x += 64) {

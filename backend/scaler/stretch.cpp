@@ -164,6 +164,72 @@ convertGroupColumnsAvx512(const PaletteRegisters &regs, const uint8 *src, uint32
 	}
 }
 
+// Rows of at most 32 columns converted in blocks of up to ten lines (two groups of five), looked up two
+// rows at a time: lookUp() gives the pixels of the next count rows, store() writes a row of them.
+struct NarrowRows {
+	enum { kBlockLines = 10 };
+
+	const PaletteRegisters &regs;
+	const uint8 *src;
+	uint32 srcPitch;
+	__mmask32 mask;
+
+	PALETTE_LOOKUP_AVX512_TARGET void lookUp(__m512i *line, int count) {
+		int i = 0;
+		for (; i + 2 <= count; i += 2, src += 2 * (size_t)srcPitch)
+			lookUpTwoRows(regs, src, src + srcPitch, mask, line[i], line[i + 1]);
+		if (i < count) {
+			__m512i unused;
+			lookUpPixels(regs, src, mask, line[i], unused);
+			src += srcPitch;
+		}
+	}
+	PALETTE_LOOKUP_AVX512_TARGET void store(uint8 *row, __m512i p) const {
+		_mm512_mask_storeu_epi16(row, mask, p);
+	}
+};
+
+// The output lines of one whole (5 lines) or partial group of converted narrow lines from its first.
+template <int bitFormat>
+PALETTE_LOOKUP_AVX512_TARGET inline void writeNarrowGroupAvx512(const NarrowRows &rows, const __m512i *line,
+                                                                uint8 *out, uint32 pitch, int lines) {
+	rows.store(out, line[0]);
+	for (int i = 1; i < lines; ++i)
+		rows.store(out + (size_t)pitch * i, groupLine<bitFormat>(i, line[i - 1], line[i]));
+	if (lines == 5)
+		rows.store(out + (size_t)pitch * 5, line[4]);
+}
+
+// The fused conversion and stretch of up to a block of narrow lines from a group's first line.
+template <int bitFormat>
+PALETTE_LOOKUP_AVX512_TARGET inline void convertNarrowBlockAvx512(NarrowRows &rows, uint8 *out, uint32 pitch,
+                                                                  int lines) {
+	__m512i line[NarrowRows::kBlockLines];
+	rows.lookUp(line, lines);
+	for (int group = 0; group < lines; group += 5, out += (size_t)pitch * 6)
+		writeNarrowGroupAvx512<bitFormat>(rows, line + group, out, pitch, MIN(5, lines - group));
+}
+
+// The fused conversion and stretch of height lines of at most 32 columns from a group's first line or,
+// with lead, from the last line of the group before (a plain copy of its own), block by block.
+template <int bitFormat>
+PALETTE_LOOKUP_AVX512_TARGET void convertNarrowGroupsAvx512(const PaletteRegisters &regs, const uint8 *src,
+                                                            uint32 srcPitch, uint8 *out, uint32 pitch,
+                                                            int width, int height, bool lead) {
+	NarrowRows rows = {regs, src, srcPitch, (__mmask32)firstLanes(width)};
+	int line = 0;
+	if (lead) {
+		convertNarrowBlockAvx512<bitFormat>(rows, out, pitch, 1);
+		line = 1;
+		out += pitch;
+	}
+	for (; line + NarrowRows::kBlockLines <= height;
+	     line += NarrowRows::kBlockLines, out += (size_t)pitch * 12)
+		convertNarrowBlockAvx512<bitFormat>(rows, out, pitch, NarrowRows::kBlockLines);
+	if (line < height)
+		convertNarrowBlockAvx512<bitFormat>(rows, out, pitch, height - line);
+}
+
 // The fused conversion and stretch of height lines from a group's first line or, with lead, from the last
 // line of the group before (a plain copy of its own, converted as a group of one line).
 template <int bitFormat>
@@ -172,6 +238,10 @@ PALETTE_LOOKUP_AVX512_TARGET void convertGroupsAvx512(const uint8 *src, uint32 s
                                                       bool lead) {
 	PaletteRegisters regs;
 	loadPaletteRegisters(map, regs);
+	if (width <= 32) {
+		convertNarrowGroupsAvx512<bitFormat>(regs, src, srcPitch, out, pitch, width, height, lead);
+		return;
+	}
 	int line = 0;
 	if (lead) {
 		convertGroupColumnsAvx512<bitFormat>(regs, src, srcPitch, out, pitch, width, 1);

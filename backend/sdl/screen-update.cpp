@@ -51,6 +51,11 @@ bool clipBlock(const T *&src, int pitch, int &x, int &y, int &w, int &h, int wid
 	return w > 0 && h > 0;
 }
 
+// v / scale (v >= 0, scale >= 1); pixel-for-pixel modes need no division.
+inline int divideByScale(int v, int scale) {
+	return scale == 1 ? v : v / scale;
+}
+
 // Surfaces SDL says need no lock (software ones without RLE or offset) are used unlocked: their lock
 // would only be counted. A failing lock is fatal.
 void lockSurface(SDL_Surface *surface) {
@@ -63,40 +68,47 @@ void unlockSurface(SDL_Surface *surface) {
 		SDL_UnlockSurface(surface);
 }
 
-// A copy of size bytes through a register (read whole before it is written).
+// A copy of size bytes through registers of at most 16 bytes (one on most processors).
 template <size_t size> inline void copyChunk(byte *dst, const byte *src) {
-	typedef byte Chunk __attribute__((vector_size(size)));
-	Chunk chunk;
-	memcpy(&chunk, src, size);
-	memcpy(dst, &chunk, size);
+	if constexpr (size > 16) {
+		copyChunk<16>(dst, src);
+		copyChunk<size - 16>(dst + 16, src + 16);
+	} else {
+		typedef byte Chunk __attribute__((vector_size(size)));
+		Chunk chunk;
+		memcpy(&chunk, src, size);
+		memcpy(dst, &chunk, size);
+	}
 }
 
-// Copies n bytes of one row. The rows of a small block are too short for a call of memcpy to pay: up to
-// 64 bytes go as fixed-size copies of at most 16 bytes (one register on most processors), the last one
-// overlapping the one before, where the processor moves words at any address.
-inline void copyRow(byte *dst, const byte *src, size_t n) {
+// Copies h rows of n bytes of a block, rows pitch bytes apart in the source and dstPitch in the
+// destination. The rows of a small block are too short for a call of memcpy to pay: rows of 4 to 64 bytes
+// go as two fixed-size copies each (chunk <= n <= 2 chunk, the second overlapping the first), where the
+// processor moves words at any address. The form is picked once for the whole block.
+template <size_t chunk>
+void copyRowsInTwoChunks(byte *dst, int dstPitch, const byte *src, int pitch, size_t n, int h) {
+	for (int row = 0; row < h; ++row, src += pitch, dst += dstPitch) {
+		copyChunk<chunk>(dst, src);
+		copyChunk<chunk>(dst + n - chunk, src + n - chunk);
+	}
+}
+
+void copyBlock(byte *dst, int dstPitch, const byte *src, int pitch, size_t n, int h) {
 #if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__ARM_FEATURE_UNALIGNED)
-	if (n <= 64) {
-		if (n >= 16) {
-			size_t i = 0;
-			for (; i + 16 <= n; i += 16)
-				copyChunk<16>(dst + i, src + i);
-			if (i < n)
-				copyChunk<16>(dst + n - 16, src + n - 16);
-		} else if (n >= 8) {
-			copyChunk<8>(dst, src);
-			copyChunk<8>(dst + n - 8, src + n - 8);
-		} else if (n >= 4) {
-			copyChunk<4>(dst, src);
-			copyChunk<4>(dst + n - 4, src + n - 4);
-		} else {
-			for (size_t i = 0; i < n; ++i)
-				dst[i] = src[i];
-		}
+	if (n >= 4 && n <= 64) {
+		if (n > 32)
+			copyRowsInTwoChunks<32>(dst, dstPitch, src, pitch, n, h);
+		else if (n > 16)
+			copyRowsInTwoChunks<16>(dst, dstPitch, src, pitch, n, h);
+		else if (n > 8)
+			copyRowsInTwoChunks<8>(dst, dstPitch, src, pitch, n, h);
+		else
+			copyRowsInTwoChunks<4>(dst, dstPitch, src, pitch, n, h);
 		return;
 	}
 #endif
-	memcpy(dst, src, n);
+	for (int row = 0; row < h; ++row, src += pitch, dst += dstPitch)
+		memcpy(dst, src, n);
 }
 
 } // End of anonymous namespace
@@ -132,11 +144,7 @@ void OSystem_SDL::copyRectToScreen(const byte *src, int pitch, int x, int y, int
 	if (pitch == screenWidth && w == screenWidth && dstPitch == screenWidth) {
 		memcpy(dst, src, (size_t)w * h);
 	} else {
-		for (int row = 0; row < h; ++row) {
-			copyRow(dst, src, (size_t)w);
-			src += pitch;
-			dst += dstPitch;
-		}
+		copyBlock(dst, dstPitch, src, pitch, (size_t)w, h);
 	}
 
 	unlockSurface(_screen);
@@ -504,8 +512,8 @@ void OSystem_SDL::scaleDirtyRect(SDL_Rect &r, const UpdatePass &pass) {
 			dstY = stretchedRow(dstY);
 
 		// Never past the display, whatever the recorded sizes.
-		if (w > (pass.displayWidth - rx1) / scale)
-			w = (pass.displayWidth - rx1) / scale;
+		if (w > pass.displayCols - srcCol)
+			w = pass.displayCols - srcCol;
 		if (dstH > pass.displayRows - origDstY)
 			dstH = pass.displayRows - origDstY;
 		if (w <= 0 || dstH <= 0)
@@ -583,9 +591,10 @@ void OSystem_SDL::internUpdateScreen() {
 		pass.scaler = source.scaler;
 		pass.stretch = stretch;
 		pass.displayWidth = _videoSurface->w;
+		pass.displayCols = divideByScale(_videoSurface->w, source.scale);
 		// The source rows whose scaled lines fit the display, before the stretch adds its lines.
-		pass.displayRows =
-		    (stretch ? unstretchedRow(_videoSurface->h - 1) + 1 : _videoSurface->h) / source.scale;
+		pass.displayRows = divideByScale(
+		    stretch ? unstretchedRow(_videoSurface->h - 1) + 1 : _videoSurface->h, source.scale);
 		pass.indices = direct ? (const uint8 *)_screen->pixels : nullptr;
 		pass.indexPitch = _screen->pitch;
 

@@ -403,6 +403,7 @@ protected:
 		ScalerProc *scaler;
 		bool stretch;     // the 200-to-240 aspect stretch follows the scaler
 		int displayWidth; // output pixels
+		int displayCols;  // source columns the display has room for
 		int displayRows;  // source rows the display has room for
 		// With the game screen shown pixel for pixel (Normal1x at scale 1), its palette indices, converted
 		// straight onto the display (and stretched in the same pass); null otherwise.

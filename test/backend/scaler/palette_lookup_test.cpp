@@ -34,33 +34,35 @@ std::vector<uint16> randomMap(std::mt19937 &rng) {
 TEST(PaletteLookupTest, EveryWidthAndOffsetMatchesTheTable) {
 	std::mt19937 rng(7);
 	const std::vector<uint16> map = randomMap(rng);
-	const int rows = 3;
 	for (bool vector : {true, false}) {
 		SCOPED_TRACE(vector ? "vector" : "portable");
 		VectorGuard guard(vector);
-		for (int width : {0, 1, 2, 3, 14, 31, 32, 33, 63, 64, 65, 320}) {
-			for (int offset : {0, 1}) {
-				SCOPED_TRACE(testing::Message() << "width " << width << " offset " << offset);
-				const int srcPitch = width + 5;
-				std::vector<uint8> src((size_t)srcPitch * rows);
-				for (size_t i = 0; i < src.size(); ++i)
-					src[i] = (uint8)rng();
-				// One pixel of margin either side; offset 1 starts the rows off a 4-byte boundary.
-				const int dstStride = width + 4;
-				std::vector<uint16> dst((size_t)dstStride * rows, kSentinel);
-				convertIndexedPixels(src.data() + 1, srcPitch, (uint8 *)(dst.data() + 1 + offset),
-				                     dstStride * 2, width, rows, map.data());
-				for (int y = 0; y < rows; ++y)
-					for (int x = 0; x < dstStride; ++x) {
-						const uint16 got = dst[(size_t)y * dstStride + x];
-						const int col = x - 1 - offset;
-						if (col >= 0 && col < width)
-							ASSERT_EQ(got, map[src[(size_t)y * srcPitch + 1 + col]]) << x << "," << y;
-						else
-							ASSERT_EQ(got, kSentinel) << x << "," << y;
-					}
+		// Narrow rows go two at a time: one, an odd and an even number of them.
+		for (int rows : {1, 3, 4})
+			for (int width : {0, 1, 2, 3, 14, 31, 32, 33, 63, 64, 65, 320}) {
+				for (int offset : {0, 1}) {
+					SCOPED_TRACE(testing::Message()
+					             << "width " << width << " offset " << offset << " rows " << rows);
+					const int srcPitch = width + 5;
+					std::vector<uint8> src((size_t)srcPitch * rows);
+					for (size_t i = 0; i < src.size(); ++i)
+						src[i] = (uint8)rng();
+					// One pixel of margin either side; offset 1 starts the rows off a 4-byte boundary.
+					const int dstStride = width + 4;
+					std::vector<uint16> dst((size_t)dstStride * rows, kSentinel);
+					convertIndexedPixels(src.data() + 1, srcPitch, (uint8 *)(dst.data() + 1 + offset),
+					                     dstStride * 2, width, rows, map.data());
+					for (int y = 0; y < rows; ++y)
+						for (int x = 0; x < dstStride; ++x) {
+							const uint16 got = dst[(size_t)y * dstStride + x];
+							const int col = x - 1 - offset;
+							if (col >= 0 && col < width)
+								ASSERT_EQ(got, map[src[(size_t)y * srcPitch + 1 + col]]) << x << "," << y;
+							else
+								ASSERT_EQ(got, kSentinel) << x << "," << y;
+						}
+				}
 			}
-		}
 	}
 }
 
@@ -70,8 +72,11 @@ TEST(PaletteLookupTest, ConvertAndStretchInOnePassMatchesTwoPasses) {
 	struct Case {
 		int x, width, srcY, height;
 	};
+	// Narrow strips (up to 32 columns) go ten lines at a time, wide ones five; wider rectangles are wide
+	// strips with a narrow one at their right.
 	const Case cases[] = {{0, 320, 0, 200}, {2, 14, 5, 12}, {4, 40, 10, 3}, {0, 64, 20, 1}, {6, 34, 15, 9},
-	                      {2, 36, 49, 34},  {0, 8, 4, 1},   {0, 8, 9, 2},   {4, 66, 14, 7}};
+	                      {2, 36, 49, 34},  {0, 8, 4, 1},   {0, 8, 9, 2},   {4, 66, 14, 7}, {64, 32, 49, 34},
+	                      {0, 30, 0, 21},   {0, 2, 4, 11},  {0, 96, 0, 23}, {2, 90, 4, 26}, {0, 32, 10, 10}};
 	for (int format : {565, 555})
 		for (bool vector : {true, false}) {
 			SCOPED_TRACE(testing::Message() << format << (vector ? " vector" : " portable"));

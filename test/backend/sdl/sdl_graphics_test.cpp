@@ -140,6 +140,13 @@ TEST(SdlGraphics, PixelForPixelUpdatesShowWhatTheScalerPathShows) {
 					sys.copyRectToScreen(block.data() + 5, 37, 64, 120, 33, 16);
 					sys.updateScreen();
 					shot();
+					// Narrow columns in blocks of ten lines and their tails; rows of every copy width class.
+					sys.copyRectToScreen(pic.data() + 7, 320, 64, 50, 32, 32);
+					sys.copyRectToScreen(pic.data() + 9, 320, 221, 120, 29, 41);
+					sys.copyRectToScreen(pic.data() + 3, 320, 10, 60, 6, 12);
+					sys.copyRectToScreen(pic.data() + 1, 320, 30, 80, 12, 7);
+					sys.updateScreen();
+					shot();
 					sys.setShakePos(3);
 					sys.updateScreen();
 					shot();
