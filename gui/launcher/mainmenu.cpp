@@ -113,7 +113,9 @@ void MainMenuDialog::handleCommand(GUI::CommandSender *sender, uint32 cmd, uint3
 		case kLoadCmd: {
 			const int slot = chooseSlot(*_loadDialog);
 			if (slot >= 0) {
-				_engine->loadGameState(slot);
+				const Common::Error err = _engine->loadGameState(slot);
+				if (err != Common::kErrorNone)
+					warning("Loading slot %d failed (error %d)", slot, (int)err);
 				close();
 			}
 			break;
@@ -124,7 +126,9 @@ void MainMenuDialog::handleCommand(GUI::CommandSender *sender, uint32 cmd, uint3
 				Common::String description = _saveDialog->getResultString();
 				if (description.empty())
 					description = Common::String::printf("Save %d", slot + 1);
-				_engine->saveGameState(slot, description.c_str());
+				const Common::Error err = _engine->saveGameState(slot, description.c_str());
+				if (err != Common::kErrorNone)
+					warning("Saving into slot %d failed (error %d)", slot, (int)err);
 				close();
 			}
 			break;

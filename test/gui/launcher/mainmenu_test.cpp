@@ -62,14 +62,15 @@ public:
 	bool canSaveGameStateCurrently() override { return canSave; }
 	Common::Error loadGameState(int slot) override {
 		loads.push_back(slot);
-		return Common::kErrorNone;
+		return result;
 	}
 	Common::Error saveGameState(int slot, const char *desc) override {
 		saves.emplace_back(slot, desc);
-		return Common::kErrorNone;
+		return result;
 	}
 
 	bool canLoad = true, canSave = true;
+	Common::Error result = Common::kErrorNone; // of every load and save
 	std::vector<int> loads;
 	std::vector<std::pair<int, std::string>> saves;
 
@@ -344,11 +345,22 @@ TEST(GuiMainMenu, SaveUsesTheTypedDescriptionOrNamesTheSlot) {
 		};
 		menu.runModal();
 		EXPECT_TRUE(openAfterCancel);
-		const std::vector<std::pair<int, std::string>> expected = {{0, "My save"}, {7, "Save 8"}};
+		// A save the engine fails is warned about; the menu closes as after any save.
+		engine.result = Common::kErrorPermissionDenied;
+		menu.step = [&] {
+			pushKeyStroke(SDLK_DOWN, 0);
+			pushKeyStroke(SDLK_RETURN, 13);
+			menu.handleCommand(nullptr, kSave, 0);
+		};
+		menu.runModal();
+		EXPECT_FALSE(GUI::GuiManager::instance().isActive());
+		const std::vector<std::pair<int, std::string>> expected = {
+		    {0, "My save"}, {7, "Save 8"}, {0, "Save 1"}};
 		EXPECT_EQ(expected, engine.saves);
 		EXPECT_TRUE(engine.loads.empty());
 	});
 	EXPECT_CHILD_OK(r);
+	EXPECT_NE(std::string::npos, r.err.find("WARNING: Saving into slot 0 failed (error 6)!")) << r.err;
 }
 
 TEST(GuiMainMenu, WithoutAPluginForTheGameNoChooserOpens) {
