@@ -196,6 +196,7 @@ public:
 		const bool ok = !out->err();
 		delete out;
 		printf("ENGINE saved slot %d thumbnail=%d ok=%d\n", slot, (int)thumb, (int)ok);
+		fflush(stdout);
 		return ok ? Common::kErrorNone : Common::kErrorUnknown;
 	}
 
@@ -210,6 +211,7 @@ public:
 		delete in;
 		printf("ENGINE loaded slot %d ok=%d desc=%s thumbnail=%dx%dx%d state=%08x\n", slot, (int)ok,
 		       desc.c_str(), thumb.width, thumb.height, thumb.bytesPerPixel, state);
+		fflush(stdout);
 		thumb.free();
 		return ok ? Common::kErrorNone : Common::kErrorUnknown;
 	}
@@ -218,6 +220,7 @@ protected:
 	void pauseEngineIntern(bool pause) override {
 		++(pause ? _pauses : _resumes);
 		printf("ENGINE %s\n", pause ? "paused" : "resumed");
+		fflush(stdout);
 		Engine::pauseEngineIntern(pause);
 	}
 
@@ -294,6 +297,13 @@ private:
 			error("Test engine gives up");
 		} else if (action == "fail") {
 			return Common::kErrorUnknown;
+		} else if (action == "play") {
+			// Played by hand (a test driving the window): until a quit or a return to the launcher, at
+			// most a minute.
+			for (int i = 0; i < 6000 && !shouldQuit(); ++i) {
+				pollAll();
+				_system->delayMillis(10);
+			}
 		} else if (action == "savecycle") {
 			if (saveGameState(1, "First save") != Common::kErrorNone ||
 			    loadGameState(1) != Common::kErrorNone)
