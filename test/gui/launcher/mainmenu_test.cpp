@@ -14,7 +14,6 @@
 #include "core/events.h"
 #include "files/config-manager.h"
 #include "gui/launcher/mainmenu.h"
-#include "gui/list.h"
 #include "gui/saveload.h"
 #include "gui/widget.h"
 #include "host/commandline.h"
