@@ -1,9 +1,9 @@
-// The GUI toolkit's part in the engine base class: dialogs run in the GUI manager's modal loop. The
-// in-game main menu and the debugger console are not built yet: no menu is made and no console opens.
+// The GUI toolkit's part in the engine base class: dialogs run in the GUI manager's modal loop and the
+// in-game main menu. The debugger console is not built yet: no console opens.
 #include "host/engine-gui.h"
 
-#include "core/textconsole.h"
 #include "gui/dialog.h"
+#include "gui/launcher/mainmenu.h"
 
 namespace EngineGUI {
 
@@ -12,19 +12,15 @@ int runDialogModal(GUI::Dialog &dialog) {
 }
 
 MainMenuDialog *createMainMenuDialog(Engine *engine) {
-	(void)engine;
-	return nullptr;
+	return new MainMenuDialog(engine);
 }
 
 void deleteMainMenuDialog(MainMenuDialog *menu) {
-	// Nothing was ever made.
-	(void)menu;
+	delete menu;
 }
 
 GUI::Dialog &mainMenuAsDialog(MainMenuDialog &menu) {
-	(void)menu;
-	// createMainMenuDialog makes no menu, so no caller can hold one.
-	error("The in-game menu needs the GUI toolkit");
+	return menu;
 }
 
 bool isDebuggerAttached(GUI::Debugger &debugger) {

@@ -1,6 +1,6 @@
 // What the engine base class needs of the GUI toolkit: running a dialog modally, the in-game main menu
-// and the engine debugger. The menu and the debugger's console are not built yet: engine-gui.cpp holds
-// their stand-ins, each described below.
+// and the engine debugger. The debugger's console is not built yet: engine-gui.cpp holds its stand-ins,
+// each described below.
 #ifndef HOST_ENGINE_GUI_H
 #define HOST_ENGINE_GUI_H
 
@@ -17,11 +17,11 @@ namespace EngineGUI {
 // Runs the dialog in the GUI's modal loop and returns its result.
 int runDialogModal(GUI::Dialog &dialog);
 
-// A new in-game main menu of the engine, owned by the caller. Without a GUI: null (there is no menu).
+// A new in-game main menu of the engine, owned by the caller.
 MainMenuDialog *createMainMenuDialog(Engine *engine);
 // Deletes a menu made by createMainMenuDialog; null is allowed.
 void deleteMainMenuDialog(MainMenuDialog *menu);
-// The menu as the dialog that Engine::runDialog runs. Without a GUI no menu exists to be passed.
+// The menu as the dialog that Engine::runDialog runs.
 GUI::Dialog &mainMenuAsDialog(MainMenuDialog &menu);
 
 // Whether the debugger's console is attached. Without a GUI: false.

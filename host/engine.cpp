@@ -180,14 +180,7 @@ void Engine::openMainMenuDialog() {
 	if (!_mainMenuDialog)
 		_mainMenuDialog = EngineGUI::createMainMenuDialog(this);
 
-	if (_mainMenuDialog) {
-		runDialog(EngineGUI::mainMenuAsDialog(*_mainMenuDialog));
-	} else {
-		// No menu could be made: the engine is paused and resumed as around a menu closed at once.
-		pauseEngine(true);
-		pauseEngine(false);
-	}
-
+	runDialog(EngineGUI::mainMenuAsDialog(*_mainMenuDialog));
 	syncSoundSettings();
 }
 

@@ -9,6 +9,8 @@
 #include "core/str.h"
 #include "core/types.h"
 #include "files/fs.h"
+// The screen set-up every engine calls (initGraphics) comes with the base class.
+#include "host/engine-graphics.h"
 
 class OSystem;
 class MainMenuDialog;

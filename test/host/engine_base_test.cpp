@@ -155,6 +155,17 @@ protected:
 
 	Common::ConfigManager &conf() { return Common::ConfigManager::instance(); }
 
+	// A key press with its character.
+	void pushKey(Common::KeyCode code, uint16 ascii) {
+		Common::Event ev;
+		ev.type = Common::EVENT_KEYDOWN;
+		ev.kbd.keycode = code;
+		ev.kbd.ascii = ascii;
+		events->pushEvent(ev);
+		ev.type = Common::EVENT_KEYUP;
+		events->pushEvent(ev);
+	}
+
 	void drain() {
 		Common::Event ev;
 		while (events->pollEvent(ev)) {
@@ -224,28 +235,33 @@ TEST_F(EngineTest, PausesNestAndOnlyTheOutermostReachesTheMixer) {
 }
 
 TEST_F(EngineTest, RunDialogAndTheMainMenuPauseAroundTheDialog) {
-	PlainEngine engine(&system);
-	mixer.log.clear();
-
-	// The dialog runs in the GUI's modal loop with the engine paused around it, and its result comes back.
+	system.setOverlaySize(320, 240);
 	{
-		system.setOverlaySize(320, 240);
+		PlainEngine engine(&system);
+		mixer.log.clear();
+
+		// The dialog runs in the GUI's modal loop with the engine paused around it, and its result comes
+		// back.
 		SelfClosingDialog dialog(engine);
 		EXPECT_EQ(7, engine.runDialog(dialog));
 		EXPECT_TRUE(dialog.pausedWhileOpen);
 		EXPECT_EQ((std::vector<std::string>{"pause 1", "pause 0"}), mixer.log);
 		EXPECT_FALSE(engine.isPaused());
 		EXPECT_FALSE(GUI::GuiManager::instance().isActive());
+
+		// The menu closes on its "Resume" key; the sound settings follow.
+		mixer.log.clear();
+		conf().set("music_volume", "10");
+		pushKey(Common::KEYCODE_p, 'p');
+		engine.openMainMenuDialog();
+		EXPECT_EQ(
+		    (std::vector<std::string>{"pause 1", "pause 0", "volume 1 10", "volume 2 192", "volume 3 192"}),
+		    mixer.log)
+		    << "the menu's volume changes take effect once it closes";
+		EXPECT_FALSE(GUI::GuiManager::instance().isActive());
 	}
 	GUI::GuiManager::destroy();
 	Common::SearchManager::destroy();
-
-	mixer.log.clear();
-	conf().set("music_volume", "10");
-	engine.openMainMenuDialog();
-	EXPECT_EQ((std::vector<std::string>{"pause 1", "pause 0", "volume 1 10", "volume 2 192", "volume 3 192"}),
-	          mixer.log)
-	    << "the menu's volume changes take effect once it closes";
 }
 
 TEST_F(EngineTest, SyncSoundSettingsAppliesTheVolumesOrZeroWhenMuted) {
@@ -419,35 +435,42 @@ TEST_F(EngineTest, AReturnToTheLauncherAlsoEndsTheGame) {
 }
 
 TEST_F(EngineTest, TheEventManagerReachesTheRunningEngine) {
-	PlainEngine engine(&system);
-	mixer.log.clear();
+	system.setOverlaySize(320, 240);
+	{
+		PlainEngine engine(&system);
+		mixer.log.clear();
 
-	// Ctrl+F5 opens the main menu (the engine paused around it, the sound settings applied after).
-	Common::Event key;
-	key.type = Common::EVENT_KEYDOWN;
-	key.kbd.keycode = Common::KEYCODE_F5;
-	key.kbd.flags = Common::KBD_CTRL;
-	events->pushEvent(key);
-	drain();
-	EXPECT_EQ(
-	    (std::vector<std::string>{"pause 1", "pause 0", "volume 1 192", "volume 2 192", "volume 3 192"}),
-	    mixer.log);
+		// Ctrl+F5 opens the main menu (the engine paused around it, the sound settings applied after); its
+		// "Resume" key closes it.
+		Common::Event key;
+		key.type = Common::EVENT_KEYDOWN;
+		key.kbd.keycode = Common::KEYCODE_F5;
+		key.kbd.flags = Common::KBD_CTRL;
+		events->pushEvent(key);
+		pushKey(Common::KEYCODE_p, 'p');
+		drain();
+		EXPECT_EQ(
+		    (std::vector<std::string>{"pause 1", "pause 0", "volume 1 192", "volume 2 192", "volume 3 192"}),
+		    mixer.log);
 
-	// While the engine is paused, the key opens no menu.
-	mixer.log.clear();
-	engine.pauseEngine(true);
-	events->pushEvent(key);
-	drain();
-	EXPECT_EQ(std::vector<std::string>{"pause 1"}, mixer.log);
-	engine.pauseEngine(false);
+		// While the engine is paused, the key opens no menu.
+		mixer.log.clear();
+		engine.pauseEngine(true);
+		events->pushEvent(key);
+		drain();
+		EXPECT_EQ(std::vector<std::string>{"pause 1"}, mixer.log);
+		engine.pauseEngine(false);
 
-	// The mute event toggles the engine's muting.
-	Common::Event mute;
-	mute.type = Common::EVENT_MUTE;
-	events->pushEvent(mute);
-	drain();
-	EXPECT_EQ("true", std::string(conf().get("mute").c_str()));
-	EXPECT_EQ(0, mixer.volumes[1]);
+		// The mute event toggles the engine's muting.
+		Common::Event mute;
+		mute.type = Common::EVENT_MUTE;
+		events->pushEvent(mute);
+		drain();
+		EXPECT_EQ("true", std::string(conf().get("mute").c_str()));
+		EXPECT_EQ(0, mixer.volumes[1]);
+	}
+	GUI::GuiManager::destroy();
+	Common::SearchManager::destroy();
 }
 
 } // End of anonymous namespace

@@ -62,7 +62,7 @@ TEST_F(EngineRunTest, AConfiguredTargetRunsFromStartToShutdown) {
 	EXPECT_NE(std::string::npos, out.find("ENGINE file tavtest.dat found\n"))
 	    << "the game directory is searched";
 	EXPECT_NE(std::string::npos, out.find("ENGINE file extra.dat found\n")) << "so is the extra path";
-	EXPECT_NE(std::string::npos, out.find("ENGINE screen 320x200 failed=0 pixel=120\n")) << describe(r);
+	EXPECT_NE(std::string::npos, out.find("ENGINE screen 320x200 mode=0 pixel=120\n")) << describe(r);
 	EXPECT_NE(std::string::npos, out.find("ENGINE sound ready=1 playing=1\n")) << describe(r);
 	EXPECT_NE(std::string::npos, out.find("ENGINE end shouldQuit=1 pauses=0 resumes=0\n")) << describe(r);
 	EXPECT_EQ(1u, countOf(out, "ENGINE deleted\n")) << describe(r);
@@ -111,18 +111,28 @@ TEST_F(EngineRunTest, ASlotIsSavedWithAThumbnailAndLoadedAgain) {
 }
 
 TEST_F(EngineRunTest, TheMainMenuKeyAndMuteReachTheRunningEngine) {
-	writeConfig("gameid=tavtest\nmusic_volume=100\ntestengine_action=mainmenu,mute,quit");
+	writeConfig("gameid=tavtest\nmusic_volume=100\ntestengine_action=menu:p,mute,quit");
 	const TestSupport::ChildResult r = run({"mygame"});
 	ASSERT_TRUE(r.exited) << describe(r);
 	EXPECT_EQ(0, r.exitStatus) << describe(r);
-	// Without the GUI the menu shows nothing, but the engine is paused and resumed around it.
-	const size_t action = r.out.find("ENGINE action mainmenu\n");
+	// The menu's "Resume" key closes it; the engine is paused while it is open.
+	const size_t action = r.out.find("ENGINE action menu:p\n");
 	ASSERT_NE(std::string::npos, action) << describe(r);
 	const size_t paused = r.out.find("ENGINE paused\nENGINE resumed\n");
 	EXPECT_LT(action, paused) << describe(r);
 	EXPECT_LT(paused, r.out.find("ENGINE action mute\n")) << describe(r);
 	EXPECT_NE(std::string::npos, r.out.find("ENGINE mute=true volumes=0,0,0\n")) << describe(r);
 	EXPECT_NE(std::string::npos, r.out.find("ENGINE end shouldQuit=1 pauses=1 resumes=1\n")) << describe(r);
+}
+
+TEST_F(EngineRunTest, TheMainMenuQuitsTheGame) {
+	writeConfig("gameid=tavtest\ntestengine_action=menu:q");
+	const TestSupport::ChildResult r = run({"mygame"});
+	ASSERT_TRUE(r.exited) << describe(r);
+	EXPECT_EQ(0, r.exitStatus) << describe(r);
+	EXPECT_NE(std::string::npos, r.out.find("ENGINE event 10\n")) << describe(r);
+	EXPECT_NE(std::string::npos, r.out.find("ENGINE end shouldQuit=1 pauses=1 resumes=1\n")) << describe(r);
+	EXPECT_EQ(1u, countOf(r.out, "ENGINE deleted\n")) << describe(r);
 }
 
 TEST_F(EngineRunTest, AnUnknownReleaseIsReportedAndRecognisedByItsFileNames) {

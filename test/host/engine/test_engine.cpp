@@ -1,9 +1,9 @@
 // The engine plug-in of the tests that run the executable, loaded from "pluginspath": its meta-engine
 // is table-driven (file names, sizes and MD5s of generated data files, games known by file name alone
 // with ambiguous files for the detector test and the upgrade, an obsolete id, a file-name fallback),
-// and its engine sets up a 320x200 screen, draws, plays a short sound, polls events, saves and loads a
-// slot with a thumbnail, and ends as the target's "testengine_action" says. Everything it sees is
-// printed as "ENGINE ..." lines for the tests to read.
+// and its engine sets up a 320x200 screen, draws, plays a short sound, polls events, opens the main menu
+// and types into it, saves and loads a slot with a thumbnail, and ends as the target's
+// "testengine_action" says. Everything it sees is printed as "ENGINE ..." lines for the tests to read.
 #include <SDL.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -23,6 +23,7 @@
 #include "graphics/surface.h"
 #include "graphics/thumbnail.h"
 #include "host/advanced-detector.h"
+#include "host/engine-graphics.h"
 #include "host/engine.h"
 #include "test/host/engine/testengine_files.h"
 #include "test/host/plugin_entry_points.h"
@@ -195,6 +196,7 @@ public:
 		const bool ok = !out->err();
 		delete out;
 		printf("ENGINE saved slot %d thumbnail=%d ok=%d\n", slot, (int)thumb, (int)ok);
+		fflush(stdout);
 		return ok ? Common::kErrorNone : Common::kErrorUnknown;
 	}
 
@@ -209,6 +211,7 @@ public:
 		delete in;
 		printf("ENGINE loaded slot %d ok=%d desc=%s thumbnail=%dx%dx%d state=%08x\n", slot, (int)ok,
 		       desc.c_str(), thumb.width, thumb.height, thumb.bytesPerPixel, state);
+		fflush(stdout);
 		thumb.free();
 		return ok ? Common::kErrorNone : Common::kErrorUnknown;
 	}
@@ -217,6 +220,7 @@ protected:
 	void pauseEngineIntern(bool pause) override {
 		++(pause ? _pauses : _resumes);
 		printf("ENGINE %s\n", pause ? "paused" : "resumed");
+		fflush(stdout);
 		Engine::pauseEngineIntern(pause);
 	}
 
@@ -225,9 +229,7 @@ private:
 	int _pauses, _resumes;
 
 	void setUpScreen() {
-		_system->beginGFXTransaction();
-		_system->initSize(320, 200);
-		const int failed = _system->endGFXTransaction();
+		initGraphics(320, 200, false);
 
 		byte palette[256 * 4];
 		for (int i = 0; i < 256; ++i) {
@@ -248,8 +250,8 @@ private:
 		Graphics::Surface *screen = _system->lockScreen();
 		const int corner = screen ? *(const byte *)screen->getBasePtr(100, 20) : -1;
 		_system->unlockScreen();
-		printf("ENGINE screen %dx%d failed=%d pixel=%d\n", _system->getWidth(), _system->getHeight(), failed,
-		       corner);
+		printf("ENGINE screen %dx%d mode=%d pixel=%d\n", _system->getWidth(), _system->getHeight(),
+		       _system->getGraphicsMode(), corner);
 		fflush(stdout);
 	}
 
@@ -274,11 +276,13 @@ private:
 		}
 	}
 
-	void push(Common::EventType type, Common::KeyCode key = Common::KEYCODE_INVALID, byte flags = 0) {
+	void push(Common::EventType type, Common::KeyCode key = Common::KEYCODE_INVALID, byte flags = 0,
+	          uint16 ascii = 0) {
 		Common::Event event;
 		event.type = type;
 		event.kbd.keycode = key;
 		event.kbd.flags = flags;
+		event.kbd.ascii = ascii;
 		_eventMan->pushEvent(event);
 	}
 
@@ -293,12 +297,25 @@ private:
 			error("Test engine gives up");
 		} else if (action == "fail") {
 			return Common::kErrorUnknown;
+		} else if (action == "play") {
+			// Played by hand (a test driving the window): until a quit or a return to the launcher, at
+			// most a minute.
+			for (int i = 0; i < 6000 && !shouldQuit(); ++i) {
+				pollAll();
+				_system->delayMillis(10);
+			}
 		} else if (action == "savecycle") {
 			if (saveGameState(1, "First save") != Common::kErrorNone ||
 			    loadGameState(1) != Common::kErrorNone)
 				warning("Test engine: the save cycle failed");
-		} else if (action == "mainmenu") {
+		} else if (action.hasPrefix("menu:")) {
+			// The menu key, then the rest of the action typed into the menu.
 			push(Common::EVENT_KEYDOWN, Common::KEYCODE_F5, Common::KBD_CTRL);
+			for (uint i = 5; i < action.size(); ++i) {
+				const char c = action[i];
+				push(Common::EVENT_KEYDOWN, (Common::KeyCode)c, 0, (uint16)c);
+				push(Common::EVENT_KEYUP, (Common::KeyCode)c, 0, (uint16)c);
+			}
 			pollAll();
 		} else if (action == "mute") {
 			push(Common::EVENT_MUTE);

@@ -1,0 +1,204 @@
+// The in-game main menu in a real X window under Xvfb, driven with xdotool like a user: a game started
+// from the launcher, the menu opened with its key, a save with a typed description (and the game
+// screen's thumbnail), a load of that save, the return to the launcher and the quit; screenshots are
+// checked on the way. Skipped when Xvfb, xdotool or ImageMagick is missing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "gui/gui-manager.h"
+#include "gui/theme/theme-eval.h"
+#include "host/commandline.h"
+#include "test/backend/sdl/sdl_test_support.h"
+#include "test/host/commandline_run.h"
+#include "test/support/xvfb_session.h"
+
+namespace {
+
+using TestSupport::Screenshot;
+using TestSupport::XvfbSession;
+
+struct Rect {
+	int x = 0, y = 0, w = 0, h = 0;
+	int cx() const { return x + w / 2; }
+	int cy() const { return y + h / 2; }
+};
+
+// Where the built-in theme puts the dialogs and the widgets the session clicks on the 320x240 overlay
+// (a widget's place relative to its dialog), found in a child on SDL's dummy driver; "row" holds the
+// list's top padding in y and a row's height in h.
+std::map<std::string, Rect> layout() {
+	const TestSupport::ChildResult r =
+	    SdlTest::runBackend([](SdlTest::TestableSDL &sys, const std::string &) {
+		    ASSERT_EQ(0, SdlTest::setupScreen(sys, 320, 200, 0, true));
+		    Base::registerDefaults();
+		    GUI::GuiManager &gui = GUI::GuiManager::instance();
+		    for (const char *name : {"Launcher.StartButton", "Launcher.QuitButton", "GlobalMenu",
+		                             "SaveLoadChooser", "SaveLoadChooser.List"}) {
+			    int16 x, y;
+			    uint16 w, h;
+			    ASSERT_TRUE(gui.xmlEval()->getWidgetData(name, x, y, w, h));
+			    printf("%s %d %d %d %d\n", name, x, y, w, h);
+		    }
+		    printf("row 0 %d 0 %d\n", gui.xmlEval()->getVar("Globals.ListWidget.Padding.Top", 0),
+		           gui.getFontHeight() + 2);
+		    GUI::GuiManager::destroy();
+	    });
+	EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.out << r.err;
+	std::map<std::string, Rect> rects;
+	std::istringstream in(r.out);
+	std::string name;
+	Rect rect;
+	while (in >> name >> rect.x >> rect.y >> rect.w >> rect.h)
+		rects[name] = rect;
+	return rects;
+}
+
+std::string contents(const TestEngineFile &f) {
+	std::string s(f.size, '\0');
+	for (int i = 0; i < f.size; ++i)
+		s[i] = (char)((i * f.mul + f.add) & 0xFF);
+	return s;
+}
+
+// The test engine's picture: pixel (x, y) of the game is colour x + y of a palette whose entry i is
+// (i, 255 - i, i / 2), shown through a 16-bit screen (5, 6 and 5 bits). Row 0 of the game is row 0 of
+// the aspect-corrected window.
+bool showsGame(const Screenshot &s) {
+	for (int x : {10, 100, 200}) {
+		const unsigned i = (unsigned)x & 0xFF;
+		const unsigned expected = (i & 0xF8) << 16 | ((255 - i) & 0xFC) << 8 | ((i / 2) & 0xF8);
+		if ((s.pixel(x, 0) & 0xF8FCF8) != expected)
+			return false;
+	}
+	return true;
+}
+
+class MainMenuSession : public CliTest::CliFixture {
+protected:
+	void SetUp() override {
+		CliTest::CliFixture::SetUp();
+		if (IsSkipped())
+			return;
+		const std::string missing = TestSupport::missingXvfbTools();
+		if (!missing.empty())
+			GTEST_SKIP() << "not installed: " << missing;
+		_gameDir = _home.dir("game");
+		_home.file("game/tavtest.dat", contents(kTestEngineDat));
+		_home.file("game/TAVTEST.IDX", contents(kTestEngineIdx));
+		_saveDir = _home.dir("saves");
+	}
+
+	std::string _gameDir, _saveDir;
+};
+
+TEST_F(MainMenuSession, SaveLoadReturnToTheLauncherAndQuit) {
+	const std::map<std::string, Rect> rects = layout();
+	ASSERT_EQ(6u, rects.size());
+	const Rect chooser = rects.at("SaveLoadChooser");
+	Rect list = rects.at("SaveLoadChooser.List");
+	list.x += chooser.x;
+	list.y += chooser.y;
+	const Rect row = rects.at("row");
+	const Rect menuArea = rects.at("GlobalMenu");
+	auto rowCentre = [&](int i) { return list.y + row.y + i * row.h + row.h / 2; };
+
+	writeConfig("savepath=" + _saveDir + "\nlastselectedgame=alpha\n",
+	            "[alpha]\ngameid=tavtest\ndescription=Alpha Target\npath=" + _gameDir +
+	                "\ntestengine_action=play\n");
+
+	XvfbSession x;
+	std::string error;
+	ASSERT_TRUE(x.start(error)) << error;
+	ASSERT_TRUE(x.launch(
+	    {TAVRION_TEST_EXECUTABLE},
+	    {{"HOME", home()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}, {"LD_BIND_NOW", "1"}},
+	    home()));
+	ASSERT_NE(0u, x.waitForWindow(15000)) << x.errors();
+	auto failed = [&](const char *where) {
+		const std::string shot = ::testing::TempDir() + "mainmenu-session-failed.ppm";
+		x.screenshot().save(shot);
+		return std::string(where) + " (screen in " + shot + ")\n--- stdout\n" + x.output() + "--- stderr\n" +
+		       x.errors();
+	};
+
+	// The launcher, then the remembered game started.
+	const Rect start = rects.at("Launcher.StartButton");
+	ASSERT_TRUE(x.waitForScreen(
+	    [&](const Screenshot &s) {
+		    return s.width == 320 && s.height == 240 && s.litPixels(start.x, start.y, start.w, start.h) > 0;
+	    },
+	    15000))
+	    << failed("no launcher frame");
+	const Screenshot launcher = x.waitForSteadyScreen(3000);
+	ASSERT_TRUE(x.click(start.cx(), start.cy()));
+	ASSERT_TRUE(x.waitForOutput("ENGINE screen 320x200", 15000)) << failed("the game did not start");
+	Screenshot game;
+	ASSERT_TRUE(x.waitForScreen(showsGame, 10000, &game)) << failed("no game picture");
+
+	// The menu key: the menu over the game, the engine paused; the menu as it stands.
+	auto openMenu = [&](size_t count) {
+		EXPECT_TRUE(x.key("ctrl+F5"));
+		EXPECT_TRUE(x.waitForOutput("ENGINE paused\n", 10000, count)) << failed("the menu did not open");
+		EXPECT_TRUE(x.waitForScreen(
+		    [&](const Screenshot &s) {
+			    return s.differencesIn(game, menuArea.x, menuArea.y, menuArea.w, menuArea.h) > 100;
+		    },
+		    10000))
+		    << failed("no menu on the screen");
+		return x.waitForSteadyScreen(3000);
+	};
+	// The menu's key for a chooser, and the chooser over the menu.
+	auto openChooser = [&](const Screenshot &menu, const char *key) {
+		EXPECT_TRUE(x.key(key));
+		EXPECT_TRUE(x.waitForScreen(
+		    [&](const Screenshot &s) { return s.differencesIn(menu, list.x, list.y, list.w, list.h) > 100; },
+		    10000))
+		    << failed("no chooser");
+		x.waitForSteadyScreen(3000);
+	};
+
+	// Save into the second row with a typed description; the game goes on.
+	openChooser(openMenu(1), "s");
+	ASSERT_TRUE(x.click(list.x + 20, rowCentre(1)));
+	ASSERT_TRUE(x.type("Xvfb save"));
+	ASSERT_TRUE(x.key("Return"));
+	ASSERT_TRUE(x.waitForOutput("ENGINE saved slot 1 thumbnail=1 ok=1\n", 10000)) << failed("no save");
+	ASSERT_TRUE(x.waitForOutput("ENGINE resumed\n", 10000)) << failed("the game did not resume");
+	EXPECT_TRUE(x.waitForScreen(showsGame, 10000)) << failed("the game picture is not back");
+	EXPECT_TRUE(std::filesystem::exists(_saveDir + "/alpha.s01"));
+
+	// Load it again: the description and the thumbnail come back.
+	openChooser(openMenu(2), "l");
+	ASSERT_TRUE(x.click(list.x + 20, rowCentre(1)));
+	ASSERT_TRUE(x.key("Return"));
+	ASSERT_TRUE(x.waitForOutput(
+	    "ENGINE loaded slot 1 ok=1 desc=Xvfb save thumbnail=160x100x2 state=12345678\n", 10000))
+	    << failed("no load");
+	EXPECT_TRUE(x.waitForScreen(showsGame, 10000)) << failed("the game picture is not back");
+
+	// Return to the launcher: the engine ends and the launcher shows its list again.
+	openMenu(3);
+	ASSERT_TRUE(x.key("r"));
+	ASSERT_TRUE(x.waitForOutput("ENGINE deleted\n", 10000)) << failed("the game did not end");
+	EXPECT_NE(std::string::npos, x.output().find("ENGINE end shouldQuit=1 pauses=3 resumes=3\n"))
+	    << x.output();
+	EXPECT_TRUE(x.waitForScreen(
+	    [&](const Screenshot &s) {
+		    return s.differencesIn(launcher, start.x, start.y, start.w, start.h) == 0 && !showsGame(s);
+	    },
+	    15000))
+	    << failed("not back at the launcher");
+
+	// Quit from the launcher.
+	const Rect quit = rects.at("Launcher.QuitButton");
+	ASSERT_TRUE(x.click(quit.cx(), quit.cy()));
+	int signal = 0;
+	EXPECT_EQ(0, x.waitForExit(10000, &signal)) << "signal " << signal << failed("did not quit");
+	EXPECT_EQ(1u, CliTest::countOf(x.output(), "ENGINE run "));
+}
+
+} // End of anonymous namespace
