@@ -3,6 +3,7 @@
 #include "host/engine-gui.h"
 
 #include "core/textconsole.h"
+#include "gui/debugger.h"
 #include "gui/dialog.h"
 
 namespace EngineGUI {
@@ -28,17 +29,15 @@ GUI::Dialog &mainMenuAsDialog(MainMenuDialog &menu) {
 }
 
 bool isDebuggerAttached(GUI::Debugger &debugger) {
-	(void)debugger;
-	return false;
+	return debugger.isAttached();
 }
 
 void attachDebugger(GUI::Debugger &debugger, const char *entranceText) {
-	(void)debugger;
-	(void)entranceText;
+	debugger.attach(entranceText);
 }
 
 void runDebuggerFrame(GUI::Debugger &debugger) {
-	(void)debugger;
+	debugger.onFrame();
 }
 
 } // End of namespace EngineGUI

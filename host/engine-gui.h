@@ -24,11 +24,11 @@ void deleteMainMenuDialog(MainMenuDialog *menu);
 // The menu as the dialog that Engine::runDialog runs. Without a GUI no menu exists to be passed.
 GUI::Dialog &mainMenuAsDialog(MainMenuDialog &menu);
 
-// Whether the debugger's console is attached. Without a GUI: false.
+// Whether the debugger is attached (its console requested or left without "exit").
 bool isDebuggerAttached(GUI::Debugger &debugger);
-// Attaches the debugger with the text shown on entry. Without a GUI: nothing.
+// Attaches the debugger; the text (may be null) is shown once when its console opens.
 void attachDebugger(GUI::Debugger &debugger, const char *entranceText);
-// Runs one frame of the debugger (its console while attached). Without a GUI: nothing.
+// Runs one frame of the debugger: its console opens modally when attaching asked for it.
 void runDebuggerFrame(GUI::Debugger &debugger);
 
 } // End of namespace EngineGUI
