@@ -22,6 +22,7 @@
 #include "files/savefile.h"
 #include "graphics/surface.h"
 #include "graphics/thumbnail.h"
+#include "gui/debugger.h"
 #include "host/advanced-detector.h"
 #include "host/engine.h"
 #include "test/host/engine/testengine_files.h"
@@ -116,6 +117,33 @@ bool readSaveHeader(Common::SeekableReadStream &in, Common::String &desc, Graphi
 	return Graphics::skipThumbnailHeader(in);
 }
 
+// The test engine's debugger: the variable "score" and the command "status", which prints it to the
+// console and to the test.
+class TestDebugger : public GUI::Debugger {
+public:
+	explicit TestDebugger(int32 *score) : _score(score) {
+		DVar_Register("score", score, GUI::kDebugVarInt, 0);
+		DCmd_Register("status", new Common::Functor2Mem<int, const char **, bool, TestDebugger>(
+		                            this, &TestDebugger::cmdStatus));
+	}
+
+	void postEnter() override {
+		printf("ENGINE debugger closed attached=%d score=%d\n", (int)isAttached(), *_score);
+		fflush(stdout);
+	}
+
+private:
+	int32 *_score;
+
+	bool cmdStatus(int argc, const char **argv) {
+		(void)argv;
+		DebugPrintf("Test engine status: score %d\n", *_score);
+		printf("ENGINE debugger status words=%d score=%d\n", argc, *_score);
+		fflush(stdout);
+		return true;
+	}
+};
+
 class TestEngine : public Engine {
 public:
 	TestEngine(OSystem *syst, const ADGameDescription *desc)
@@ -126,6 +154,7 @@ public:
 	}
 
 	~TestEngine() override {
+		delete _debugger;
 		printf("ENGINE deleted\n");
 		fflush(stdout);
 	}
@@ -164,15 +193,20 @@ public:
 				return err;
 		}
 
-		// The game loop: until a quit or a return to the launcher, at most about two seconds.
-		for (int i = 0; i < 200 && !shouldQuit(); ++i) {
+		// The game loop: until a quit or a return to the launcher, at most about two seconds (thirty
+		// after "play"). Ctrl+D asks for the debugger, whose console opens in the next frame.
+		for (int i = 0; i < _frames && !shouldQuit(); ++i) {
 			pollAll();
+			if (_debugger)
+				_debugger->onFrame();
 			_system->delayMillis(10);
 		}
 		printf("ENGINE end shouldQuit=%d pauses=%d resumes=%d\n", (int)shouldQuit(), _pauses, _resumes);
 		fflush(stdout);
 		return Common::kErrorNone;
 	}
+
+	GUI::Debugger *getDebugger() override { return _debugger; }
 
 	bool hasFeature(EngineFeature f) const override {
 		return f == kEngineFeatureReturnToLauncher || f == kEngineFeatureLoadFromMenu ||
@@ -223,6 +257,10 @@ protected:
 private:
 	const ADGameDescription *_desc;
 	int _pauses, _resumes;
+	// Made at the first Ctrl+D.
+	TestDebugger *_debugger = nullptr;
+	int32 _score = 42;
+	int _frames = 200;
 
 	void setUpScreen() {
 		_system->beginGFXTransaction();
@@ -271,6 +309,14 @@ private:
 		while (_eventMan->pollEvent(event)) {
 			printf("ENGINE event %d\n", (int)event.type);
 			fflush(stdout);
+			if (event.type == Common::EVENT_KEYDOWN && event.kbd.keycode == Common::KEYCODE_d &&
+			    event.kbd.hasFlags(Common::KBD_CTRL)) {
+				if (!_debugger)
+					_debugger = new TestDebugger(&_score);
+				_debugger->attach();
+				printf("ENGINE debugger attached\n");
+				fflush(stdout);
+			}
 		}
 	}
 
@@ -300,6 +346,8 @@ private:
 		} else if (action == "mainmenu") {
 			push(Common::EVENT_KEYDOWN, Common::KEYCODE_F5, Common::KBD_CTRL);
 			pollAll();
+		} else if (action == "play") {
+			_frames = 3000;
 		} else if (action == "mute") {
 			push(Common::EVENT_MUTE);
 			pollAll();
