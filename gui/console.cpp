@@ -178,9 +178,12 @@ void ConsoleDialog::drawDialog() {
 	ThemeEngine *theme = GuiManager::instance().theme();
 	theme->drawDialogBackground(Common::Rect(_x, _y, _x + _w, _y + _h), ThemeEngine::kDialogBgPlain,
 	                            ThemeEngine::kDrawEnabled);
+	// The queued background and scroll bar reach the screen before the characters, which are drawn
+	// straight into it: rendered afterwards, the queue would cover them.
+	_scroller->draw();
+	theme->updateScreen();
 	for (int line = 0; line < _visibleLines; ++line)
 		drawLine(line, false);
-	_scroller->draw();
 }
 
 void ConsoleDialog::drawLine(int line, bool restoreBackground) {

@@ -4,6 +4,7 @@
 
 #include <SDL.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -428,6 +429,40 @@ TEST(GuiConsole, AVeryLongPromptStopsAtTheRingsSize) {
 		EXPECT_GT(prompt.size(), (size_t)GUI::kConsoleBufferSize - 3 * GUI::kConsoleLineWidth);
 		EXPECT_EQ("start", prompt.substr(0, 5)); // the start of the prompt is still held
 		console.close();
+	});
+	EXPECT_CHILD_OK(r);
+}
+
+// The colours in the band of a display line (the text cells only).
+std::set<uint16> lineColours(ConsoleProbe &console, int line) {
+	const int w = g_system->getOverlayWidth(), h = g_system->getOverlayHeight();
+	std::vector<uint16> overlay((size_t)w * h);
+	g_system->grabOverlay(overlay.data(), w);
+	const int fh = console.font()->getFontHeight(), cw = console.font()->getMaxCharWidth();
+	const int top = console.y() + 5 + 2 + line * (fh + 2);
+	std::set<uint16> colours;
+	for (int y = top; y < top + fh; ++y)
+		for (int x = console.x() + 8; x < console.x() + 8 + 16 * cw; ++x)
+			colours.insert(overlay[(size_t)y * w + x]);
+	return colours;
+}
+
+TEST(GuiConsole, EveryLineIsDrawnOverTheBackground) {
+	const TestSupport::ChildResult r = runGui([](TestableSDL &) {
+		ConsoleProbe console;
+		std::vector<size_t> colours;
+		console.steps.push_back([] {}); // the redraw after the slide ends
+		console.steps.push_back([&] {
+			for (int line = 0; line < 4; ++line)
+				colours.push_back(lineColours(console, line).size());
+			console.close();
+		});
+		console.runModal();
+		ASSERT_EQ(4u, colours.size());
+		EXPECT_GE(colours[0], 2u); // the version
+		EXPECT_GE(colours[1], 2u); // "Console is ready"
+		EXPECT_GE(colours[2], 2u); // the prompt
+		EXPECT_EQ(1u, colours[3]); // nothing
 	});
 	EXPECT_CHILD_OK(r);
 }
