@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "core/debug-channels.h"
+#include "core/textconsole.h"
 #include "gui/debugger.h"
 #include "gui/gui-manager.h"
+#include "host/engine.h"
 #include "test/gui/console_probe.h"
 #include "test/gui/gui_fixture.h"
 
@@ -312,6 +314,36 @@ TEST(GuiDebugger, AttachOpensTheConsoleAtTheNextFrameWithTheEntranceTextOnce) {
 		EXPECT_EQ("count 9\n(int)count = 9\n) poke x\npoked 2\n) exit\n)", console.textSince(again));
 	});
 	EXPECT_CHILD_OK(r);
+}
+
+// An engine whose debugger is the test's.
+class DebuggedEngine : public Engine {
+public:
+	explicit DebuggedEngine(TestDebugger *debugger) : Engine(g_system), _debugger(debugger) {}
+	Common::Error run() override { return Common::kErrorNone; }
+	GUI::Debugger *getDebugger() override { return _debugger; }
+
+private:
+	TestDebugger *_debugger;
+};
+
+TEST(GuiDebugger, AFatalErrorShowsTheMessageInTheConsoleBeforeTheProgramEnds) {
+	const TestSupport::ChildResult r = runGui([](TestableSDL &) {
+		TestDebugger *debugger = new TestDebugger();
+		ConsoleProbe &console = debugger->console();
+		const int start = console.cursorPos();
+		console.steps.push_back([&console, start] {
+			printf("CONSOLE[%s]\n", console.textSince(start).c_str());
+			fflush(stdout);
+			GuiTest::pushEscape();
+		});
+		new DebuggedEngine(debugger);
+		error("The data file is %s", "broken");
+	});
+	ASSERT_TRUE(r.exited) << r.err;
+	EXPECT_EQ(1, r.exitStatus);
+	EXPECT_NE(std::string::npos, r.out.find("ERROR: The data file is broken!\n\n\n)]")) << r.out;
+	EXPECT_NE(std::string::npos, r.err.find("The data file is broken!\n")) << r.err;
 }
 
 } // namespace
