@@ -128,7 +128,7 @@ public:
 	}
 
 	void postEnter() override {
-		printf("ENGINE debugger closed attached=%d score=%d\n", (int)isAttached(), *_score);
+		printf("ENGINE debugger closed leaving=%d score=%d\n", (int)_leaveRequested, *_score);
 		fflush(stdout);
 	}
 
