@@ -193,7 +193,7 @@ public:
 				return err;
 		}
 
-		// The game loop: until a quit or a return to the launcher, at most about two seconds (thirty
+		// The game loop: until a quit or a return to the launcher, at most about two seconds (a minute
 		// after "play"). Ctrl+D asks for the debugger, whose console opens in the next frame.
 		for (int i = 0; i < _frames && !shouldQuit(); ++i) {
 			pollAll();
@@ -347,7 +347,7 @@ private:
 			push(Common::EVENT_KEYDOWN, Common::KEYCODE_F5, Common::KBD_CTRL);
 			pollAll();
 		} else if (action == "play") {
-			_frames = 3000;
+			_frames = 6000;
 		} else if (action == "mute") {
 			push(Common::EVENT_MUTE);
 			pollAll();
