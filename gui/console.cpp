@@ -59,6 +59,9 @@ void ConsoleDialog::computeSize(int &width, int &rows) const {
 	width = (uint16)(_widthFraction * overlayW);
 	width -= width / 20;
 	rows = (int)((_heightFraction * overlayH - 2.0f) / (float)(fh + 2));
+	// At least one row, so that a tiny overlay still leaves a usable prompt.
+	if (rows < 1)
+		rows = 1;
 }
 
 void ConsoleDialog::init() {
@@ -88,7 +91,7 @@ void ConsoleDialog::init() {
 	const int sb = eval->getVar("Globals.Scrollbar.Width", 0);
 	_scroller->resize(w - sb - 1, 0, sb, _h);
 
-	// At least one column and one line, so that a tiny overlay still leaves a usable prompt.
+	// At least one column and one line, for the same reason.
 	_visibleColumns = (w - 2 * sb - _padLeft - _padRight - 2) / cw;
 	if (_visibleColumns < 1)
 		_visibleColumns = 1;
@@ -217,7 +220,10 @@ void ConsoleDialog::drawLine(int line, bool restoreBackground) {
 
 void ConsoleDialog::drawCaret(bool erase) {
 	const int line = _cursorPos / kConsoleLineWidth - _lastVisibleLine + _visibleLines - 1;
-	if (!isVisible() || line < 0 || line >= _visibleLines) {
+	// Columns past the visible ones are not shown, so neither is a caret there (it would land on the
+	// scroll bar or outside the console).
+	const bool shownColumn = _cursorPos % kConsoleLineWidth < _visibleColumns;
+	if (!isVisible() || line < 0 || line >= _visibleLines || !shownColumn) {
 		_caretShown = false;
 		return;
 	}

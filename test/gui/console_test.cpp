@@ -58,6 +58,17 @@ TEST(GuiConsole, LayoutFollowsTheOverlayAndTheConsoleFont) {
 		EXPECT_EQ(w - 9 - 1, console.scroller()->x());
 		EXPECT_EQ(9, console.scroller()->getWidth());
 		EXPECT_EQ(console.getHeight(), console.scroller()->getHeight());
+
+		// A console too small for a line still has one line of one column, and takes input.
+		ConsoleProbe tiny(0.01f, 0.01f);
+		EXPECT_EQ(1, tiny.visibleLines());
+		EXPECT_EQ(1, tiny.getCharsPerLine());
+		tiny.openNow();
+		tiny.type("abc");
+		tiny.key(Common::KEYCODE_HOME, 0, KBD_SHIFT);
+		tiny.key(Common::KEYCODE_PAGEUP, 0, KBD_SHIFT);
+		EXPECT_EQ("abc", tiny.prompt());
+		tiny.close();
 	});
 	EXPECT_CHILD_OK(r);
 }
