@@ -303,8 +303,7 @@ void ConsoleDialog::updateScrollBuffer() {
 
 	// The ring has wrapped onto a new line: what it held of the line 256 lines back goes.
 	if (first > _oldestLine) {
-		for (int pos = last; pos < (line + 1) * kConsoleLineWidth; ++pos)
-			buffer(pos) = ' ';
+		memset(&buffer(last), ' ', (line + 1) * kConsoleLineWidth - last);
 		_oldestLine = first;
 	}
 

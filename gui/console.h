@@ -25,6 +25,10 @@ enum {
 	kConsoleHistoryLineSize = 256 // characters per history line, the terminator included
 };
 
+static_assert((kConsoleBufferSize & (kConsoleBufferSize - 1)) == 0 &&
+                  kConsoleBufferSize % kConsoleLineWidth == 0,
+              "the ring is a power of two of whole lines");
+
 class ConsoleDialog : public Dialog {
 public:
 	// Gets each entered line; true keeps the console open, false slides it up and closes it.
@@ -117,7 +121,8 @@ protected:
 	void defaultKeyDownHandler(Common::KeyState &state);
 	void historyScroll(int direction);
 	void addToHistory(const char *line);
-	char &buffer(int pos) { return _textRing[pos % kConsoleBufferSize]; }
+	// The ring cell of a (non-negative) text position.
+	char &buffer(int pos) { return _textRing[pos & (kConsoleBufferSize - 1)]; }
 
 private:
 	// The dialog size for the current overlay: the width and the number of text rows.
