@@ -454,7 +454,7 @@ void OptionsDialog::open() {
 }
 
 void OptionsDialog::close() {
-	if (getResult()) {
+	if (getResult() > 0) {
 		if (_grModePopup) {
 			if (_graphicSettingsOn) {
 				conf().setBool("fullscreen", _grFullscreenCheckbox->getState(), _domain);

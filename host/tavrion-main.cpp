@@ -19,6 +19,7 @@
 #include "files/config-manager.h"
 #include "files/fs.h"
 #include "gui/gui-manager.h"
+#include "gui/launcher/launcher.h"
 #include "host/commandline.h"
 #include "host/engine.h"
 #include "host/plugin-manager.h"
@@ -168,10 +169,12 @@ bool runLauncher() {
 	Common::ConfigManager &conf = Common::ConfigManager::instance();
 	conf.getDomain(Common::ConfigManager::kTransientDomain)->clear();
 
-	// The launcher dialog runs here modally once the GUI toolkit exists; until then no target is
-	// chosen, as when the user quits the launcher at once.
-	conf.setActiveDomain("");
-	return false;
+	GUI::LauncherDialog launcher;
+	const int result = launcher.runModal();
+	// A quit event ends the GUI loop with the launcher still open; it closes as on Quit before it goes.
+	if (GUI::GuiManager::instance().getTopDialog() == &launcher)
+		launcher.close();
+	return result != -1;
 }
 
 } // End of anonymous namespace

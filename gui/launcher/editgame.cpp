@@ -181,7 +181,7 @@ void EditGameDialog::open() {
 }
 
 void EditGameDialog::close() {
-	if (getResult()) {
+	if (getResult() > 0) {
 		conf().set("description", _descriptionWidget->getEditString(), _domain);
 
 		const int lang = (int)_langPopUp->getSelectedTag();

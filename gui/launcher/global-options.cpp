@@ -131,7 +131,7 @@ void GlobalOptionsDialog::open() {
 }
 
 void GlobalOptionsDialog::close() {
-	if (getResult()) {
+	if (getResult() > 0) {
 		const char *const domain = Common::ConfigManager::kApplicationDomain;
 		if (!isUnsetPath(_savePath->getLabel()))
 			conf().set("savepath", _savePath->getLabel(), domain);

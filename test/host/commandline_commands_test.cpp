@@ -279,7 +279,7 @@ TEST_F(CommandsExe, UpgradeTargetsRewritesTheConfiguration) {
 }
 
 TEST_F(CommandsExe, SavePathFromTheEnvironment) {
-	writeConfig();
+	writeConfig("", quitLauncherTarget());
 	// A missing directory is warned about and ignored.
 	const TestSupport::ChildResult missing = run({}, {{"TAVRION_SAVEPATH", "/nonexistent/saves"}});
 	EXPECT_EQ(0, missing.exitStatus);

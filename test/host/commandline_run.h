@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "test/host/engine/testengine_files.h"
 #include "test/host/host_fixture.h"
 #include "test/support/child_process.h"
 
@@ -82,6 +83,12 @@ protected:
 	void SetUp() override {
 		if (std::string(TAVRION_TEST_EXECUTABLE).empty())
 			GTEST_SKIP() << "the executable's tests are not part of this build (test/host/engine)";
+	}
+
+	// A target whose listing in the launcher quits the program (see the test engine): for the runs
+	// that end in the launcher.
+	static std::string quitLauncherTarget() {
+		return "[quitlauncher]\ngameid=" TEST_ENGINE_QUIT_LAUNCHER_ID "\n";
 	}
 
 	const std::string &home() const { return _home.root(); }

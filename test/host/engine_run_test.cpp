@@ -87,7 +87,7 @@ TEST_F(EngineRunTest, AFatalErrorEndsWithStatusOne) {
 }
 
 TEST_F(EngineRunTest, AReturnToTheLauncherEndsTheGameAndTheProgramGoesOn) {
-	writeConfig("gameid=tavtest\ntestengine_action=rtl");
+	writeConfig("gameid=tavtest\ntestengine_action=rtl", quitLauncherTarget());
 	const TestSupport::ChildResult r = run({"mygame"});
 	ASSERT_TRUE(r.exited) << describe(r);
 	EXPECT_EQ(0, r.exitStatus) << describe(r);
@@ -157,7 +157,8 @@ TEST_F(EngineRunTest, AnObsoleteGameIdIsUpgradedInTheConfiguration) {
 TEST_F(EngineRunTest, TargetsThatCannotStartGoBackToTheLauncher) {
 	const std::string empty = _home.dir("empty");
 	writeConfig("gameid=tavtest", "[nodata]\ngameid=tavtest\npath=" + empty +
-	                                  "\n\n[noplugin]\ngameid=nosuchgame\npath=" + gameDir + "\n");
+	                                  "\n\n[noplugin]\ngameid=nosuchgame\npath=" + gameDir + "\n\n" +
+	                                  quitLauncherTarget());
 
 	TestSupport::ChildResult r = run({"nodata"});
 	ASSERT_TRUE(r.exited) << describe(r);

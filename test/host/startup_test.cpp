@@ -1,7 +1,7 @@
 // The start-up and the launcher-and-engine loop of the executable under SDL's dummy drivers, with the
-// test engine plug-in: a start without target, the debug level, a game id no plug-in knows, a game run
-// from the command line (caption, search set, debug channels, settings), the ways back to the launcher,
-// engine creation failures, the exit status of a fatal error, and the end of a recording.
+// test engine plug-in: a start without target (the launcher), the debug level, a game id no plug-in knows, a
+// game run from the command line (caption, search set, debug channels, settings), the ways back to the
+// launcher, engine creation failures, the exit status of a fatal error, and the end of a recording.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -48,13 +48,15 @@ protected:
 	std::string _extraDir;
 };
 
-TEST_F(StartupExe, StartWithoutTargetEndsAfterSettingUpTheBackend) {
+TEST_F(StartupExe, StartWithoutTargetOpensTheLauncherAndQuittingItEnds) {
 	HostTest::TempDir saves;
-	writeConfig("savepath=" + saves.root() + "\n");
+	writeConfig("savepath=" + saves.root() + "\nlastselectedgame=gone\n", quitLauncherTarget());
 	const TestSupport::ChildResult r = run({"--record-mode=record"});
 	EXPECT_TRUE(r.exited);
 	EXPECT_EQ(0, r.exitStatus) << r.err;
-	EXPECT_EQ(backendStartLines(), r.out);
+	EXPECT_EQ(backendStartLines() + "ENGINE quit from the launcher\n", r.out);
+	// Closed by the quit as by its Quit button: no game selected, none remembered.
+	EXPECT_EQ(0u, CliTest::readConfig(configPath())["tavrion"].count("lastselectedgame"));
 	// The event recorder was started after the graphics, and its recording is finished at shutdown
 	// into the configured save directory (not the working directory).
 	EXPECT_EQ(0, access(saves.path("record.bin").c_str(), F_OK)) << r.err;
@@ -70,7 +72,7 @@ TEST_F(StartupExe, StartWithoutTargetEndsAfterSettingUpTheBackend) {
 }
 
 TEST_F(StartupExe, DebugLevel) {
-	writeConfig();
+	writeConfig("", quitLauncherTarget());
 	const struct {
 		std::vector<std::string> args;
 		std::string line;
@@ -102,11 +104,12 @@ TEST_F(StartupExe, DebugLevel) {
 }
 
 TEST_F(StartupExe, GameIdThatNoPluginKnows) {
-	writeConfig("", "[lost]\ngameid=NoSuchGame\npath=" + _gameDir + "\n");
+	writeConfig("", "[lost]\ngameid=NoSuchGame\npath=" + _gameDir + "\n\n" + quitLauncherTarget());
 	const TestSupport::ChildResult r = run({"lost"});
 	EXPECT_EQ(0, r.exitStatus);
 	EXPECT_EQ(backendStartLines() + "User picked target 'lost' (gameid 'nosuchgame')...\n"
-	                                "  Looking for a plugin supporting this gameid... failed\n",
+	                                "  Looking for a plugin supporting this gameid... failed\n"
+	                                "ENGINE quit from the launcher\n",
 	          r.out);
 	EXPECT_EQ(
 	    "WARNING: nosuchgame is an invalid gameid. Use the --list-games option to list supported gameid!\n"
@@ -168,7 +171,7 @@ TEST_F(StartupExe, WaysBackToTheLauncher) {
 	writeConfig("", target("rtl", "testengine_action=rtl") + target("fail", "testengine_action=fail") +
 	                    target("noengine", "testengine_action=noengine") +
 	                    target("nodata", "testengine_action=nodata") +
-	                    "[badpath]\ngameid=alpha\npath=" + aFile + "\n");
+	                    "[badpath]\ngameid=alpha\npath=" + aFile + "\n\n" + quitLauncherTarget());
 	const struct {
 		const char *target;
 		std::string warning; // empty: none
@@ -194,6 +197,7 @@ TEST_F(StartupExe, WaysBackToTheLauncher) {
 		EXPECT_EQ(0, r.exitStatus) << c.target << r.err;
 		// Back to the launcher: the plug-ins are loaded again.
 		EXPECT_EQ(2u, pluginLoads(r.out)) << c.target << "\n" << r.out;
+		EXPECT_EQ(1u, countOf(r.out, "ENGINE quit from the launcher\n")) << c.target;
 		if (!c.warning.empty()) {
 			EXPECT_NE(std::string::npos, r.err.find(c.warning)) << c.target << "\n" << r.err;
 		} else {

@@ -366,6 +366,18 @@ public:
 	TestMetaEngine() : AdvancedMetaEngine(s_params) {}
 
 	const char *getName() const override { return "Tavrion Test Engine"; }
+
+	GameDescriptor findGame(const char *gameid) const override {
+		if (!strcmp(gameid, TEST_ENGINE_QUIT_LAUNCHER_ID)) {
+			Common::Event event;
+			event.type = Common::EVENT_QUIT;
+			g_system->getEventManager()->pushEvent(event);
+			printf("ENGINE quit from the launcher\n");
+			fflush(stdout);
+			return GameDescriptor();
+		}
+		return AdvancedMetaEngine::findGame(gameid);
+	}
 	const char *getRightsNotice() const override { return "Tavrion test games (C) nobody"; }
 
 	// The target's "testengine_action" "noengine" reports success without an engine; "nodata" reports

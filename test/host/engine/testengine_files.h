@@ -26,4 +26,9 @@ static const TestEngineFile kTestEngineDemo = {"tavdemo.dat", 3000, 17, 3,
 // description; a thumbnail and the game's state may follow.
 #define TEST_ENGINE_SAVE_TAG 0x54565356u // "TVSV"
 
+// Asked for this game id (as the launcher does for a target without a description), the plug-in posts
+// a quit event and prints "ENGINE quit from the launcher": a target of this id makes the launcher of a
+// test run end at once.
+#define TEST_ENGINE_QUIT_LAUNCHER_ID "quitlauncher"
+
 #endif

@@ -1,0 +1,255 @@
+// The executable in a real X window under Xvfb, driven with xdotool like a user: it starts into the
+// launcher, starts a configured game that returns to the launcher, edits one target, removes another,
+// changes a global option and quits; screenshots are checked on the way and the configuration file at
+// the end. Skipped when Xvfb, xdotool or ImageMagick is missing.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "gui/gui-manager.h"
+#include "gui/launcher/editgame.h"
+#include "gui/launcher/global-options.h"
+#include "gui/theme/theme-eval.h"
+#include "gui/widget.h"
+#include "host/commandline.h"
+#include "test/backend/sdl/sdl_test_support.h"
+#include "test/host/commandline_run.h"
+#include "test/support/xvfb_session.h"
+
+namespace {
+
+using TestSupport::Screenshot;
+using TestSupport::XvfbSession;
+
+struct Rect {
+	int x = 0, y = 0, w = 0, h = 0;
+	int cx() const { return x + w / 2; }
+	int cy() const { return y + h / 2; }
+};
+
+// The dialogs with the widgets the session clicks in reach.
+class EditDialog : public GUI::EditGameDialog {
+public:
+	EditDialog() : GUI::EditGameDialog("probe", "") {}
+	GUI::Widget *description() { return _descriptionWidget; }
+};
+
+class OptionsDialog : public GUI::GlobalOptionsDialog {
+public:
+	GUI::Widget *aspect() { return _grAspectCheckbox; }
+};
+
+Rect rectOf(GUI::Widget *w) {
+	Rect r;
+	if (w) {
+		r.x = w->getAbsX();
+		r.y = w->getAbsY();
+		r.w = w->getWidth();
+		r.h = w->getHeight();
+	}
+	return r;
+}
+
+// Where the built-in theme puts the widgets on the 320x240 overlay of the launcher, found by laying the
+// dialogs out in a child on SDL's dummy driver. Also "row" (the height of a list row in "h" and the
+// list's top padding in "y").
+std::map<std::string, Rect> launcherLayout() {
+	const TestSupport::ChildResult r = SdlTest::runBackend([](SdlTest::TestableSDL &sys,
+	                                                          const std::string &) {
+		ASSERT_EQ(0, SdlTest::setupScreen(sys, 320, 200, 0, true));
+		Base::registerDefaults();
+		GUI::GuiManager &gui = GUI::GuiManager::instance();
+		auto print = [](const std::string &name, const Rect &r) {
+			printf("%s %d %d %d %d\n", name.c_str(), r.x, r.y, r.w, r.h);
+		};
+		for (const char *name : {"StartButton", "EditGameButton", "RemoveGameButton", "OptionsButton",
+		                         "QuitButton", "GameList"}) {
+			Rect r;
+			int16 x, y;
+			uint16 w, h;
+			ASSERT_TRUE(gui.xmlEval()->getWidgetData((std::string("Launcher.") + name).c_str(), x, y, w, h));
+			r.x = x, r.y = y, r.w = w, r.h = h;
+			print(name, r);
+		}
+		Rect row;
+		row.y = gui.xmlEval()->getVar("Globals.ListWidget.Padding.Top", 0);
+		row.h = gui.getFontHeight() + 2;
+		print("row", row);
+
+		Common::ConfigManager::instance().addGameDomain("probe");
+		{
+			EditDialog edit;
+			print("EditDescription", rectOf(edit.description()));
+			print("EditOk", rectOf(edit.findWidget("GameOptions.Ok")));
+		}
+		{
+			OptionsDialog options;
+			print("OptionsAspect", rectOf(options.aspect()));
+			print("OptionsOk", rectOf(options.findWidget("GlobalOptions.Ok")));
+		}
+		GUI::GuiManager::destroy();
+	});
+	EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.out << r.err;
+	std::map<std::string, Rect> layout;
+	std::istringstream in(r.out);
+	std::string name;
+	Rect rect;
+	while (in >> name >> rect.x >> rect.y >> rect.w >> rect.h)
+		layout[name] = rect;
+	return layout;
+}
+
+std::string contents(const TestEngineFile &f) {
+	std::string s(f.size, '\0');
+	for (int i = 0; i < f.size; ++i)
+		s[i] = (char)((i * f.mul + f.add) & 0xFF);
+	return s;
+}
+
+class LauncherSession : public CliTest::CliFixture {
+protected:
+	void SetUp() override {
+		CliTest::CliFixture::SetUp();
+		if (IsSkipped())
+			return;
+		const std::string missing = TestSupport::missingXvfbTools();
+		if (!missing.empty())
+			GTEST_SKIP() << "not installed: " << missing;
+		_gameDir = _home.dir("game");
+		_home.file("game/tavtest.dat", contents(kTestEngineDat));
+		_home.file("game/TAVTEST.IDX", contents(kTestEngineIdx));
+		_saveDir = _home.dir("saves");
+	}
+
+	// Polls the configuration file until it satisfies the check.
+	bool waitForConfig(const std::function<bool(CliTest::ConfigFile &)> &check, int timeoutMs) {
+		for (int waited = 0;; waited += 50) {
+			CliTest::ConfigFile conf = CliTest::readConfig(configPath());
+			if (check(conf))
+				return true;
+			if (waited >= timeoutMs)
+				return false;
+			usleep(50 * 1000);
+		}
+	}
+
+	std::string _gameDir, _saveDir;
+};
+
+TEST_F(LauncherSession, StartEditRemoveOptionsAndQuit) {
+	const std::map<std::string, Rect> layout = launcherLayout();
+	ASSERT_EQ(11u, layout.size());
+	const Rect list = layout.at("GameList");
+	const Rect row = layout.at("row");
+	auto rowCentre = [&](int i) { return list.y + row.y + i * row.h + row.h / 2; };
+
+	writeConfig("savepath=" + _saveDir + "\nlastselectedgame=alpha\n",
+	            "[alpha]\ngameid=tavtest\ndescription=Alpha Target\npath=" + _gameDir +
+	                "\ntestengine_action=rtl\n\n[beta]\ngameid=tavtest\ndescription=Beta Target\npath=" +
+	                _gameDir + "\n");
+
+	XvfbSession x;
+	std::string error;
+	ASSERT_TRUE(x.start(error)) << error;
+	ASSERT_TRUE(x.launch(
+	    {TAVRION_TEST_EXECUTABLE},
+	    {{"HOME", home()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}, {"LD_BIND_NOW", "1"}},
+	    home()));
+	ASSERT_NE(0u, x.waitForWindow(15000)) << x.errors();
+	auto failed = [&](const char *where) {
+		const std::string shot = ::testing::TempDir() + "launcher-session-failed.ppm";
+		x.screenshot().save(shot);
+		return std::string(where) + " (screen in " + shot + ")\n--- stdout\n" + x.output() + "--- stderr\n" +
+		       x.errors();
+	};
+
+	// The launcher: its buttons drawn, the remembered game (the first row) highlighted.
+	const Rect start = layout.at("StartButton");
+	Screenshot launcher;
+	ASSERT_TRUE(x.waitForScreen(
+	    [&](const Screenshot &s) {
+		    return s.width == 320 && s.height == 240 && s.litPixels(start.x, start.y, start.w, start.h) > 0 &&
+		           s.pixel(list.x + 4, rowCentre(0)) != 0 && s.pixel(list.x + 4, rowCentre(1)) == 0;
+	    },
+	    15000, &launcher))
+	    << failed("no launcher frame");
+	launcher = x.waitForSteadyScreen(3000);
+
+	// Start: the game runs and returns to the launcher, which shows the same list again.
+	ASSERT_TRUE(x.click(start.cx(), start.cy()));
+	ASSERT_TRUE(x.waitForOutput("ENGINE deleted\n", 15000)) << failed("the game did not run");
+	EXPECT_NE(std::string::npos, x.output().find("ENGINE run target=alpha gameid=tavtest"));
+	ASSERT_TRUE(x.waitForScreen(
+	    [&](const Screenshot &s) { return s.differencesIn(launcher, list.x, list.y, list.w, list.h) == 0; },
+	    15000))
+	    << failed("not back at the launcher");
+
+	// Edit the selected game: a new description, written on OK.
+	const Rect edit = layout.at("EditGameButton");
+	ASSERT_TRUE(x.click(edit.cx(), edit.cy()));
+	ASSERT_TRUE(x.waitForScreen(
+	    [&](const Screenshot &s) { return s.differencesIn(launcher, list.x, list.y, list.w, list.h) > 100; },
+	    10000))
+	    << failed("no edit dialog");
+	const Rect desc = layout.at("EditDescription");
+	ASSERT_TRUE(x.click(desc.x + desc.w - 4, desc.cy()));
+	ASSERT_TRUE(x.key("End"));
+	for (int i = 0; i < 14; ++i)
+		ASSERT_TRUE(x.key("BackSpace"));
+	ASSERT_TRUE(x.type("Edited"));
+	const Rect editOk = layout.at("EditOk");
+	ASSERT_TRUE(x.click(editOk.cx(), editOk.cy()));
+	ASSERT_TRUE(
+	    waitForConfig([](CliTest::ConfigFile &c) { return c["alpha"]["description"] == "Edited"; }, 10000))
+	    << failed("the edit was not written");
+
+	// Remove beta, now the first row ("Beta Target" before "Edited"), after saying yes.
+	Screenshot edited = x.waitForSteadyScreen(3000);
+	EXPECT_GT(edited.differencesIn(launcher, list.x, list.y, list.w, list.h), 0);
+	ASSERT_TRUE(x.click(list.x + 20, rowCentre(0)));
+	const Rect remove = layout.at("RemoveGameButton");
+	ASSERT_TRUE(x.click(remove.cx(), remove.cy()));
+	ASSERT_TRUE(x.waitForScreen(
+	    [&](const Screenshot &s) { return s.differencesIn(edited, list.x, list.y, list.w, list.h) > 100; },
+	    10000))
+	    << failed("no question");
+	ASSERT_TRUE(x.key("Return"));
+	ASSERT_TRUE(waitForConfig([](CliTest::ConfigFile &c) { return c.count("beta") == 0; }, 10000))
+	    << failed("beta was not removed");
+
+	// A global option: aspect-ratio correction (on by default on the handheld) switched off, written on OK.
+	const Rect options = layout.at("OptionsButton");
+	Screenshot removed = x.waitForSteadyScreen(3000);
+	ASSERT_TRUE(x.click(options.cx(), options.cy()));
+	ASSERT_TRUE(x.waitForScreen(
+	    [&](const Screenshot &s) { return s.differencesIn(removed, list.x, list.y, list.w, list.h) > 100; },
+	    10000))
+	    << failed("no options dialog");
+	const Rect aspect = layout.at("OptionsAspect");
+	ASSERT_TRUE(x.click(aspect.x + 5, aspect.cy()));
+	const Rect optionsOk = layout.at("OptionsOk");
+	ASSERT_TRUE(x.click(optionsOk.cx(), optionsOk.cy()));
+	ASSERT_TRUE(
+	    waitForConfig([](CliTest::ConfigFile &c) { return c["tavrion"]["aspect_ratio"] == "false"; }, 10000))
+	    << failed("the option was not written");
+
+	// Quit.
+	x.waitForSteadyScreen(3000);
+	const Rect quit = layout.at("QuitButton");
+	ASSERT_TRUE(x.click(quit.cx(), quit.cy()));
+	int signal = 0;
+	EXPECT_EQ(0, x.waitForExit(10000, &signal)) << "signal " << signal << failed("did not quit");
+
+	CliTest::ConfigFile conf = CliTest::readConfig(configPath());
+	EXPECT_EQ("alpha", conf["tavrion"]["lastselectedgame"]);
+	EXPECT_EQ("Edited", conf["alpha"]["description"]);
+	EXPECT_EQ("tavtest", conf["alpha"]["gameid"]);
+	EXPECT_EQ(_gameDir, conf["alpha"]["path"]);
+	EXPECT_EQ(0u, conf.count("beta"));
+	EXPECT_EQ("false", conf["tavrion"]["aspect_ratio"]);
+	EXPECT_EQ(1u, CliTest::countOf(x.output(), "ENGINE run "));
+}
+
+} // End of anonymous namespace
