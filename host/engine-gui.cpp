@@ -1,7 +1,8 @@
-// The GUI toolkit's part in the engine base class: dialogs run in the GUI manager's modal loop and the
-// in-game main menu. The debugger console is not built yet: no console opens.
+// The GUI toolkit's part in the engine base class: dialogs run in the GUI manager's modal loop, the
+// in-game main menu and the debugger's console.
 #include "host/engine-gui.h"
 
+#include "gui/debugger.h"
 #include "gui/dialog.h"
 #include "gui/launcher/mainmenu.h"
 
@@ -24,17 +25,15 @@ GUI::Dialog &mainMenuAsDialog(MainMenuDialog &menu) {
 }
 
 bool isDebuggerAttached(GUI::Debugger &debugger) {
-	(void)debugger;
-	return false;
+	return debugger.isAttached();
 }
 
 void attachDebugger(GUI::Debugger &debugger, const char *entranceText) {
-	(void)debugger;
-	(void)entranceText;
+	debugger.attach(entranceText);
 }
 
 void runDebuggerFrame(GUI::Debugger &debugger) {
-	(void)debugger;
+	debugger.onFrame();
 }
 
 } // End of namespace EngineGUI

@@ -1,6 +1,5 @@
 // What the engine base class needs of the GUI toolkit: running a dialog modally, the in-game main menu
-// and the engine debugger. The debugger's console is not built yet: engine-gui.cpp holds its stand-ins,
-// each described below.
+// and the engine debugger.
 #ifndef HOST_ENGINE_GUI_H
 #define HOST_ENGINE_GUI_H
 
@@ -24,11 +23,11 @@ void deleteMainMenuDialog(MainMenuDialog *menu);
 // The menu as the dialog that Engine::runDialog runs.
 GUI::Dialog &mainMenuAsDialog(MainMenuDialog &menu);
 
-// Whether the debugger's console is attached. Without a GUI: false.
+// Whether the debugger is attached (its console requested or left without "exit").
 bool isDebuggerAttached(GUI::Debugger &debugger);
-// Attaches the debugger with the text shown on entry. Without a GUI: nothing.
+// Attaches the debugger; the text (may be null) is shown once when its console opens.
 void attachDebugger(GUI::Debugger &debugger, const char *entranceText);
-// Runs one frame of the debugger (its console while attached). Without a GUI: nothing.
+// Runs one frame of the debugger: its console opens modally when attaching asked for it.
 void runDebuggerFrame(GUI::Debugger &debugger);
 
 } // End of namespace EngineGUI

@@ -22,6 +22,7 @@
 #include "files/savefile.h"
 #include "graphics/surface.h"
 #include "graphics/thumbnail.h"
+#include "gui/debugger.h"
 #include "host/advanced-detector.h"
 #include "host/engine-graphics.h"
 #include "host/engine.h"
@@ -117,6 +118,33 @@ bool readSaveHeader(Common::SeekableReadStream &in, Common::String &desc, Graphi
 	return Graphics::skipThumbnailHeader(in);
 }
 
+// The test engine's debugger: the variable "score" and the command "status", which prints it to the
+// console and to the test.
+class TestDebugger : public GUI::Debugger {
+public:
+	explicit TestDebugger(int32 *score) : _score(score) {
+		DVar_Register("score", score, GUI::kDebugVarInt, 0);
+		DCmd_Register("status", new Common::Functor2Mem<int, const char **, bool, TestDebugger>(
+		                            this, &TestDebugger::cmdStatus));
+	}
+
+	void postEnter() override {
+		printf("ENGINE debugger closed leaving=%d score=%d\n", (int)_leaveRequested, *_score);
+		fflush(stdout);
+	}
+
+private:
+	int32 *_score;
+
+	bool cmdStatus(int argc, const char **argv) {
+		(void)argv;
+		DebugPrintf("Test engine status: score %d\n", *_score);
+		printf("ENGINE debugger status words=%d score=%d\n", argc, *_score);
+		fflush(stdout);
+		return true;
+	}
+};
+
 class TestEngine : public Engine {
 public:
 	TestEngine(OSystem *syst, const ADGameDescription *desc)
@@ -127,6 +155,7 @@ public:
 	}
 
 	~TestEngine() override {
+		delete _debugger;
 		printf("ENGINE deleted\n");
 		fflush(stdout);
 	}
@@ -165,15 +194,20 @@ public:
 				return err;
 		}
 
-		// The game loop: until a quit or a return to the launcher, at most about two seconds.
-		for (int i = 0; i < 200 && !shouldQuit(); ++i) {
+		// The game loop: until a quit or a return to the launcher, at most about two seconds (a minute
+		// after "play"). Ctrl+D asks for the debugger, whose console opens in the next frame.
+		for (int i = 0; i < _frames && !shouldQuit(); ++i) {
 			pollAll();
+			if (_debugger)
+				_debugger->onFrame();
 			_system->delayMillis(10);
 		}
 		printf("ENGINE end shouldQuit=%d pauses=%d resumes=%d\n", (int)shouldQuit(), _pauses, _resumes);
 		fflush(stdout);
 		return Common::kErrorNone;
 	}
+
+	GUI::Debugger *getDebugger() override { return _debugger; }
 
 	bool hasFeature(EngineFeature f) const override {
 		return f == kEngineFeatureReturnToLauncher || f == kEngineFeatureLoadFromMenu ||
@@ -227,6 +261,10 @@ protected:
 private:
 	const ADGameDescription *_desc;
 	int _pauses, _resumes;
+	// Made at the first Ctrl+D.
+	TestDebugger *_debugger = nullptr;
+	int32 _score = 42;
+	int _frames = 200;
 
 	void setUpScreen() {
 		initGraphics(320, 200, false);
@@ -273,6 +311,14 @@ private:
 		while (_eventMan->pollEvent(event)) {
 			printf("ENGINE event %d\n", (int)event.type);
 			fflush(stdout);
+			if (event.type == Common::EVENT_KEYDOWN && event.kbd.keycode == Common::KEYCODE_d &&
+			    event.kbd.hasFlags(Common::KBD_CTRL)) {
+				if (!_debugger)
+					_debugger = new TestDebugger(&_score);
+				_debugger->attach();
+				printf("ENGINE debugger attached\n");
+				fflush(stdout);
+			}
 		}
 	}
 
@@ -317,6 +363,8 @@ private:
 				push(Common::EVENT_KEYUP, (Common::KeyCode)c, 0, (uint16)c);
 			}
 			pollAll();
+		} else if (action == "play") {
+			_frames = 6000;
 		} else if (action == "mute") {
 			push(Common::EVENT_MUTE);
 			pollAll();

@@ -1,0 +1,129 @@
+// The executable running the test engine in a real X window under Xvfb, its debugger driven with
+// xdotool like a user: Ctrl+D slides the console in over the game, Tab completes a command, the
+// engine's command and variable answer, the history brings lines back, "exit" slides the console out
+// and detaches, Escape closes it and leaves the debugger attached; a quit request then ends the game
+// normally. Skipped when Xvfb, xdotool or ImageMagick is missing.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <string>
+
+#include "test/host/commandline_run.h"
+#include "test/host/engine/testengine_files.h"
+#include "test/support/xvfb_session.h"
+
+namespace {
+
+using TestSupport::Screenshot;
+using TestSupport::XvfbSession;
+
+std::string contents(const TestEngineFile &f) {
+	std::string s(f.size, '\0');
+	for (int i = 0; i < f.size; ++i)
+		s[i] = (char)((i * f.mul + f.add) & 0xFF);
+	return s;
+}
+
+// The area the console covers on the 320x240 window (the top two thirds, inside its frame).
+const int kConsoleX = 12, kConsoleY = 8, kConsoleW = 280, kConsoleH = 130;
+
+class DebuggerSession : public CliTest::CliFixture {
+protected:
+	void SetUp() override {
+		CliTest::CliFixture::SetUp();
+		if (IsSkipped())
+			return;
+		const std::string missing = TestSupport::missingXvfbTools();
+		if (!missing.empty())
+			GTEST_SKIP() << "not installed: " << missing;
+		_gameDir = _home.dir("game");
+		_home.file("game/tavtest.dat", contents(kTestEngineDat));
+		_home.file("game/TAVTEST.IDX", contents(kTestEngineIdx));
+		_saveDir = _home.dir("saves");
+	}
+
+	std::string _gameDir, _saveDir;
+};
+
+TEST_F(DebuggerSession, ConsoleSlidesInAndRunsTheEnginesCommandsAndVariables) {
+	writeConfig("savepath=" + _saveDir + "\nconfirm_exit=false\n",
+	            "[mygame]\ngameid=tavtest\npath=" + _gameDir + "\ntestengine_action=play\n");
+
+	XvfbSession x;
+	std::string error;
+	ASSERT_TRUE(x.start(error)) << error;
+	ASSERT_TRUE(x.launch(
+	    {TAVRION_TEST_EXECUTABLE, "mygame"},
+	    {{"HOME", home()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}, {"LD_BIND_NOW", "1"}},
+	    home()));
+	ASSERT_NE(0u, x.waitForWindow(15000)) << x.errors();
+	auto failed = [&](const char *where) {
+		const std::string shot = ::testing::TempDir() + "debugger-session-failed.ppm";
+		x.screenshot().save(shot);
+		return std::string(where) + " (screen in " + shot + ")\n--- stdout\n" + x.output() + "--- stderr\n" +
+		       x.errors();
+	};
+	auto consoleShown = [](const Screenshot &game) {
+		return [&game](const Screenshot &s) {
+			return s.differencesIn(game, kConsoleX, kConsoleY, kConsoleW, kConsoleH) > 2000;
+		};
+	};
+	auto consoleGone = [](const Screenshot &game) {
+		return [&game](const Screenshot &s) {
+			return s.differencesIn(game, kConsoleX, kConsoleY, kConsoleW, kConsoleH) == 0;
+		};
+	};
+
+	ASSERT_TRUE(x.waitForOutput("ENGINE action play\n", 15000)) << failed("the game did not start");
+	const Screenshot game = x.waitForSteadyScreen(5000);
+	ASSERT_EQ(320, game.width) << failed("no game picture");
+	ASSERT_EQ(240, game.height);
+
+	// Ctrl+D: the engine attaches its debugger and the console slides in over the game.
+	ASSERT_TRUE(x.key("ctrl+d"));
+	ASSERT_TRUE(x.waitForOutput("ENGINE debugger attached\n", 10000))
+	    << failed("Ctrl+D did not reach the game");
+	ASSERT_TRUE(x.waitForScreen(consoleShown(game), 10000)) << failed("no console");
+	x.waitForSteadyScreen(3000);
+
+	// Tab completes "sta" to the engine's command "status", which prints the variable.
+	ASSERT_TRUE(x.type("sta"));
+	ASSERT_TRUE(x.key("Tab"));
+	ASSERT_TRUE(x.key("Return"));
+	ASSERT_TRUE(x.waitForOutput("ENGINE debugger status words=1 score=42\n", 10000))
+	    << failed("completion and command");
+
+	// The variable set from the console; Up twice brings "status" back from the history.
+	ASSERT_TRUE(x.type("score 7"));
+	ASSERT_TRUE(x.key("Return"));
+	ASSERT_TRUE(x.key("Up"));
+	ASSERT_TRUE(x.key("Up"));
+	ASSERT_TRUE(x.key("Return"));
+	ASSERT_TRUE(x.waitForOutput("ENGINE debugger status words=1 score=7\n", 10000))
+	    << failed("variable and history");
+
+	// "exit" slides the console out and detaches the debugger; the game shows again.
+	ASSERT_TRUE(x.type("exit"));
+	ASSERT_TRUE(x.key("Return"));
+	ASSERT_TRUE(x.waitForOutput("ENGINE debugger closed leaving=1 score=7\n", 10000)) << failed("exit");
+	ASSERT_TRUE(x.waitForScreen(consoleGone(game), 10000)) << failed("the console stayed");
+
+	// Again: Escape closes the console but does not leave the debugger.
+	ASSERT_TRUE(x.key("ctrl+d"));
+	ASSERT_TRUE(x.waitForOutput("ENGINE debugger attached\n", 10000, 2)) << failed("second Ctrl+D");
+	ASSERT_TRUE(x.waitForScreen(consoleShown(game), 10000)) << failed("no console the second time");
+	x.waitForSteadyScreen(3000);
+	ASSERT_TRUE(x.key("Escape"));
+	ASSERT_TRUE(x.waitForOutput("ENGINE debugger closed leaving=0 score=7\n", 10000)) << failed("Escape");
+	ASSERT_TRUE(x.waitForScreen(consoleGone(game), 10000)) << failed("the console stayed after Escape");
+
+	// Ended from outside, as the handheld has no quit key (SDL turns the signal into a quit event): the
+	// game and the program end normally.
+	ASSERT_EQ(0, kill(x.pid(), SIGTERM));
+	int signal = 0;
+	EXPECT_EQ(0, x.waitForExit(15000, &signal)) << "signal " << signal << failed("did not quit");
+	EXPECT_NE(std::string::npos, x.output().find("ENGINE end shouldQuit=1")) << x.output();
+}
+
+} // End of anonymous namespace
