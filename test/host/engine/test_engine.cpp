@@ -343,13 +343,6 @@ private:
 			error("Test engine gives up");
 		} else if (action == "fail") {
 			return Common::kErrorUnknown;
-		} else if (action == "play") {
-			// Played by hand (a test driving the window): until a quit or a return to the launcher, at
-			// most a minute.
-			for (int i = 0; i < 6000 && !shouldQuit(); ++i) {
-				pollAll();
-				_system->delayMillis(10);
-			}
 		} else if (action == "savecycle") {
 			if (saveGameState(1, "First save") != Common::kErrorNone ||
 			    loadGameState(1) != Common::kErrorNone)
@@ -364,6 +357,8 @@ private:
 			}
 			pollAll();
 		} else if (action == "play") {
+			// Played by hand (a test driving the window): the game loop runs until a quit or a return
+			// to the launcher, at most a minute.
 			_frames = 6000;
 		} else if (action == "mute") {
 			push(Common::EVENT_MUTE);
