@@ -428,8 +428,9 @@ void OSystem_SDL::updatePaletteMap(uint first, uint end) {
 		end = (uint)palette->ncolors;
 	for (uint i = first; i < end && i < 256; ++i) {
 		const SDL_Color &c = palette->colors[i];
-		_paletteMap[i] = (uint16)SDL_MapRGB(_tmpscreen->format, c.r, c.g, c.b);
+		_paletteTable.pixels[i] = (uint16)SDL_MapRGB(_tmpscreen->format, c.r, c.g, c.b);
 	}
+	preparePaletteTable(_paletteTable);
 }
 
 void OSystem_SDL::convertScreenRect(int x, int y, int w, int h) {
@@ -440,7 +441,7 @@ void OSystem_SDL::convertScreenRect(int x, int y, int w, int h) {
 	lockSurface(_tmpscreen);
 	convertIndexedPixels((const uint8 *)_screen->pixels + y * _screen->pitch + x, _screen->pitch,
 	                     (uint8 *)_tmpscreen->pixels + (y + 1) * _tmpscreen->pitch + (x + 1) * 2,
-	                     _tmpscreen->pitch, w, h, _paletteMap);
+	                     _tmpscreen->pitch, w, h, _paletteTable);
 	unlockSurface(_tmpscreen);
 	unlockSurface(_screen);
 }
@@ -547,12 +548,12 @@ void OSystem_SDL::scaleDirtyRect(SDL_Rect &r, const UpdatePass &pass) {
 		}
 		const uint8 *const indices = pass.indices + srcRow * pass.indexPitch + first;
 		if (fused) {
-			r.h = (Uint16)convertStretched200To240(indices, pass.indexPitch, _paletteMap, pass.dstBase,
+			r.h = (Uint16)convertStretched200To240(indices, pass.indexPitch, _paletteTable, pass.dstBase,
 			                                       pass.dstPitch, end - first, dstH, first, origDstY);
 			return;
 		}
 		convertIndexedPixels(indices, pass.indexPitch, dst + (first - srcCol) * 2, pass.dstPitch, end - first,
-		                     dstH, _paletteMap);
+		                     dstH, _paletteTable);
 	}
 
 	if (pass.stretch)

@@ -108,7 +108,7 @@ OSystem_SDL::OSystem_SDL()
 	_savedVideoState.desiredAspectRatio = AspectRatio();
 	memset(_dirtyRects, 0, sizeof(_dirtyRects));
 	memset(&_cursorLastRect, 0, sizeof(_cursorLastRect));
-	memset(_paletteMap, 0, sizeof(_paletteMap));
+	memset(&_paletteTable, 0, sizeof(_paletteTable));
 	_screenPalette = (SDL_Color *)calloc(256, sizeof(SDL_Color));
 	_cursorPalette = (SDL_Color *)calloc(256, sizeof(SDL_Color));
 	_filesystemFactory = new POSIXFilesystemFactory();

@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include "backend/base-backend.h"
+#include "backend/scaler/palette-lookup.h"
 #include "backend/scaler/scalers.h"
 #include "core/events.h"
 #include "core/str.h"
@@ -425,10 +426,10 @@ protected:
 	void handOverDirtyRects();
 	// Converts the whole game screen into its bordered copy, from which the overlay starts.
 	void convertWholeScreen();
-	// Converts a rectangle of the game screen into its bordered copy through _paletteMap (the area is cut
+	// Converts a rectangle of the game screen into its bordered copy through _paletteTable (the area is cut
 	// to the game screen).
 	void convertScreenRect(int x, int y, int w, int h);
-	// Gives the game screen colours first to end - 1 of _screenPalette and maps them into _paletteMap.
+	// Gives the game screen colours first to end - 1 of _screenPalette and maps them into _paletteTable.
 	void setScreenColors(uint first, uint end);
 	// Maps the game screen's colours first to end - 1 to display pixels, as SDL's blit would.
 	void updatePaletteMap(uint first, uint end);
@@ -529,8 +530,8 @@ protected:
 	int _shownShakeOffset;
 	int _requestedShakeOffset;
 
-	SDL_Color *_screenPalette; // 256 entries
-	uint16 _paletteMap[256];   // the game screen's palette as display pixels (see updatePaletteMap)
+	SDL_Color *_screenPalette;  // 256 entries
+	PaletteTable _paletteTable; // the game screen's palette as display pixels (see updatePaletteMap)
 	uint _paletteChangeFirst;
 	uint _paletteChangeEnd;    // exclusive; equal to first: nothing pending
 	SDL_Color *_cursorPalette; // 256 entries
