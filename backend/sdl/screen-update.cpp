@@ -68,42 +68,50 @@ void unlockSurface(SDL_Surface *surface) {
 		SDL_UnlockSurface(surface);
 }
 
-// A copy of size bytes through registers of at most 16 bytes (one on most processors).
+// A copy of size bytes (at most 32) through one vector register where the processor has one that wide,
+// else through as many narrower ones as it takes.
 template <size_t size> inline void copyChunk(byte *dst, const byte *src) {
-	if constexpr (size > 16) {
-		copyChunk<16>(dst, src);
-		copyChunk<size - 16>(dst + 16, src + 16);
-	} else {
-		typedef byte Chunk __attribute__((vector_size(size)));
-		Chunk chunk;
-		memcpy(&chunk, src, size);
-		memcpy(dst, &chunk, size);
-	}
+	typedef byte Chunk __attribute__((vector_size(size)));
+	Chunk chunk;
+	memcpy(&chunk, src, size);
+	memcpy(dst, &chunk, size);
 }
 
 // Copies h rows of n bytes of a block, rows pitch bytes apart in the source and dstPitch in the
 // destination. The rows of a small block are too short for a call of memcpy to pay: rows of 4 to 64 bytes
-// go as two fixed-size copies each (chunk <= n <= 2 chunk, the second overlapping the first), where the
-// processor moves words at any address. The form is picked once for the whole block.
+// go as one fixed-size copy each (n = chunk) or two (chunk < n <= 2 chunk, the second overlapping the
+// first), where the processor moves words at any address. The form is picked once for the whole block.
 template <size_t chunk>
-void copyRowsInTwoChunks(byte *dst, int dstPitch, const byte *src, int pitch, size_t n, int h) {
+inline void copyRowsInChunks(byte *dst, int dstPitch, const byte *src, int pitch, size_t n, int h) {
+	if (n == chunk) {
+		for (int row = 0; row < h; ++row, src += pitch, dst += dstPitch)
+			copyChunk<chunk>(dst, src);
+		return;
+	}
 	for (int row = 0; row < h; ++row, src += pitch, dst += dstPitch) {
 		copyChunk<chunk>(dst, src);
 		copyChunk<chunk>(dst + n - chunk, src + n - chunk);
 	}
 }
 
-void copyBlock(byte *dst, int dstPitch, const byte *src, int pitch, size_t n, int h) {
+// On x86-64 the copy also exists in AVX2 form (32-byte moves), picked when the processor has it.
+#if defined(__x86_64__) && defined(__linux__)
+#define BLOCK_COPY_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define BLOCK_COPY_CLONES
+#endif
+
+BLOCK_COPY_CLONES void copyBlock(byte *dst, int dstPitch, const byte *src, int pitch, size_t n, int h) {
 #if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__ARM_FEATURE_UNALIGNED)
 	if (n >= 4 && n <= 64) {
-		if (n > 32)
-			copyRowsInTwoChunks<32>(dst, dstPitch, src, pitch, n, h);
-		else if (n > 16)
-			copyRowsInTwoChunks<16>(dst, dstPitch, src, pitch, n, h);
-		else if (n > 8)
-			copyRowsInTwoChunks<8>(dst, dstPitch, src, pitch, n, h);
+		if (n >= 32)
+			copyRowsInChunks<32>(dst, dstPitch, src, pitch, n, h);
+		else if (n >= 16)
+			copyRowsInChunks<16>(dst, dstPitch, src, pitch, n, h);
+		else if (n >= 8)
+			copyRowsInChunks<8>(dst, dstPitch, src, pitch, n, h);
 		else
-			copyRowsInTwoChunks<4>(dst, dstPitch, src, pitch, n, h);
+			copyRowsInChunks<4>(dst, dstPitch, src, pitch, n, h);
 		return;
 	}
 #endif
@@ -227,11 +235,14 @@ void OSystem_SDL::addDirtyRect(int x, int y, int w, int h, bool realCoordinates)
 	}
 
 	if (w > 0 && h > 0) {
-		SDL_Rect &r = _dirtyRects[_dirtyRectCount];
+		// Made whole before it is stored: the copy for the changed columns then reads registers, not the
+		// four halves just written.
+		SDL_Rect r;
 		r.x = (Sint16)x;
 		r.y = (Sint16)y;
 		r.w = (Uint16)w;
 		r.h = (Uint16)h;
+		_dirtyRects[_dirtyRectCount] = r;
 		if (_changedColumnCount == _dirtyRectCount) {
 			ChangedColumns &c = _changedColumns[_changedColumnCount++];
 			c.recorded = r;
