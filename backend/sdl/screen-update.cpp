@@ -209,9 +209,10 @@ void OSystem_SDL::addDirtyRect(int x, int y, int w, int h, bool realCoordinates)
 		height = _videoState.screenHeight;
 	}
 
-	// The columns that change, as far as they lie on the screen.
+	// The columns and the first row that change, as far as they lie on the screen.
 	const int changedFirst = MAX(x, 0);
 	const int changedEnd = MIN(x + w, width);
+	const int changedTop = MAX(y, 0);
 
 	// The scalers read the neighbours of every pixel.
 	if (!realCoordinates) {
@@ -243,25 +244,27 @@ void OSystem_SDL::addDirtyRect(int x, int y, int w, int h, bool realCoordinates)
 		r.w = (Uint16)w;
 		r.h = (Uint16)h;
 		_dirtyRects[_dirtyRectCount] = r;
-		if (_changedColumnCount == _dirtyRectCount) {
-			ChangedColumns &c = _changedColumns[_changedColumnCount++];
+		if (_changedAreaCount == _dirtyRectCount) {
+			ChangedArea &c = _changedAreas[_changedAreaCount++];
 			c.recorded = r;
 			c.first = MAX(changedFirst & ~1, x);
 			c.end = MIN((changedEnd + 1) & ~1, x + w);
+			c.top = MAX(changedTop, y);
 		}
 		++_dirtyRectCount;
 	}
 }
 
-void OSystem_SDL::narrowToChangedColumns(const SDL_Rect &r, int &first, int &end) const {
+void OSystem_SDL::narrowToChangedArea(const SDL_Rect &r, int &first, int &end, int &top) const {
 	const uintptr_t i = ((uintptr_t)&r - (uintptr_t)_dirtyRects) / sizeof(SDL_Rect);
-	if (i >= (uintptr_t)_changedColumnCount || &_dirtyRects[i] != &r)
+	if (i >= (uintptr_t)_changedAreaCount || &_dirtyRects[i] != &r)
 		return;
-	const ChangedColumns &c = _changedColumns[i];
+	const ChangedArea &c = _changedAreas[i];
 	if (c.recorded.x != r.x || c.recorded.y != r.y || c.recorded.w != r.w || c.recorded.h != r.h)
 		return;
 	first = MAX(first, c.first);
 	end = MIN(end, c.end);
+	top = MAX(top, c.top);
 }
 
 void OSystem_SDL::makeChecksums(const byte *buf) {
@@ -417,7 +420,7 @@ void OSystem_SDL::collectDirtyRects(int width, int height) {
 		undrawMouse();
 
 	if (_fullRedraw) {
-		_changedColumnCount = 0;
+		_changedAreaCount = 0;
 		_dirtyRectCount = 1;
 		_dirtyRects[0].x = 0;
 		_dirtyRects[0].y = 0;
@@ -510,9 +513,9 @@ void OSystem_SDL::scaleDirtyRect(SDL_Rect &r, const UpdatePass &pass) {
 	int origDstY = 0;
 	const int rx1 = r.x * scale;
 	int w = r.w;
-	int changedFirst = r.x, changedEnd = r.x + r.w;
+	int changedFirst = r.x, changedEnd = r.x + r.w, changedTop = r.y;
 	if (pass.indices)
-		narrowToChangedColumns(r, changedFirst, changedEnd);
+		narrowToChangedArea(r, changedFirst, changedEnd, changedTop);
 
 	if (dstY < height) {
 		dstH = r.h;
@@ -559,6 +562,14 @@ void OSystem_SDL::scaleDirtyRect(SDL_Rect &r, const UpdatePass &pass) {
 		}
 		const uint8 *const indices = pass.indices + srcRow * pass.indexPitch + first;
 		if (fused) {
+			// A top row that is the last of its group and did not change gives only its own unchanged
+			// output line (the one below starts a group): drawn from the next row on, handed over whole.
+			if (_shownShakeOffset == 0 && origDstY % 5 == 4 && changedTop > srcRow) {
+				r.h = (Uint16)(1 + convertStretched200To240(indices + pass.indexPitch, pass.indexPitch,
+				                                            _paletteTable, pass.dstBase, pass.dstPitch,
+				                                            end - first, dstH - 1, first, origDstY + 1));
+				return;
+			}
 			r.h = (Uint16)convertStretched200To240(indices, pass.indexPitch, _paletteTable, pass.dstBase,
 			                                       pass.dstPitch, end - first, dstH, first, origDstY);
 			return;
@@ -628,7 +639,7 @@ void OSystem_SDL::internUpdateScreen() {
 	}
 
 	_dirtyRectCount = 0;
-	_changedColumnCount = 0;
+	_changedAreaCount = 0;
 	_fullRedraw = false;
 	_cursorDirty = false;
 }

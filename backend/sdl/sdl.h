@@ -414,9 +414,9 @@ protected:
 	// The per-rectangle step of the update pass: scales (and stretches) dirty rectangle r of the source
 	// onto the display, never past it, and turns r into the output rectangle to hand to SDL.
 	virtual void scaleDirtyRect(SDL_Rect &r, const UpdatePass &pass);
-	// Narrows the columns first .. end of dirty rectangle r (in the list) to those that changed, when
-	// addDirtyRect recorded them for it.
-	void narrowToChangedColumns(const SDL_Rect &r, int &first, int &end) const;
+	// Narrows the columns first .. end of dirty rectangle r (in the list) to those that changed and moves
+	// top down to its first changed row, when addDirtyRect recorded them for it.
+	void narrowToChangedArea(const SDL_Rect &r, int &first, int &end, int &top) const;
 	// Draws the cursor and the on-screen message over the scaled picture.
 	void drawCursorAndMessage();
 	// The step of clearOverlay that draws the converted game picture (in _tmpscreen) into the overlay,
@@ -497,14 +497,16 @@ protected:
 
 	SDL_Rect _dirtyRects[kNumDirtyRects];
 	int _dirtyRectCount;
-	// For the first _changedColumnCount dirty rectangles: the columns that changed, before the growth
-	// for the scalers' neighbours (made even for the stretch), with the recorded rectangle they belong to.
-	struct ChangedColumns {
+	// For the first _changedAreaCount dirty rectangles: the columns that changed (made even for the
+	// stretch) and the first row that did, before the growth for the scalers' neighbours, with the
+	// recorded rectangle they belong to.
+	struct ChangedArea {
 		SDL_Rect recorded;
 		int first, end;
+		int top;
 	};
-	ChangedColumns _changedColumns[kNumDirtyRects];
-	int _changedColumnCount;
+	ChangedArea _changedAreas[kNumDirtyRects];
+	int _changedAreaCount;
 
 	uint32 *_blockChecksums; // 2 x _blockCount: the latest full copy, then the one shown
 	bool _checksumsValid;
