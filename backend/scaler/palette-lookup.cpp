@@ -1,6 +1,6 @@
 // The palette look-up: two pixels per 32-bit word where the output row allows it, and on x86-64
 // processors with AVX-512 (BW, VL and VBMI) 64 pixels per step through in-register table look-ups (two
-// rows per step where they are at most 32 pixels wide).
+// rows per step where they are at most 32 pixels wide) from the byte planes of the prepared table.
 #include "backend/scaler/palette-lookup.h"
 
 #include <stdint.h>
@@ -68,9 +68,9 @@ void convertRowsPortable(const uint8 *src, uint32 srcPitch, const Rows &rows, in
 
 template <class Rows>
 PALETTE_LOOKUP_AVX512_TARGET void convertRowsAvx512(const uint8 *src, uint32 srcPitch, const Rows &rows,
-                                                    int width, int height, const uint16 *map) {
+                                                    int width, int height, const PaletteTable &table) {
 	PaletteRegisters regs;
-	loadPaletteRegisters(map, regs);
+	loadPaletteRegisters(table, regs);
 	if (width <= 32) {
 		const __mmask32 mask = (__mmask32)firstLanes(width);
 		__m512i first, second;
@@ -102,16 +102,16 @@ PALETTE_LOOKUP_AVX512_TARGET void convertRowsAvx512(const uint8 *src, uint32 src
 
 template <class Rows>
 void convertRows(const uint8 *src, uint32 srcPitch, const Rows &rows, int width, int height,
-                 const uint16 *map) {
+                 const PaletteTable &table) {
 	if (width <= 0 || height <= 0)
 		return;
 #ifdef PALETTE_LOOKUP_AVX512
 	if (hasAvx512Lookup()) {
-		convertRowsAvx512(src, srcPitch, rows, width, height, map);
+		convertRowsAvx512(src, srcPitch, rows, width, height, table);
 		return;
 	}
 #endif
-	convertRowsPortable(src, srcPitch, rows, width, height, map);
+	convertRowsPortable(src, srcPitch, rows, width, height, table.pixels);
 }
 
 } // End of anonymous namespace
@@ -132,12 +132,35 @@ bool hasAvx512Lookup() {
 }
 #endif
 
+void preparePaletteTable(PaletteTable &table) {
+#ifdef PALETTE_LOOKUP_AVX512
+	for (int i = 0; i < 256; ++i) {
+		table.lowBytes[i] = (uint8)(table.pixels[i] & 0xFF);
+		table.highBytes[i] = (uint8)(table.pixels[i] >> 8);
+	}
+#else
+	(void)table;
+#endif
+}
+
+PaletteTable makePaletteTable(const uint16 *map) {
+	PaletteTable table;
+	memcpy(table.pixels, map, sizeof(table.pixels));
+	preparePaletteTable(table);
+	return table;
+}
+
+void convertIndexedPixels(const uint8 *src, uint32 srcPitch, uint8 *dst, uint32 dstPitch, int width,
+                          int height, const PaletteTable &table) {
+	convertRows(src, srcPitch, PlainRows{dst, dstPitch}, width, height, table);
+}
+
 void convertIndexedPixels(const uint8 *src, uint32 srcPitch, uint8 *dst, uint32 dstPitch, int width,
                           int height, const uint16 *map) {
-	convertRows(src, srcPitch, PlainRows{dst, dstPitch}, width, height, map);
+	convertIndexedPixels(src, srcPitch, dst, dstPitch, width, height, makePaletteTable(map));
 }
 
 void convertIndexedPixelsStretched(const uint8 *src, uint32 srcPitch, uint8 *dst, uint32 dstPitch, int width,
-                                   int height, int srcY, const uint16 *map) {
-	convertRows(src, srcPitch, StretchedRows{dst, dstPitch, srcY}, width, height, map);
+                                   int height, int srcY, const PaletteTable &table) {
+	convertRows(src, srcPitch, StretchedRows{dst, dstPitch, srcY}, width, height, table);
 }

@@ -165,7 +165,8 @@ convertGroupColumnsAvx512(const PaletteRegisters &regs, const uint8 *src, uint32
 }
 
 // Rows of at most 32 columns converted in blocks of up to ten lines (two groups of five), looked up two
-// rows at a time: lookUp() gives the pixels of the next count rows, store() writes a row of them.
+// rows at a time: lookUp() gives the pixels of the next count rows, store() writes a row of them. The
+// counts are constants, so that the lines of a block stay in registers.
 struct NarrowRows {
 	enum { kBlockLines = 10 };
 
@@ -174,13 +175,13 @@ struct NarrowRows {
 	uint32 srcPitch;
 	__mmask32 mask;
 
-	PALETTE_LOOKUP_AVX512_TARGET void lookUp(__m512i *line, int count) {
-		int i = 0;
-		for (; i + 2 <= count; i += 2, src += 2 * (size_t)srcPitch)
+	template <int count> PALETTE_LOOKUP_AVX512_TARGET inline void lookUp(__m512i *line) {
+#pragma GCC unroll 5
+		for (int i = 0; i + 2 <= count; i += 2, src += 2 * (size_t)srcPitch)
 			lookUpTwoRows(regs, src, src + srcPitch, mask, line[i], line[i + 1]);
-		if (i < count) {
+		if (count % 2 != 0) {
 			__m512i unused;
-			lookUpPixels(regs, src, mask, line[i], unused);
+			lookUpPixels(regs, src, mask, line[count - 1], unused);
 			src += srcPitch;
 		}
 	}
@@ -190,24 +191,61 @@ struct NarrowRows {
 };
 
 // The output lines of one whole (5 lines) or partial group of converted narrow lines from its first.
-template <int bitFormat>
+template <int bitFormat, int lines>
 PALETTE_LOOKUP_AVX512_TARGET inline void writeNarrowGroupAvx512(const NarrowRows &rows, const __m512i *line,
-                                                                uint8 *out, uint32 pitch, int lines) {
+                                                                uint8 *out, uint32 pitch) {
 	rows.store(out, line[0]);
+#pragma GCC unroll 4
 	for (int i = 1; i < lines; ++i)
 		rows.store(out + (size_t)pitch * i, groupLine<bitFormat>(i, line[i - 1], line[i]));
 	if (lines == 5)
 		rows.store(out + (size_t)pitch * 5, line[4]);
 }
 
-// The fused conversion and stretch of up to a block of narrow lines from a group's first line.
+// The fused conversion and stretch of a block of lines narrow lines from a group's first line.
+template <int bitFormat, int lines>
+PALETTE_LOOKUP_AVX512_TARGET inline void convertNarrowBlockAvx512(NarrowRows &rows, uint8 *out,
+                                                                  uint32 pitch) {
+	__m512i line[lines];
+	rows.lookUp<lines>(line);
+	writeNarrowGroupAvx512<bitFormat, (lines < 5 ? lines : 5)>(rows, line, out, pitch);
+	if constexpr (lines > 5)
+		writeNarrowGroupAvx512<bitFormat, lines - 5>(rows, line + 5, out + (size_t)pitch * 6, pitch);
+}
+
+// The same for a last block of 1 to 9 lines.
 template <int bitFormat>
-PALETTE_LOOKUP_AVX512_TARGET inline void convertNarrowBlockAvx512(NarrowRows &rows, uint8 *out, uint32 pitch,
-                                                                  int lines) {
-	__m512i line[NarrowRows::kBlockLines];
-	rows.lookUp(line, lines);
-	for (int group = 0; group < lines; group += 5, out += (size_t)pitch * 6)
-		writeNarrowGroupAvx512<bitFormat>(rows, line + group, out, pitch, MIN(5, lines - group));
+PALETTE_LOOKUP_AVX512_TARGET inline void convertNarrowTailAvx512(NarrowRows &rows, uint8 *out, uint32 pitch,
+                                                                 int lines) {
+	switch (lines) {
+		case 1:
+			convertNarrowBlockAvx512<bitFormat, 1>(rows, out, pitch);
+			break;
+		case 2:
+			convertNarrowBlockAvx512<bitFormat, 2>(rows, out, pitch);
+			break;
+		case 3:
+			convertNarrowBlockAvx512<bitFormat, 3>(rows, out, pitch);
+			break;
+		case 4:
+			convertNarrowBlockAvx512<bitFormat, 4>(rows, out, pitch);
+			break;
+		case 5:
+			convertNarrowBlockAvx512<bitFormat, 5>(rows, out, pitch);
+			break;
+		case 6:
+			convertNarrowBlockAvx512<bitFormat, 6>(rows, out, pitch);
+			break;
+		case 7:
+			convertNarrowBlockAvx512<bitFormat, 7>(rows, out, pitch);
+			break;
+		case 8:
+			convertNarrowBlockAvx512<bitFormat, 8>(rows, out, pitch);
+			break;
+		default: // 9
+			convertNarrowBlockAvx512<bitFormat, 9>(rows, out, pitch);
+			break;
+	}
 }
 
 // The fused conversion and stretch of height lines of at most 32 columns from a group's first line or,
@@ -219,25 +257,25 @@ PALETTE_LOOKUP_AVX512_TARGET void convertNarrowGroupsAvx512(const PaletteRegiste
 	NarrowRows rows = {regs, src, srcPitch, (__mmask32)firstLanes(width)};
 	int line = 0;
 	if (lead) {
-		convertNarrowBlockAvx512<bitFormat>(rows, out, pitch, 1);
+		convertNarrowBlockAvx512<bitFormat, 1>(rows, out, pitch);
 		line = 1;
 		out += pitch;
 	}
 	for (; line + NarrowRows::kBlockLines <= height;
 	     line += NarrowRows::kBlockLines, out += (size_t)pitch * 12)
-		convertNarrowBlockAvx512<bitFormat>(rows, out, pitch, NarrowRows::kBlockLines);
+		convertNarrowBlockAvx512<bitFormat, NarrowRows::kBlockLines>(rows, out, pitch);
 	if (line < height)
-		convertNarrowBlockAvx512<bitFormat>(rows, out, pitch, height - line);
+		convertNarrowTailAvx512<bitFormat>(rows, out, pitch, height - line);
 }
 
 // The fused conversion and stretch of height lines from a group's first line or, with lead, from the last
 // line of the group before (a plain copy of its own, converted as a group of one line).
 template <int bitFormat>
-PALETTE_LOOKUP_AVX512_TARGET void convertGroupsAvx512(const uint8 *src, uint32 srcPitch, const uint16 *map,
-                                                      uint8 *out, uint32 pitch, int width, int height,
-                                                      bool lead) {
+PALETTE_LOOKUP_AVX512_TARGET void convertGroupsAvx512(const uint8 *src, uint32 srcPitch,
+                                                      const PaletteTable &table, uint8 *out, uint32 pitch,
+                                                      int width, int height, bool lead) {
 	PaletteRegisters regs;
-	loadPaletteRegisters(map, regs);
+	loadPaletteRegisters(table, regs);
 	if (width <= 32) {
 		convertNarrowGroupsAvx512<bitFormat>(regs, src, srcPitch, out, pitch, width, height, lead);
 		return;
@@ -293,8 +331,8 @@ int stretch200To240(uint8 *buf, uint32 pitch, int width, int height, int x, int 
 }
 
 template <int bitFormat>
-int convertStretched200To240(const uint8 *src, uint32 srcPitch, const uint16 *map, uint8 *buf, uint32 pitch,
-                             int width, int height, int x, int srcY) {
+int convertStretched200To240(const uint8 *src, uint32 srcPitch, const PaletteTable &table, uint8 *buf,
+                             uint32 pitch, int width, int height, int x, int srcY) {
 	if (width <= 0 || height <= 0)
 		return 0;
 	assert(srcY >= 0 && (srcY % 5 == 0 || srcY % 5 == 4) && width % 2 == 0);
@@ -303,13 +341,13 @@ int convertStretched200To240(const uint8 *src, uint32 srcPitch, const uint16 *ma
 	uint8 *out = buf + (size_t)x * 2 + (size_t)pitch * y;
 #ifdef PALETTE_LOOKUP_AVX512
 	if (hasAvx512Lookup()) {
-		convertGroupsAvx512<bitFormat>(src, srcPitch, map, out, pitch, width, height, srcY % 5 == 4);
+		convertGroupsAvx512<bitFormat>(src, srcPitch, table, out, pitch, width, height, srcY % 5 == 4);
 		return stretchedRow(srcY + height - 1) - y + 1;
 	}
 #endif
 	int line = 0;
 	if (srcY % 5 == 4) { // the last line of a group: a plain copy of its own
-		convertIndexedPixels(src, srcPitch, out, pitch, width, 1, map);
+		convertIndexedPixels(src, srcPitch, out, pitch, width, 1, table);
 		line = 1;
 		out += pitch;
 	}
@@ -319,7 +357,7 @@ int convertStretched200To240(const uint8 *src, uint32 srcPitch, const uint16 *ma
 	for (; line < height; line += 5, out += (size_t)pitch * 6) {
 		const int lines = MIN(5, height - line);
 		convertIndexedPixelsStretched(src + (size_t)srcPitch * line, srcPitch, out, pitch, width, lines,
-		                              srcY + line, map);
+		                              srcY + line, table);
 		uint8 *row[6];
 		for (int i = 0; i < 6; ++i)
 			row[i] = out + (size_t)pitch * i;
@@ -335,11 +373,16 @@ int convertStretched200To240(const uint8 *src, uint32 srcPitch, const uint16 *ma
 	return stretchedRow(srcY + height - 1) - y + 1;
 }
 
+int convertStretched200To240(const uint8 *src, uint32 srcPitch, const PaletteTable &table, uint8 *buf,
+                             uint32 pitch, int width, int height, int x, int srcY) {
+	if (gBitFormat == 565)
+		return convertStretched200To240<565>(src, srcPitch, table, buf, pitch, width, height, x, srcY);
+	return convertStretched200To240<555>(src, srcPitch, table, buf, pitch, width, height, x, srcY);
+}
+
 int convertStretched200To240(const uint8 *src, uint32 srcPitch, const uint16 *map, uint8 *buf, uint32 pitch,
                              int width, int height, int x, int srcY) {
-	if (gBitFormat == 565)
-		return convertStretched200To240<565>(src, srcPitch, map, buf, pitch, width, height, x, srcY);
-	return convertStretched200To240<555>(src, srcPitch, map, buf, pitch, width, height, x, srcY);
+	return convertStretched200To240(src, srcPitch, makePaletteTable(map), buf, pitch, width, height, x, srcY);
 }
 
 template int stretch200To240<565>(uint8 *, uint32, int, int, int, int, int);

@@ -6,6 +6,8 @@
 
 #include "core/types.h"
 
+struct PaletteTable;
+
 // The output line on which unstretched line y (y >= 0) starts.
 inline int stretchedRow(int y) {
 	return y + (y + 1) / 5;
@@ -34,6 +36,9 @@ int stretch200To240(uint8 *buf, uint32 pitch, int width, int height, int x, int 
 // stretchedRow(srcY)); returns the stretched height.
 int convertStretched200To240(const uint8 *src, uint32 srcPitch, const uint16 *map, uint8 *buf, uint32 pitch,
                              int width, int height, int x, int srcY);
+// The same through a prepared table (see palette-lookup.h), which saves making its vector form per call.
+int convertStretched200To240(const uint8 *src, uint32 srcPitch, const PaletteTable &table, uint8 *buf,
+                             uint32 pitch, int width, int height, int x, int srcY);
 
 // Adjusts a rectangle in unstretched game coordinates (y >= 0) for the stretch: a top edge on the second
 // to fourth line of its group of five moves up to the group's first line (the height grows by as much),

@@ -68,42 +68,50 @@ void unlockSurface(SDL_Surface *surface) {
 		SDL_UnlockSurface(surface);
 }
 
-// A copy of size bytes through registers of at most 16 bytes (one on most processors).
+// A copy of size bytes (at most 32) through one vector register where the processor has one that wide,
+// else through as many narrower ones as it takes.
 template <size_t size> inline void copyChunk(byte *dst, const byte *src) {
-	if constexpr (size > 16) {
-		copyChunk<16>(dst, src);
-		copyChunk<size - 16>(dst + 16, src + 16);
-	} else {
-		typedef byte Chunk __attribute__((vector_size(size)));
-		Chunk chunk;
-		memcpy(&chunk, src, size);
-		memcpy(dst, &chunk, size);
-	}
+	typedef byte Chunk __attribute__((vector_size(size)));
+	Chunk chunk;
+	memcpy(&chunk, src, size);
+	memcpy(dst, &chunk, size);
 }
 
 // Copies h rows of n bytes of a block, rows pitch bytes apart in the source and dstPitch in the
 // destination. The rows of a small block are too short for a call of memcpy to pay: rows of 4 to 64 bytes
-// go as two fixed-size copies each (chunk <= n <= 2 chunk, the second overlapping the first), where the
-// processor moves words at any address. The form is picked once for the whole block.
+// go as one fixed-size copy each (n = chunk) or two (chunk < n <= 2 chunk, the second overlapping the
+// first), where the processor moves words at any address. The form is picked once for the whole block.
 template <size_t chunk>
-void copyRowsInTwoChunks(byte *dst, int dstPitch, const byte *src, int pitch, size_t n, int h) {
+inline void copyRowsInChunks(byte *dst, int dstPitch, const byte *src, int pitch, size_t n, int h) {
+	if (n == chunk) {
+		for (int row = 0; row < h; ++row, src += pitch, dst += dstPitch)
+			copyChunk<chunk>(dst, src);
+		return;
+	}
 	for (int row = 0; row < h; ++row, src += pitch, dst += dstPitch) {
 		copyChunk<chunk>(dst, src);
 		copyChunk<chunk>(dst + n - chunk, src + n - chunk);
 	}
 }
 
-void copyBlock(byte *dst, int dstPitch, const byte *src, int pitch, size_t n, int h) {
+// On x86-64 the copy also exists in AVX2 form (32-byte moves), picked when the processor has it.
+#if defined(__x86_64__) && defined(__linux__)
+#define BLOCK_COPY_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define BLOCK_COPY_CLONES
+#endif
+
+BLOCK_COPY_CLONES void copyBlock(byte *dst, int dstPitch, const byte *src, int pitch, size_t n, int h) {
 #if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__ARM_FEATURE_UNALIGNED)
 	if (n >= 4 && n <= 64) {
-		if (n > 32)
-			copyRowsInTwoChunks<32>(dst, dstPitch, src, pitch, n, h);
-		else if (n > 16)
-			copyRowsInTwoChunks<16>(dst, dstPitch, src, pitch, n, h);
-		else if (n > 8)
-			copyRowsInTwoChunks<8>(dst, dstPitch, src, pitch, n, h);
+		if (n >= 32)
+			copyRowsInChunks<32>(dst, dstPitch, src, pitch, n, h);
+		else if (n >= 16)
+			copyRowsInChunks<16>(dst, dstPitch, src, pitch, n, h);
+		else if (n >= 8)
+			copyRowsInChunks<8>(dst, dstPitch, src, pitch, n, h);
 		else
-			copyRowsInTwoChunks<4>(dst, dstPitch, src, pitch, n, h);
+			copyRowsInChunks<4>(dst, dstPitch, src, pitch, n, h);
 		return;
 	}
 #endif
@@ -201,9 +209,10 @@ void OSystem_SDL::addDirtyRect(int x, int y, int w, int h, bool realCoordinates)
 		height = _videoState.screenHeight;
 	}
 
-	// The columns that change, as far as they lie on the screen.
+	// The columns and the first row that change, as far as they lie on the screen.
 	const int changedFirst = MAX(x, 0);
 	const int changedEnd = MIN(x + w, width);
+	const int changedTop = MAX(y, 0);
 
 	// The scalers read the neighbours of every pixel.
 	if (!realCoordinates) {
@@ -227,30 +236,35 @@ void OSystem_SDL::addDirtyRect(int x, int y, int w, int h, bool realCoordinates)
 	}
 
 	if (w > 0 && h > 0) {
-		SDL_Rect &r = _dirtyRects[_dirtyRectCount];
+		// Made whole before it is stored: the copy for the changed columns then reads registers, not the
+		// four halves just written.
+		SDL_Rect r;
 		r.x = (Sint16)x;
 		r.y = (Sint16)y;
 		r.w = (Uint16)w;
 		r.h = (Uint16)h;
-		if (_changedColumnCount == _dirtyRectCount) {
-			ChangedColumns &c = _changedColumns[_changedColumnCount++];
+		_dirtyRects[_dirtyRectCount] = r;
+		if (_changedAreaCount == _dirtyRectCount) {
+			ChangedArea &c = _changedAreas[_changedAreaCount++];
 			c.recorded = r;
 			c.first = MAX(changedFirst & ~1, x);
 			c.end = MIN((changedEnd + 1) & ~1, x + w);
+			c.top = MAX(changedTop, y);
 		}
 		++_dirtyRectCount;
 	}
 }
 
-void OSystem_SDL::narrowToChangedColumns(const SDL_Rect &r, int &first, int &end) const {
+void OSystem_SDL::narrowToChangedArea(const SDL_Rect &r, int &first, int &end, int &top) const {
 	const uintptr_t i = ((uintptr_t)&r - (uintptr_t)_dirtyRects) / sizeof(SDL_Rect);
-	if (i >= (uintptr_t)_changedColumnCount || &_dirtyRects[i] != &r)
+	if (i >= (uintptr_t)_changedAreaCount || &_dirtyRects[i] != &r)
 		return;
-	const ChangedColumns &c = _changedColumns[i];
+	const ChangedArea &c = _changedAreas[i];
 	if (c.recorded.x != r.x || c.recorded.y != r.y || c.recorded.w != r.w || c.recorded.h != r.h)
 		return;
 	first = MAX(first, c.first);
 	end = MIN(end, c.end);
+	top = MAX(top, c.top);
 }
 
 void OSystem_SDL::makeChecksums(const byte *buf) {
@@ -406,7 +420,7 @@ void OSystem_SDL::collectDirtyRects(int width, int height) {
 		undrawMouse();
 
 	if (_fullRedraw) {
-		_changedColumnCount = 0;
+		_changedAreaCount = 0;
 		_dirtyRectCount = 1;
 		_dirtyRects[0].x = 0;
 		_dirtyRects[0].y = 0;
@@ -428,8 +442,9 @@ void OSystem_SDL::updatePaletteMap(uint first, uint end) {
 		end = (uint)palette->ncolors;
 	for (uint i = first; i < end && i < 256; ++i) {
 		const SDL_Color &c = palette->colors[i];
-		_paletteMap[i] = (uint16)SDL_MapRGB(_tmpscreen->format, c.r, c.g, c.b);
+		_paletteTable.pixels[i] = (uint16)SDL_MapRGB(_tmpscreen->format, c.r, c.g, c.b);
 	}
+	preparePaletteTable(_paletteTable);
 }
 
 void OSystem_SDL::convertScreenRect(int x, int y, int w, int h) {
@@ -440,7 +455,7 @@ void OSystem_SDL::convertScreenRect(int x, int y, int w, int h) {
 	lockSurface(_tmpscreen);
 	convertIndexedPixels((const uint8 *)_screen->pixels + y * _screen->pitch + x, _screen->pitch,
 	                     (uint8 *)_tmpscreen->pixels + (y + 1) * _tmpscreen->pitch + (x + 1) * 2,
-	                     _tmpscreen->pitch, w, h, _paletteMap);
+	                     _tmpscreen->pitch, w, h, _paletteTable);
 	unlockSurface(_tmpscreen);
 	unlockSurface(_screen);
 }
@@ -498,9 +513,9 @@ void OSystem_SDL::scaleDirtyRect(SDL_Rect &r, const UpdatePass &pass) {
 	int origDstY = 0;
 	const int rx1 = r.x * scale;
 	int w = r.w;
-	int changedFirst = r.x, changedEnd = r.x + r.w;
+	int changedFirst = r.x, changedEnd = r.x + r.w, changedTop = r.y;
 	if (pass.indices)
-		narrowToChangedColumns(r, changedFirst, changedEnd);
+		narrowToChangedArea(r, changedFirst, changedEnd, changedTop);
 
 	if (dstY < height) {
 		dstH = r.h;
@@ -547,12 +562,20 @@ void OSystem_SDL::scaleDirtyRect(SDL_Rect &r, const UpdatePass &pass) {
 		}
 		const uint8 *const indices = pass.indices + srcRow * pass.indexPitch + first;
 		if (fused) {
-			r.h = (Uint16)convertStretched200To240(indices, pass.indexPitch, _paletteMap, pass.dstBase,
+			// A top row that is the last of its group and did not change gives only its own unchanged
+			// output line (the one below starts a group): drawn from the next row on, handed over whole.
+			if (_shownShakeOffset == 0 && origDstY % 5 == 4 && changedTop > srcRow) {
+				r.h = (Uint16)(1 + convertStretched200To240(indices + pass.indexPitch, pass.indexPitch,
+				                                            _paletteTable, pass.dstBase, pass.dstPitch,
+				                                            end - first, dstH - 1, first, origDstY + 1));
+				return;
+			}
+			r.h = (Uint16)convertStretched200To240(indices, pass.indexPitch, _paletteTable, pass.dstBase,
 			                                       pass.dstPitch, end - first, dstH, first, origDstY);
 			return;
 		}
 		convertIndexedPixels(indices, pass.indexPitch, dst + (first - srcCol) * 2, pass.dstPitch, end - first,
-		                     dstH, _paletteMap);
+		                     dstH, _paletteTable);
 	}
 
 	if (pass.stretch)
@@ -616,7 +639,7 @@ void OSystem_SDL::internUpdateScreen() {
 	}
 
 	_dirtyRectCount = 0;
-	_changedColumnCount = 0;
+	_changedAreaCount = 0;
 	_fullRedraw = false;
 	_cursorDirty = false;
 }

@@ -93,7 +93,7 @@ OSystem_SDL::OSystem_SDL()
       _cdEndTime(0), _cdStopTime(0), _sizeChangePending(false), _hotswapPending(false), _redrawPending(false),
       _fullRedraw(false), _scaler(nullptr), _scalerFamily(0), _gfxTransactionState(kTransactionNone),
       _screenOptions(0), _screenChangePending(false), _screenChangeId(0), _dirtyRectCount(0),
-      _changedColumnCount(0), _blockChecksums(nullptr), _checksumsValid(false), _blockCount(0),
+      _changedAreaCount(0), _blockChecksums(nullptr), _checksumsValid(false), _blockCount(0),
       _cursorVisible(false), _cursorDirty(false), _cursorPixels(nullptr), _cursorKeyColour(0),
       _cursorScale(1), _useScreenPaletteForCursor(true), _mouseOrigSurface(nullptr), _mouseSurface(nullptr),
       _scrollLockOn(false), _joystick(nullptr), _shownShakeOffset(0), _requestedShakeOffset(0),
@@ -108,7 +108,7 @@ OSystem_SDL::OSystem_SDL()
 	_savedVideoState.desiredAspectRatio = AspectRatio();
 	memset(_dirtyRects, 0, sizeof(_dirtyRects));
 	memset(&_cursorLastRect, 0, sizeof(_cursorLastRect));
-	memset(_paletteMap, 0, sizeof(_paletteMap));
+	memset(&_paletteTable, 0, sizeof(_paletteTable));
 	_screenPalette = (SDL_Color *)calloc(256, sizeof(SDL_Color));
 	_cursorPalette = (SDL_Color *)calloc(256, sizeof(SDL_Color));
 	_filesystemFactory = new POSIXFilesystemFactory();

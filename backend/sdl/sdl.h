@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include "backend/base-backend.h"
+#include "backend/scaler/palette-lookup.h"
 #include "backend/scaler/scalers.h"
 #include "core/events.h"
 #include "core/str.h"
@@ -413,9 +414,9 @@ protected:
 	// The per-rectangle step of the update pass: scales (and stretches) dirty rectangle r of the source
 	// onto the display, never past it, and turns r into the output rectangle to hand to SDL.
 	virtual void scaleDirtyRect(SDL_Rect &r, const UpdatePass &pass);
-	// Narrows the columns first .. end of dirty rectangle r (in the list) to those that changed, when
-	// addDirtyRect recorded them for it.
-	void narrowToChangedColumns(const SDL_Rect &r, int &first, int &end) const;
+	// Narrows the columns first .. end of dirty rectangle r (in the list) to those that changed and moves
+	// top down to its first changed row, when addDirtyRect recorded them for it.
+	void narrowToChangedArea(const SDL_Rect &r, int &first, int &end, int &top) const;
 	// Draws the cursor and the on-screen message over the scaled picture.
 	void drawCursorAndMessage();
 	// The step of clearOverlay that draws the converted game picture (in _tmpscreen) into the overlay,
@@ -425,10 +426,10 @@ protected:
 	void handOverDirtyRects();
 	// Converts the whole game screen into its bordered copy, from which the overlay starts.
 	void convertWholeScreen();
-	// Converts a rectangle of the game screen into its bordered copy through _paletteMap (the area is cut
+	// Converts a rectangle of the game screen into its bordered copy through _paletteTable (the area is cut
 	// to the game screen).
 	void convertScreenRect(int x, int y, int w, int h);
-	// Gives the game screen colours first to end - 1 of _screenPalette and maps them into _paletteMap.
+	// Gives the game screen colours first to end - 1 of _screenPalette and maps them into _paletteTable.
 	void setScreenColors(uint first, uint end);
 	// Maps the game screen's colours first to end - 1 to display pixels, as SDL's blit would.
 	void updatePaletteMap(uint first, uint end);
@@ -496,14 +497,16 @@ protected:
 
 	SDL_Rect _dirtyRects[kNumDirtyRects];
 	int _dirtyRectCount;
-	// For the first _changedColumnCount dirty rectangles: the columns that changed, before the growth
-	// for the scalers' neighbours (made even for the stretch), with the recorded rectangle they belong to.
-	struct ChangedColumns {
+	// For the first _changedAreaCount dirty rectangles: the columns that changed (made even for the
+	// stretch) and the first row that did, before the growth for the scalers' neighbours, with the
+	// recorded rectangle they belong to.
+	struct ChangedArea {
 		SDL_Rect recorded;
 		int first, end;
+		int top;
 	};
-	ChangedColumns _changedColumns[kNumDirtyRects];
-	int _changedColumnCount;
+	ChangedArea _changedAreas[kNumDirtyRects];
+	int _changedAreaCount;
 
 	uint32 *_blockChecksums; // 2 x _blockCount: the latest full copy, then the one shown
 	bool _checksumsValid;
@@ -529,8 +532,8 @@ protected:
 	int _shownShakeOffset;
 	int _requestedShakeOffset;
 
-	SDL_Color *_screenPalette; // 256 entries
-	uint16 _paletteMap[256];   // the game screen's palette as display pixels (see updatePaletteMap)
+	SDL_Color *_screenPalette;  // 256 entries
+	PaletteTable _paletteTable; // the game screen's palette as display pixels (see updatePaletteMap)
 	uint _paletteChangeFirst;
 	uint _paletteChangeEnd;    // exclusive; equal to first: nothing pending
 	SDL_Color *_cursorPalette; // 256 entries

@@ -91,6 +91,35 @@ TEST(SdlGraphics, PalettizedScreenIsScaledAndStretchedOntoTheDisplay) {
 	EXPECT_CHILD_OK(r);
 }
 
+// The handheld's mode (pixel for pixel, stretched): after a palette change the next small block shows the
+// new colour, with the vector look-ups (where this machine has them) and with the portable code; the line
+// above the block, shown from a row that did not change, keeps its colour.
+TEST(SdlGraphics, PaletteChangeReachesSmallBlocksShownPixelForPixel) {
+	for (bool vector : {true, false}) {
+		SCOPED_TRACE(vector ? "vector" : "portable");
+		auto r = runBackend([vector](TestableSDL &sys, const std::string &) {
+			allowVectorLookups(vector);
+			ASSERT_EQ(0, setupScreen(sys, 320, 200, OSystem_SDL::kGfxNormal1x, true));
+			setTestPalette(sys);
+			std::vector<byte> pic(320 * 200, 5), block(32 * 32, 7);
+			sys.copyRectToScreen(pic.data(), 320, 0, 0, 320, 200);
+			sys.updateScreen();
+			byte white[4] = {255, 255, 255, 0};
+			sys.setPalette(white, 7, 1);
+			sys.updateScreen();
+			sys.copyRectToScreen(block.data(), 32, 64, 50, 32, 32);
+			sys.updateScreen();
+			for (int d : {stretchedRow(50), stretchedRow(66) - 1, stretchedRow(81)})
+				for (int x : {64, 80, 95})
+					EXPECT_EQ(rgb(255, 255, 255), displayPixel(x, d)) << x << "," << d;
+			EXPECT_EQ(paletteColour(5), displayPixel(64, stretchedRow(49)));
+			EXPECT_EQ(paletteColour(5), displayPixel(63, stretchedRow(50)));
+			allowVectorLookups(true);
+		});
+		EXPECT_CHILD_OK(r);
+	}
+}
+
 // Normal1x under another name: the update pass then goes through the bordered copy and the scaler.
 void copyThroughTheScaler(const uint8 *src, uint32 srcPitch, uint8 *dst, uint32 dstPitch, int w, int h) {
 	Normal1x(src, srcPitch, dst, dstPitch, w, h);
