@@ -30,38 +30,16 @@
 namespace {
 
 using FsTestSupport::TempTree;
+using GuiTest::conf;
 using GuiTest::DialogScript;
+using GuiTest::gameDomains;
+using GuiTest::readFile;
 using GuiTest::runGui;
+using GuiTest::shown;
 using SdlTest::TestableSDL;
 
 const uint32 kAdd = GUI::makeCommand('A', 'D', 'D', 'G');
 const uint32 kEditOk = GUI::makeCommand('o', 'k', ' ', ' ');
-
-Common::ConfigManager &conf() {
-	return Common::ConfigManager::instance();
-}
-
-std::string readFile(const std::string &path) {
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream s;
-	s << in.rdbuf();
-	return s.str();
-}
-
-std::set<std::string> gameDomains() {
-	std::set<std::string> names;
-	Common::ConfigManager::DomainMap &domains = conf().getGameDomains();
-	for (Common::ConfigManager::DomainMap::iterator i = domains.begin(); i != domains.end(); ++i)
-		names.insert(i->_key.c_str());
-	return names;
-}
-
-std::vector<std::string> shown(GUI::ListWidget *list) {
-	std::vector<std::string> out;
-	for (uint i = 0; i < list->getShownList().size(); ++i)
-		out.push_back(list->getShownList()[i].c_str());
-	return out;
-}
 
 std::string selectedTarget(GUI::LauncherDialog &launcher) {
 	const int i = launcher.getGameList()->getSelected();

@@ -27,11 +27,14 @@
 
 namespace {
 
+using GuiTest::conf;
 using GuiTest::kOverlays;
 using GuiTest::Overlay;
 using GuiTest::pushEscape;
 using GuiTest::pushKeyStroke;
+using GuiTest::readFile;
 using GuiTest::runGui;
+using GuiTest::shown;
 using SdlTest::TestableSDL;
 
 const uint32 kStart = GUI::makeCommand('S', 'T', 'R', 'T');
@@ -42,17 +45,6 @@ const uint32 kOptions = GUI::makeCommand('O', 'P', 'T', 'N');
 const uint32 kAbout = GUI::makeCommand('A', 'B', 'O', 'U');
 const uint32 kQuit = GUI::makeCommand('Q', 'U', 'I', 'T');
 const uint32 kSearchClear = GUI::makeCommand('S', 'R', 'C', 'L');
-
-Common::ConfigManager &conf() {
-	return Common::ConfigManager::instance();
-}
-
-std::string readFile(const std::string &path) {
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream s;
-	s << in.rdbuf();
-	return s.str();
-}
 
 // An engine that knows the game "known" and reports the save features it is given.
 class FakeMeta : public MetaEngine {
@@ -85,16 +77,7 @@ public:
 	mutable std::vector<std::string> listedFor;
 };
 
-class FakePlugin : public Plugin {
-public:
-	explicit FakePlugin(FakeMeta *meta) {
-		_pluginObject = meta;
-		_type = kPluginTypeEngine;
-	}
-	~FakePlugin() override { delete _pluginObject; }
-	bool loadPlugin() override { return true; }
-	void unloadPlugin() override {}
-};
+typedef GuiTest::EnginePlugin<FakeMeta> FakePlugin;
 
 // The launcher with its parts in reach, running the test's steps one per tickle while modal.
 class Launcher : public GUI::LauncherDialog {
@@ -117,13 +100,6 @@ public:
 	void command(uint32 cmd) { handleCommand(nullptr, cmd, 0); }
 	std::vector<std::function<void()>> steps;
 };
-
-std::vector<std::string> shown(GUI::ListWidget *list) {
-	std::vector<std::string> out;
-	for (uint i = 0; i < list->getShownList().size(); ++i)
-		out.push_back(list->getShownList()[i].c_str());
-	return out;
-}
 
 void addTarget(const char *name, const char *gameid, const char *description, const char *more = nullptr,
                const char *value = nullptr) {
