@@ -19,6 +19,7 @@
 #include "gui/dialog.h"
 #include "gui/gui-manager.h"
 #include "gui/list.h"
+#include "host/commandline.h"
 #include "host/plugins.h"
 #include "test/backend/sdl/sdl_test_support.h"
 
@@ -95,6 +96,15 @@ inline std::string loadWorkingDirConfig() {
 	const std::string file = std::string(getcwd(cwd, sizeof(cwd))) + "/tavrion.ini";
 	Common::ConfigManager::instance().loadConfigFile(file.c_str());
 	return file;
+}
+
+// The launcher's start on the overlay: the screen, the GUI laid out for it, the defaults and the
+// working directory's configuration, whose path it returns.
+inline std::string startLauncher(SdlTest::TestableSDL &sys, const Overlay &o) {
+	EXPECT_EQ(0, SdlTest::setupScreen(sys, o.w, o.h, 0, o.aspect));
+	GUI::GuiManager::instance().checkScreenChange();
+	Base::registerDefaults();
+	return loadWorkingDirConfig();
 }
 
 inline Common::ConfigManager &conf() {

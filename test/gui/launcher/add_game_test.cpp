@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,7 +19,6 @@
 #include "gui/list.h"
 #include "gui/message.h"
 #include "gui/widget.h"
-#include "host/commandline.h"
 #include "test/files/fs_fixture.h"
 #include "test/gui/gui_fixture.h"
 #include "test/gui/launcher/dialog_script.h"
@@ -79,10 +76,7 @@ struct Scene {
 	std::string file;
 
 	explicit Scene(TestableSDL &sys) {
-		EXPECT_EQ(0, SdlTest::setupScreen(sys, 320, 200, 0, true));
-		GUI::GuiManager::instance().checkScreenChange();
-		Base::registerDefaults();
-		file = GuiTest::loadWorkingDirConfig();
+		file = GuiTest::startLauncher(sys, GuiTest::kOverlays[0]);
 		MarkerEngine::install();
 	}
 };

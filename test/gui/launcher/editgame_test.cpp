@@ -3,8 +3,6 @@
 // 320x240, 320x200 and 640x480.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/language.h"

@@ -3,8 +3,6 @@
 // file as it was, on overlays of 320x240, 320x200 and 640x480.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "files/config-manager.h"

@@ -6,9 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,7 +18,6 @@
 #include "gui/message.h"
 #include "gui/saveload.h"
 #include "gui/widget.h"
-#include "host/commandline.h"
 #include "host/metaengine.h"
 #include "host/plugin-manager.h"
 #include "test/gui/gui_fixture.h"
@@ -114,14 +111,12 @@ void addTarget(const char *name, const char *gameid, const char *description, co
 
 // The overlay, the defaults, the working directory's configuration and the fake engine; the file.
 std::string setup(TestableSDL &sys, const Overlay &o, FakeMeta **meta = nullptr) {
-	EXPECT_EQ(0, SdlTest::setupScreen(sys, o.w, o.h, 0, o.aspect));
-	GUI::GuiManager::instance().checkScreenChange();
-	Base::registerDefaults();
+	const std::string file = GuiTest::startLauncher(sys, o);
 	FakeMeta *m = new FakeMeta;
 	PluginManager::instance().tryLoadPlugin(new FakePlugin(m));
 	if (meta)
 		*meta = m;
-	return GuiTest::loadWorkingDirConfig();
+	return file;
 }
 
 TEST(GuiLauncher, EmptyListDisablesTheGameButtonsAndQuitForgetsTheLastGame) {

@@ -6,10 +6,8 @@
 
 #include <SDL.h>
 
-#include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
