@@ -13,6 +13,7 @@
 
 #include "backend/sdl/sdl.h"
 #include "files/config-manager.h"
+#include "gui/gui-manager.h"
 
 namespace BenchSupport {
 
@@ -135,6 +136,15 @@ void setHandheldPicture(OSystem_SDL &sys) {
 	sys.initSize(320, 200);
 	sys.setFeatureState(OSystem::kFeatureAspectRatioCorrection, true);
 	sys.endGFXTransaction();
+}
+
+OSystem_SDL *startGui() {
+	Common::ConfigManager::instance().registerDefault("gui_theme", "builtin");
+	OSystem_SDL *sys = startDummyBackend();
+	setHandheldPicture(*sys);
+	sys->getEventManager()->init();
+	GUI::GuiManager::instance();
+	return sys;
 }
 
 } // namespace BenchSupport

@@ -58,6 +58,9 @@ void runFfmpegDecode(benchmark::State &state, const std::string &path);
 OSystem_SDL *startDummyBackend();
 // The handheld's picture: a 320x200 game in graphics mode 0 stretched to 240 lines.
 void setHandheldPicture(OSystem_SDL &sys);
+// The dummy backend on the handheld's picture with its event manager started and the GUI manager made
+// on the built-in theme.
+OSystem_SDL *startGui();
 
 // Shows the iterations as the counter "frames/s" (one picture per iteration).
 void setFrameRate(benchmark::State &state);

@@ -7,12 +7,9 @@
 #include <deque>
 #include <string>
 
-#include "backend/sdl/sdl.h"
 #include "bench/bench_support.h"
 #include "core/events.h"
-#include "files/config-manager.h"
 #include "gui/console.h"
-#include "gui/gui-manager.h"
 
 namespace {
 
@@ -23,11 +20,7 @@ void setUpGui() {
 	if (done)
 		return;
 	done = true;
-	Common::ConfigManager::instance().registerDefault("gui_theme", "builtin");
-	OSystem_SDL *sys = BenchSupport::startDummyBackend();
-	BenchSupport::setHandheldPicture(*sys);
-	sys->getEventManager()->init();
-	GUI::GuiManager::instance();
+	BenchSupport::startGui();
 }
 
 void BM_ConsolePrint_Ours(benchmark::State &state) {

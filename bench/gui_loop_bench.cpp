@@ -11,10 +11,8 @@
 #include "backend/sdl/sdl.h"
 #include "bench/bench_support.h"
 #include "core/events.h"
-#include "files/config-manager.h"
 #include "gui/dialog.h"
 #include "gui/editable.h"
-#include "gui/gui-manager.h"
 #include "gui/widget.h"
 
 namespace {
@@ -22,11 +20,7 @@ namespace {
 OSystem_SDL &backend() {
 	static OSystem_SDL *sys = nullptr;
 	if (!sys) {
-		Common::ConfigManager::instance().registerDefault("gui_theme", "builtin");
-		sys = BenchSupport::startDummyBackend();
-		BenchSupport::setHandheldPicture(*sys);
-		sys->getEventManager()->init();
-		GUI::GuiManager::instance();
+		sys = BenchSupport::startGui();
 	}
 	return *sys;
 }

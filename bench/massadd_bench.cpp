@@ -13,11 +13,9 @@
 
 #include <string>
 
-#include "backend/sdl/sdl.h"
 #include "bench/bench_support.h"
 #include "files/config-manager.h"
 #include "files/fs.h"
-#include "gui/gui-manager.h"
 #include "gui/launcher/massadd.h"
 #include "gui/widget.h"
 #include "host/metaengine.h"
@@ -106,11 +104,7 @@ void setUp() {
 	if (done)
 		return;
 	done = true;
-	Common::ConfigManager::instance().registerDefault("gui_theme", "builtin");
-	OSystem_SDL *sys = BenchSupport::startDummyBackend();
-	BenchSupport::setHandheldPicture(*sys);
-	sys->getEventManager()->init();
-	GUI::GuiManager::instance();
+	BenchSupport::startGui();
 	PluginManager::instance().addPluginProvider(new BenchProvider);
 	PluginManager::instance().loadPlugins();
 	// The configuration the dialog writes lives in the tree's directory.

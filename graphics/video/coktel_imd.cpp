@@ -147,20 +147,12 @@ bool Imd::load(Common::SeekableReadStream &stream) {
 			unload();
 			return false;
 		}
-		if (freq <= 0 || freq > 32767 || _soundSliceSize <= 0) {
+		if (freq > 32767 || !setSliceTiming(freq, _soundSliceSize)) {
 			warning("Imd::load(): Unusable sound (%d Hz, slices of %d bytes)", freq, _soundSliceSize);
 			unload();
 			return false;
 		}
 		_soundFreq = (int16)freq;
-		const double sliceLength = 65536000.0 / ((double)freq / (double)_soundSliceSize);
-		if (sliceLength < 65536.0 || sliceLength > 4294967295.0) {
-			warning("Imd::load(): Unusable sound (%d Hz, slices of %d bytes)", freq, _soundSliceSize);
-			unload();
-			return false;
-		}
-		_soundSliceLength = (uint32)sliceLength;
-		_frameLength = (int32)(_soundSliceLength >> 16);
 		_hasSound = true;
 		_soundState = 1;
 		_audioStream = Audio::makeQueuingAudioStream(freq, false);
@@ -211,6 +203,19 @@ bool Imd::load(Common::SeekableReadStream &stream) {
 	}
 
 	_stream->seek(_firstFramePos);
+	return true;
+}
+
+bool Imd::setSliceTiming(int32 freq, int32 sliceSize) {
+	// A slice shorter than a millisecond or longer than the 16.16 length holds (or a slice size or rate
+	// of 0) would divide by zero in the timing.
+	const double sliceLength = (freq > 0 && sliceSize > 0 && sliceSize <= 32767)
+	                               ? 65536000.0 / ((double)freq / (double)sliceSize)
+	                               : 0.0;
+	if (sliceLength < 65536.0 || sliceLength > 4294967295.0)
+		return false;
+	_soundSliceLength = (uint32)sliceLength;
+	_frameLength = (int32)(_soundSliceLength >> 16);
 	return true;
 }
 
@@ -309,16 +314,18 @@ void Imd::seekFrame(int32 frame, int16 whence, bool restart) {
 	seekTo(frame, whence, restart);
 }
 
-bool Imd::seekTo(int32 frame, int16 whence, bool restart) {
-	if (!_stream)
-		return false;
+bool Imd::resolveFrame(int32 &frame, int16 whence) const {
 	if (whence == SEEK_CUR)
 		frame += _curFrame;
 	else if (whence == SEEK_END)
 		frame = _framesCount - frame - 1;
 	else if (whence != SEEK_SET)
 		return false;
-	if (frame < 0 || frame >= _framesCount || frame == _curFrame)
+	return frame >= 0 && frame < _framesCount;
+}
+
+bool Imd::seekTo(int32 frame, int16 whence, bool restart) {
+	if (!_stream || !resolveFrame(frame, whence) || frame == _curFrame)
 		return false;
 
 	uint32 pos;

@@ -116,25 +116,31 @@ CoktelVideo::State Imd::processFrame(uint16 frame) {
 		}
 	} while (hasNextCmd && !_stream->eos());
 
-	if (startSound && _soundEnabled && _audioStream) {
-		_mixer->playInputStream(Audio::Mixer::kSoundEffects, &_soundHandle, _audioStream, -1, 255, 0,
-		                        DisposeAfterUse::YES, false, false);
-		_framesToSkip = 0;
-		_soundState = 2;
-		if (!_mixer->isSoundHandleActive(_soundHandle)) {
-			_audioStream = nullptr;
-			_soundState = 0;
-		}
-	}
+	if (startSound && _soundEnabled && _audioStream)
+		playSound();
 
 	++_curFrame;
-	if (_curFrame >= _framesCount && _soundState == 2) {
-		_audioStream->finish();
-		_mixer->stopHandle(_soundHandle);
+	if (_curFrame >= _framesCount && _soundState == 2)
+		stopSound();
+	return state;
+}
+
+void Imd::playSound() {
+	_mixer->playInputStream(Audio::Mixer::kSoundEffects, &_soundHandle, _audioStream, -1, 255, 0,
+	                        DisposeAfterUse::YES, false, false);
+	_framesToSkip = 0;
+	_soundState = 2;
+	if (!_mixer->isSoundHandleActive(_soundHandle)) {
 		_audioStream = nullptr;
 		_soundState = 0;
 	}
-	return state;
+}
+
+void Imd::stopSound() {
+	_audioStream->finish();
+	_mixer->stopHandle(_soundHandle);
+	_audioStream = nullptr;
+	_soundState = 0;
 }
 
 void Imd::videoData(uint32 size, State &state) {

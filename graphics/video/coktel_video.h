@@ -154,6 +154,15 @@ protected:
 	void videoData(uint32 size, State &state);
 	// False when the frame cannot be reached (and nothing moved).
 	bool seekTo(int32 frame, int16 whence, bool restart);
+	// Turns frame, counted from whence, into a frame number; false when there is no such frame.
+	bool resolveFrame(int32 &frame, int16 whence) const;
+	// Sets the slice and frame lengths for sound slices of sliceSize bytes at freq Hz; false when they
+	// are out of what the timing can hold.
+	bool setSliceTiming(int32 freq, int32 sliceSize);
+	// Hands the queue to the mixer; a queue the mixer refused is dropped.
+	void playSound();
+	// Ends the playing queue once the last frame is out.
+	void stopSound();
 	void clear();
 
 	bool initialSoundSlice(bool hasNextCmd);

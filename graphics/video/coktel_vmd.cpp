@@ -262,18 +262,11 @@ bool Vmd::assessAudioProperties() {
 		return false;
 	}
 
-	// A slice shorter than a millisecond or longer than the 16.16 length holds (or a slice size or rate
-	// of 0) would divide by zero in the timing.
-	const double sliceLength = (_soundFreq > 0 && sliceSize > 0 && sliceSize <= 32767)
-	                               ? 65536000.0 / ((double)_soundFreq / (double)sliceSize)
-	                               : 0.0;
-	if (sliceLength < 65536.0 || sliceLength > 4294967295.0) {
+	if (!setSliceTiming(_soundFreq, sliceSize)) {
 		warning("Vmd::load(): Unusable sound (%d Hz, slices of %d bytes)", _soundFreq, (int)_soundSliceSize);
 		return false;
 	}
 	_soundSliceSize = (int16)sliceSize;
-	_soundSliceLength = (uint32)sliceLength;
-	_frameLength = (int32)(_soundSliceLength >> 16);
 	makeAudioStream();
 	return true;
 }
@@ -480,15 +473,7 @@ void Vmd::seekFrame(int32 frame, int16 whence, bool) {
 
 bool Vmd::seekToFrame(int32 frame, int16 whence) {
 	// Every frame is reached through the frame table; without one nothing is.
-	if (!_stream || !_frames)
-		return false;
-	if (whence == SEEK_CUR)
-		frame += _curFrame;
-	else if (whence == SEEK_END)
-		frame = _framesCount - frame - 1;
-	else if (whence != SEEK_SET)
-		return false;
-	if (frame < 0 || frame >= _framesCount)
+	if (!_stream || !_frames || !resolveFrame(frame, whence))
 		return false;
 
 	// Back at the start after the sound has finished: a new queue lets the film play again with sound.

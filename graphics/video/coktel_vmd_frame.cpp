@@ -112,26 +112,14 @@ CoktelVideo::State Vmd::processFrame(uint16 frame) {
 	_stream->clearErr();
 
 	if (startSound && _soundEnabled) {
-		if (_hasSound && _audioStream) {
-			_mixer->playInputStream(Audio::Mixer::kSoundEffects, &_soundHandle, _audioStream, -1, 255, 0,
-			                        DisposeAfterUse::YES, false, false);
-			_framesToSkip = 0;
-			_soundState = 2;
-			if (!_mixer->isSoundHandleActive(_soundHandle)) {
-				_audioStream = nullptr;
-				_soundState = 0;
-			}
-		} else {
+		if (_hasSound && _audioStream)
+			playSound();
+		else
 			_soundState = 0;
-		}
 	}
 
-	if (_framesCount == frame + 1 && _soundState == 2) {
-		_audioStream->finish();
-		_mixer->stopHandle(_soundHandle);
-		_audioStream = nullptr;
-		_soundState = 0;
-	}
+	if (_framesCount == frame + 1 && _soundState == 2)
+		stopSound();
 
 	if (state.left == 0x7FFF || state.top == 0x7FFF)
 		state.left = state.top = state.right = state.bottom = 0;

@@ -24,6 +24,7 @@ using GuiTest::pushClick;
 using GuiTest::pushEscape;
 using GuiTest::pushKeyStroke;
 using GuiTest::runGui;
+using GuiTest::shown;
 using SdlTest::TestableSDL;
 
 // Clicks the middle of the dialog's widget of that name.
@@ -31,13 +32,6 @@ void clickWidget(GUI::Dialog &dialog, const char *name) {
 	GUI::Widget *w = dialog.findWidget(name);
 	ASSERT_NE(nullptr, w) << name;
 	pushClick(w->getAbsX() + w->getWidth() / 2, w->getAbsY() + w->getHeight() / 2);
-}
-
-std::vector<std::string> shown(GUI::ListWidget *list) {
-	std::vector<std::string> out;
-	for (uint32 i = 0; i < list->getShownList().size(); ++i)
-		out.push_back(list->getShownList()[i].c_str());
-	return out;
 }
 
 // Queues the events, then runs the dialog, whose loop takes them in order.

@@ -1,6 +1,6 @@
 // What the GUI tests share: the real SDL backend on its dummy drivers with a 320x240 overlay and the
-// GUI manager on the built-in theme, input pushed as SDL events, and a dialog that records the
-// commands it receives.
+// GUI manager on the built-in theme, input pushed as SDL events, a dialog that records the commands it
+// receives, a plug-in holding a test's engine, and reading back the configuration and its file.
 #ifndef TEST_GUI_GUI_FIXTURE_H
 #define TEST_GUI_GUI_FIXTURE_H
 
@@ -8,13 +8,19 @@
 
 #include <unistd.h>
 
+#include <fstream>
 #include <functional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "files/config-manager.h"
 #include "gui/dialog.h"
 #include "gui/gui-manager.h"
+#include "gui/list.h"
+#include "host/commandline.h"
+#include "host/plugins.h"
 #include "test/backend/sdl/sdl_test_support.h"
 
 namespace GuiTest {
@@ -91,6 +97,61 @@ inline std::string loadWorkingDirConfig() {
 	Common::ConfigManager::instance().loadConfigFile(file.c_str());
 	return file;
 }
+
+// The launcher's start on the overlay: the screen, the GUI laid out for it, the defaults and the
+// working directory's configuration, whose path it returns.
+inline std::string startLauncher(SdlTest::TestableSDL &sys, const Overlay &o) {
+	EXPECT_EQ(0, SdlTest::setupScreen(sys, o.w, o.h, 0, o.aspect));
+	GUI::GuiManager::instance().checkScreenChange();
+	Base::registerDefaults();
+	return loadWorkingDirConfig();
+}
+
+inline Common::ConfigManager &conf() {
+	return Common::ConfigManager::instance();
+}
+
+// The key's value in the domain, "<none>" where it is not set.
+inline std::string configValue(const char *key, const std::string &domain) {
+	return conf().hasKey(key, domain.c_str()) ? conf().get(key, domain.c_str()).c_str() : "<none>";
+}
+
+// The names of the game domains.
+inline std::set<std::string> gameDomains() {
+	std::set<std::string> names;
+	Common::ConfigManager::DomainMap &domains = conf().getGameDomains();
+	for (Common::ConfigManager::DomainMap::iterator i = domains.begin(); i != domains.end(); ++i)
+		names.insert(i->_key.c_str());
+	return names;
+}
+
+inline std::string readFile(const std::string &path) {
+	std::ifstream in(path, std::ios::binary);
+	std::stringstream s;
+	s << in.rdbuf();
+	return s.str();
+}
+
+// The rows the list shows now.
+inline std::vector<std::string> shown(GUI::ListWidget *list) {
+	std::vector<std::string> out;
+	for (uint i = 0; i < list->getShownList().size(); ++i)
+		out.push_back(list->getShownList()[i].c_str());
+	return out;
+}
+
+// An engine plug-in that owns the test's engine from the start.
+template <class Meta> class EnginePlugin : public Plugin {
+public:
+	explicit EnginePlugin(Meta *meta) {
+		_pluginObject = meta;
+		_type = kPluginTypeEngine;
+	}
+	~EnginePlugin() override { delete _pluginObject; }
+	bool loadPlugin() override { return true; }
+	void unloadPlugin() override {}
+	Meta &meta() { return *static_cast<Meta *>(_pluginObject); }
+};
 
 } // namespace GuiTest
 

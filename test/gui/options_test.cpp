@@ -15,6 +15,7 @@
 
 namespace {
 
+using GuiTest::conf;
 using GuiTest::kOverlays;
 using GuiTest::Overlay;
 using GuiTest::runGui;
@@ -53,12 +54,8 @@ public:
 	int mode() const { return _subtitleMode; }
 };
 
-Common::ConfigManager &conf() {
-	return Common::ConfigManager::instance();
-}
-
 std::string get(const char *key, const char *domain = "game") {
-	return conf().hasKey(key, domain) ? conf().get(key, domain).c_str() : "<none>";
+	return GuiTest::configValue(key, domain);
 }
 
 void setup(TestableSDL &sys, const Overlay &o) {

@@ -75,17 +75,7 @@ public:
 	mutable std::string listedFor, activeDuringList;
 };
 
-class FakePlugin : public Plugin {
-public:
-	explicit FakePlugin(FakeMeta *meta) {
-		_pluginObject = meta;
-		_type = kPluginTypeEngine;
-	}
-	~FakePlugin() override { delete _pluginObject; }
-	bool loadPlugin() override { return true; }
-	void unloadPlugin() override {}
-	FakeMeta &meta() { return *static_cast<FakeMeta *>(_pluginObject); }
-};
+typedef GuiTest::EnginePlugin<FakeMeta> FakePlugin;
 
 // The chooser running the test's step on its first tickle.
 class Chooser : public GUI::SaveLoadChooser {

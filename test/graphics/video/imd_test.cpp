@@ -76,20 +76,11 @@ protected:
 	void SetUp() override { _sys.install(); }
 	void TearDown() override { _sys.uninstall(); }
 
-	bool load(const Bytes &file) {
-		_file = file;
-		_stream.reset(new Common::MemoryReadStream(_file.data(), (uint32)_file.size()));
-		return _imd.load(*_stream);
-	}
-	std::vector<byte> frame() {
-		std::vector<byte> f(_imd.getWidth() * _imd.getHeight());
-		_imd.copyCurrentFrame(f.data(), 0, 0, _imd.getWidth(), _imd.getHeight(), 0, 0, _imd.getWidth());
-		return f;
-	}
+	bool load(const Bytes &file) { return _imd.load(_film.open(file)); }
+	std::vector<byte> frame() { return framePicture(_imd); }
 
 	TestSystem _sys;
-	Bytes _file;
-	std::unique_ptr<Common::MemoryReadStream> _stream;
+	FilmFile _film;
 	Imd _imd;
 };
 

@@ -1,6 +1,7 @@
 // What the video tests share: a mixer double that keeps the stream it is given so that a test can read
-// the queued sound directly, an event manager fed by the test, little-endian byte writers, and running
-// ffmpeg to decode a file into RGB frames.
+// the queued sound directly, an event manager fed by the test, little-endian byte writers, a film held
+// in memory for a player with its frame buffer read back, and running ffmpeg to decode a file into RGB
+// frames.
 #ifndef TEST_GRAPHICS_VIDEO_VIDEO_TEST_SUPPORT_H
 #define TEST_GRAPHICS_VIDEO_VIDEO_TEST_SUPPORT_H
 
@@ -9,12 +10,14 @@
 
 #include <deque>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "audio/audiostream.h"
 #include "audio/mixer.h"
 #include "core/events.h"
+#include "core/memstream.h"
 #include "test/support/tool_run.h"
 
 namespace VideoTest {
@@ -35,6 +38,28 @@ inline void putTag(Bytes &b, const char *tag) {
 }
 inline void append(Bytes &b, const Bytes &more) {
 	b.insert(b.end(), more.begin(), more.end());
+}
+
+// A film's bytes and the stream over them, kept for as long as a player reads it.
+class FilmFile {
+public:
+	Common::MemoryReadStream &open(const Bytes &file) {
+		_file = file;
+		_stream.reset(new Common::MemoryReadStream(_file.data(), (uint32)_file.size()));
+		return *_stream;
+	}
+
+private:
+	Bytes _file;
+	std::unique_ptr<Common::MemoryReadStream> _stream;
+};
+
+// The frame buffer of the player's film, as a film-sized picture.
+template <class Film> std::vector<byte> framePicture(Film &film) {
+	const int w = film.getWidth(), h = film.getHeight();
+	std::vector<byte> f(w * h);
+	film.copyCurrentFrame(f.data(), 0, 0, w, h, 0, 0, w);
+	return f;
 }
 
 // Keeps the one stream it plays (deleting it when stopped or at the end) and reports it active.

@@ -209,22 +209,11 @@ protected:
 		_sys.uninstall();
 	}
 
-	bool load(const Bytes &file) {
-		_file = file;
-		_stream.reset(new Common::MemoryReadStream(_file.data(), (uint32)_file.size()));
-		return _vmd.load(*_stream);
-	}
-	// The frame buffer the film allocated, as a film-sized picture.
-	std::vector<byte> frame() {
-		const int w = _vmd.getWidth(), h = _vmd.getHeight();
-		std::vector<byte> f(w * h);
-		_vmd.copyCurrentFrame(f.data(), 0, 0, w, h, 0, 0, w);
-		return f;
-	}
+	bool load(const Bytes &file) { return _vmd.load(_film.open(file)); }
+	std::vector<byte> frame() { return framePicture(_vmd); }
 
 	TestSystem _sys;
-	Bytes _file;
-	std::unique_ptr<Common::MemoryReadStream> _stream;
+	FilmFile _film;
 	VmdProbe _vmd;
 };
 

@@ -24,7 +24,7 @@ using TestSupport::stderrOf;
 // The sound tests' film: 1000 Hz, the given slice size and count, frames of the given parts.
 class VmdSoundTest : public VmdTest {
 protected:
-	bool loadSound(int16 sliceSize, int16 slicesCount, uint16 soundFlags, const Frames &frames) {
+	static Header soundHeader(int16 sliceSize, int16 slicesCount, uint16 soundFlags = 0) {
 		Header h;
 		h.w = 1;
 		h.h = 1;
@@ -32,7 +32,10 @@ protected:
 		h.sliceSize = sliceSize;
 		h.slicesCount = slicesCount;
 		h.soundFlags = soundFlags;
-		if (!load(vmdFilm(h, frames)))
+		return h;
+	}
+	bool loadSound(int16 sliceSize, int16 slicesCount, uint16 soundFlags, const Frames &frames) {
+		if (!load(vmdFilm(soundHeader(sliceSize, slicesCount, soundFlags), frames)))
 			return false;
 		_vmd.enableSound(_mixer);
 		return true;
@@ -223,13 +226,7 @@ TEST_F(VmdSoundTest, KindsThatSwitchOffOrAreUnknown) {
 	EXPECT_FALSE(_vmd.isSoundPlaying());
 
 	// Without sound enabled the slices are passed over; the pictures after them are still drawn.
-	Header h;
-	h.w = 1;
-	h.h = 1;
-	h.freq = 1000;
-	h.sliceSize = 2;
-	h.slicesCount = 1;
-	ASSERT_TRUE(load(vmdFilm(h, {{sound(1, {1, 2}), picture(0, 0, 0, 0, typeAnd(2, {6}))}})));
+	ASSERT_TRUE(load(vmdFilm(soundHeader(2, 1), {{sound(1, {1, 2}), picture(0, 0, 0, 0, typeAnd(2, {6}))}})));
 	_vmd.nextFrame();
 	EXPECT_EQ(_mixer.playCount, 0);
 	EXPECT_EQ(frame(), std::vector<byte>{6});

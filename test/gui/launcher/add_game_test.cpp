@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,7 +19,6 @@
 #include "gui/list.h"
 #include "gui/message.h"
 #include "gui/widget.h"
-#include "host/commandline.h"
 #include "test/files/fs_fixture.h"
 #include "test/gui/gui_fixture.h"
 #include "test/gui/launcher/dialog_script.h"
@@ -30,38 +27,16 @@
 namespace {
 
 using FsTestSupport::TempTree;
+using GuiTest::conf;
 using GuiTest::DialogScript;
+using GuiTest::gameDomains;
+using GuiTest::readFile;
 using GuiTest::runGui;
+using GuiTest::shown;
 using SdlTest::TestableSDL;
 
 const uint32 kAdd = GUI::makeCommand('A', 'D', 'D', 'G');
 const uint32 kEditOk = GUI::makeCommand('o', 'k', ' ', ' ');
-
-Common::ConfigManager &conf() {
-	return Common::ConfigManager::instance();
-}
-
-std::string readFile(const std::string &path) {
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream s;
-	s << in.rdbuf();
-	return s.str();
-}
-
-std::set<std::string> gameDomains() {
-	std::set<std::string> names;
-	Common::ConfigManager::DomainMap &domains = conf().getGameDomains();
-	for (Common::ConfigManager::DomainMap::iterator i = domains.begin(); i != domains.end(); ++i)
-		names.insert(i->_key.c_str());
-	return names;
-}
-
-std::vector<std::string> shown(GUI::ListWidget *list) {
-	std::vector<std::string> out;
-	for (uint i = 0; i < list->getShownList().size(); ++i)
-		out.push_back(list->getShownList()[i].c_str());
-	return out;
-}
 
 std::string selectedTarget(GUI::LauncherDialog &launcher) {
 	const int i = launcher.getGameList()->getSelected();
@@ -101,10 +76,7 @@ struct Scene {
 	std::string file;
 
 	explicit Scene(TestableSDL &sys) {
-		EXPECT_EQ(0, SdlTest::setupScreen(sys, 320, 200, 0, true));
-		GUI::GuiManager::instance().checkScreenChange();
-		Base::registerDefaults();
-		file = GuiTest::loadWorkingDirConfig();
+		file = GuiTest::startLauncher(sys, GuiTest::kOverlays[0]);
 		MarkerEngine::install();
 	}
 };

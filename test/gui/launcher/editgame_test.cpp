@@ -3,8 +3,6 @@
 // 320x240, 320x200 and 640x480.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "core/language.h"
@@ -19,28 +17,16 @@
 
 namespace {
 
+using GuiTest::conf;
+using GuiTest::configValue;
 using GuiTest::kOverlays;
 using GuiTest::Overlay;
 using GuiTest::pushEscape;
+using GuiTest::readFile;
 using GuiTest::runGui;
 using SdlTest::TestableSDL;
 
 const uint32 kOK = GUI::makeCommand('o', 'k', ' ', ' ');
-
-Common::ConfigManager &conf() {
-	return Common::ConfigManager::instance();
-}
-
-std::string get(const char *key, const char *domain) {
-	return conf().hasKey(key, domain) ? conf().get(key, domain).c_str() : "<none>";
-}
-
-std::string readFile(const std::string &path) {
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream s;
-	s << in.rdbuf();
-	return s.str();
-}
 
 class Edit : public GUI::EditGameDialog {
 public:
@@ -123,17 +109,17 @@ TEST(GuiEditGame, OkWritesTheGameTabAndTheOverriddenGroupsOnly) {
 			dialog.description()->setEditString("My Game");
 			dialog.handleCommand(nullptr, kOK, 0);
 		}
-		EXPECT_EQ("My Game", get("description", "game"));
-		EXPECT_EQ("<none>", get("language", "game"));
-		EXPECT_EQ(Common::g_platforms[0].code, get("platform", "game"));
-		EXPECT_EQ("/games/game", get("path", "game"));
-		EXPECT_EQ("<none>", get("extrapath", "game"));
-		EXPECT_EQ("<none>", get("savepath", "game"));
-		EXPECT_EQ("<none>", get("music_volume", "game"));
-		EXPECT_EQ("<none>", get("mute", "game"));
-		EXPECT_EQ("<none>", get("gfx_mode", "game"));
-		EXPECT_EQ("<none>", get("fullscreen", "game"));
-		EXPECT_EQ("true", get("subtitles", "game"));
+		EXPECT_EQ("My Game", configValue("description", "game"));
+		EXPECT_EQ("<none>", configValue("language", "game"));
+		EXPECT_EQ(Common::g_platforms[0].code, configValue("platform", "game"));
+		EXPECT_EQ("/games/game", configValue("path", "game"));
+		EXPECT_EQ("<none>", configValue("extrapath", "game"));
+		EXPECT_EQ("<none>", configValue("savepath", "game"));
+		EXPECT_EQ("<none>", configValue("music_volume", "game"));
+		EXPECT_EQ("<none>", configValue("mute", "game"));
+		EXPECT_EQ("<none>", configValue("gfx_mode", "game"));
+		EXPECT_EQ("<none>", configValue("fullscreen", "game"));
+		EXPECT_EQ("true", configValue("subtitles", "game"));
 		EXPECT_NE(std::string::npos, readFile(file).find("description=My Game"));
 	});
 	EXPECT_CHILD_OK(r);
@@ -154,7 +140,7 @@ TEST(GuiEditGame, RenameChecksAndNoMidiGame) {
 			EXPECT_EQ(&dialog, GUI::GuiManager::instance().getTopDialog()) << name;
 			dialog.handleCommand(nullptr, GUI::kCloseCommand, 0);
 			EXPECT_TRUE(conf().hasGameDomain("game"));
-			EXPECT_EQ("<none>", get("description", "game"));
+			EXPECT_EQ("<none>", configValue("description", "game"));
 		}
 		{
 			Edit dialog("game");
@@ -165,8 +151,8 @@ TEST(GuiEditGame, RenameChecksAndNoMidiGame) {
 			EXPECT_EQ("renamed-1", std::string(dialog.getDomain().c_str()));
 		}
 		EXPECT_FALSE(conf().hasGameDomain("game"));
-		EXPECT_EQ("/games/game", get("path", "renamed-1"));
-		EXPECT_EQ("true", get("subtitles", "renamed-1"));
+		EXPECT_EQ("/games/game", configValue("path", "renamed-1"));
+		EXPECT_EQ("true", configValue("subtitles", "renamed-1"));
 
 		conf().set("guioptions", "sndNoMIDI", "other");
 		Edit dialog("other");

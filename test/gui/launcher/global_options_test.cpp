@@ -3,8 +3,6 @@
 // file as it was, on overlays of 320x240, 320x200 and 640x480.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include "files/config-manager.h"
@@ -17,27 +15,18 @@
 
 namespace {
 
+using GuiTest::conf;
 using GuiTest::kOverlays;
 using GuiTest::Overlay;
+using GuiTest::readFile;
 using GuiTest::runGui;
 using SdlTest::TestableSDL;
 
 const uint32 kOK = GUI::makeCommand('o', 'k', ' ', ' ');
 const char *const kApp = Common::ConfigManager::kApplicationDomain;
 
-Common::ConfigManager &conf() {
-	return Common::ConfigManager::instance();
-}
-
 std::string get(const char *key) {
-	return conf().hasKey(key, kApp) ? conf().get(key, kApp).c_str() : "<none>";
-}
-
-std::string readFile(const std::string &path) {
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream s;
-	s << in.rdbuf();
-	return s.str();
+	return GuiTest::configValue(key, kApp);
 }
 
 // The dialog with its path labels and pop-ups in reach.

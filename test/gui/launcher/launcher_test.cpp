@@ -6,9 +6,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,18 +18,20 @@
 #include "gui/message.h"
 #include "gui/saveload.h"
 #include "gui/widget.h"
-#include "host/commandline.h"
 #include "host/metaengine.h"
 #include "host/plugin-manager.h"
 #include "test/gui/gui_fixture.h"
 
 namespace {
 
+using GuiTest::conf;
 using GuiTest::kOverlays;
 using GuiTest::Overlay;
 using GuiTest::pushEscape;
 using GuiTest::pushKeyStroke;
+using GuiTest::readFile;
 using GuiTest::runGui;
+using GuiTest::shown;
 using SdlTest::TestableSDL;
 
 const uint32 kStart = GUI::makeCommand('S', 'T', 'R', 'T');
@@ -42,17 +42,6 @@ const uint32 kOptions = GUI::makeCommand('O', 'P', 'T', 'N');
 const uint32 kAbout = GUI::makeCommand('A', 'B', 'O', 'U');
 const uint32 kQuit = GUI::makeCommand('Q', 'U', 'I', 'T');
 const uint32 kSearchClear = GUI::makeCommand('S', 'R', 'C', 'L');
-
-Common::ConfigManager &conf() {
-	return Common::ConfigManager::instance();
-}
-
-std::string readFile(const std::string &path) {
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream s;
-	s << in.rdbuf();
-	return s.str();
-}
 
 // An engine that knows the game "known" and reports the save features it is given.
 class FakeMeta : public MetaEngine {
@@ -85,16 +74,7 @@ public:
 	mutable std::vector<std::string> listedFor;
 };
 
-class FakePlugin : public Plugin {
-public:
-	explicit FakePlugin(FakeMeta *meta) {
-		_pluginObject = meta;
-		_type = kPluginTypeEngine;
-	}
-	~FakePlugin() override { delete _pluginObject; }
-	bool loadPlugin() override { return true; }
-	void unloadPlugin() override {}
-};
+typedef GuiTest::EnginePlugin<FakeMeta> FakePlugin;
 
 // The launcher with its parts in reach, running the test's steps one per tickle while modal.
 class Launcher : public GUI::LauncherDialog {
@@ -118,13 +98,6 @@ public:
 	std::vector<std::function<void()>> steps;
 };
 
-std::vector<std::string> shown(GUI::ListWidget *list) {
-	std::vector<std::string> out;
-	for (uint i = 0; i < list->getShownList().size(); ++i)
-		out.push_back(list->getShownList()[i].c_str());
-	return out;
-}
-
 void addTarget(const char *name, const char *gameid, const char *description, const char *more = nullptr,
                const char *value = nullptr) {
 	conf().addGameDomain(name);
@@ -138,14 +111,12 @@ void addTarget(const char *name, const char *gameid, const char *description, co
 
 // The overlay, the defaults, the working directory's configuration and the fake engine; the file.
 std::string setup(TestableSDL &sys, const Overlay &o, FakeMeta **meta = nullptr) {
-	EXPECT_EQ(0, SdlTest::setupScreen(sys, o.w, o.h, 0, o.aspect));
-	GUI::GuiManager::instance().checkScreenChange();
-	Base::registerDefaults();
+	const std::string file = GuiTest::startLauncher(sys, o);
 	FakeMeta *m = new FakeMeta;
 	PluginManager::instance().tryLoadPlugin(new FakePlugin(m));
 	if (meta)
 		*meta = m;
-	return GuiTest::loadWorkingDirConfig();
+	return file;
 }
 
 TEST(GuiLauncher, EmptyListDisablesTheGameButtonsAndQuitForgetsTheLastGame) {

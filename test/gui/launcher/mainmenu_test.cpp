@@ -24,6 +24,8 @@
 
 namespace {
 
+using GuiTest::conf;
+using GuiTest::configValue;
 using GuiTest::kOverlays;
 using GuiTest::Overlay;
 using GuiTest::pushKeyStroke;
@@ -39,10 +41,6 @@ const uint32 kRTL = GUI::makeCommand('R', 'T', 'L', ' ');
 const uint32 kQuit = GUI::makeCommand('Q', 'U', 'I', 'T');
 const uint32 kKeys = GUI::makeCommand('K', 'E', 'Y', 'S');
 const uint32 kOK = GUI::makeCommand('o', 'k', ' ', ' ');
-
-Common::ConfigManager &conf() {
-	return Common::ConfigManager::instance();
-}
 
 // An engine whose features and answers the test sets; it records the loads and saves asked of it.
 class FakeEngine : public Engine {
@@ -106,16 +104,7 @@ public:
 	mutable std::string listedFor;
 };
 
-class FakePlugin : public Plugin {
-public:
-	FakePlugin() {
-		_pluginObject = new FakeMeta;
-		_type = kPluginTypeEngine;
-	}
-	~FakePlugin() override { delete _pluginObject; }
-	bool loadPlugin() override { return true; }
-	void unloadPlugin() override {}
-};
+typedef GuiTest::EnginePlugin<FakeMeta> FakePlugin;
 
 // The menu running the test's step on a tickle, with its parts in reach.
 class Menu : public MainMenuDialog {
@@ -143,7 +132,7 @@ void setupGame() {
 	conf().addGameDomain("mygame");
 	conf().set("gameid", "fakegame", "mygame");
 	conf().setActiveDomain("mygame");
-	PluginManager::instance().tryLoadPlugin(new FakePlugin);
+	PluginManager::instance().tryLoadPlugin(new FakePlugin(new FakeMeta));
 }
 
 // What the menu asked of the event manager: "rtl", "quit" or nothing, once its queue is drained.
@@ -461,10 +450,6 @@ public:
 	GUI::CheckboxWidget *mute() { return _vcMuteCheckbox; }
 };
 
-std::string get(const char *key, const char *domain) {
-	return conf().hasKey(key, domain) ? conf().get(key, domain).c_str() : "<none>";
-}
-
 TEST(GuiConfigDialog, ReadsAndWritesTheRunningGamesSettings) {
 	for (const Overlay &o : kOverlays) {
 		SCOPED_TRACE(o.w * 1000 + o.h);
@@ -488,8 +473,8 @@ TEST(GuiConfigDialog, ReadsAndWritesTheRunningGamesSettings) {
 				dialog.handleCommand(nullptr, GUI::kCloseCommand, 0);
 				EXPECT_FALSE(GUI::GuiManager::instance().isActive());
 			}
-			EXPECT_EQ("100", get("music_volume", "mygame"));
-			EXPECT_EQ("<none>", get("mute", "mygame"));
+			EXPECT_EQ("100", configValue("music_volume", "mygame"));
+			EXPECT_EQ("<none>", configValue("mute", "mygame"));
 			{
 				Config dialog(true);
 				dialog.open();
@@ -497,13 +482,13 @@ TEST(GuiConfigDialog, ReadsAndWritesTheRunningGamesSettings) {
 				dialog.mute()->setState(true);
 				dialog.handleCommand(nullptr, kOK, 0);
 			}
-			EXPECT_EQ("64", get("music_volume", "mygame"));
-			EXPECT_EQ("50", get("sfx_volume", "mygame")); // the value shown is stored in the game
-			EXPECT_EQ("true", get("mute", "mygame"));
-			EXPECT_EQ("255", get("talkspeed", "mygame"));
-			EXPECT_EQ("<none>", get("music_volume", Common::ConfigManager::kTransientDomain));
-			EXPECT_EQ("<none>", get("music_volume", Common::ConfigManager::kApplicationDomain));
-			EXPECT_EQ("50", get("sfx_volume", Common::ConfigManager::kApplicationDomain));
+			EXPECT_EQ("64", configValue("music_volume", "mygame"));
+			EXPECT_EQ("50", configValue("sfx_volume", "mygame")); // the value shown is stored in the game
+			EXPECT_EQ("true", configValue("mute", "mygame"));
+			EXPECT_EQ("255", configValue("talkspeed", "mygame"));
+			EXPECT_EQ("<none>", configValue("music_volume", Common::ConfigManager::kTransientDomain));
+			EXPECT_EQ("<none>", configValue("music_volume", Common::ConfigManager::kApplicationDomain));
+			EXPECT_EQ("50", configValue("sfx_volume", Common::ConfigManager::kApplicationDomain));
 		});
 		EXPECT_CHILD_OK(r);
 	}
@@ -521,9 +506,9 @@ TEST(GuiConfigDialog, WithoutSubtitleControlsTheirSettingsAreLeftAlone) {
 		// Its "OK" key stores and closes.
 		dialog.handleKeyDown(Common::KeyState(Common::KEYCODE_o));
 		EXPECT_FALSE(GUI::GuiManager::instance().isActive());
-		EXPECT_EQ("192", get("music_volume", "mygame"));
-		EXPECT_EQ("true", get("subtitles", "mygame"));
-		EXPECT_EQ("10", get("talkspeed", "mygame"));
+		EXPECT_EQ("192", configValue("music_volume", "mygame"));
+		EXPECT_EQ("true", configValue("subtitles", "mygame"));
+		EXPECT_EQ("10", configValue("talkspeed", "mygame"));
 	});
 	EXPECT_CHILD_OK(r);
 }

@@ -6,10 +6,8 @@
 
 #include <SDL.h>
 
-#include <fstream>
 #include <functional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,32 +24,13 @@
 namespace {
 
 using FsTestSupport::TempTree;
+using GuiTest::conf;
+using GuiTest::configValue;
+using GuiTest::gameDomains;
 using GuiTest::pushKeyStroke;
+using GuiTest::readFile;
 using GuiTest::runGui;
 using SdlTest::TestableSDL;
-
-Common::ConfigManager &conf() {
-	return Common::ConfigManager::instance();
-}
-
-std::string get(const char *key, const std::string &domain) {
-	return conf().hasKey(key, domain.c_str()) ? conf().get(key, domain.c_str()).c_str() : "<none>";
-}
-
-std::string readFile(const std::string &path) {
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream s;
-	s << in.rdbuf();
-	return s.str();
-}
-
-std::set<std::string> gameDomains() {
-	std::set<std::string> names;
-	Common::ConfigManager::DomainMap &domains = conf().getGameDomains();
-	for (Common::ConfigManager::DomainMap::iterator i = domains.begin(); i != domains.end(); ++i)
-		names.insert(i->_key.c_str());
-	return names;
-}
 
 GameDescriptor game(const char *gameid, const char *description, const char *target = nullptr) {
 	GameDescriptor g(gameid, description);
@@ -120,14 +99,14 @@ TEST(GuiAddGame, FreeTargetNamesAndTheKeysWritten) {
 		const Common::ConfigManager::Domain *d = conf().getDomain(name.c_str());
 		ASSERT_NE(nullptr, d);
 		EXPECT_EQ(6u, d->size()); // gameid, description, language, platform, guioptions, path
-		EXPECT_EQ("monkey", get("gameid", name));
-		EXPECT_EQ("The Secret", get("description", name));
-		EXPECT_EQ("/games/monkey", get("path", name));
-		EXPECT_NE("<none>", get("language", name));
-		EXPECT_NE("<none>", get("platform", name));
-		EXPECT_NE("<none>", get("guioptions", name));
-		EXPECT_EQ("<none>", get("preferredtarget", name));
-		EXPECT_EQ("<none>", get("extra", name));
+		EXPECT_EQ("monkey", configValue("gameid", name));
+		EXPECT_EQ("The Secret", configValue("description", name));
+		EXPECT_EQ("/games/monkey", configValue("path", name));
+		EXPECT_NE("<none>", configValue("language", name));
+		EXPECT_NE("<none>", configValue("platform", name));
+		EXPECT_NE("<none>", configValue("guioptions", name));
+		EXPECT_EQ("<none>", configValue("preferredtarget", name));
+		EXPECT_EQ("<none>", configValue("extra", name));
 
 		// Without a preferred target the gameid names the target.
 		EXPECT_EQ("monkey", std::string(GUI::addGameToConf(game("monkey", "M")).c_str()));
@@ -220,16 +199,16 @@ TEST(GuiMassAdd, ConfiguredGamesAreLeftOutAndOkNamesAndSelects) {
 			if (!before.count(d))
 				added.insert(d);
 		EXPECT_EQ((std::set<std::string>{"alpha", "gamma-1", "delta", "xylo", "xylo-1"}), added);
-		EXPECT_EQ(s.tree.path("one"), get("path", "alpha"));
-		EXPECT_EQ("en", get("language", "alpha"));
-		EXPECT_EQ(s.tree.path("Three"), get("path", "gamma-1"));
-		EXPECT_EQ("<none>", get("preferredtarget", "xylo"));
+		EXPECT_EQ(s.tree.path("one"), configValue("path", "alpha"));
+		EXPECT_EQ("en", configValue("language", "alpha"));
+		EXPECT_EQ(s.tree.path("Three"), configValue("path", "gamma-1"));
+		EXPECT_EQ("<none>", configValue("preferredtarget", "xylo"));
 		// Sorted by preferred target before naming: the equal ones keep some order, each named once.
-		EXPECT_NE(get("description", "xylo"), get("description", "xylo-1"));
+		EXPECT_NE(configValue("description", "xylo"), configValue("description", "xylo-1"));
 
 		// "Alpha Quest" comes first by description.
 		EXPECT_EQ("alpha", std::string(dialog.getFirstAddedTarget().c_str()));
-		EXPECT_EQ("alpha", get("temp_selection", Common::ConfigManager::kApplicationDomain));
+		EXPECT_EQ("alpha", configValue("temp_selection", Common::ConfigManager::kApplicationDomain));
 		const std::string written = readFile(s.file);
 		EXPECT_NE(std::string::npos, written.find("[xylo-1]"));
 		EXPECT_NE(std::string::npos, written.find("path=" + s.tree.path("five")));
@@ -359,8 +338,8 @@ TEST(GuiMassAdd, LinksAreFollowedButNoDirectoryTwice) {
 		std::sort(listed.begin(), listed.end());
 		EXPECT_EQ((std::vector<std::string>{"alpha", "beta"}), listed);
 		dialog.handleCommand(nullptr, kOK, 0);
-		EXPECT_EQ(s.tree.path("scan/a"), get("path", "alpha"));
-		const std::string beta = get("path", "beta");
+		EXPECT_EQ(s.tree.path("scan/a"), configValue("path", "alpha"));
+		const std::string beta = configValue("path", "beta");
 		EXPECT_TRUE(beta == s.tree.path("scan/outside") || beta == s.tree.path("scan/outside2")) << beta;
 	});
 	EXPECT_CHILD_OK(r);
