@@ -176,8 +176,9 @@ TEST(GuiDebugger, TabCompletesCommandNamesOnly) {
 		for (const Case &c : cases) {
 			Common::String completion = "stale";
 			EXPECT_EQ(c.completes, debugger.tabComplete(c.input, completion)) << c.input;
-			if (c.completes)
+			if (c.completes) {
 				EXPECT_EQ(c.completion, completion) << c.input;
+			}
 		}
 
 		// Through the console: Tab after "debug" inserts the continuation at the cursor.

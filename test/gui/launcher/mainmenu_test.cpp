@@ -311,7 +311,7 @@ TEST(GuiMainMenu, SaveUsesTheTypedDescriptionOrNamesTheSlot) {
 		menu.step = [&] {
 			pushKeyStroke(SDLK_DOWN, 0);
 			for (char ch : std::string("My save"))
-				pushKeyStroke(ch == ' ' ? SDLK_SPACE : ch, ch);
+				pushKeyStroke(ch == ' ' ? (int)SDLK_SPACE : ch, ch);
 			pushKeyStroke(SDLK_RETURN, 13);
 			menu.handleCommand(nullptr, kSave, 0);
 		};
