@@ -56,6 +56,14 @@ inline size_t countOf(const std::string &text, const std::string &what) {
 	return n;
 }
 
+// The bytes of a test engine data file.
+inline std::string testEngineFileContents(const TestEngineFile &f) {
+	std::string s(f.size, '\0');
+	for (int i = 0; i < f.size; ++i)
+		s[i] = (char)((i * f.mul + f.add) & 0xFF);
+	return s;
+}
+
 // A configuration file read back: domain name -> key -> value.
 typedef std::map<std::string, std::map<std::string, std::string>> ConfigFile;
 

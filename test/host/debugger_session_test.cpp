@@ -18,13 +18,6 @@ namespace {
 using TestSupport::Screenshot;
 using TestSupport::XvfbSession;
 
-std::string contents(const TestEngineFile &f) {
-	std::string s(f.size, '\0');
-	for (int i = 0; i < f.size; ++i)
-		s[i] = (char)((i * f.mul + f.add) & 0xFF);
-	return s;
-}
-
 // The area the console covers on the 320x240 window (the top two thirds, inside its frame).
 const int kConsoleX = 12, kConsoleY = 8, kConsoleW = 280, kConsoleH = 130;
 
@@ -38,8 +31,8 @@ protected:
 		if (!missing.empty())
 			GTEST_SKIP() << "not installed: " << missing;
 		_gameDir = _home.dir("game");
-		_home.file("game/tavtest.dat", contents(kTestEngineDat));
-		_home.file("game/TAVTEST.IDX", contents(kTestEngineIdx));
+		_home.file("game/tavtest.dat", CliTest::testEngineFileContents(kTestEngineDat));
+		_home.file("game/TAVTEST.IDX", CliTest::testEngineFileContents(kTestEngineIdx));
 		_saveDir = _home.dir("saves");
 	}
 
@@ -58,12 +51,7 @@ TEST_F(DebuggerSession, ConsoleSlidesInAndRunsTheEnginesCommandsAndVariables) {
 	    {{"HOME", home()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}, {"LD_BIND_NOW", "1"}},
 	    home()));
 	ASSERT_NE(0u, x.waitForWindow(15000)) << x.errors();
-	auto failed = [&](const char *where) {
-		const std::string shot = ::testing::TempDir() + "debugger-session-failed.ppm";
-		x.screenshot().save(shot);
-		return std::string(where) + " (screen in " + shot + ")\n--- stdout\n" + x.output() + "--- stderr\n" +
-		       x.errors();
-	};
+	auto failed = [&](const char *where) { return x.failure(where, "debugger-session-failed.ppm"); };
 	auto consoleShown = [](const Screenshot &game) {
 		return [&game](const Screenshot &s) {
 			return s.differencesIn(game, kConsoleX, kConsoleY, kConsoleW, kConsoleH) > 2000;

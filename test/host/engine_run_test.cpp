@@ -17,13 +17,6 @@ using CliTest::ConfigFile;
 using CliTest::countOf;
 using CliTest::readConfig;
 
-std::string contents(const TestEngineFile &f) {
-	std::string s(f.size, '\0');
-	for (int i = 0; i < f.size; ++i)
-		s[i] = (char)((i * f.mul + f.add) & 0xFF);
-	return s;
-}
-
 class EngineRunTest : public CliTest::CliFixture {
 protected:
 	std::string gameDir, extraDir, saveDir;
@@ -35,8 +28,8 @@ protected:
 		gameDir = _home.dir("game");
 		extraDir = _home.dir("extra");
 		saveDir = _home.dir("saves");
-		_home.file("game/tavtest.dat", contents(kTestEngineDat));
-		_home.file("game/TAVTEST.IDX", contents(kTestEngineIdx));
+		_home.file("game/tavtest.dat", CliTest::testEngineFileContents(kTestEngineDat));
+		_home.file("game/TAVTEST.IDX", CliTest::testEngineFileContents(kTestEngineIdx));
 		_home.file("extra/extra.dat", "extra data");
 	}
 
@@ -136,7 +129,7 @@ TEST_F(EngineRunTest, TheMainMenuQuitsTheGame) {
 }
 
 TEST_F(EngineRunTest, AnUnknownReleaseIsReportedAndRecognisedByItsFileNames) {
-	std::string changed = contents(kTestEngineDat);
+	std::string changed = CliTest::testEngineFileContents(kTestEngineDat);
 	changed[10] ^= 0x55;
 	_home.file("game/tavtest.dat", changed);
 	writeConfig("gameid=tavtest\ntestengine_action=quit");

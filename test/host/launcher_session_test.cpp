@@ -9,7 +9,6 @@
 
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include "gui/browser.h"
@@ -27,13 +26,8 @@
 namespace {
 
 using TestSupport::Screenshot;
+using Rect = TestSupport::ScreenRect;
 using TestSupport::XvfbSession;
-
-struct Rect {
-	int x = 0, y = 0, w = 0, h = 0;
-	int cx() const { return x + w / 2; }
-	int cy() const { return y + h / 2; }
-};
 
 // The dialogs with the widgets the session clicks in reach.
 class EditDialog : public GUI::EditGameDialog {
@@ -98,20 +92,7 @@ std::map<std::string, Rect> launcherLayout() {
 		GUI::GuiManager::destroy();
 	});
 	EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.out << r.err;
-	std::map<std::string, Rect> layout;
-	std::istringstream in(r.out);
-	std::string name;
-	Rect rect;
-	while (in >> name >> rect.x >> rect.y >> rect.w >> rect.h)
-		layout[name] = rect;
-	return layout;
-}
-
-std::string contents(const TestEngineFile &f) {
-	std::string s(f.size, '\0');
-	for (int i = 0; i < f.size; ++i)
-		s[i] = (char)((i * f.mul + f.add) & 0xFF);
-	return s;
+	return TestSupport::readRects(r.out);
 }
 
 class LauncherSession : public CliTest::CliFixture {
@@ -124,8 +105,8 @@ protected:
 		if (!missing.empty())
 			GTEST_SKIP() << "not installed: " << missing;
 		_gameDir = _home.dir("game");
-		_home.file("game/tavtest.dat", contents(kTestEngineDat));
-		_home.file("game/TAVTEST.IDX", contents(kTestEngineIdx));
+		_home.file("game/tavtest.dat", CliTest::testEngineFileContents(kTestEngineDat));
+		_home.file("game/TAVTEST.IDX", CliTest::testEngineFileContents(kTestEngineIdx));
 		_saveDir = _home.dir("saves");
 	}
 
@@ -164,12 +145,7 @@ TEST_F(LauncherSession, StartEditRemoveOptionsAndQuit) {
 	    {{"HOME", home()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}, {"LD_BIND_NOW", "1"}},
 	    home()));
 	ASSERT_NE(0u, x.waitForWindow(15000)) << x.errors();
-	auto failed = [&](const char *where) {
-		const std::string shot = ::testing::TempDir() + "launcher-session-failed.ppm";
-		x.screenshot().save(shot);
-		return std::string(where) + " (screen in " + shot + ")\n--- stdout\n" + x.output() + "--- stderr\n" +
-		       x.errors();
-	};
+	auto failed = [&](const char *where) { return x.failure(where, "launcher-session-failed.ppm"); };
 
 	// The launcher: its buttons drawn, the remembered game (the first row) highlighted.
 	const Rect start = layout.at("StartButton");
@@ -284,13 +260,7 @@ std::map<std::string, Rect> addGameLayout() {
 		    GUI::GuiManager::destroy();
 	    });
 	EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.out << r.err;
-	std::map<std::string, Rect> layout;
-	std::istringstream in(r.out);
-	std::string name;
-	Rect rect;
-	while (in >> name >> rect.x >> rect.y >> rect.w >> rect.h)
-		layout[name] = rect;
-	return layout;
+	return TestSupport::readRects(r.out);
 }
 
 TEST_F(LauncherSession, AddByDetectionThenMassAddTheTree) {
@@ -298,8 +268,8 @@ TEST_F(LauncherSession, AddByDetectionThenMassAddTheTree) {
 	ASSERT_EQ(3u, layout.size());
 	// The game the single add detects, and below it a tree with three more directories of games and a
 	// link back up that the mass add must not follow for ever.
-	_home.file("tree/tavtest.dat", contents(kTestEngineDat));
-	_home.file("tree/TAVTEST.IDX", contents(kTestEngineIdx));
+	_home.file("tree/tavtest.dat", CliTest::testEngineFileContents(kTestEngineDat));
+	_home.file("tree/TAVTEST.IDX", CliTest::testEngineFileContents(kTestEngineIdx));
 	_home.file("tree/a/alpha.dat", "a");
 	_home.file("tree/b/beta.dat", "b");
 	_home.file("tree/b/c/twin.dat", "t");
@@ -315,12 +285,7 @@ TEST_F(LauncherSession, AddByDetectionThenMassAddTheTree) {
 	    {{"HOME", home()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}, {"LD_BIND_NOW", "1"}},
 	    home()));
 	ASSERT_NE(0u, x.waitForWindow(15000)) << x.errors();
-	auto failed = [&](const char *where) {
-		const std::string shot = ::testing::TempDir() + "add-game-session-failed.ppm";
-		x.screenshot().save(shot);
-		return std::string(where) + " (screen in " + shot + ")\n--- stdout\n" + x.output() + "--- stderr\n" +
-		       x.errors();
-	};
+	auto failed = [&](const char *where) { return x.failure(where, "add-game-session-failed.ppm"); };
 	const Rect add = layout.at("AddGameButton");
 	ASSERT_TRUE(x.waitForScreen(
 	    [&](const Screenshot &s) { return s.litPixels(add.x, add.y, add.w, add.h) > 0; }, 15000))

@@ -1,12 +1,13 @@
 // The in-game main menu in a real X window under Xvfb, driven with xdotool like a user: a game started
 // from the launcher, the menu opened with its key, a save with a typed description (and the game
-// screen's thumbnail), a load of that save, the return to the launcher and the quit; screenshots are
-// checked on the way. Skipped when Xvfb, xdotool or ImageMagick is missing.
+// screen's thumbnail), a load of that save, the return to the launcher, the same save loaded from the
+// launcher's Load button (the game starts on it), another return and the quit; screenshots are
+// checked on the way and the configuration file at the end. Skipped when Xvfb, xdotool or ImageMagick is
+// missing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
-#include <sstream>
 #include <string>
 
 #include "gui/gui-manager.h"
@@ -19,13 +20,8 @@
 namespace {
 
 using TestSupport::Screenshot;
+using Rect = TestSupport::ScreenRect;
 using TestSupport::XvfbSession;
-
-struct Rect {
-	int x = 0, y = 0, w = 0, h = 0;
-	int cx() const { return x + w / 2; }
-	int cy() const { return y + h / 2; }
-};
 
 // Where the built-in theme puts the dialogs and the widgets the session clicks on the 320x240 overlay
 // (a widget's place relative to its dialog), found in a child on SDL's dummy driver; "row" holds the
@@ -36,8 +32,8 @@ std::map<std::string, Rect> layout() {
 		    ASSERT_EQ(0, SdlTest::setupScreen(sys, 320, 200, 0, true));
 		    Base::registerDefaults();
 		    GUI::GuiManager &gui = GUI::GuiManager::instance();
-		    for (const char *name : {"Launcher.StartButton", "Launcher.QuitButton", "GlobalMenu",
-		                             "SaveLoadChooser", "SaveLoadChooser.List"}) {
+		    for (const char *name : {"Launcher.StartButton", "Launcher.LoadGameButton", "Launcher.QuitButton",
+		                             "GlobalMenu", "SaveLoadChooser", "SaveLoadChooser.List"}) {
 			    int16 x, y;
 			    uint16 w, h;
 			    ASSERT_TRUE(gui.xmlEval()->getWidgetData(name, x, y, w, h));
@@ -48,20 +44,7 @@ std::map<std::string, Rect> layout() {
 		    GUI::GuiManager::destroy();
 	    });
 	EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.out << r.err;
-	std::map<std::string, Rect> rects;
-	std::istringstream in(r.out);
-	std::string name;
-	Rect rect;
-	while (in >> name >> rect.x >> rect.y >> rect.w >> rect.h)
-		rects[name] = rect;
-	return rects;
-}
-
-std::string contents(const TestEngineFile &f) {
-	std::string s(f.size, '\0');
-	for (int i = 0; i < f.size; ++i)
-		s[i] = (char)((i * f.mul + f.add) & 0xFF);
-	return s;
+	return TestSupport::readRects(r.out);
 }
 
 // The test engine's picture: pixel (x, y) of the game is colour x + y of a palette whose entry i is
@@ -87,17 +70,17 @@ protected:
 		if (!missing.empty())
 			GTEST_SKIP() << "not installed: " << missing;
 		_gameDir = _home.dir("game");
-		_home.file("game/tavtest.dat", contents(kTestEngineDat));
-		_home.file("game/TAVTEST.IDX", contents(kTestEngineIdx));
+		_home.file("game/tavtest.dat", CliTest::testEngineFileContents(kTestEngineDat));
+		_home.file("game/TAVTEST.IDX", CliTest::testEngineFileContents(kTestEngineIdx));
 		_saveDir = _home.dir("saves");
 	}
 
 	std::string _gameDir, _saveDir;
 };
 
-TEST_F(MainMenuSession, SaveLoadReturnToTheLauncherAndQuit) {
+TEST_F(MainMenuSession, SaveLoadReturnToTheLauncherLoadFromItAndQuit) {
 	const std::map<std::string, Rect> rects = layout();
-	ASSERT_EQ(6u, rects.size());
+	ASSERT_EQ(7u, rects.size());
 	const Rect chooser = rects.at("SaveLoadChooser");
 	Rect list = rects.at("SaveLoadChooser.List");
 	list.x += chooser.x;
@@ -118,12 +101,7 @@ TEST_F(MainMenuSession, SaveLoadReturnToTheLauncherAndQuit) {
 	    {{"HOME", home()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}, {"LD_BIND_NOW", "1"}},
 	    home()));
 	ASSERT_NE(0u, x.waitForWindow(15000)) << x.errors();
-	auto failed = [&](const char *where) {
-		const std::string shot = ::testing::TempDir() + "mainmenu-session-failed.ppm";
-		x.screenshot().save(shot);
-		return std::string(where) + " (screen in " + shot + ")\n--- stdout\n" + x.output() + "--- stderr\n" +
-		       x.errors();
-	};
+	auto failed = [&](const char *where) { return x.failure(where, "mainmenu-session-failed.ppm"); };
 
 	// The launcher, then the remembered game started.
 	const Rect start = rects.at("Launcher.StartButton");
@@ -181,24 +159,68 @@ TEST_F(MainMenuSession, SaveLoadReturnToTheLauncherAndQuit) {
 	EXPECT_TRUE(x.waitForScreen(showsGame, 10000)) << failed("the game picture is not back");
 
 	// Return to the launcher: the engine ends and the launcher shows its list again.
-	openMenu(3);
-	ASSERT_TRUE(x.key("r"));
-	ASSERT_TRUE(x.waitForOutput("ENGINE deleted\n", 10000)) << failed("the game did not end");
+	auto returnToLauncher = [&](size_t menus, size_t runs) {
+		openMenu(menus);
+		EXPECT_TRUE(x.key("r"));
+		EXPECT_TRUE(x.waitForOutput("ENGINE deleted\n", 10000, runs)) << failed("the game did not end");
+		EXPECT_TRUE(x.waitForScreen(
+		    [&](const Screenshot &s) {
+			    return s.differencesIn(launcher, start.x, start.y, start.w, start.h) == 0 && !showsGame(s);
+		    },
+		    15000))
+		    << failed("not back at the launcher");
+		return x.waitForSteadyScreen(3000);
+	};
+	const Screenshot back = returnToLauncher(3, 1);
 	EXPECT_NE(std::string::npos, x.output().find("ENGINE end shouldQuit=1 pauses=3 resumes=3\n"))
 	    << x.output();
-	EXPECT_TRUE(x.waitForScreen(
-	    [&](const Screenshot &s) {
-		    return s.differencesIn(launcher, start.x, start.y, start.w, start.h) == 0 && !showsGame(s);
-	    },
-	    15000))
-	    << failed("not back at the launcher");
 
-	// Quit from the launcher.
+	// Load from the launcher: its chooser lists the save, and the game starts on it.
+	const Rect load = rects.at("Launcher.LoadGameButton");
+	ASSERT_TRUE(x.click(load.cx(), load.cy()));
+	EXPECT_TRUE(x.waitForScreen(
+	    [&](const Screenshot &s) { return s.differencesIn(back, list.x, list.y, list.w, list.h) > 100; },
+	    10000))
+	    << failed("no chooser from the launcher");
+	const Screenshot listed = x.waitForSteadyScreen(3000);
+	ASSERT_TRUE(x.click(list.x + 20, rowCentre(1)));
+	// The selection highlights the row and shows the save's thumbnail.
+	EXPECT_TRUE(x.waitForScreen([&](const Screenshot &s) { return s.differences(listed) > 100; }, 10000))
+	    << failed("the save was not selected");
+	x.waitForSteadyScreen(3000);
+	ASSERT_TRUE(x.key("Return"));
+	ASSERT_TRUE(x.waitForOutput("ENGINE load on start slot 1\n", 15000)) << failed("the game did not load");
+	ASSERT_TRUE(x.waitForOutput(
+	    "ENGINE loaded slot 1 ok=1 desc=Xvfb save thumbnail=160x100x2 state=12345678\n", 10000, 2))
+	    << failed("no load at start");
+	EXPECT_EQ(2u, CliTest::countOf(x.output(), "ENGINE run target=alpha gameid=tavtest"));
+	EXPECT_TRUE(x.waitForScreen(showsGame, 10000)) << failed("no game picture after the load");
+
+	// Back again, and quit from the launcher.
+	returnToLauncher(4, 2);
+	EXPECT_NE(std::string::npos, x.output().find("ENGINE end shouldQuit=1 pauses=1 resumes=1\n"))
+	    << x.output();
 	const Rect quit = rects.at("Launcher.QuitButton");
 	ASSERT_TRUE(x.click(quit.cx(), quit.cy()));
 	int signal = 0;
 	EXPECT_EQ(0, x.waitForExit(10000, &signal)) << "signal " << signal << failed("did not quit");
-	EXPECT_EQ(1u, CliTest::countOf(x.output(), "ENGINE run "));
+	EXPECT_EQ(2u, CliTest::countOf(x.output(), "ENGINE run "));
+	EXPECT_EQ(1u, CliTest::countOf(x.output(), "ENGINE load on start "));
+
+	// The chosen slot was for that start only: the file keeps the target as written (with the game's
+	// options that the detector adds at the start) and the last game.
+	CliTest::ConfigFile conf = CliTest::readConfig(configPath());
+	EXPECT_EQ("alpha", conf["tavrion"]["lastselectedgame"]);
+	EXPECT_EQ(_saveDir, conf["tavrion"]["savepath"]);
+	for (auto &domain : conf)
+		EXPECT_EQ(0u, domain.second.count("save_slot")) << domain.first;
+	const std::map<std::string, std::string> alpha = {{"gameid", "tavtest"},
+	                                                  {"description", "Alpha Target"},
+	                                                  {"guioptions", "sndNoSpeech"},
+	                                                  {"path", _gameDir},
+	                                                  {"testengine_action", "play"}};
+	EXPECT_EQ(alpha, conf["alpha"]);
+	EXPECT_EQ(2u, conf.size());
 }
 
 } // End of anonymous namespace

@@ -1,6 +1,8 @@
 // The Xvfb session of the window-driving tests.
 #include "test/support/xvfb_session.h"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -120,6 +122,16 @@ std::string missingXvfbTools() {
 			missing += std::string(missing.empty() ? "" : " ") + tool;
 	}
 	return missing;
+}
+
+std::map<std::string, ScreenRect> readRects(const std::string &text) {
+	std::map<std::string, ScreenRect> rects;
+	std::istringstream in(text);
+	std::string name;
+	ScreenRect r;
+	while (in >> name >> r.x >> r.y >> r.w >> r.h)
+		rects[name] = r;
+	return rects;
 }
 
 unsigned Screenshot::pixel(int x, int y) const {
@@ -427,6 +439,12 @@ Screenshot XvfbSession::waitForSteadyScreen(int timeoutMs) const {
 			return shot;
 		previous = shot;
 	}
+}
+
+std::string XvfbSession::failure(const std::string &where, const std::string &shotName) const {
+	const std::string shot = ::testing::TempDir() + shotName;
+	screenshot().save(shot);
+	return where + " (screen in " + shot + ")\n--- stdout\n" + output() + "--- stderr\n" + errors();
 }
 
 int XvfbSession::waitForExit(int timeoutMs, int *signal) {

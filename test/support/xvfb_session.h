@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -34,6 +35,16 @@ struct Screenshot {
 	// Writes the picture as a binary PPM, for a look after a failure.
 	bool save(const std::string &path) const;
 };
+
+// A widget's place on the window, as a session clicks on it.
+struct ScreenRect {
+	int x = 0, y = 0, w = 0, h = 0;
+	int cx() const { return x + w / 2; }
+	int cy() const { return y + h / 2; }
+};
+
+// Rectangles read from lines of "name x y w h" (what a child laying out the dialogs prints).
+std::map<std::string, ScreenRect> readRects(const std::string &text);
 
 class XvfbSession {
 public:
@@ -82,6 +93,10 @@ public:
 	                   Screenshot *last = nullptr) const;
 	// Takes screenshots until two taken in a row are the same (the program stopped drawing); that one.
 	Screenshot waitForSteadyScreen(int timeoutMs) const;
+
+	// Why a session step failed, for an assertion's message: where, the screen (saved as a PPM under
+	// the test's temporary directory with the given name) and what the program printed.
+	std::string failure(const std::string &where, const std::string &shotName) const;
 
 	// Waits for the program to end; its exit status, or -1 when it did not end in time or was killed by
 	// a signal (then in signal).

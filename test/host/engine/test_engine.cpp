@@ -2,8 +2,9 @@
 // is table-driven (file names, sizes and MD5s of generated data files, games known by file name alone
 // with ambiguous files for the detector test and the upgrade, an obsolete id, a file-name fallback),
 // and its engine sets up a 320x200 screen, draws, plays a short sound, polls events, opens the main menu
-// and types into it, saves and loads a slot with a thumbnail, and ends as the target's
-// "testengine_action" says. Everything it sees is printed as "ENGINE ..." lines for the tests to read.
+// and types into it, saves and loads a slot with a thumbnail, loads at start the slot chosen in the
+// launcher, and ends as the target's "testengine_action" says. Everything it sees is printed as "ENGINE ..."
+// lines for the tests to read.
 #include <SDL.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -182,6 +183,15 @@ public:
 
 		setUpScreen();
 		playSound();
+
+		// A save chosen in the launcher before the start.
+		const int slot = conf.getInt("save_slot");
+		if (slot >= 0) {
+			printf("ENGINE load on start slot %d\n", slot);
+			fflush(stdout);
+			if (loadGameState(slot) != Common::kErrorNone)
+				warning("Test engine: could not load slot %d", slot);
+		}
 
 		Common::String actions = conf.get("testengine_action");
 		if (actions.empty())
@@ -415,7 +425,8 @@ public:
 	}
 
 	bool hasFeature(MetaEngineFeature f) const override {
-		return f == kMetaFeatureListSaves || f == kMetaFeatureSaveMetaInfo || f == kMetaFeatureSaveThumbnail;
+		return f == kMetaFeatureListSaves || f == kMetaFeatureLoadOnStart || f == kMetaFeatureSaveMetaInfo ||
+		       f == kMetaFeatureSaveThumbnail;
 	}
 
 	int getMaximumSaveSlot() const override { return 99; }
