@@ -10,7 +10,7 @@
 #include <string>
 
 #include "test/host/commandline_run.h"
-#include "test/host/engine/testengine_files.h"
+#include "test/host/session_fixture.h"
 #include "test/support/xvfb_session.h"
 
 namespace {
@@ -21,23 +21,7 @@ using TestSupport::XvfbSession;
 // The area the console covers on the 320x240 window (the top two thirds, inside its frame).
 const int kConsoleX = 12, kConsoleY = 8, kConsoleW = 280, kConsoleH = 130;
 
-class DebuggerSession : public CliTest::CliFixture {
-protected:
-	void SetUp() override {
-		CliTest::CliFixture::SetUp();
-		if (IsSkipped())
-			return;
-		const std::string missing = TestSupport::missingXvfbTools();
-		if (!missing.empty())
-			GTEST_SKIP() << "not installed: " << missing;
-		_gameDir = _home.dir("game");
-		_home.file("game/tavtest.dat", CliTest::testEngineFileContents(kTestEngineDat));
-		_home.file("game/TAVTEST.IDX", CliTest::testEngineFileContents(kTestEngineIdx));
-		_saveDir = _home.dir("saves");
-	}
-
-	std::string _gameDir, _saveDir;
-};
+class DebuggerSession : public SessionFixture {};
 
 TEST_F(DebuggerSession, ConsoleSlidesInAndRunsTheEnginesCommandsAndVariables) {
 	writeConfig("savepath=" + _saveDir + "\nconfirm_exit=false\n",

@@ -21,6 +21,7 @@
 #include "host/commandline.h"
 #include "test/backend/sdl/sdl_test_support.h"
 #include "test/host/commandline_run.h"
+#include "test/host/session_fixture.h"
 #include "test/support/xvfb_session.h"
 
 namespace {
@@ -95,21 +96,8 @@ std::map<std::string, Rect> launcherLayout() {
 	return TestSupport::readRects(r.out);
 }
 
-class LauncherSession : public CliTest::CliFixture {
+class LauncherSession : public SessionFixture {
 protected:
-	void SetUp() override {
-		CliTest::CliFixture::SetUp();
-		if (IsSkipped())
-			return;
-		const std::string missing = TestSupport::missingXvfbTools();
-		if (!missing.empty())
-			GTEST_SKIP() << "not installed: " << missing;
-		_gameDir = _home.dir("game");
-		_home.file("game/tavtest.dat", CliTest::testEngineFileContents(kTestEngineDat));
-		_home.file("game/TAVTEST.IDX", CliTest::testEngineFileContents(kTestEngineIdx));
-		_saveDir = _home.dir("saves");
-	}
-
 	// Polls the configuration file until it satisfies the check.
 	bool waitForConfig(const std::function<bool(CliTest::ConfigFile &)> &check, int timeoutMs) {
 		for (int waited = 0;; waited += 50) {
@@ -121,8 +109,6 @@ protected:
 			usleep(50 * 1000);
 		}
 	}
-
-	std::string _gameDir, _saveDir;
 };
 
 TEST_F(LauncherSession, StartEditRemoveOptionsAndQuit) {
@@ -346,8 +332,9 @@ TEST_F(LauncherSession, AddByDetectionThenMassAddTheTree) {
 		++byGameid[domain.second["gameid"]];
 		if (domain.second["gameid"] == "alpha")
 			alphaPaths.insert(domain.second["path"]);
-		if (domain.second["gameid"] == "beta")
+		if (domain.second["gameid"] == "beta") {
 			EXPECT_EQ(tree + "/b", domain.second["path"]);
+		}
 	}
 	EXPECT_EQ(1, byGameid["tavtest"]);
 	EXPECT_EQ(3, byGameid["alpha"]);

@@ -15,6 +15,7 @@
 #include "host/commandline.h"
 #include "test/backend/sdl/sdl_test_support.h"
 #include "test/host/commandline_run.h"
+#include "test/host/session_fixture.h"
 #include "test/support/xvfb_session.h"
 
 namespace {
@@ -60,23 +61,7 @@ bool showsGame(const Screenshot &s) {
 	return true;
 }
 
-class MainMenuSession : public CliTest::CliFixture {
-protected:
-	void SetUp() override {
-		CliTest::CliFixture::SetUp();
-		if (IsSkipped())
-			return;
-		const std::string missing = TestSupport::missingXvfbTools();
-		if (!missing.empty())
-			GTEST_SKIP() << "not installed: " << missing;
-		_gameDir = _home.dir("game");
-		_home.file("game/tavtest.dat", CliTest::testEngineFileContents(kTestEngineDat));
-		_home.file("game/TAVTEST.IDX", CliTest::testEngineFileContents(kTestEngineIdx));
-		_saveDir = _home.dir("saves");
-	}
-
-	std::string _gameDir, _saveDir;
-};
+class MainMenuSession : public SessionFixture {};
 
 TEST_F(MainMenuSession, SaveLoadReturnToTheLauncherLoadFromItAndQuit) {
 	const std::map<std::string, Rect> rects = layout();
