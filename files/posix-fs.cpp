@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,12 +51,21 @@ bool POSIXFilesystemNode::isWritable() const {
 	return access(_path.c_str(), W_OK) == 0;
 }
 
-AbstractFSNode *POSIXFilesystemNode::getChild(const Common::String &n) const {
-	Common::String newPath(_path);
+Common::String POSIXFilesystemNode::childPath(const char *name) const {
+	// Built in a buffer of its own sized for the result: a copy of this path would share its buffer,
+	// and unsharing takes twice the shared capacity, so capacities would double with every level of a
+	// deep tree (a 32-bit address space runs out some twenty levels down).
+	Common::String path;
+	path.ensureCapacity(_path.size() + 1 + strlen(name), false);
+	path += _path;
 	if (_path.lastChar() != '/')
-		newPath += '/';
-	newPath += n;
-	return makeNode(newPath);
+		path += '/';
+	path += name;
+	return path;
+}
+
+AbstractFSNode *POSIXFilesystemNode::getChild(const Common::String &n) const {
+	return makeNode(childPath(n.c_str()));
 }
 
 AbstractFSNode *POSIXFilesystemNode::getParent() const {
@@ -91,10 +101,7 @@ bool POSIXFilesystemNode::getChildren(AbstractFSList &myList, Common::FSNode::Li
 
 		POSIXFilesystemNode entry(*this);
 		entry._displayName = name;
-		entry._path = _path;
-		if (_path.lastChar() != '/')
-			entry._path += '/';
-		entry._path += name;
+		entry._path = childPath(name);
 
 		// The directory entry usually knows its type, which saves a stat per entry.
 		unsigned char type = DT_UNKNOWN;

@@ -47,6 +47,8 @@ protected:
 	virtual AbstractFSNode *makeNode(const Common::String &path) const;
 	// Examines the path with stat: valid when it succeeds, a directory when it names one.
 	virtual void setFlags();
+	// The path of the entry name of this directory.
+	Common::String childPath(const char *name) const;
 
 	Common::String _displayName;
 	Common::String _path;

@@ -301,6 +301,34 @@ TEST_F(FsListingTest, ListingFailuresLeaveTheListAlone) {
 	EXPECT_EQ(1u, list.size());
 }
 
+TEST_F(FsListingTest, PathsOfADeepTreeKeepBuffersSizedForThem) {
+	// A listed entry's path must not inherit the parent path's buffer: unsharing takes twice the shared
+	// capacity, so capacities doubled with every level (a 32-bit address space ran out some twenty
+	// levels down).
+	std::string rel = "sub";
+	for (int i = 0; i < 30; ++i)
+		rel += "/d";
+	_tree.dir(rel);
+	Common::FSNode node = _dir.getChild("sub");
+	for (int level = 1; level <= 30; ++level) {
+		Common::FSList list;
+		ASSERT_TRUE(node.getChildren(list, Common::FSNode::kListModeDirectories, false));
+		ASSERT_EQ(1u, list.size());
+		node = list[0];
+		// A copy shares the node's buffer; appending to it takes twice that buffer's capacity, which
+		// appending then fills until the text moves.
+		Common::String path = node.getPath();
+		const uint32 size = path.size();
+		const char *before = path.c_str();
+		path += 'x';
+		ASSERT_NE(before, path.c_str());
+		before = path.c_str();
+		while (path.c_str() == before)
+			path += 'x';
+		ASSERT_LE(path.size(), 4 * (size + 32)) << "level " << level;
+	}
+}
+
 TEST_F(FsListingTest, IdentitiesFollowLinksAndTellEntriesApart) {
 	auto idOf = [](const Common::FSNode &node, bool &known) {
 		Common::FSNodeIdentity id = {7, 7};

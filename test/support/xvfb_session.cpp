@@ -281,6 +281,11 @@ bool XvfbSession::launch(const std::vector<std::string> &argv, const EnvList &en
 		dup2(o, 1);
 		dup2(e, 2);
 		std::vector<const char *> args;
+		// Under emulation (the armel build) the emulator runs the ARM program.
+		const char *emulator = getenv("TAVRION_QEMU");
+		const char *sysroot = getenv("TAVRION_QEMU_SYSROOT");
+		if (emulator && sysroot)
+			args.insert(args.end(), {emulator, "-L", sysroot});
 		for (const std::string &a : argv)
 			args.push_back(a.c_str());
 		args.push_back(nullptr);
