@@ -257,7 +257,46 @@ void OSystem_SDL::drawCursorAt(int x, int y) {
 	if (SDL_BlitSurface(_mouseSurface, nullptr, _videoSurface, &dst) != 0)
 		error("SDL_BlitSurface failed: %s", SDL_GetError());
 
+	coverDrawnCursor(dst, scale);
 	addDirtyRect(dst.x, dst.y, dst.w, dst.h, true);
+}
+
+void OSystem_SDL::coverDrawnCursor(const SDL_Rect &drawn, int scale) {
+	if (drawn.w == 0 || drawn.h == 0 || scale < 1)
+		return;
+
+	// The pixels of the screen or overlay whose redraw covers the drawn output rectangle.
+	const int x0 = drawn.x / scale;
+	const int x1 = (drawn.x + drawn.w + scale - 1) / scale;
+	int rowTop = drawn.y, rowEnd = drawn.y + drawn.h;
+	int shake = 0, margin = 0;
+	if (!_overlayShown) {
+		shake = _shownShakeOffset;
+		if (_videoState.aspectRatioCorrection) {
+			margin = 1;
+			// The first line redrawn from an unstretched line is the one it starts on; the last is the
+			// line before the next one starts (the blended line between them included).
+			rowTop = unstretchedRow(rowTop) - (rowTop % 6 == 4 ? 1 : 0);
+			rowEnd = unstretchedRow(rowEnd - 1) + 1;
+		}
+	}
+	const int y0 = MAX(rowTop / scale - shake, 0);
+	const int y1 = (rowEnd + scale - 1) / scale - shake;
+	if (y1 <= y0)
+		return;
+
+	// The area the cursor's geometry gives stays unless the drawing reaches past it, as a cursor made
+	// for a larger scale does with its hotspot outside the bitmap. Stretched, an ordinary cursor also
+	// touches the blended line at either end, which the row above and below that the update pass
+	// redraws around every area takes care of; columns have no such margin, as the pass may redraw only
+	// the columns that changed.
+	const SDL_Rect &r = _cursorLastRect;
+	if (r.x <= x0 && r.y - margin <= y0 && r.x + r.w >= x1 && r.y + r.h + margin >= y1)
+		return;
+	_cursorLastRect.x = (Sint16)x0;
+	_cursorLastRect.y = (Sint16)y0;
+	_cursorLastRect.w = (Uint16)(x1 - x0);
+	_cursorLastRect.h = (Uint16)(y1 - y0);
 }
 
 void OSystem_SDL::undrawMouse() {

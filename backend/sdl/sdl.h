@@ -436,6 +436,9 @@ protected:
 	// Draws the cursor with its pointer at (x, y) (game pixels while the overlay is hidden, overlay
 	// pixels while shown) and records where it went; nothing while it is hidden or not made.
 	void drawCursorAt(int x, int y);
+	// Where the cursor as drawn (output pixels, clipped to the display) reaches past _cursorLastRect,
+	// makes it the screen or overlay pixels under the drawing instead.
+	void coverDrawnCursor(const SDL_Rect &drawn, int scale);
 
 	// The sound of the display.
 	static void mixCallback(void *s, byte *samples, int len);

@@ -7,9 +7,11 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "backend/scaler/palette-lookup.h"
 #include "backend/scaler/stretch.h"
 #include "graphics/font.h"
 #include "graphics/fontman.h"
@@ -111,6 +113,84 @@ TEST(SdlCursor, DrawnOverThePictureAndErasedByRedrawing) {
 		EXPECT_FALSE(sys.cursorDirty());
 	});
 	EXPECT_CHILD_OK(r);
+}
+
+// A cursor made for a larger scale whose hotspot lies outside its bitmap (or the scaled one) is drawn
+// away from the area its geometry gives: moved across the screen it must leave no trail, whichever way
+// the screen pass redraws what it covered.
+TEST(SdlCursor, ScaledCursorWithAnOutsideHotspotLeavesNoTrail) {
+	struct TrailCase {
+		int mode;
+		bool aspect;
+		int cursorScale, hotX, hotY;
+	};
+	const TrailCase cases[] = {
+	    {OSystem_SDL::kGfxNormal1x, false, 2, 13, 11}, // beyond the bitmap
+	    {OSystem_SDL::kGfxNormal1x, true, 2, 13, 11},
+	    {OSystem_SDL::kGfxNormal1x, false, 2, 8, 6},   // one column past the area
+	    {OSystem_SDL::kGfxNormal1x, false, 3, -5, -4}, // before it
+	    {OSystem_SDL::kGfxNormal2x, false, 3, 20, 9},  // beyond the bitmap scaled 1.5 times
+	    {OSystem_SDL::kGfxNormal2x, true, 3, 20, 9},
+	    {OSystem_SDL::kGfxNormal3x, false, 2, 14, 2},
+	    {OSystem_SDL::kGfxNormal2x, false, 1, 3, 2}, // ordinary cursors, for comparison
+	    {OSystem_SDL::kGfxNormal1x, true, 1, 3, 4},
+	    {OSystem_SDL::kGfxNormal2x, true, 1, 6, 5},
+	};
+	for (const TrailCase &c : cases)
+		for (bool vector : {true, false}) {
+			SCOPED_TRACE(testing::Message() << "mode " << c.mode << " aspect " << c.aspect << " scale "
+			                                << c.cursorScale << " vector " << vector);
+			auto r = runBackend([&c, vector](TestableSDL &sys, const std::string &) {
+				allowVectorLookups(vector);
+				ASSERT_EQ(0, setupScreen(sys, 320, 200, c.mode, c.aspect));
+				setTestPalette(sys);
+				std::mt19937 rng(7);
+				std::vector<byte> pic(320 * 200);
+				for (byte &p : pic)
+					p = (byte)rng();
+				sys.copyRectToScreen(pic.data(), 320, 0, 0, 320, 200);
+
+				std::vector<byte> bmp(7 * 6, 250);
+				bmp[0] = 0;
+				sys.setMouseCursor(bmp.data(), 7, 6, c.hotX, c.hotY, 0, c.cursorScale);
+				sys.showMouse(true);
+				int x = 0, y = 0;
+				for (int step = 0; step < 60; ++step) {
+					x = (step * 37) % 330 - 5;
+					y = (step * 23) % 210 - 5;
+					sys.warpMouse(x, y);
+					sys.updateScreen();
+				}
+				const SDL_Surface *display = SDL_GetVideoSurface();
+				std::vector<uint16> shown;
+				for (int py = 0; py < display->h; ++py)
+					for (int px = 0; px < display->w; ++px)
+						shown.push_back(displayPixel(px, py));
+
+				// Where the last cursor stands on the display.
+				const int scale = sys.videoState().scaleFactor;
+				const auto &st = sys.cursorState();
+				const int cx = x * scale - st.drawHotspotX;
+				const int cy = (c.aspect ? stretchedRow(y) : y) * scale - st.drawHotspotY;
+
+				// The game screen alone, redrawn whole.
+				sys.showMouse(false);
+				sys.copyRectToScreen(pic.data(), 320, 0, 0, 320, 200);
+				sys.setFullRedraw(true);
+				sys.updateScreen();
+				int trail = 0;
+				for (int py = 0; py < display->h; ++py)
+					for (int px = 0; px < display->w; ++px) {
+						if (px >= cx && px < cx + st.drawWidth && py >= cy && py < cy + st.drawHeight)
+							continue;
+						if (shown[(size_t)py * display->w + px] != displayPixel(px, py) && trail++ < 3)
+							ADD_FAILURE() << "trail at " << px << "," << py;
+					}
+				EXPECT_EQ(0, trail);
+				allowVectorLookups(true);
+			});
+			EXPECT_CHILD_OK(r);
+		}
 }
 
 TEST(SdlCursor, LargeCursorsAreRefused) {
