@@ -72,18 +72,25 @@ private:
 	std::map<std::string, PairTimes> _pairs;
 };
 
+// The command line with the runs of all cases interleaved, unless it chooses for itself.
+std::vector<char *> interleavedCommandLine(int argc, char **argv) {
+	static char interleave[] = "--benchmark_enable_random_interleaving=true";
+	const size_t flagLength = std::strchr(interleave, '=') - interleave;
+	std::vector<char *> args(argv, argv + argc);
+	bool given = false;
+	for (int i = 1; i < argc; ++i)
+		given |= std::strncmp(argv[i], interleave, flagLength) == 0;
+	if (!given)
+		args.insert(args.begin() + 1, interleave);
+	args.push_back(nullptr);
+	return args;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
-	std::vector<char *> args(argv, argv + argc);
-	static char interleave[] = "--benchmark_enable_random_interleaving=true";
-	bool interleaveGiven = false;
-	for (int i = 1; i < argc; ++i)
-		interleaveGiven |= std::strncmp(argv[i], interleave, std::strlen("--benchmark_enable_random_interleaving")) == 0;
-	if (!interleaveGiven)
-		args.insert(args.begin() + 1, interleave);
-	argc = (int)args.size();
-	args.push_back(nullptr);
+	std::vector<char *> args = interleavedCommandLine(argc, argv);
+	argc = (int)args.size() - 1;
 	argv = args.data();
 	benchmark::Initialize(&argc, argv);
 	if (benchmark::ReportUnrecognizedArguments(argc, argv))
