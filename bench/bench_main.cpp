@@ -1,8 +1,11 @@
 // Runs the benchmarks of one program, then prints, for every pair BM_<Case>_Ours / BM_<Case>_Ref,
-// how our time compares with the reference's (ratio below 1 means we are faster).
+// how our time compares with the reference's (ratio below 1 means we are faster). A case run several times
+// compares the best run of each side (a busy machine only ever adds time), and the runs of all cases are
+// interleaved in random order so that both sides meet the same load.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,9 +22,11 @@ public:
 	void ReportRuns(const std::vector<Run> &runs) override {
 		ConsoleReporter::ReportRuns(runs);
 		for (const Run &run : runs) {
-			if (run.run_type != Run::RT_Iteration || run.error_occurred)
+			if (run.error_occurred)
 				continue;
-			record(run.benchmark_name(), run.GetAdjustedCPUTime());
+			const bool best = run.run_type == Run::RT_Aggregate && run.aggregate_name == "min";
+			if (run.run_type == Run::RT_Iteration || best)
+				record(caseName(run.run_name), run.GetAdjustedCPUTime());
 		}
 	}
 
@@ -38,6 +43,11 @@ public:
 	}
 
 private:
+	// The benchmark and its arguments, without the run settings ("/min_time:0.100/repeats:12").
+	static std::string caseName(const benchmark::BenchmarkName &name) {
+		return name.args.empty() ? name.function_name : name.function_name + "/" + name.args;
+	}
+
 	// "BM_Find_Ours/64" and "BM_Find_Ref/64" both become the case "Find/64".
 	void record(const std::string &name, double time) {
 		static const char *const kSuffixes[] = {"_Ours", "_Ref"};
@@ -52,7 +62,9 @@ private:
 			std::string key = name.substr(0, at) + rest;
 			if (key.compare(0, 3, "BM_") == 0)
 				key = key.substr(3);
-			(which == 0 ? _pairs[key].ours : _pairs[key].ref) = time;
+			double &best = which == 0 ? _pairs[key].ours : _pairs[key].ref;
+			if (best < 0 || time < best)
+				best = time;
 			return;
 		}
 	}
@@ -60,9 +72,26 @@ private:
 	std::map<std::string, PairTimes> _pairs;
 };
 
+// The command line with the runs of all cases interleaved, unless it chooses for itself.
+std::vector<char *> interleavedCommandLine(int argc, char **argv) {
+	static char interleave[] = "--benchmark_enable_random_interleaving=true";
+	const size_t flagLength = std::strchr(interleave, '=') - interleave;
+	std::vector<char *> args(argv, argv + argc);
+	bool given = false;
+	for (int i = 1; i < argc; ++i)
+		given |= std::strncmp(argv[i], interleave, flagLength) == 0;
+	if (!given)
+		args.insert(args.begin() + 1, interleave);
+	args.push_back(nullptr);
+	return args;
+}
+
 } // namespace
 
 int main(int argc, char **argv) {
+	std::vector<char *> args = interleavedCommandLine(argc, argv);
+	argc = (int)args.size() - 1;
+	argv = args.data();
 	benchmark::Initialize(&argc, argv);
 	if (benchmark::ReportUnrecognizedArguments(argc, argv))
 		return 1;

@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
@@ -99,6 +100,11 @@ void runFfmpegDecode(benchmark::State &state, const std::string &path) {
 		}
 		spendCpu(seconds);
 	}
+}
+
+void bestOfRuns(benchmark::internal::Benchmark *b) {
+	b->Repetitions(12)->MinTime(0.1)->ReportAggregatesOnly(true)->ComputeStatistics(
+	    "min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); });
 }
 
 void setFrameRate(benchmark::State &state) {

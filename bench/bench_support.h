@@ -62,6 +62,10 @@ void setHandheldPicture(OSystem_SDL &sys);
 // on the built-in theme.
 OSystem_SDL *startGui();
 
+// Runs a case as several short runs reported by their mean, median, spread and best ("min"), which the
+// ratio table compares: for cases so short that a single run is at the mercy of the machine's load.
+void bestOfRuns(benchmark::internal::Benchmark *b);
+
 // Shows the iterations as the counter "frames/s" (one picture per iteration).
 void setFrameRate(benchmark::State &state);
 // The reference of the picture benchmarks: a memcpy of a width x height 16-bit picture per iteration.

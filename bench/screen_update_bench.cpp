@@ -96,9 +96,9 @@ void BM_ScreenUpdate1xAspectBlock_Ref(benchmark::State &state) {
 
 } // namespace
 
-BENCHMARK(BM_ScreenUpdate2xAspect_Ours);
-BENCHMARK(BM_ScreenUpdate2xAspect_Ref);
-BENCHMARK(BM_ScreenUpdate1xAspect_Ours);
-BENCHMARK(BM_ScreenUpdate1xAspect_Ref);
-BENCHMARK(BM_ScreenUpdate1xAspectBlock_Ours)->Arg(32)->Arg(64);
-BENCHMARK(BM_ScreenUpdate1xAspectBlock_Ref)->Arg(32)->Arg(64);
+BENCHMARK(BM_ScreenUpdate2xAspect_Ours)->Apply(BenchSupport::bestOfRuns);
+BENCHMARK(BM_ScreenUpdate2xAspect_Ref)->Apply(BenchSupport::bestOfRuns);
+BENCHMARK(BM_ScreenUpdate1xAspect_Ours)->Apply(BenchSupport::bestOfRuns);
+BENCHMARK(BM_ScreenUpdate1xAspect_Ref)->Apply(BenchSupport::bestOfRuns);
+BENCHMARK(BM_ScreenUpdate1xAspectBlock_Ours)->Arg(32)->Arg(64)->Apply(BenchSupport::bestOfRuns);
+BENCHMARK(BM_ScreenUpdate1xAspectBlock_Ref)->Arg(32)->Arg(64)->Apply(BenchSupport::bestOfRuns);

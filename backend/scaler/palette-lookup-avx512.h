@@ -18,8 +18,12 @@
 
 #define PALETTE_LOOKUP_AVX512_TARGET __attribute__((target("avx512bw,avx512vl,avx512vbmi")))
 
-// True when the processor has AVX-512 BW, VL and VBMI and vector look-ups are allowed.
-bool hasAvx512Lookup();
+// True when the processor has AVX-512 BW, VL and VBMI and vector look-ups are allowed (set once at
+// start-up, and by allowVectorLookups).
+extern bool gAvx512LookupUsable;
+inline bool hasAvx512Lookup() {
+	return gAvx512LookupUsable;
+}
 
 struct PaletteRegisters {
 	__m512i low[4];  // the low bytes of entries 0-63, 64-127, 128-191, 192-255

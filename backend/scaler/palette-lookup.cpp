@@ -116,21 +116,25 @@ void convertRows(const uint8 *src, uint32 srcPitch, const Rows &rows, int width,
 
 } // End of anonymous namespace
 
+#ifdef PALETTE_LOOKUP_AVX512
 namespace {
-bool gVectorLookupsAllowed = true;
+bool processorHasAvx512Lookup() {
+	__builtin_cpu_init();
+	return __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
+	       __builtin_cpu_supports("avx512vbmi");
 }
+} // namespace
+
+bool gAvx512LookupUsable = processorHasAvx512Lookup();
+#endif
 
 void allowVectorLookups(bool allow) {
-	gVectorLookupsAllowed = allow;
-}
-
 #ifdef PALETTE_LOOKUP_AVX512
-bool hasAvx512Lookup() {
-	static const bool has = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-	                        __builtin_cpu_supports("avx512vbmi");
-	return has && gVectorLookupsAllowed;
-}
+	gAvx512LookupUsable = allow && processorHasAvx512Lookup();
+#else
+	(void)allow;
 #endif
+}
 
 void preparePaletteTable(PaletteTable &table) {
 #ifdef PALETTE_LOOKUP_AVX512

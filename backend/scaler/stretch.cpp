@@ -101,6 +101,15 @@ template <int bitFormat> PALETTE_LOOKUP_AVX512_TARGET inline __m512i meanOf2Lane
 	return _mm512_add_epi16(common, _mm512_srli_epi16(differ, 1));
 }
 
+// In 5-6-5 every bit belongs to a channel, and one operation less does: the rounding average of a and b
+// once both have dropped the lowest bit of each channel where they differ (the sum is then even in every
+// channel, so nothing carries into the next), that is of a & (~low1 | b) and b & (~low1 | a).
+template <> PALETTE_LOOKUP_AVX512_TARGET inline __m512i meanOf2Lanes<565>(__m512i a, __m512i b) {
+	const __m512i low1 = _mm512_set1_epi16((short)ScalerMasks<565>::kLow1);
+	return _mm512_avg_epu16(_mm512_ternarylogic_epi32(a, b, low1, 0xD0),  // a & (~c | b)
+	                        _mm512_ternarylogic_epi32(a, b, low1, 0xC4)); // b & (~c | a)
+}
+
 template <int bitFormat> PALETTE_LOOKUP_AVX512_TARGET inline __m512i blend31Lanes(__m512i a, __m512i b) {
 	return meanOf2Lanes<bitFormat>(a, meanOf2Lanes<bitFormat>(a, b));
 }
@@ -392,18 +401,4 @@ int stretch200To240(uint8 *buf, uint32 pitch, int width, int height, int x, int 
 	if (gBitFormat == 565)
 		return stretch200To240<565>(buf, pitch, width, height, x, y, srcY);
 	return stretch200To240<555>(buf, pitch, width, height, x, y, srcY);
-}
-
-void makeRectStretchable(int &x, int &y, int &w, int &h) {
-	const int m = stretchedRow(y) % 6;
-	if (m != 0 && m != 5) {
-		y -= m;
-		h += m;
-	}
-	if (x & 1) {
-		--x;
-		++w;
-	}
-	if (w & 1)
-		++w;
 }

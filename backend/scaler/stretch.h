@@ -43,6 +43,18 @@ int convertStretched200To240(const uint8 *src, uint32 srcPitch, const PaletteTab
 // Adjusts a rectangle in unstretched game coordinates (y >= 0) for the stretch: a top edge on the second
 // to fourth line of its group of five moves up to the group's first line (the height grows by as much),
 // and x and the width become even; the bottom edge stays.
-void makeRectStretchable(int &x, int &y, int &w, int &h);
+inline void makeRectStretchable(int &x, int &y, int &w, int &h) {
+	const int m = stretchedRow(y) % 6;
+	if (m != 0 && m != 5) {
+		y -= m;
+		h += m;
+	}
+	if (x & 1) {
+		--x;
+		++w;
+	}
+	if (w & 1)
+		++w;
+}
 
 #endif

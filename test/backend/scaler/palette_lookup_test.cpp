@@ -31,6 +31,21 @@ std::vector<uint16> randomMap(std::mt19937 &rng) {
 	return map;
 }
 
+// Pixels whose every channel is at an edge (0, 1, its maximum less one or its maximum) in the given layout:
+// blends of them carry, round and saturate wherever a channel can.
+std::vector<uint16> channelEdgeMap(int format) {
+	const int greenBits = format == 565 ? 6 : 5;
+	std::vector<uint16> edges;
+	for (int r : {0, 1, 30, 31})
+		for (int g : {0, 1, (1 << greenBits) - 2, (1 << greenBits) - 1})
+			for (int b : {0, 1, 30, 31})
+				edges.push_back((uint16)((r << (5 + greenBits)) | (g << 5) | b));
+	std::vector<uint16> map(256);
+	for (int i = 0; i < 256; ++i)
+		map[i] = edges[(i * 37) % edges.size()];
+	return map;
+}
+
 TEST(PaletteLookupTest, EveryWidthAndOffsetMatchesTheTable) {
 	std::mt19937 rng(7);
 	const std::vector<uint16> map = randomMap(rng);
@@ -83,30 +98,31 @@ TEST(PaletteLookupTest, ConvertAndStretchInOnePassMatchesTwoPasses) {
 			FormatGuard guard(format);
 			VectorGuard vectorGuard(vector);
 			std::mt19937 rng(format);
-			const std::vector<uint16> map = randomMap(rng);
-			for (const Case &c : cases) {
-				SCOPED_TRACE(testing::Message() << c.x << " " << c.width << " " << c.srcY << " " << c.height);
-				const int surfaceWidth = c.x + c.width + 2;
-				const int surfaceRows = stretchedRow(c.srcY + c.height) + 2;
-				std::vector<uint8> src((size_t)c.width * c.height);
-				for (uint8 &i : src)
-					i = (uint8)rng();
-				std::vector<uint16> fused((size_t)surfaceWidth * surfaceRows, kSentinel);
-				std::vector<uint16> twoPass = fused;
-				const uint32 pitch = (uint32)surfaceWidth * 2;
-				const int y = stretchedRow(c.srcY);
+			for (const std::vector<uint16> &map : {randomMap(rng), channelEdgeMap(format)})
+				for (const Case &c : cases) {
+					SCOPED_TRACE(testing::Message()
+					             << c.x << " " << c.width << " " << c.srcY << " " << c.height);
+					const int surfaceWidth = c.x + c.width + 2;
+					const int surfaceRows = stretchedRow(c.srcY + c.height) + 2;
+					std::vector<uint8> src((size_t)c.width * c.height);
+					for (uint8 &i : src)
+						i = (uint8)rng();
+					std::vector<uint16> fused((size_t)surfaceWidth * surfaceRows, kSentinel);
+					std::vector<uint16> twoPass = fused;
+					const uint32 pitch = (uint32)surfaceWidth * 2;
+					const int y = stretchedRow(c.srcY);
 
-				convertIndexedPixels(src.data(), c.width,
-				                     (uint8 *)(twoPass.data() + (size_t)y * surfaceWidth + c.x), pitch,
-				                     c.width, c.height, map.data());
-				const int expectedHeight =
-				    stretch200To240((uint8 *)twoPass.data(), pitch, c.width, c.height, c.x, y, c.srcY);
+					convertIndexedPixels(src.data(), c.width,
+					                     (uint8 *)(twoPass.data() + (size_t)y * surfaceWidth + c.x), pitch,
+					                     c.width, c.height, map.data());
+					const int expectedHeight =
+					    stretch200To240((uint8 *)twoPass.data(), pitch, c.width, c.height, c.x, y, c.srcY);
 
-				EXPECT_EQ(convertStretched200To240(src.data(), c.width, map.data(), (uint8 *)fused.data(),
-				                                   pitch, c.width, c.height, c.x, c.srcY),
-				          expectedHeight);
-				ASSERT_EQ(fused, twoPass);
-			}
+					EXPECT_EQ(convertStretched200To240(src.data(), c.width, map.data(), (uint8 *)fused.data(),
+					                                   pitch, c.width, c.height, c.x, c.srcY),
+					          expectedHeight);
+					ASSERT_EQ(fused, twoPass);
+				}
 		}
 }
 
