@@ -255,18 +255,6 @@ void OSystem_SDL::addDirtyRect(int x, int y, int w, int h, bool realCoordinates)
 	}
 }
 
-void OSystem_SDL::narrowToChangedArea(const SDL_Rect &r, int &first, int &end, int &top) const {
-	const uintptr_t i = ((uintptr_t)&r - (uintptr_t)_dirtyRects) / sizeof(SDL_Rect);
-	if (i >= (uintptr_t)_changedAreaCount || &_dirtyRects[i] != &r)
-		return;
-	const ChangedArea &c = _changedAreas[i];
-	if (c.recorded.x != r.x || c.recorded.y != r.y || c.recorded.w != r.w || c.recorded.h != r.h)
-		return;
-	first = MAX(first, c.first);
-	end = MIN(end, c.end);
-	top = MAX(top, c.top);
-}
-
 void OSystem_SDL::makeChecksums(const byte *buf) {
 	if (!_blockChecksums)
 		return;
@@ -513,9 +501,6 @@ void OSystem_SDL::scaleDirtyRect(SDL_Rect &r, const UpdatePass &pass) {
 	int origDstY = 0;
 	const int rx1 = r.x * scale;
 	int w = r.w;
-	int changedFirst = r.x, changedEnd = r.x + r.w, changedTop = r.y;
-	if (pass.indices)
-		narrowToChangedArea(r, changedFirst, changedEnd, changedTop);
 
 	if (dstY < height) {
 		dstH = r.h;
@@ -542,44 +527,74 @@ void OSystem_SDL::scaleDirtyRect(SDL_Rect &r, const UpdatePass &pass) {
 	if (dstH == 0)
 		return;
 
-	byte *const dst = pass.dstBase + rx1 * 2 + dstY * pass.dstPitch;
-	if (!pass.indices) {
-		pass.scaler(pass.srcBase + (srcCol + 1) * 2 + (srcRow + 1) * pass.srcPitch, pass.srcPitch, dst,
-		            pass.dstPitch, w, dstH);
-	} else {
-		// A rectangle made stretchable (and not shaken off it) is converted and stretched in one pass.
-		const bool fused = pass.stretch && (origDstY % 5 == 0 || origDstY % 5 == 4) && w % 2 == 0;
-		// Where every output pixel follows from the game pixels of its own column (no scaler reads the
-		// neighbours, and the stretch, unshaken, blends within whole groups of lines), only the columns
-		// that changed are drawn; SDL is still handed the rectangle as recorded.
-		int first = srcCol, end = srcCol + w;
-		if (!pass.stretch || (fused && _shownShakeOffset == 0)) {
-			const int narrowFirst = MAX(changedFirst, srcCol), narrowEnd = MIN(changedEnd, srcCol + w);
-			if (narrowFirst < narrowEnd && (!fused || ((narrowFirst | narrowEnd) & 1) == 0)) {
-				first = narrowFirst;
-				end = narrowEnd;
-			}
-		}
-		const uint8 *const indices = pass.indices + srcRow * pass.indexPitch + first;
-		if (fused) {
-			// A top row that is the last of its group and did not change gives only its own unchanged
-			// output line (the one below starts a group): drawn from the next row on, handed over whole.
-			if (_shownShakeOffset == 0 && origDstY % 5 == 4 && changedTop > srcRow) {
-				r.h = (Uint16)(1 + convertStretched200To240(indices + pass.indexPitch, pass.indexPitch,
-				                                            _paletteTable, pass.dstBase, pass.dstPitch,
-				                                            end - first, dstH - 1, first, origDstY + 1));
-				return;
-			}
-			r.h = (Uint16)convertStretched200To240(indices, pass.indexPitch, _paletteTable, pass.dstBase,
-			                                       pass.dstPitch, end - first, dstH, first, origDstY);
-			return;
-		}
-		convertIndexedPixels(indices, pass.indexPitch, dst + (first - srcCol) * 2, pass.dstPitch, end - first,
-		                     dstH, _paletteTable);
-	}
-
+	pass.scaler(pass.srcBase + (srcCol + 1) * 2 + (srcRow + 1) * pass.srcPitch, pass.srcPitch,
+	            pass.dstBase + rx1 * 2 + dstY * pass.dstPitch, pass.dstPitch, w, dstH);
 	if (pass.stretch)
 		r.h = (Uint16)stretch200To240(pass.dstBase, pass.dstPitch, r.w, r.h, r.x, r.y, origDstY * scale);
+}
+
+void OSystem_SDL::convertDirtyRect(int i, const UpdatePass &pass) {
+	SDL_Rect &r = _dirtyRects[i];
+	const int srcCol = r.x, srcRow = r.y;
+	// The columns and the first row that changed, where addDirtyRect recorded them for this rectangle.
+	int changedFirst = srcCol, changedEnd = srcCol + r.w, changedTop = srcRow;
+	if (i < _changedAreaCount && memcmp(&_changedAreas[i].recorded, &r, sizeof(SDL_Rect)) == 0) {
+		const ChangedArea &c = _changedAreas[i];
+		changedFirst = MAX(changedFirst, c.first);
+		changedEnd = MIN(changedEnd, c.end);
+		changedTop = MAX(changedTop, c.top);
+	}
+
+	const int shownRow = srcRow + _shownShakeOffset;
+	int w = r.w;
+	int rows = 0;
+	if (shownRow < pass.height) {
+		// Never past the picture or the display, whatever the recorded sizes.
+		rows = MIN((int)r.h, pass.height - shownRow);
+		rows = MIN(rows, pass.displayRows - shownRow);
+		w = MIN(w, pass.displayCols - srcCol);
+		if (w <= 0 || rows <= 0)
+			rows = 0;
+	}
+	const int dstY = pass.stretch && shownRow < pass.height ? stretchedRow(shownRow) : shownRow;
+	r.y = (Sint16)dstY;
+	r.w = (Uint16)(w > 0 ? w : 0);
+	r.h = (Uint16)rows;
+	if (rows == 0)
+		return;
+
+	// A rectangle made stretchable (and not shaken off it) is converted and stretched in one pass.
+	const int groupLine = shownRow % 5;
+	const bool fused = pass.stretch && (groupLine == 0 || groupLine == 4) && w % 2 == 0;
+	// Where every output pixel follows from the game pixels of its own column (no scaler reads the
+	// neighbours, and the stretch, unshaken, blends within whole groups of lines), only the columns that
+	// changed are drawn; SDL is still handed the rectangle as recorded.
+	int first = srcCol, end = srcCol + w;
+	if (!pass.stretch || (fused && _shownShakeOffset == 0)) {
+		const int narrowFirst = MAX(changedFirst, srcCol), narrowEnd = MIN(changedEnd, srcCol + w);
+		if (narrowFirst < narrowEnd && (!fused || ((narrowFirst | narrowEnd) & 1) == 0)) {
+			first = narrowFirst;
+			end = narrowEnd;
+		}
+	}
+	const uint8 *const indices = pass.indices + srcRow * pass.indexPitch + first;
+	if (fused) {
+		// A top row that is the last of its group and did not change gives only its own unchanged output
+		// line (the one below starts a group): drawn from the next row on, handed over whole.
+		if (_shownShakeOffset == 0 && groupLine == 4 && changedTop > srcRow) {
+			r.h = (Uint16)(1 + convertStretched200To240(indices + pass.indexPitch, pass.indexPitch,
+			                                            _paletteTable, pass.dstBase, pass.dstPitch,
+			                                            end - first, rows - 1, first, shownRow + 1));
+			return;
+		}
+		r.h = (Uint16)convertStretched200To240(indices, pass.indexPitch, _paletteTable, pass.dstBase,
+		                                       pass.dstPitch, end - first, rows, first, shownRow);
+		return;
+	}
+	convertIndexedPixels(indices, pass.indexPitch, pass.dstBase + first * 2 + dstY * pass.dstPitch,
+	                     pass.dstPitch, end - first, rows, _paletteTable);
+	if (pass.stretch)
+		r.h = (Uint16)stretch200To240(pass.dstBase, pass.dstPitch, r.w, r.h, r.x, r.y, shownRow);
 }
 
 void OSystem_SDL::internUpdateScreen() {
@@ -621,9 +636,12 @@ void OSystem_SDL::internUpdateScreen() {
 		pass.indices = direct ? (const uint8 *)_screen->pixels : nullptr;
 		pass.indexPitch = _screen->pitch;
 
-		SDL_Rect *const lastRect = _dirtyRects + _dirtyRectCount;
-		for (SDL_Rect *r = _dirtyRects; r != lastRect; ++r)
-			scaleDirtyRect(*r, pass);
+		for (int i = 0; i < _dirtyRectCount; ++i) {
+			if (direct)
+				convertDirtyRect(i, pass);
+			else
+				scaleDirtyRect(_dirtyRects[i], pass);
+		}
 
 		unlockSurface(_videoSurface);
 		unlockSurface(srcSurf);

@@ -414,9 +414,10 @@ protected:
 	// The per-rectangle step of the update pass: scales (and stretches) dirty rectangle r of the source
 	// onto the display, never past it, and turns r into the output rectangle to hand to SDL.
 	virtual void scaleDirtyRect(SDL_Rect &r, const UpdatePass &pass);
-	// Narrows the columns first .. end of dirty rectangle r (in the list) to those that changed and moves
-	// top down to its first changed row, when addDirtyRect recorded them for it.
-	void narrowToChangedArea(const SDL_Rect &r, int &first, int &end, int &top) const;
+	// The same for dirty rectangle i of a pass shown pixel for pixel (pass.indices set): converts the
+	// game screen's indices straight onto the display, only the columns and rows that changed where the
+	// output allows.
+	void convertDirtyRect(int i, const UpdatePass &pass);
 	// Draws the cursor and the on-screen message over the scaled picture.
 	void drawCursorAndMessage();
 	// The step of clearOverlay that draws the converted game picture (in _tmpscreen) into the overlay,
