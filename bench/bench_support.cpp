@@ -103,7 +103,7 @@ void runFfmpegDecode(benchmark::State &state, const std::string &path) {
 }
 
 void bestOfRuns(benchmark::internal::Benchmark *b) {
-	b->Repetitions(12)->MinTime(0.1)->ReportAggregatesOnly(true)->ComputeStatistics(
+	b->Repetitions(30)->MinTime(0.03)->ReportAggregatesOnly(true)->ComputeStatistics(
 	    "min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); });
 }
 
