@@ -1,7 +1,7 @@
 // Runs the benchmarks of one program, then prints, for every pair BM_<Case>_Ours / BM_<Case>_Ref,
 // how our time compares with the reference's (ratio below 1 means we are faster). A case run several times
-// compares the best run of each side (a busy machine only ever adds time), and the runs of all cases are
-// interleaved in random order so that both sides meet the same load.
+// compares the best run of each side (a busy machine only ever adds time); in a program with such cases
+// the runs of all cases are interleaved in random order, so that both sides meet the same load.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "bench/bench_support.h"
 
 namespace {
 
@@ -72,7 +74,9 @@ private:
 	std::map<std::string, PairTimes> _pairs;
 };
 
-// The command line with the runs of all cases interleaved, unless it chooses for itself.
+// The command line with the runs of all cases interleaved, unless it chooses for itself. Only programs with
+// best-of-runs cases interleave: the order of runs also changes where the heap puts what a case allocates,
+// which moves the timing of allocation-heavy cases by itself.
 std::vector<char *> interleavedCommandLine(int argc, char **argv) {
 	static char interleave[] = "--benchmark_enable_random_interleaving=true";
 	const size_t flagLength = std::strchr(interleave, '=') - interleave;
@@ -89,9 +93,12 @@ std::vector<char *> interleavedCommandLine(int argc, char **argv) {
 } // namespace
 
 int main(int argc, char **argv) {
-	std::vector<char *> args = interleavedCommandLine(argc, argv);
-	argc = (int)args.size() - 1;
-	argv = args.data();
+	std::vector<char *> args;
+	if (BenchSupport::bestOfRunsUsed()) {
+		args = interleavedCommandLine(argc, argv);
+		argc = (int)args.size() - 1;
+		argv = args.data();
+	}
 	benchmark::Initialize(&argc, argv);
 	if (benchmark::ReportUnrecognizedArguments(argc, argv))
 		return 1;

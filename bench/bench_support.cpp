@@ -102,9 +102,18 @@ void runFfmpegDecode(benchmark::State &state, const std::string &path) {
 	}
 }
 
+namespace {
+bool gBestOfRunsUsed = false;
+}
+
 void bestOfRuns(benchmark::internal::Benchmark *b) {
+	gBestOfRunsUsed = true;
 	b->Repetitions(30)->MinTime(0.03)->ReportAggregatesOnly(true)->ComputeStatistics(
 	    "min", [](const std::vector<double> &v) { return *std::min_element(v.begin(), v.end()); });
+}
+
+bool bestOfRunsUsed() {
+	return gBestOfRunsUsed;
 }
 
 void setFrameRate(benchmark::State &state) {

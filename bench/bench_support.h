@@ -62,9 +62,12 @@ void setHandheldPicture(OSystem_SDL &sys);
 // on the built-in theme.
 OSystem_SDL *startGui();
 
-// Runs a case as several short runs reported by their mean, median, spread and best ("min"), which the
-// ratio table compares: for cases so short that a single run is at the mercy of the machine's load.
+// Runs a case as 30 short runs reported by their mean, median, spread and best ("min"), which the ratio
+// table compares: for cases so short that a single run is at the mercy of the machine's load. A program
+// with such cases interleaves the runs of all its cases in random order (see bench_main.cpp).
 void bestOfRuns(benchmark::internal::Benchmark *b);
+// Whether any case of this program runs as best of runs.
+bool bestOfRunsUsed();
 
 // Shows the iterations as the counter "frames/s" (one picture per iteration).
 void setFrameRate(benchmark::State &state);

@@ -112,7 +112,7 @@ void BM_Stretch200To240_Ours(benchmark::State &state) {
 void BM_Stretch200To240_Ref(benchmark::State &state) {
 	stretchRef(state);
 }
-BENCHMARK(BM_Stretch200To240_Ours)->Arg(1)->Arg(2);
-BENCHMARK(BM_Stretch200To240_Ref)->Arg(1)->Arg(2);
+BENCHMARK(BM_Stretch200To240_Ours)->Arg(1)->Arg(2)->Apply(BenchSupport::bestOfRuns);
+BENCHMARK(BM_Stretch200To240_Ref)->Arg(1)->Arg(2)->Apply(BenchSupport::bestOfRuns);
 
 } // namespace
