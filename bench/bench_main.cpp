@@ -45,7 +45,7 @@ public:
 	}
 
 private:
-	// The benchmark and its arguments, without the run settings ("/min_time:0.100/repeats:12").
+	// The benchmark and its arguments, without the run settings ("/min_time:0.030/repeats:30").
 	static std::string caseName(const benchmark::BenchmarkName &name) {
 		return name.args.empty() ? name.function_name : name.function_name + "/" + name.args;
 	}
