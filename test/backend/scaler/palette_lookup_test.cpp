@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "backend/scaler/stretch.h"
@@ -98,10 +99,12 @@ TEST(PaletteLookupTest, ConvertAndStretchInOnePassMatchesTwoPasses) {
 			FormatGuard guard(format);
 			VectorGuard vectorGuard(vector);
 			std::mt19937 rng(format);
-			for (const std::vector<uint16> &map : {randomMap(rng), channelEdgeMap(format)})
+			const std::pair<const char *, std::vector<uint16>> maps[] = {
+			    {"random", randomMap(rng)}, {"channel edges", channelEdgeMap(format)}};
+			for (const auto &[mapName, map] : maps)
 				for (const Case &c : cases) {
-					SCOPED_TRACE(testing::Message()
-					             << c.x << " " << c.width << " " << c.srcY << " " << c.height);
+					SCOPED_TRACE(testing::Message() << mapName << " " << c.x << " " << c.width << " "
+					                                << c.srcY << " " << c.height);
 					const int surfaceWidth = c.x + c.width + 2;
 					const int surfaceRows = stretchedRow(c.srcY + c.height) + 2;
 					std::vector<uint8> src((size_t)c.width * c.height);
