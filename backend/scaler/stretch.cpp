@@ -69,25 +69,6 @@ void blendAlignedWords(PixelPair *d, const PixelPair *a, const PixelPair *b, int
 		(kind == kBlend31 ? blend31Words555 : meanWords555)(d, a, b, pairs);
 }
 
-// dst = blend(a, b) over pairs pixel pairs. Rows on 4-byte boundaries (x and the width made even by
-// makeRectStretchable, as the backend does) are blended as whole words; others word by word through
-// copies, which gives the same pixels.
-template <int bitFormat, BlendKind kind>
-void blendLine(uint8 *dst, const uint8 *a, const uint8 *b, int pairs) {
-	if ((((uintptr_t)dst | (uintptr_t)a | (uintptr_t)b) & 3) == 0) {
-		blendAlignedWords<bitFormat, kind>((PixelPair *)dst, (const PixelPair *)a, (const PixelPair *)b,
-		                                   pairs);
-		return;
-	}
-	for (int i = 0; i < pairs; ++i) {
-		uint32 wa, wb;
-		memcpy(&wa, a + 4 * i, 4);
-		memcpy(&wb, b + 4 * i, 4);
-		const uint32 wd = blendPair<bitFormat, kind>(wa, wb);
-		memcpy(dst + 4 * i, &wd, 4);
-	}
-}
-
 #ifdef PALETTE_LOOKUP_AVX512
 
 // The blends on 32 pixels of 16 bits, lane by lane as the pair forms compute them.
@@ -112,6 +93,37 @@ template <> PALETTE_LOOKUP_AVX512_TARGET inline __m512i meanOf2Lanes<565>(__m512
 
 template <int bitFormat> PALETTE_LOOKUP_AVX512_TARGET inline __m512i blend31Lanes(__m512i a, __m512i b) {
 	return meanOf2Lanes<bitFormat>(a, meanOf2Lanes<bitFormat>(a, b));
+}
+
+template <int bitFormat, BlendKind kind>
+PALETTE_LOOKUP_AVX512_TARGET inline __m512i blendLanes(__m512i x, __m512i y) {
+	return kind == kBlend31 ? blend31Lanes<bitFormat>(x, y) : meanOf2Lanes<bitFormat>(x, y);
+}
+
+// The blend of the first count (< 32) pixels; the others are neither read nor written.
+template <int bitFormat, BlendKind kind>
+PALETTE_LOOKUP_AVX512_TARGET inline void blendPixelsMasked(uint8 *dst, const uint8 *a, const uint8 *b,
+                                                           int count) {
+	const __mmask32 mask = (__mmask32)((1ull << count) - 1);
+	_mm512_mask_storeu_epi16(
+	    dst, mask,
+	    blendLanes<bitFormat, kind>(_mm512_maskz_loadu_epi16(mask, a), _mm512_maskz_loadu_epi16(mask, b)));
+}
+
+// dst = blend(a, b) over pixels 16-bit pixels: those before dst's first 64-byte boundary and after its
+// last one under a mask, the rest in whole vectors that stay within cache lines (lines of the display lie a
+// multiple of 64 bytes apart, so a and b are then aligned alike). Pixel i is read before it is written,
+// so dst may be the same line as a or b.
+template <int bitFormat, BlendKind kind>
+PALETTE_LOOKUP_AVX512_TARGET void blendLineAvx512(uint8 *dst, const uint8 *a, const uint8 *b, int pixels) {
+	int i = MIN(pixels, (int)(((64 - ((uintptr_t)dst & 63)) & 63) / 2));
+	if (i > 0)
+		blendPixelsMasked<bitFormat, kind>(dst, a, b, i);
+	for (; i + 32 <= pixels; i += 32)
+		_mm512_storeu_si512(dst + 2 * i, blendLanes<bitFormat, kind>(_mm512_loadu_si512(a + 2 * i),
+		                                                             _mm512_loadu_si512(b + 2 * i)));
+	if (i < pixels)
+		blendPixelsMasked<bitFormat, kind>(dst + 2 * i, a + 2 * i, b + 2 * i, pixels - i);
 }
 
 // Output line i of a group (1 to 4) from converted lines i - 1 and i, or (5) line 4 itself.
@@ -301,6 +313,31 @@ PALETTE_LOOKUP_AVX512_TARGET void convertGroupsAvx512(const uint8 *src, uint32 s
 }
 
 #endif
+
+// dst = blend(a, b) over pairs pixel pairs. With AVX-512 in whole vectors; otherwise rows on 4-byte
+// boundaries (x and the width made even by makeRectStretchable, as the backend does) are blended as whole
+// words, others word by word through copies, which gives the same pixels.
+template <int bitFormat, BlendKind kind>
+void blendLine(uint8 *dst, const uint8 *a, const uint8 *b, int pairs) {
+#ifdef PALETTE_LOOKUP_AVX512
+	if (hasAvx512Lookup()) {
+		blendLineAvx512<bitFormat, kind>(dst, a, b, pairs * 2);
+		return;
+	}
+#endif
+	if ((((uintptr_t)dst | (uintptr_t)a | (uintptr_t)b) & 3) == 0) {
+		blendAlignedWords<bitFormat, kind>((PixelPair *)dst, (const PixelPair *)a, (const PixelPair *)b,
+		                                   pairs);
+		return;
+	}
+	for (int i = 0; i < pairs; ++i) {
+		uint32 wa, wb;
+		memcpy(&wa, a + 4 * i, 4);
+		memcpy(&wb, b + 4 * i, 4);
+		const uint32 wd = blendPair<bitFormat, kind>(wa, wb);
+		memcpy(dst + 4 * i, &wd, 4);
+	}
+}
 
 } // namespace
 

@@ -19,12 +19,6 @@ namespace {
 
 const uint16 kSentinel = 0xBEEF;
 
-// Allows or forbids the vector code (where the processor has it) for one scope.
-struct VectorGuard {
-	explicit VectorGuard(bool allow) { allowVectorLookups(allow); }
-	~VectorGuard() { allowVectorLookups(true); }
-};
-
 std::vector<uint16> randomMap(std::mt19937 &rng) {
 	std::vector<uint16> map(256);
 	for (uint16 &p : map)

@@ -75,31 +75,32 @@ struct RectCase {
 	int expectedHeight;
 };
 
-// Stretches one rectangle of a 12 x 40 surface whose unstretched line u sits at buffer line
+// Stretches one rectangle of a surfaceWidth x 40 surface whose unstretched line u sits at buffer line
 // (stretchedRow(srcY) - srcY) + u; checks the written lines, and that nothing else changed.
-void checkRect(int format, const RectCase &c) {
+void checkRect(int format, const RectCase &c, int surfaceWidth = 12) {
 	SCOPED_TRACE(testing::Message() << format << " x " << c.x << " w " << c.width << " srcY " << c.srcY
 	                                << " h " << c.height);
 	const Layout &l = layout(format);
 	FormatGuard guard(format);
 	std::mt19937 rng(c.srcY * 100 + c.height);
-	Surface s(12, 40);
+	Surface s(surfaceWidth, 40);
 	for (auto &p : s.px)
 		p = randomPixel(rng, l);
 	const Surface original = s;
 	const int y = stretchedRow(c.srcY), offset = y - c.srcY;
-	auto line = [&](int u, int i) { return original.px[(size_t)(offset + u) * 12 + i]; };
+	auto line = [&](int u, int i) { return original.px[(size_t)(offset + u) * surfaceWidth + i]; };
 
 	const int h = stretch200To240(s.data(), s.pitch(), c.width, c.height, c.x, y, c.srcY);
 	EXPECT_EQ(h, c.expectedHeight);
 	for (int d = 0; d < 40; ++d)
-		for (int i = 0; i < 12; ++i) {
+		for (int i = 0; i < surfaceWidth; ++i) {
 			const bool inLines = d >= y && d < y + h;
 			const bool copied = d % 6 == 0 || d % 6 == 5;
 			// Blended lines cover width / 2 pairs, copied lines the whole width.
 			const int covered = copied ? c.width : c.width / 2 * 2;
 			const bool written = inLines && i >= c.x && i < c.x + covered;
-			const uint16 expected = written ? expectedPixel(l, line, d, i) : original.px[(size_t)d * 12 + i];
+			const uint16 expected =
+			    written ? expectedPixel(l, line, d, i) : original.px[(size_t)d * surfaceWidth + i];
 			ASSERT_EQ(s.at(i, d), expected) << "line " << d << " column " << i;
 		}
 }
@@ -118,6 +119,23 @@ TEST(Stretch200To240Test, RectanglesTable) {
 	for (int format : {565, 555})
 		for (const RectCase &c : cases)
 			checkRect(format, c);
+}
+
+// Lines are blended in whole vectors between their first and last 64-byte boundaries (lines 64 bytes
+// apart here): every start within a boundary's reach and widths around one and two vectors, with and
+// without the vector code.
+TEST(Stretch200To240Test, EveryLineStartAndWidthAroundTheVectors) {
+	for (bool vector : {true, false}) {
+		SCOPED_TRACE(vector ? "vector" : "portable");
+		VectorGuard vectorGuard(vector);
+		for (int format : {565, 555})
+			for (int x = 0; x < 34; ++x)
+				for (int width : {1, 2, 3, 30, 31, 32, 33, 34, 62, 64, 66, 94}) {
+					if (x + width > 128)
+						continue;
+					checkRect(format, {x, width, 0, 10, 12}, 128);
+				}
+	}
 }
 
 TEST(Stretch200To240Test, EmptyRectanglesChangeNothing) {
