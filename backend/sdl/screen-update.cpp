@@ -492,33 +492,29 @@ void OSystem_SDL::handOverDirtyRects() {
 	SDL_UpdateRects(_videoSurface, _dirtyRectCount, _dirtyRects);
 }
 
+int OSystem_SDL::UpdatePass::visibleRows(const SDL_Rect &r, int shownRow, int &w) const {
+	w = r.w;
+	if (shownRow >= height)
+		return 0;
+	// Never past the picture or the display, whatever the recorded sizes.
+	const int rows = MIN(MIN((int)r.h, height - shownRow), displayRows - shownRow);
+	w = MIN(w, displayCols - r.x);
+	return w > 0 && rows > 0 ? rows : 0;
+}
+
 void OSystem_SDL::scaleDirtyRect(SDL_Rect &r, const UpdatePass &pass) {
 	const int scale = pass.scale;
-	const int height = pass.height;
 	const int srcCol = r.x, srcRow = r.y;
-	int dstY = r.y + _shownShakeOffset;
-	int dstH = 0;
-	int origDstY = 0;
-	const int rx1 = r.x * scale;
-	int w = r.w;
-
-	if (dstY < height) {
-		dstH = r.h;
-		if (dstH > height - dstY)
-			dstH = height - dstY;
-		origDstY = dstY;
+	const int shownRow = srcRow + _shownShakeOffset;
+	int w;
+	const int dstH = pass.visibleRows(r, shownRow, w);
+	int dstY = shownRow;
+	if (shownRow < pass.height) {
 		dstY *= scale;
 		if (pass.stretch)
 			dstY = stretchedRow(dstY);
-
-		// Never past the display, whatever the recorded sizes.
-		if (w > pass.displayCols - srcCol)
-			w = pass.displayCols - srcCol;
-		if (dstH > pass.displayRows - origDstY)
-			dstH = pass.displayRows - origDstY;
-		if (w <= 0 || dstH <= 0)
-			dstH = 0;
 	}
+	const int rx1 = srcCol * scale;
 
 	r.x = (Sint16)rx1;
 	r.y = (Sint16)dstY;
@@ -530,7 +526,7 @@ void OSystem_SDL::scaleDirtyRect(SDL_Rect &r, const UpdatePass &pass) {
 	pass.scaler(pass.srcBase + (srcCol + 1) * 2 + (srcRow + 1) * pass.srcPitch, pass.srcPitch,
 	            pass.dstBase + rx1 * 2 + dstY * pass.dstPitch, pass.dstPitch, w, dstH);
 	if (pass.stretch)
-		r.h = (Uint16)stretch200To240(pass.dstBase, pass.dstPitch, r.w, r.h, r.x, r.y, origDstY * scale);
+		r.h = (Uint16)stretch200To240(pass.dstBase, pass.dstPitch, r.w, r.h, r.x, r.y, shownRow * scale);
 }
 
 void OSystem_SDL::convertDirtyRect(int i, const UpdatePass &pass) {
@@ -546,16 +542,8 @@ void OSystem_SDL::convertDirtyRect(int i, const UpdatePass &pass) {
 	}
 
 	const int shownRow = srcRow + _shownShakeOffset;
-	int w = r.w;
-	int rows = 0;
-	if (shownRow < pass.height) {
-		// Never past the picture or the display, whatever the recorded sizes.
-		rows = MIN((int)r.h, pass.height - shownRow);
-		rows = MIN(rows, pass.displayRows - shownRow);
-		w = MIN(w, pass.displayCols - srcCol);
-		if (w <= 0 || rows <= 0)
-			rows = 0;
-	}
+	int w;
+	const int rows = pass.visibleRows(r, shownRow, w);
 	const int dstY = pass.stretch && shownRow < pass.height ? stretchedRow(shownRow) : shownRow;
 	r.y = (Sint16)dstY;
 	r.w = (Uint16)(w > 0 ? w : 0);

@@ -410,6 +410,10 @@ protected:
 		// straight onto the display (and stretched in the same pass); null otherwise.
 		const uint8 *indices;
 		uint32 indexPitch;
+
+		// The source rows of dirty rectangle r, shown from source row shownRow on, that lie on the picture
+		// and the display (0 for none), and in w its columns that lie on the display.
+		int visibleRows(const SDL_Rect &r, int shownRow, int &w) const;
 	};
 	// The per-rectangle step of the update pass: scales (and stretches) dirty rectangle r of the source
 	// onto the display, never past it, and turns r into the output rectangle to hand to SDL.
