@@ -187,11 +187,12 @@ convertGroupColumnsAvx512(const PaletteRegisters &regs, const uint8 *src, uint32
 
 // Rows of at most 32 columns converted in blocks of up to ten lines (two groups of five), looked up two
 // rows at a time: lookUp() gives the pixels of the next count rows, store() writes a row of them. The
-// counts are constants, so that the lines of a block stay in registers.
+// counts are constants, so that the lines of a block stay in registers (the planes are read from the
+// table).
 struct NarrowRows {
 	enum { kBlockLines = 10 };
 
-	const PaletteRegisters &regs;
+	PalettePlanes planes;
 	const uint8 *src;
 	uint32 srcPitch;
 	__mmask32 mask;
@@ -199,10 +200,10 @@ struct NarrowRows {
 	template <int count> PALETTE_LOOKUP_AVX512_TARGET inline void lookUp(__m512i *line) {
 #pragma GCC unroll 5
 		for (int i = 0; i + 2 <= count; i += 2, src += 2 * (size_t)srcPitch)
-			lookUpTwoRows(regs, src, src + srcPitch, mask, line[i], line[i + 1]);
+			lookUpTwoRows(planes, src, src + srcPitch, mask, line[i], line[i + 1]);
 		if (count % 2 != 0) {
 			__m512i unused;
-			lookUpPixels(regs, src, mask, line[count - 1], unused);
+			lookUpPixels(planes, src, mask, line[count - 1], unused);
 			src += srcPitch;
 		}
 	}
@@ -272,10 +273,10 @@ PALETTE_LOOKUP_AVX512_TARGET inline void convertNarrowTailAvx512(NarrowRows &row
 // The fused conversion and stretch of height lines of at most 32 columns from a group's first line or,
 // with lead, from the last line of the group before (a plain copy of its own), block by block.
 template <int bitFormat>
-PALETTE_LOOKUP_AVX512_TARGET void convertNarrowGroupsAvx512(const PaletteRegisters &regs, const uint8 *src,
+PALETTE_LOOKUP_AVX512_TARGET void convertNarrowGroupsAvx512(const PaletteTable &table, const uint8 *src,
                                                             uint32 srcPitch, uint8 *out, uint32 pitch,
                                                             int width, int height, bool lead) {
-	NarrowRows rows = {regs, src, srcPitch, (__mmask32)firstLanes(width)};
+	NarrowRows rows = {{table}, src, srcPitch, (__mmask32)firstLanes(width)};
 	int line = 0;
 	if (lead) {
 		convertNarrowBlockAvx512<bitFormat, 1>(rows, out, pitch);
@@ -289,18 +290,13 @@ PALETTE_LOOKUP_AVX512_TARGET void convertNarrowGroupsAvx512(const PaletteRegiste
 		convertNarrowTailAvx512<bitFormat>(rows, out, pitch, height - line);
 }
 
-// The fused conversion and stretch of height lines from a group's first line or, with lead, from the last
-// line of the group before (a plain copy of its own, converted as a group of one line).
+// The same for lines of more than 32 columns, 64 at a time (the lead line converted as a group of one line).
 template <int bitFormat>
-PALETTE_LOOKUP_AVX512_TARGET void convertGroupsAvx512(const uint8 *src, uint32 srcPitch,
-                                                      const PaletteTable &table, uint8 *out, uint32 pitch,
-                                                      int width, int height, bool lead) {
+PALETTE_LOOKUP_AVX512_TARGET void convertWideGroupsAvx512(const PaletteTable &table, const uint8 *src,
+                                                          uint32 srcPitch, uint8 *out, uint32 pitch,
+                                                          int width, int height, bool lead) {
 	PaletteRegisters regs;
 	loadPaletteRegisters(table, regs);
-	if (width <= 32) {
-		convertNarrowGroupsAvx512<bitFormat>(regs, src, srcPitch, out, pitch, width, height, lead);
-		return;
-	}
 	int line = 0;
 	if (lead) {
 		convertGroupColumnsAvx512<bitFormat>(regs, src, srcPitch, out, pitch, width, 1);
@@ -336,6 +332,39 @@ void blendLine(uint8 *dst, const uint8 *a, const uint8 *b, int pairs) {
 		memcpy(&wb, b + 4 * i, 4);
 		const uint32 wd = blendPair<bitFormat, kind>(wa, wb);
 		memcpy(dst + 4 * i, &wd, 4);
+	}
+}
+
+// The portable fused conversion and stretch of height lines onto output lines out onwards, from a group's
+// first line or, with lead, from the last line of the group before (source line srcY).
+template <int bitFormat>
+void convertStretchedGroups(const uint8 *src, uint32 srcPitch, const PaletteTable &table, uint8 *out,
+                            uint32 pitch, int width, int height, int srcY, bool lead) {
+	const int pairs = width / 2;
+	int line = 0;
+	if (lead) { // the last line of a group: a plain copy of its own
+		convertIndexedPixels(src, srcPitch, out, pitch, width, 1, table);
+		line = 1;
+		out += pitch;
+	}
+	// Group by group, while its lines are in the cache: every line lands on its plain-copy output line
+	// (lines 0 to 3 on output lines 0 to 3, line 4 on output line 5); the blends then overwrite output
+	// lines 4 to 1 in place, each before its line is needed no more.
+	for (; line < height; line += 5, out += (size_t)pitch * 6) {
+		const int lines = MIN(5, height - line);
+		convertIndexedPixelsStretched(src + (size_t)srcPitch * line, srcPitch, out, pitch, width, lines,
+		                              srcY + line, table);
+		uint8 *row[6];
+		for (int i = 0; i < 6; ++i)
+			row[i] = out + (size_t)pitch * i;
+		if (lines == 5)
+			blendLine<bitFormat, kBlend31>(row[4], row[3], row[5], pairs);
+		if (lines >= 4)
+			blendLine<bitFormat, kBlendMean>(row[3], row[3], row[2], pairs);
+		if (lines >= 3)
+			blendLine<bitFormat, kBlendMean>(row[2], row[2], row[1], pairs);
+		if (lines >= 2)
+			blendLine<bitFormat, kBlend31>(row[1], row[1], row[0], pairs);
 	}
 }
 
@@ -376,54 +405,29 @@ int stretch200To240(uint8 *buf, uint32 pitch, int width, int height, int x, int 
 	return last - y + 1;
 }
 
-template <int bitFormat>
 int convertStretched200To240(const uint8 *src, uint32 srcPitch, const PaletteTable &table, uint8 *buf,
                              uint32 pitch, int width, int height, int x, int srcY) {
 	if (width <= 0 || height <= 0)
 		return 0;
 	assert(srcY >= 0 && (srcY % 5 == 0 || srcY % 5 == 4) && width % 2 == 0);
 	const int y = stretchedRow(srcY);
-	const int pairs = width / 2;
-	uint8 *out = buf + (size_t)x * 2 + (size_t)pitch * y;
+	uint8 *const out = buf + (size_t)x * 2 + (size_t)pitch * y;
+	const bool lead = srcY % 5 == 4;
+	const bool is565 = gBitFormat == 565;
 #ifdef PALETTE_LOOKUP_AVX512
 	if (hasAvx512Lookup()) {
-		convertGroupsAvx512<bitFormat>(src, srcPitch, table, out, pitch, width, height, srcY % 5 == 4);
+		if (width <= 32)
+			(is565 ? convertNarrowGroupsAvx512<565>
+			       : convertNarrowGroupsAvx512<555>)(table, src, srcPitch, out, pitch, width, height, lead);
+		else
+			(is565 ? convertWideGroupsAvx512<565> : convertWideGroupsAvx512<555>)(table, src, srcPitch, out,
+			                                                                      pitch, width, height, lead);
 		return stretchedRow(srcY + height - 1) - y + 1;
 	}
 #endif
-	int line = 0;
-	if (srcY % 5 == 4) { // the last line of a group: a plain copy of its own
-		convertIndexedPixels(src, srcPitch, out, pitch, width, 1, table);
-		line = 1;
-		out += pitch;
-	}
-	// Group by group, while its lines are in the cache: every line lands on its plain-copy output line
-	// (lines 0 to 3 on output lines 0 to 3, line 4 on output line 5); the blends then overwrite output
-	// lines 4 to 1 in place, each before its line is needed no more.
-	for (; line < height; line += 5, out += (size_t)pitch * 6) {
-		const int lines = MIN(5, height - line);
-		convertIndexedPixelsStretched(src + (size_t)srcPitch * line, srcPitch, out, pitch, width, lines,
-		                              srcY + line, table);
-		uint8 *row[6];
-		for (int i = 0; i < 6; ++i)
-			row[i] = out + (size_t)pitch * i;
-		if (lines == 5)
-			blendLine<bitFormat, kBlend31>(row[4], row[3], row[5], pairs);
-		if (lines >= 4)
-			blendLine<bitFormat, kBlendMean>(row[3], row[3], row[2], pairs);
-		if (lines >= 3)
-			blendLine<bitFormat, kBlendMean>(row[2], row[2], row[1], pairs);
-		if (lines >= 2)
-			blendLine<bitFormat, kBlend31>(row[1], row[1], row[0], pairs);
-	}
+	(is565 ? convertStretchedGroups<565> : convertStretchedGroups<555>)(src, srcPitch, table, out, pitch,
+	                                                                    width, height, srcY, lead);
 	return stretchedRow(srcY + height - 1) - y + 1;
-}
-
-int convertStretched200To240(const uint8 *src, uint32 srcPitch, const PaletteTable &table, uint8 *buf,
-                             uint32 pitch, int width, int height, int x, int srcY) {
-	if (gBitFormat == 565)
-		return convertStretched200To240<565>(src, srcPitch, table, buf, pitch, width, height, x, srcY);
-	return convertStretched200To240<555>(src, srcPitch, table, buf, pitch, width, height, x, srcY);
 }
 
 int convertStretched200To240(const uint8 *src, uint32 srcPitch, const uint16 *map, uint8 *buf, uint32 pitch,

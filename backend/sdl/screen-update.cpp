@@ -354,7 +354,7 @@ void OSystem_SDL::grabPalette(byte *colors, uint start, uint num) {
 	}
 }
 
-void OSystem_SDL::applyPendingChanges(bool stretch) {
+inline void OSystem_SDL::applyPendingChanges(bool stretch) {
 	// A changed shake offset blackens the band above the picture and redraws it all.
 	if (_requestedShakeOffset != _shownShakeOffset) {
 		int bandHeight = (uint16)(_requestedShakeOffset * _videoState.scaleFactor);
@@ -381,7 +381,7 @@ void OSystem_SDL::applyPendingChanges(bool stretch) {
 		updateOSDFade();
 }
 
-OSystem_SDL::UpdateSource OSystem_SDL::updateSource() const {
+inline OSystem_SDL::UpdateSource OSystem_SDL::updateSource() const {
 	UpdateSource source;
 	if (!_overlayShown) {
 		source.orig = _screen;
@@ -403,7 +403,7 @@ OSystem_SDL::UpdateSource OSystem_SDL::updateSource() const {
 	return source;
 }
 
-void OSystem_SDL::collectDirtyRects(int width, int height) {
+inline void OSystem_SDL::collectDirtyRects(int width, int height) {
 	if (_cursorDirty)
 		undrawMouse();
 
@@ -467,14 +467,14 @@ void OSystem_SDL::convertDirtyRects(SDL_Surface *orig, SDL_Surface *bordered) {
 	}
 }
 
-void OSystem_SDL::drawCursorAndMessage() {
+inline void OSystem_SDL::drawCursorAndMessage() {
 	drawMouse();
 
 	if (_osdOpacity != 0)
 		SDL_BlitSurface(_osdSurface, nullptr, _videoSurface, nullptr);
 }
 
-void OSystem_SDL::handOverDirtyRects() {
+inline void OSystem_SDL::handOverDirtyRects() {
 	// SDL is handed only rectangles that lie on the display.
 	for (int i = 0; i < _dirtyRectCount; ++i) {
 		SDL_Rect &r = _dirtyRects[i];
@@ -492,7 +492,7 @@ void OSystem_SDL::handOverDirtyRects() {
 	SDL_UpdateRects(_videoSurface, _dirtyRectCount, _dirtyRects);
 }
 
-int OSystem_SDL::UpdatePass::visibleRows(const SDL_Rect &r, int shownRow, int &w) const {
+inline int OSystem_SDL::UpdatePass::visibleRows(const SDL_Rect &r, int shownRow, int &w) const {
 	w = r.w;
 	if (shownRow >= height)
 		return 0;
