@@ -270,12 +270,23 @@ PALETTE_LOOKUP_AVX512_TARGET inline void convertNarrowTailAvx512(NarrowRows &row
 	}
 }
 
+// The handheld's screen geometry, which the 1x modes elsewhere share: a game screen of 320 indices per row
+// shown on a display of 320 16-bit pixels per row. With these row distances known, the narrow kernel below
+// needs no registers for its addresses.
+const uint32 kHandheldScreenPitch = 320;
+const uint32 kHandheldDisplayPitch = 640;
+
 // The fused conversion and stretch of height lines of at most 32 columns from a group's first line or,
-// with lead, from the last line of the group before (a plain copy of its own), block by block.
-template <int bitFormat>
+// with lead, from the last line of the group before (a plain copy of its own), block by block. kSrcPitch
+// and kPitch, where not 0, are srcPitch and pitch as constants.
+template <int bitFormat, uint32 kSrcPitch = 0, uint32 kPitch = 0>
 PALETTE_LOOKUP_AVX512_TARGET void convertNarrowGroupsAvx512(const PaletteTable &table, const uint8 *src,
                                                             uint32 srcPitch, uint8 *out, uint32 pitch,
                                                             int width, int height, bool lead) {
+	if (kSrcPitch != 0)
+		srcPitch = kSrcPitch;
+	if (kPitch != 0)
+		pitch = kPitch;
 	NarrowRows rows = {{table}, src, srcPitch, (__mmask32)firstLanes(width)};
 	int line = 0;
 	if (lead) {
@@ -416,12 +427,17 @@ int convertStretched200To240(const uint8 *src, uint32 srcPitch, const PaletteTab
 	const bool is565 = gBitFormat == 565;
 #ifdef PALETTE_LOOKUP_AVX512
 	if (hasAvx512Lookup()) {
-		if (width <= 32)
-			(is565 ? convertNarrowGroupsAvx512<565>
-			       : convertNarrowGroupsAvx512<555>)(table, src, srcPitch, out, pitch, width, height, lead);
-		else
+		const uint32 kScreen = kHandheldScreenPitch, kDisplay = kHandheldDisplayPitch;
+		if (width > 32)
 			(is565 ? convertWideGroupsAvx512<565> : convertWideGroupsAvx512<555>)(table, src, srcPitch, out,
 			                                                                      pitch, width, height, lead);
+		else if (srcPitch == kScreen && pitch == kDisplay)
+			(is565 ? convertNarrowGroupsAvx512<565, kScreen, kDisplay>
+			       : convertNarrowGroupsAvx512<555, kScreen, kDisplay>)(table, src, srcPitch, out, pitch,
+			                                                            width, height, lead);
+		else
+			(is565 ? convertNarrowGroupsAvx512<565>
+			       : convertNarrowGroupsAvx512<555>)(table, src, srcPitch, out, pitch, width, height, lead);
 		return stretchedRow(srcY + height - 1) - y + 1;
 	}
 #endif

@@ -81,12 +81,17 @@ TEST(PaletteLookupTest, EveryWidthAndOffsetMatchesTheTable) {
 TEST(PaletteLookupTest, ConvertAndStretchInOnePassMatchesTwoPasses) {
 	struct Case {
 		int x, width, srcY, height;
+		int screenWidth; // of the game screen and the display; 0: the rectangle's, with a margin
 	};
 	// Narrow strips (up to 32 columns) go ten lines at a time, wide ones five; wider rectangles are wide
-	// strips with a narrow one at their right.
-	const Case cases[] = {{0, 320, 0, 200}, {2, 14, 5, 12}, {4, 40, 10, 3}, {0, 64, 20, 1}, {6, 34, 15, 9},
-	                      {2, 36, 49, 34},  {0, 8, 4, 1},   {0, 8, 9, 2},   {4, 66, 14, 7}, {64, 32, 49, 34},
-	                      {0, 30, 0, 21},   {0, 2, 4, 11},  {0, 96, 0, 23}, {2, 90, 4, 26}, {0, 32, 10, 10}};
+	// strips with a narrow one at their right. Narrow strips on the handheld's screens (320 columns of
+	// indices onto 320 columns of 16-bit pixels) have a kernel of their own.
+	const Case cases[] = {
+	    {0, 320, 0, 200},      {2, 14, 5, 12},        {4, 40, 10, 3},     {0, 64, 20, 1},
+	    {6, 34, 15, 9},        {2, 36, 49, 34},       {0, 8, 4, 1},       {0, 8, 9, 2},
+	    {4, 66, 14, 7},        {64, 32, 49, 34},      {0, 30, 0, 21},     {0, 2, 4, 11},
+	    {0, 96, 0, 23},        {2, 90, 4, 26},        {0, 32, 10, 10},    {64, 32, 50, 33, 320},
+	    {62, 36, 49, 34, 320}, {288, 32, 4, 21, 320}, {0, 6, 195, 5, 320}};
 	for (int format : {565, 555})
 		for (bool vector : {true, false}) {
 			SCOPED_TRACE(testing::Message() << format << (vector ? " vector" : " portable"));
@@ -99,23 +104,25 @@ TEST(PaletteLookupTest, ConvertAndStretchInOnePassMatchesTwoPasses) {
 				for (const Case &c : cases) {
 					SCOPED_TRACE(testing::Message() << mapName << " " << c.x << " " << c.width << " "
 					                                << c.srcY << " " << c.height);
-					const int surfaceWidth = c.x + c.width + 2;
+					const int surfaceWidth = c.screenWidth ? c.screenWidth : c.x + c.width + 2;
 					const int surfaceRows = stretchedRow(c.srcY + c.height) + 2;
-					std::vector<uint8> src((size_t)c.width * c.height);
-					for (uint8 &i : src)
+					const int srcPitch = c.screenWidth ? c.screenWidth : c.width;
+					std::vector<uint8> screen((size_t)srcPitch * c.height);
+					for (uint8 &i : screen)
 						i = (uint8)rng();
+					const uint8 *const src = screen.data() + (c.screenWidth ? c.x : 0);
 					std::vector<uint16> fused((size_t)surfaceWidth * surfaceRows, kSentinel);
 					std::vector<uint16> twoPass = fused;
 					const uint32 pitch = (uint32)surfaceWidth * 2;
 					const int y = stretchedRow(c.srcY);
 
-					convertIndexedPixels(src.data(), c.width,
+					convertIndexedPixels(src, srcPitch,
 					                     (uint8 *)(twoPass.data() + (size_t)y * surfaceWidth + c.x), pitch,
 					                     c.width, c.height, map.data());
 					const int expectedHeight =
 					    stretch200To240((uint8 *)twoPass.data(), pitch, c.width, c.height, c.x, y, c.srcY);
 
-					EXPECT_EQ(convertStretched200To240(src.data(), c.width, map.data(), (uint8 *)fused.data(),
+					EXPECT_EQ(convertStretched200To240(src, srcPitch, map.data(), (uint8 *)fused.data(),
 					                                   pitch, c.width, c.height, c.x, c.srcY),
 					          expectedHeight);
 					ASSERT_EQ(fused, twoPass);
