@@ -17,3 +17,13 @@ bool OSystem::setGraphicsMode(const char *name) {
 	}
 	return false;
 }
+
+Graphics::PixelFormat OSystem::getScreenFormat() const {
+	return Graphics::PixelFormat::createFormatCLUT8();
+}
+
+Common::List<Graphics::PixelFormat> OSystem::getSupportedFormats() const {
+	Common::List<Graphics::PixelFormat> list;
+	list.push_back(Graphics::PixelFormat::createFormatCLUT8());
+	return list;
+}

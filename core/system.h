@@ -9,6 +9,7 @@
 
 #include "core/list.h"
 #include "core/noncopyable.h"
+#include "core/pixelformat.h"
 #include "core/rect.h"
 #include "core/types.h"
 
@@ -17,9 +18,8 @@ class Mixer;
 }
 
 namespace Graphics {
-struct PixelFormat;
 struct Surface;
-} // namespace Graphics
+}
 
 namespace Common {
 class EventManager;
@@ -259,7 +259,7 @@ public:
 	// Selects a mode by name, ignoring ASCII case: "normal" and "default" pick the default mode, any
 	// other name the first table row of that name. False for null, an unknown name or a refused mode.
 	bool setGraphicsMode(const char *name);
-	// The game screen's format: always CLUT8 (defined with the pixel format, in graphics/).
+	// The game screen's format: always CLUT8.
 	Graphics::PixelFormat getScreenFormat() const;
 	// The formats the game screen supports: CLUT8 alone.
 	Common::List<Graphics::PixelFormat> getSupportedFormats() const;

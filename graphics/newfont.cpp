@@ -739,23 +739,31 @@ bool bdf_read_bitmaps(Common::SeekableReadStream &fp, NewFontData *pf) {
 char *bdf_getline(Common::SeekableReadStream &fp, char *buf, int len) {
 	if (len <= 0)
 		return nullptr;
+	// The stream is read a block at a time, not byte by byte, and what lies past the line is given back
+	// by a seek, so the next read starts right after it.
+	byte block[64];
 	for (;;) {
 		int n = 0;
 		bool atEnd = false;
-		for (;;) {
-			byte c;
-			if (fp.read(&c, 1) != 1) {
-				atEnd = true;
-				break;
+		bool lineDone = false;
+		while (!lineDone) {
+			const uint32 got = fp.read(block, sizeof(block));
+			uint32 used = 0;
+			while (used < got && !lineDone) {
+				const byte c = block[used++];
+				if (c == '\r')
+					continue;
+				// A full buffer ends the line too; that byte is dropped and the rest of the physical line
+				// comes as the next one.
+				if (c == '\n' || n >= len - 1)
+					lineDone = true;
+				else
+					buf[n++] = (char)c;
 			}
-			if (c == '\r')
-				continue;
-			if (c == '\n')
-				break;
-			// A full buffer ends the line; the rest of the physical line comes as the next one.
-			if (n >= len - 1)
-				break;
-			buf[n++] = (char)c;
+			if (used < got)
+				fp.seek(-(int32)(got - used), SEEK_CUR);
+			if (!lineDone && got < sizeof(block))
+				atEnd = lineDone = true;
 		}
 		buf[n] = 0;
 		if (atEnd && n == 0)

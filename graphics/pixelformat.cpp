@@ -3,7 +3,6 @@
 #include <string.h>
 
 #include "core/endian.h"
-#include "core/system.h"
 
 namespace Graphics {
 
@@ -118,15 +117,3 @@ bool crossBlit(byte *dst, const byte *src, int dstPitch, int srcPitch, int w, in
 }
 
 } // End of namespace Graphics
-
-// The system interface's answers for a platform that shows only palettized game screens: they name
-// the pixel format, so they live beside it rather than in the core.
-Graphics::PixelFormat OSystem::getScreenFormat() const {
-	return Graphics::PixelFormat::createFormatCLUT8();
-}
-
-Common::List<Graphics::PixelFormat> OSystem::getSupportedFormats() const {
-	Common::List<Graphics::PixelFormat> list;
-	list.push_back(Graphics::PixelFormat::createFormatCLUT8());
-	return list;
-}

@@ -10,8 +10,6 @@
 
 namespace {
 
-bool s_immediateBinding = false;
-
 // The loader's text for the last failure; never null.
 const char *loaderError() {
 	const char *err = dlerror();
@@ -19,10 +17,6 @@ const char *loaderError() {
 }
 
 } // End of anonymous namespace
-
-void POSIXPlugin::setImmediateBinding(bool on) {
-	s_immediateBinding = on;
-}
 
 bool POSIXPlugin::loadPlugin() {
 	// The loader maps a file cut short without complaint and then dies on the missing pages, so the
@@ -38,7 +32,9 @@ bool POSIXPlugin::loadPlugin() {
 			return false;
 		}
 	}
-	_dlHandle = dlopen(_filename.c_str(), s_immediateBinding ? RTLD_NOW : RTLD_LAZY);
+	// Every symbol is bound now: a plug-in that needs one the host lacks is refused here, where lazy
+	// binding would let the loader end the whole program at the plug-in's first call into it.
+	_dlHandle = dlopen(_filename.c_str(), RTLD_NOW);
 	if (!_dlHandle) {
 		warning("Failed loading plugin '%s' (%s)", _filename.c_str(), loaderError());
 		return false;

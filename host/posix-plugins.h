@@ -11,20 +11,16 @@ class POSIXPlugin : public DynamicPlugin {
 public:
 	explicit POSIXPlugin(const Common::String &filename) : _filename(filename), _dlHandle(0) {}
 
-	// Checks that the file is a whole shared object of this machine, opens the library (lazy binding),
-	// then checks its entry points; false (with a warning naming the file) when the file is cut short,
-	// built for another machine, cannot be opened or is not a usable plug-in.
+	// Checks that the file is a whole shared object of this machine, opens the library with every
+	// symbol bound at once, then checks its entry points; false (with a warning naming the file) when
+	// the file is cut short, built for another machine, needs a symbol the host lacks, cannot be opened
+	// or is not a usable plug-in.
 	bool loadPlugin() override;
 	// Deletes the plug-in object, then closes the library.
 	void unloadPlugin() override;
 	VoidFunc findSymbol(const char *symbol) override;
 
 	const Common::String &getFileName() const { return _filename; }
-
-	// Makes later loads bind every symbol when the library is opened, so that a plug-in needing a
-	// symbol the host lacks fails to load instead of failing when the symbol is first used. Off by
-	// default; tests switch it on.
-	static void setImmediateBinding(bool on);
 
 private:
 	Common::String _filename;

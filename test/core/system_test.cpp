@@ -16,6 +16,7 @@
 #include "core/mutex.h"
 #include "core/stream.h"
 #include "core/textconsole.h"
+#include "graphics/pixelformat.h"
 #include "graphics/surface.h"
 #include "test/support/stub_system.h"
 #include "test/support/test_system.h"
@@ -66,6 +67,15 @@ template <typename F> long slotOf(F f) {
 #endif
 
 } // End of anonymous namespace
+
+// The system that system_interface_alone_test.cpp calls, made here where the whole tree is seen.
+OSystem *newSystemWith565Overlay() {
+	class Overlay565System : public BareSystem {
+	public:
+		Graphics::PixelFormat getOverlayFormat() const override { return Graphics::createPixelFormat<565>(); }
+	};
+	return new Overlay565System();
+}
 
 #ifdef HAVE_ITANIUM_MEMBER_POINTERS
 TEST(SystemLayoutTest, VirtualOperationsSitInTheirFixedSlots) {
@@ -203,16 +213,6 @@ TEST(SystemDefaultsTest, BackendWithoutOptionalServicesAnswersNoEverywhere) {
 	os->disableCursorPalette(true);
 	os->setWindowCaption("caption");
 	EXPECT_TRUE(sys.modeCalls.empty());
-}
-
-TEST(SystemDefaultsTest, ScreenFormatsAreClut8Alone) {
-	BareSystem sys;
-	const Graphics::PixelFormat clut8 = Graphics::PixelFormat::createFormatCLUT8();
-	EXPECT_TRUE(sys.getScreenFormat() == clut8);
-
-	Common::List<Graphics::PixelFormat> formats = sys.getSupportedFormats();
-	ASSERT_EQ(1u, formats.size());
-	EXPECT_TRUE(formats.front() == sys.getScreenFormat());
 }
 
 TEST(SystemDefaultsTest, GraphicsModeByName) {

@@ -213,9 +213,13 @@ TEST(BdfLines, SkipsEmptyAndCommentLinesAndDropsCarriageReturns) {
 	Common::MemoryReadStream s = streamOf(text);
 	char buf[256];
 	std::vector<std::string> lines;
-	while (Graphics::bdf_getline(s, buf, sizeof(buf)))
+	std::vector<int32> ends; // where the stream stands after each line: just past its newline
+	while (Graphics::bdf_getline(s, buf, sizeof(buf))) {
 		lines.push_back(buf);
+		ends.push_back(s.pos());
+	}
 	EXPECT_EQ((std::vector<std::string>{"first", " second ", "last"}), lines);
+	EXPECT_EQ((std::vector<int32>{7, (int32)text.find("last"), (int32)text.size()}), ends);
 	EXPECT_EQ(nullptr, Graphics::bdf_getline(s, buf, sizeof(buf)));
 }
 
@@ -226,6 +230,7 @@ TEST(BdfLines, LongLinesGoOnAsTheNextLine) {
 	char buf[256];
 	ASSERT_NE(nullptr, Graphics::bdf_getline(s, buf, sizeof(buf)));
 	EXPECT_EQ(std::string(255, 'x'), buf);
+	EXPECT_EQ(256, s.pos());
 	ASSERT_NE(nullptr, Graphics::bdf_getline(s, buf, sizeof(buf)));
 	EXPECT_STREQ("rest", buf);
 	// Exactly 255 characters before the newline make one line.

@@ -1,12 +1,13 @@
 // The informational commands of the executable, with a configuration file and the test engine
-// plug-in loaded through the dynamic loader: the lists of games, targets and saves (save files the
-// plug-in reads), the detector test with each of its verdicts, the target upgrade and the file it
-// writes, and "TAVRION_SAVEPATH".
+// plug-in loaded through the dynamic loader (beside one it refuses): the lists of games, targets and
+// saves (save files the plug-in reads), the detector test with each of its verdicts, the target upgrade
+// and the file it writes, and "TAVRION_SAVEPATH".
 #include <gtest/gtest.h>
 
 #include <stdint.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -79,6 +80,25 @@ TEST_F(CommandsExe, ListGamesThroughARealPlugin) {
 	const TestSupport::ChildResult none = run({"--list-games"});
 	EXPECT_EQ(0, none.exitStatus);
 	EXPECT_EQ(2u, lines(none.out).size());
+}
+
+// A plug-in file that needs a function the executable does not have is refused when it is opened, with
+// the loader's reason, and the program goes on with the others.
+TEST_F(CommandsExe, PluginNeedingAMissingHostSymbolIsRefusedAndTheOthersList) {
+	HostTest::TempDir plugins;
+	const std::string broken = plugins.path("missing_host_symbol.plugin");
+	std::filesystem::copy_file(HostTest::brokenPlugin("missing_host_symbol"), broken);
+	std::filesystem::copy_file(std::string(TAVRION_TEST_ENGINE_PLUGIN_DIR) + "/tavtest.plugin",
+	                           plugins.path("tavtest.plugin"));
+	writeConfig("pluginspath=" + plugins.root() + "\n", "", false);
+
+	const TestSupport::ChildResult r = run({"-z"});
+	ASSERT_TRUE(r.exited && r.exitStatus == 0) << describe(r);
+	EXPECT_EQ(6u, lines(r.out).size()) << r.out;
+	EXPECT_NE(std::string::npos, r.out.find("\ntavtest              Tavrion Test Quest\n")) << r.out;
+	EXPECT_EQ(0u, r.err.find("WARNING: Failed loading plugin '" + broken + "' (")) << r.err;
+	EXPECT_NE(std::string::npos, r.err.find("tavrionHostFunctionThatDoesNotExist")) << r.err;
+	EXPECT_EQ(1u, CliTest::countOf(r.err, "WARNING: ")) << r.err;
 }
 
 TEST_F(CommandsExe, ListTargets) {

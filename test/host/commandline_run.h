@@ -1,7 +1,7 @@
 // Running the built executable as a child process for the command-line, start-up and engine tests: in
 // a temporary home directory (which holds ".tavrionrc") and working directory, with SDL's dummy
-// drivers, the test engine plug-in reachable through "pluginspath", and plug-in files bound at once so
-// that a symbol the executable does not export fails loudly.
+// drivers and the test engine plug-in reachable through "pluginspath". The executable binds plug-in
+// files itself, so a symbol it does not export is a refused plug-in, never a late death.
 #ifndef TEST_HOST_COMMANDLINE_RUN_H
 #define TEST_HOST_COMMANDLINE_RUN_H
 
@@ -126,7 +126,6 @@ protected:
 			unsetenv("TAVRION_SAVEPATH");
 			setenv("SDL_VIDEODRIVER", "dummy", 1);
 			setenv("SDL_AUDIODRIVER", "dummy", 1);
-			setenv("LD_BIND_NOW", "1", 1);
 			for (const auto &e : env)
 				setenv(e.first.c_str(), e.second.c_str(), 1);
 			std::vector<const char *> argv;

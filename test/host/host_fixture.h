@@ -1,6 +1,6 @@
 // Shared set-up of the plug-in tests: a test system with the POSIX file-system factory, a fresh
-// configuration and plug-in manager per test, temporary directories, immediate binding of plug-in
-// files, and where the test plug-ins were built.
+// configuration and plug-in manager per test, temporary directories, and where the test plug-ins were
+// built.
 #ifndef TEST_HOST_HOST_FIXTURE_H
 #define TEST_HOST_HOST_FIXTURE_H
 
@@ -81,7 +81,7 @@ private:
 };
 
 // Runs the test in an empty working directory (the scan looks at "." and "plugins"), with a test
-// system, a fresh configuration and plug-in manager, and plug-in files bound at once.
+// system and a fresh configuration and plug-in manager.
 class HostFixture : public ::testing::Test {
 protected:
 	void SetUp() override {
@@ -89,7 +89,6 @@ protected:
 		_system.install();
 		Common::ConfigManager::destroy();
 		PluginManager::destroy();
-		POSIXPlugin::setImmediateBinding(true);
 		_savedDebugLevel = gDebugLevel;
 		ASSERT_NE(nullptr, getcwd(_savedCwd, sizeof(_savedCwd)));
 		ASSERT_EQ(0, chdir(_cwd.root().c_str()));

@@ -126,10 +126,9 @@ TEST_F(LauncherSession, StartEditRemoveOptionsAndQuit) {
 	XvfbSession x;
 	std::string error;
 	ASSERT_TRUE(x.start(error)) << error;
-	ASSERT_TRUE(x.launch(
-	    {TAVRION_TEST_EXECUTABLE},
-	    {{"HOME", home()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}, {"LD_BIND_NOW", "1"}},
-	    home()));
+	ASSERT_TRUE(x.launch({TAVRION_TEST_EXECUTABLE},
+	                     {{"HOME", home()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}},
+	                     home()));
 	ASSERT_NE(0u, x.waitForWindow(15000)) << x.errors();
 	auto failed = [&](const char *where) { return x.failure(where, "launcher-session-failed.ppm"); };
 
@@ -266,10 +265,9 @@ TEST_F(LauncherSession, AddByDetectionThenMassAddTheTree) {
 	XvfbSession x;
 	std::string error;
 	ASSERT_TRUE(x.start(error)) << error;
-	ASSERT_TRUE(x.launch(
-	    {TAVRION_TEST_EXECUTABLE},
-	    {{"HOME", home()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}, {"LD_BIND_NOW", "1"}},
-	    home()));
+	ASSERT_TRUE(x.launch({TAVRION_TEST_EXECUTABLE},
+	                     {{"HOME", home()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}},
+	                     home()));
 	ASSERT_NE(0u, x.waitForWindow(15000)) << x.errors();
 	auto failed = [&](const char *where) { return x.failure(where, "add-game-session-failed.ppm"); };
 	const Rect add = layout.at("AddGameButton");

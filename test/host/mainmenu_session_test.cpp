@@ -81,10 +81,9 @@ TEST_F(MainMenuSession, SaveLoadReturnToTheLauncherLoadFromItAndQuit) {
 	XvfbSession x;
 	std::string error;
 	ASSERT_TRUE(x.start(error)) << error;
-	ASSERT_TRUE(x.launch(
-	    {TAVRION_TEST_EXECUTABLE},
-	    {{"HOME", home()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}, {"LD_BIND_NOW", "1"}},
-	    home()));
+	ASSERT_TRUE(x.launch({TAVRION_TEST_EXECUTABLE},
+	                     {{"HOME", home()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}},
+	                     home()));
 	ASSERT_NE(0u, x.waitForWindow(15000)) << x.errors();
 	auto failed = [&](const char *where) { return x.failure(where, "mainmenu-session-failed.ppm"); };
 

@@ -4,7 +4,6 @@
 
 #include "audio/midi/musicplugin.h"
 #include "test/support/capture_output.h"
-#include "test/support/child_process.h"
 
 extern "C" {
 int g_testEngineObjectsAlive = 0;
@@ -104,20 +103,6 @@ TEST_F(PluginFileTest, RefusedFilesWarnOnceAndStayClosed) {
 		EXPECT_EQ(nullptr, plugin.getObject());
 		EXPECT_FALSE(isLibraryMapped(c.path));
 	}
-}
-
-// The product binds lazily: a plug-in needing a symbol the host lacks opens, and only fails when the
-// symbol is used. (Tests bind at once so that such a plug-in is refused loudly.)
-TEST_F(PluginFileTest, ProductBindsLazily) {
-	TestSupport::ChildResult r = TestSupport::runInChild([] {
-		POSIXPlugin::setImmediateBinding(false);
-		POSIXPlugin plugin(brokenPlugin("missing_host_symbol").c_str());
-		plugin.loadPlugin(); // the object's factory calls the missing function
-		fprintf(stderr, "returned\n");
-	});
-	EXPECT_FALSE(r.exited && r.exitStatus == 0);
-	EXPECT_EQ(std::string::npos, r.err.find("Failed loading plugin")) << r.err;
-	EXPECT_NE(std::string::npos, r.err.find("tavrionHostFunctionThatDoesNotExist")) << r.err;
 }
 
 // A provider that shows its protected operations, with the fixed directory replaced when asked.
