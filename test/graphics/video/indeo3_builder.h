@@ -49,8 +49,9 @@ struct Plane {
 // ffmpeg reads a little past the last code of some cell modes.
 const size_t kPlaneSpare = 16;
 
-inline Bytes buildFrame(uint16 width, uint16 height, uint16 flags, byte cbOffset, const Plane &y, const Plane &v,
-                        const Plane &u, const Bytes &pairTable = Bytes(16, 0), uint32 number = 0) {
+inline Bytes buildFrame(uint16 width, uint16 height, uint16 flags, byte cbOffset, const Plane &y,
+                        const Plane &v, const Plane &u, const Bytes &pairTable = Bytes(16, 0),
+                        uint32 number = 0) {
 	Bytes f(48, 0);
 	f.insert(f.end(), pairTable.begin(), pairTable.end());
 	uint32 offsets[3];

@@ -206,6 +206,29 @@ TEST_F(Indeo3Test, ModeZeroPairsQuadsAndCopies) {
 	EXPECT_EQ(34, out[3 * 8 + 3]);
 }
 
+// Samples are 7 bits: a sum past 127 drops its top bit without reaching its right neighbour, and a quad
+// of a 4 x 4 block corrects its two pairs apart, so that a borrow stops between them (as ffmpeg has it).
+TEST_F(Indeo3Test, SamplesWrapWithinSevenBitsAndQuadsCorrectTheirPairsApart) {
+	Graphics::Indeo3Pair lo, hi;
+	Graphics::indeo3Quad(14, 111, lo, hi);
+	ASSERT_EQ((std::vector<int>{-8, -8, 0, 0}), (std::vector<int>{lo.a, lo.b, hi.a, hi.b}));
+	ASSERT_EQ(-64, Graphics::indeo3Pair(14, 46).a);
+	ASSERT_EQ(72, Graphics::indeo3Pair(14, 49).a);
+	Plane y;
+	y.codes.c(2).c(3).b({0x10});      // mode 1, both codebooks 14 + 0
+	y.codes.b({46, 46, 111, 49, 49}); // (-64, -64) twice: 0; the quad (-8, -8 | 0, 0); (72, 0) twice
+	y.codes.b({253, 253});            // the last row and column 1 copied
+	Graphics::Indeo3 dec(8, 4, &_grey.lut);
+	dec.setDither(Graphics::Indeo3::kDitherNone);
+	const Bytes f = buildFrame(8, 4, 0, 14, y, grey(), grey());
+	std::vector<byte> out(32);
+	ASSERT_TRUE(dec.decompressFrame((byte *)f.data(), (uint32)f.size(), out.data(), 8, 4));
+	EXPECT_EQ((std::vector<byte>{0, 0, 0, 0, 128, 128, 128, 128}), row(dec, 8, 0));
+	EXPECT_EQ((std::vector<byte>{240, 238, 0, 0, 128, 128, 128, 128}), row(dec, 8, 1));
+	EXPECT_EQ((std::vector<byte>{128, 238, 144, 0, 128, 128, 128, 128}), row(dec, 8, 2));
+	EXPECT_EQ(row(dec, 8, 2), row(dec, 8, 3));
+}
+
 TEST_F(Indeo3Test, ModeOneTakesItsTwoCodebooksFromThePairTable) {
 	Plane y;
 	y.codes.c(2).c(3).b({0x10}); // mode 1, table entry 0
