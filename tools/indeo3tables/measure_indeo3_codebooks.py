@@ -5,17 +5,19 @@ The codebooks are facts of the codec, read here from an independent decoder used
 ffmpeg decodes small frames built for the purpose, and every code's deltas are worked out from the
 planes it gives back. No decoder's source is involved.
 
-The frames (160 x 32, intra, one cell per plane, the codebook offset selecting the codebook) are:
+The frames (160 x 160, intra, one cell per plane, the codebook offset selecting the codebook) are:
   - cell mode 1 with a pair code repeated on every code row, both pairs of the row from the same code;
   - cell mode 1 with a quad code repeated on every row;
   - cell mode 10 with the code repeated (a pair code on both words, a quad's low and high pairs),
     which shows the pairs spread over four pixels.
-Every column carries one code; each row corrects the row above, so a column runs the code over 32 (16
-in mode 10) predictors from mid-grey on. Samples are 7-bit values shifted left by one, corrected four
-at a time as one word (or two at a time as one pair) with borrows running from a pixel into its right
-neighbour; a delta is therefore seen only modulo 128 in its own pixel, and its sign through the borrow
-it leaves in the next one. Each code's deltas are the only signed bytes that give every row of every
-column exactly as ffmpeg does; a code with no such deltas, or with more than one, stops the script.
+Every column carries one code; each row corrects the row above, so a column runs the code over 160 (80
+in mode 10) predictors from mid-grey on, far enough for the smallest delta to wrap round. Samples are
+7-bit values shifted left by one, corrected two at a time as one pair in mode 1 (a quad as two pairs)
+and four at a time as one word in mode 10, with borrows running from a pixel into its right neighbour
+and a carry out of the top bit lost; a delta is therefore seen only modulo 128 in its own pixel, and
+its sign through the borrow it leaves in the next one. Each code's deltas are the only signed bytes
+that give every row of every column exactly as ffmpeg does; a code with no such deltas, or with more
+than one, stops the script.
 
 Quads are combinations of the codebook's first pairs (a low pair for the left two pixels and a high
 pair for the right two) laid out as a grid; the script checks that every measured quad is its grid
