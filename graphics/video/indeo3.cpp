@@ -26,11 +26,18 @@ inline uint32 rd(const byte *p) {
 inline void wr(byte *p, uint32 v) {
 	WRITE_LE_UINT32(p, v);
 }
+// A sample that runs over 7 bits loses its top bit: it must not reach the lowest bit of its neighbour.
 inline uint32 correctWord(uint32 predictor, uint32 entry) {
-	return ((predictor >> 1) + entry) << 1;
+	return (((predictor >> 1) + entry) << 1) & 0xFEFEFEFE;
 }
 inline uint16 correctPair(uint16 predictor, uint32 entry) {
-	return (uint16)(2 * entry + (predictor & ~1u));
+	return (uint16)((2 * entry + (predictor & ~1u)) & 0xFEFE);
+}
+// A quad of a 4 x 4 block corrects its row as two pairs: no borrow runs from the left one into the right.
+inline uint32 correctPairs(uint32 predictor, uint32 entry) {
+	const uint32 low = (uint32)(int32)(int16)entry;
+	return correctPair((uint16)predictor, low) |
+	       (uint32)correctPair((uint16)(predictor >> 16), (entry - low) >> 16) << 16;
 }
 inline uint32 average(uint32 a, uint32 b) {
 	return ((a >> 1) + (b >> 1)) & 0xFEFEFEFE;
@@ -230,7 +237,7 @@ void ChunkDecoder::block01(byte *blk, const byte *refBlk) {
 		const uint32 *cr = corr[lp & 1];
 		switch (types[0][c]) {
 			case 0:
-				wr(blk + lp * s, correctWord(rd(P(lp)), cr[c]));
+				wr(blk + lp * s, correctPairs(rd(P(lp)), cr[c]));
 				++pos;
 				++lp;
 				break;
@@ -329,7 +336,7 @@ void ChunkDecoder::block34(byte *blk, bool top, bool firstBand) {
 			case 1: {
 				uint32 r1;
 				if (types[set][c] == 0) {
-					r1 = correctWord(above, corr[set][c]);
+					r1 = correctPairs(above, corr[set][c]);
 					++pos;
 				} else {
 					if (!need(2))
@@ -596,7 +603,7 @@ void ChunkDecoder::block11(byte *blk, const byte *refBlk) {
 		switch (types[set][c]) {
 			case 0:
 				for (int r = 2 * lp; r <= 2 * lp + 1; ++r)
-					wr(blk + r * s, correctWord(rd(refBlk + r * s), corr[set][c]));
+					wr(blk + r * s, correctPairs(rd(refBlk + r * s), corr[set][c]));
 				++pos;
 				++lp;
 				break;

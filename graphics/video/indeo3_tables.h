@@ -10,7 +10,8 @@ namespace Graphics {
 
 enum {
 	kIndeo3Codebooks = 24,
-	kIndeo3PairCodeLimit = 248 // codes from 248 on are the special codes
+	kIndeo3PairCodeLimit = 248, // codes from 248 on are the special codes
+	kIndeo3DeltaCodes = 249     // the codes with deltas: all below 248, and 248 of codebook 16
 };
 
 // Codes below a codebook's threshold are pair codes; from there to 247 quad codes.
@@ -18,7 +19,12 @@ extern const int32 _corrector_type_0[kIndeo3Codebooks];
 // The special types of codes 248 to 255.
 extern const int32 _corrector_type_2[8];
 
-// One codebook's deltas in 7-bit sample units, left pixel first.
+// The codec's deltas in 7-bit sample units, left pixel first: two for a pair code, four for a quad code
+// (the left two pixels' pair, then the right two's). Measured from an independent decoder by
+// tools/indeo3tables/measure_indeo3_codebooks.py.
+extern const int8 kIndeo3Deltas[kIndeo3Codebooks][kIndeo3DeltaCodes][4];
+
+// A pair of deltas, left pixel first.
 struct Indeo3Pair {
 	int8 a, b;
 };

@@ -11,83 +11,18 @@
 #include <vector>
 
 #include "graphics/video/indeo3_tables.h"
+#include "test/graphics/video/indeo3_builder.h"
 #include "test/support/capture_output.h"
 
 namespace {
 
-typedef std::vector<byte> Bytes;
-
-void put32(Bytes &b, size_t at, uint32 v) {
-	for (int i = 0; i < 4; ++i)
-		b[at + i] = (byte)(v >> (8 * i));
-}
-
-// The code bytes of a plane: 2-bit codes packed from the top of a byte down, and whole bytes after the
-// byte the codes are being read from, as the decoder reads them.
-struct Codes {
-	Bytes bytes;
-	int bitByte = -1, used = 4;
-	Codes &c(int code) {
-		if (used == 4) {
-			bytes.push_back(0);
-			bitByte = (int)bytes.size() - 1;
-			used = 0;
-		}
-		bytes[bitByte] |= (byte)(code << (6 - 2 * used));
-		++used;
-		return *this;
-	}
-	Codes &b(std::initializer_list<int> values) {
-		for (int v : values)
-			bytes.push_back((byte)v);
-		return *this;
-	}
-};
+using namespace Indeo3Test;
 
 // Fills a chroma plane from its guard row: choose no motion, copy, from the row above.
 Codes greyPlane() {
 	Codes c;
 	c.c(2).c(2).c(0);
 	return c;
-}
-
-struct Plane {
-	std::vector<std::pair<int, int>> vectors; // (rows, columns)
-	Codes codes;
-};
-
-Bytes buildFrame(uint16 width, uint16 height, uint16 flags, byte cbOffset, const Plane &y, const Plane &v,
-                 const Plane &u, const Bytes &pairTable = Bytes(16, 0)) {
-	Bytes f(48, 0);
-	f.insert(f.end(), pairTable.begin(), pairTable.end());
-	uint32 offsets[3];
-	const Plane *planes[3] = {&y, &v, &u};
-	for (int i = 0; i < 3; ++i) {
-		offsets[i] = (uint32)f.size() - 16;
-		Bytes p(4, 0);
-		put32(p, 0, (uint32)planes[i]->vectors.size());
-		for (auto mv : planes[i]->vectors) {
-			p.push_back((byte)(int8)mv.first);
-			p.push_back((byte)(int8)mv.second);
-		}
-		p.insert(p.end(), planes[i]->codes.bytes.begin(), planes[i]->codes.bytes.end());
-		f.insert(f.end(), p.begin(), p.end());
-	}
-	const uint32 size = (uint32)f.size();
-	put32(f, 8, 0x12345678);
-	put32(f, 12, size);
-	put32(f, 0, 0x46524D48 ^ 0x12345678 ^ size);
-	f[18] = (byte)flags;
-	f[19] = (byte)(flags >> 8);
-	put32(f, 20, size);
-	f[24] = cbOffset;
-	f[28] = (byte)height;
-	f[29] = (byte)(height >> 8);
-	f[30] = (byte)width;
-	f[31] = (byte)(width >> 8);
-	for (int i = 0; i < 3; ++i)
-		put32(f, 32 + 4 * i, offsets[i]);
-	return f;
 }
 
 Plane grey() {
@@ -269,6 +204,29 @@ TEST_F(Indeo3Test, ModeZeroPairsQuadsAndCopies) {
 		EXPECT_EQ((std::vector<byte>{0x40, 0x40, 0x40, 0x40, 128, 128, 128, 128}), row(dec, 8, r)) << r;
 	EXPECT_EQ(31, out[0]);
 	EXPECT_EQ(34, out[3 * 8 + 3]);
+}
+
+// Samples are 7 bits: a sum past 127 drops its top bit without reaching its right neighbour, and a quad
+// of a 4 x 4 block corrects its two pairs apart, so that a borrow stops between them (as ffmpeg has it).
+TEST_F(Indeo3Test, SamplesWrapWithinSevenBitsAndQuadsCorrectTheirPairsApart) {
+	Graphics::Indeo3Pair lo, hi;
+	Graphics::indeo3Quad(14, 111, lo, hi);
+	ASSERT_EQ((std::vector<int>{-8, -8, 0, 0}), (std::vector<int>{lo.a, lo.b, hi.a, hi.b}));
+	ASSERT_EQ(-64, Graphics::indeo3Pair(14, 46).a);
+	ASSERT_EQ(72, Graphics::indeo3Pair(14, 49).a);
+	Plane y;
+	y.codes.c(2).c(3).b({0x10});      // mode 1, both codebooks 14 + 0
+	y.codes.b({46, 46, 111, 49, 49}); // (-64, -64) twice: 0; the quad (-8, -8 | 0, 0); (72, 0) twice
+	y.codes.b({253, 253});            // the last row and column 1 copied
+	Graphics::Indeo3 dec(8, 4, &_grey.lut);
+	dec.setDither(Graphics::Indeo3::kDitherNone);
+	const Bytes f = buildFrame(8, 4, 0, 14, y, grey(), grey());
+	std::vector<byte> out(32);
+	ASSERT_TRUE(dec.decompressFrame((byte *)f.data(), (uint32)f.size(), out.data(), 8, 4));
+	EXPECT_EQ((std::vector<byte>{0, 0, 0, 0, 128, 128, 128, 128}), row(dec, 8, 0));
+	EXPECT_EQ((std::vector<byte>{240, 238, 0, 0, 128, 128, 128, 128}), row(dec, 8, 1));
+	EXPECT_EQ((std::vector<byte>{128, 238, 144, 0, 128, 128, 128, 128}), row(dec, 8, 2));
+	EXPECT_EQ(row(dec, 8, 2), row(dec, 8, 3));
 }
 
 TEST_F(Indeo3Test, ModeOneTakesItsTwoCodebooksFromThePairTable) {
