@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-dev clang-format
   gzip zip unzip arj sox ffmpeg lame vorbis-tools imagemagick libjpeg-turbo-progs xvfb xdotool python3-mido openmpt123
-  xfonts-base xfonts-75dpi pcf2bdf
+  xfonts-base xfonts-75dpi pcf2bdf freedoom
 )
 if [ "${1:-}" = armel ]; then
   packages+=(crossbuild-essential-armel debootstrap qemu-user)

@@ -1,132 +1,236 @@
 #!/usr/bin/env python3
 """Writes audio/midi/adlib-bank.cpp: the AdLib driver's General MIDI bank (128 programs) and drum bank
-(39 drums), built from our own rules: every General MIDI family of eight programs has a patch shape
-(operator envelopes, frequency ratios, brightness, feedback, connection), and the programs of a
-family vary it by their place in the family. A few rows are fixed designs kept as they are.
+(39 drums). A few rows are the driver's own designs and stay as they are; every other row is converted
+from the GENMIDI lump (an OPL2 bank of 128 melodic and 47 percussion instruments) that Debian's freedoom
+package ships inside its WAD files, under the BSD licence its copyright file states.
 
-Usage: make_adlib_bank.py [output path]   (default: audio/midi/adlib-bank.cpp beside this tree)
+A converted row takes the first voice of its GENMIDI instrument: both operators' characteristic (0x20),
+key scale level and level (0x40), attack/decay (0x60), sustain/release (0x80) and waveform (0xE0), and the
+feedback/connection byte (0xC0). The driver keeps attack/decay and sustain/release complemented, a loudness
+instead of an attenuation and a velocity sensitivity beside the waveform; the note offset and a drum's fixed
+note become a scaling of the frequency multiples. Instruments of two voices lose the second one and its fine
+tuning (the driver plays one OPL voice per note).
+
+Usage: make_adlib_bank.py [--wad WAD] [--copyright FILE] [--out FILE]
+  --wad        a WAD file holding a GENMIDI lump (default: Debian's freedoom2.wad)
+  --copyright  the freedoom package's copyright file, whose licence heads the output
+  --out        the file to write (default: audio/midi/adlib-bank.cpp of this tree)
 """
+import argparse
+import math
 import os
+from fractions import Fraction
+import struct
 import sys
 
-# One operator: frequency multiple, loudness 0-63, velocity sensitivity 0-31, attack, decay, sustain
-# level (0 loud .. 15 quiet), release (chip values, 15 fastest), waveform, hold (sustaining envelope),
-# key scale level, tremolo, vibrato, key scale rate.
-def op(mult, loud, vel, ar, dr, sl, rr, wave=0, hold=1, ksl=0, trem=0, vib=0, ksr=0):
-    return dict(mult=mult, loud=loud, vel=vel, ar=ar, dr=dr, sl=sl, rr=rr, wave=wave, hold=hold, ksl=ksl,
-                trem=trem, vib=vib, ksr=ksr)
+DEFAULT_WAD = "/usr/share/games/doom/freedoom2.wad"
+DEFAULT_COPYRIGHT = "/usr/share/doc/freedoom/copyright"
 
-def op_bytes(o):
-    char = (o['trem'] << 7) | (o['vib'] << 6) | (o['hold'] << 5) | (o['ksr'] << 4) | (o['mult'] & 15)
-    level = ((o['ksl'] & 3) << 6) | max(0, min(63, o['loud']))
-    ad = (~((o['ar'] << 4) | o['dr'])) & 0xFF  # stored complemented
-    sr = (~((o['sl'] << 4) | o['rr'])) & 0xFF
-    wave = ((max(0, min(31, o['vel'])) << 2) | (o['wave'] & 3)) & 0xFF
-    return [char, level, ad, sr, wave]
 
-def patch(mod, car, fb, conn, duration=0):
-    return op_bytes(mod) + op_bytes(car) + [((fb & 7) << 1) | (conn & 1)] + [0] * 18 + [duration]
+def fail(msg):
+    sys.exit("make_adlib_bank.py: " + msg)
 
-def vary(o, **kw):
-    d = dict(o)
-    d.update(kw)
-    return d
 
-# Family shapes: (modulator, carrier, feedback, connection). Index i (0-7) of the program in the family
-# shifts the brightness and the ratios through the functions below.
-def family(fam, i):
-    if fam == 0:   # pianos: struck, decaying, brighter towards the electric pianos
-        m = op(1 + (i in (4, 5)) * 0, 30 + 3 * i, 10, 15, 4, 6, 6, ksl=1)
-        c = op(1, 26, 24, 15, 2 + (i >= 6), 5, 6, hold=0, ksl=1)
-        if i in (6, 7):  # harpsichord, clavinet: thin and plucked
-            m = vary(m, mult=4 if i == 6 else 6, loud=38, dr=6)
-            c = vary(c, dr=5, sl=8)
-        return m, c, 4 + (i & 1), 0
-    if fam == 1:   # chromatic percussion: bell-like, inharmonic ratios, decaying
-        ratios = [(3, 1), (5, 1), (4, 1), (7, 2), (1, 1), (2, 1), (11, 2), (3, 2)]
-        mm, cm = ratios[i]
-        m = op(mm, 32, 12, 15, 5, 7, 5)
-        c = op(cm, 26, 24, 15, 3 + (i & 1), 6, 5, hold=0)
-        return m, c, 2, 0
-    if fam == 2:   # organs: sustained, additive, no velocity on the drawbars
-        m = op(1 if i < 5 else 2, 36 + i, 4, 14, 0, 0, 8, wave=1 if i < 3 else 0, vib=i in (0, 4))
-        c = op(2 if i < 5 else 1, 30, 20, 15, 0, 0, 8, trem=i == 2)
-        return m, c, 0 if i < 4 else 3, 1
-    if fam == 3:   # guitars: plucked, decaying; distorted ones with strong feedback
-        m = op(1 if i < 3 else 3, 30 + 2 * i, 10, 15, 3, 5, 5)
-        c = op(1, 26, 24, 15, 2, 6, 5, hold=i >= 5)
-        fb = 6 + (i >= 5) if i >= 5 else 3
-        return m, c, fb, 0
-    if fam == 4:   # basses: deep, short attack; fingered and picked decay, synth basses hold
-        m = op(1 if i != 2 else 2, 34 + 2 * i, 12, 15, 4, 4, 7)
-        c = op(1 if i < 4 else 2, 30, 22, 15, 2, 3, 7, hold=i >= 4)
-        c = vary(c, mult=0 if i in (0, 1) else c['mult'])
-        return m, c, 4 + (i & 1), 0
-    if fam == 5:   # strings: slow attack, held, vibrato
-        m = op(1, 30 + i, 8, 7 - (i >= 4) * 2, 2, 2, 5, vib=1)
-        c = op(1, 28, 20, 6 - (i >= 4) * 2, 1, 1, 5, vib=1)
-        if i in (5, 6):  # pizzicato, harp: plucked
-            m, c = vary(m, ar=15, dr=5, hold=0), vary(c, ar=15, dr=4, sl=6, hold=0)
-        if i == 7:  # timpani
-            m, c = vary(m, ar=15, dr=6, mult=1), vary(c, ar=15, dr=5, mult=0, hold=0)
-        return m, c, 3, 0
-    if fam == 6:   # ensembles: soft strings and choirs, additive voices for the choirs
-        m = op(1 if i < 4 else 2, 28 + i, 8, 6, 1, 2, 5, vib=1, trem=i >= 4)
-        c = op(1, 28, 20, 6, 1, 2, 5, vib=1)
-        if i == 7:  # orchestra hit
-            m, c = vary(m, ar=15, dr=5, loud=44), vary(c, ar=15, dr=4, hold=0)
-        return m, c, 2 + (i & 1), 1 if 4 <= i <= 6 else 0
-    if fam == 7:   # brass: bright, fast-ish attack, brightness swells
-        m = op(1, 38 + i, 16, 11, 2, 2, 6, vib=i >= 4)
-        c = op(1, 30, 22, 12, 1, 1, 6)
-        return m, c, 6 + (i & 1), 0
-    if fam == 8:   # reeds: hollow, odd ratios for the clarinet-like ones
-        m = op(2 if i < 4 else 3, 34 + i, 12, 12, 1, 2, 6, wave=1 if i >= 6 else 0)
-        c = op(1, 30, 22, 13, 1, 1, 6, vib=1)
-        return m, c, 5, 0
-    if fam == 9:   # pipes: pure, breathy, little modulation
-        m = op(1 if i < 4 else 2, 16 + i * 2, 6, 10, 1, 2, 6, vib=1)
-        c = op(1 if i != 1 else 2, 32, 22, 11, 1, 1, 6, vib=1)
-        return m, c, 1, 0
-    if fam == 10:  # synth leads: bright, held, waveforms of the chip
-        m = op(1 + (i & 1), 38 + i, 10, 15, 1, 1, 5, wave=i & 3)
-        c = op(1, 32, 22, 15, 1, 0, 5, wave=(i >> 1) & 1)
-        return m, c, 5 + (i & 1) + (i >= 4), 0
-    if fam == 11:  # synth pads: slow, wide, tremolo and vibrato
-        m = op(1 + (i % 3), 26 + i, 8, 5, 1, 2, 3, trem=1, vib=1)
-        c = op(1, 28, 20, 4 + (i & 1), 1, 1, 3, vib=1)
-        return m, c, 3, 1 if i in (1, 4) else 0
-    if fam == 12:  # synth effects: odd ratios, some decaying
-        m = op(3 + i, 30 + i, 10, 10 + (i & 3), 2, 3, 4, trem=i & 1, vib=1)
-        c = op(1 + (i & 1), 28, 20, 9 + (i & 3), 2, 3, 4, hold=i < 4)
-        return m, c, 4 + (i % 3), 0
-    if fam == 13:  # ethnic: plucked strings first, then bagpipe, fiddle, shanai
-        m = op(2 + (i & 1), 32 + i, 10, 15, 4, 6, 5)
-        c = op(1, 26, 24, 15, 3, 6, 5, hold=0)
-        if i in (6, 7):  # fiddle, shanai: bowed and blown
-            m, c = vary(m, ar=10, dr=1, hold=1, vib=1), vary(c, ar=11, dr=1, hold=1, vib=1)
-        if i == 5:  # bagpipe
-            m, c = vary(m, ar=13, dr=0, sl=0, hold=1), vary(c, ar=14, dr=0, sl=0, hold=1)
-        return m, c, 4 + (i & 1), 0
-    if fam == 14:  # percussive: short, noisy through feedback
-        m = op(1 + 2 * (i & 3), 36 + i, 14, 15, 6 + (i & 1), 8, 6)
-        c = op(1 if i != 7 else 0, 28, 24, 15, 5 + (i & 1), 8, 6, hold=0)
-        if i == 7:  # reverse cymbal: swells
-            m, c = vary(m, ar=5, mult=15), vary(c, ar=4, hold=1)
-        return m, c, 7 if i >= 3 else 5, 0
-    # fam 15, sound effects: noisy feedback, extreme ratios
-    m = op(15 - i, 40 + i, 10, 12 + (i & 3), 3, 4, 4, vib=1)
-    c = op(1 + (i & 3), 30, 20, 12, 2, 3, 4, hold=i not in (0, 4, 6))
-    return m, c, 7, 0
+# WAD files ------------------------------------------------------------------------------------------------
 
-# Programs with a note duration (percussive sounds that end by themselves), in units of 63 steps.
-DURATIONS = {6: 20, 7: 16, 8: 28, 9: 24, 10: 22, 11: 30, 12: 18, 13: 20, 14: 40, 15: 14,
-             25: 26, 26: 22, 27: 18, 28: 10, 45: 8, 46: 30, 47: 22, 55: 12, 104: 30, 105: 20,
-             106: 18, 107: 26, 108: 16, 112: 28, 113: 10, 114: 16, 115: 6, 116: 14, 117: 12,
-             118: 10, 119: 40, 120: 4, 124: 24, 126: 40}
+# Header: "IWAD" or "PWAD", lump count, directory offset; directory entries: offset, size, 8-byte name.
+WAD_HEADER = struct.Struct("<4sii")
+WAD_ENTRY = struct.Struct("<ii8s")
 
-# Fixed designs (bytes 0-10, duration).
-FIXED = {
+
+def read_lump(path, wanted):
+    """The bytes of the first lump named `wanted` in the WAD at path."""
+    try:
+        with open(path, "rb") as f:
+            data = f.read()
+    except OSError as e:
+        fail("cannot read %s: %s" % (path, e.strerror))
+    if len(data) < WAD_HEADER.size:
+        fail("%s: too short for a WAD header" % path)
+    magic, count, dir_offset = WAD_HEADER.unpack_from(data, 0)
+    if magic not in (b"IWAD", b"PWAD"):
+        fail("%s: not a WAD file" % path)
+    if count < 0 or dir_offset < 0 or dir_offset + count * WAD_ENTRY.size > len(data):
+        fail("%s: the lump directory lies outside the file" % path)
+    for i in range(count):
+        offset, size, name = WAD_ENTRY.unpack_from(data, dir_offset + i * WAD_ENTRY.size)
+        if name.rstrip(b"\0") != wanted:
+            continue
+        if offset < 0 or size < 0 or offset + size > len(data):
+            fail("%s: lump %s lies outside the file" % (path, wanted.decode()))
+        return data[offset:offset + size]
+    fail("%s: no %s lump" % (path, wanted.decode()))
+
+
+# GENMIDI ----------------------------------------------------------------------------------------------------
+
+GENMIDI_MAGIC = b"#OPL_II#"
+GENMIDI_COUNT = 175          # 128 General MIDI programs, then percussion keys 35..81
+GENMIDI_FIRST_DRUM_KEY = 35
+# One record: flags (1 fixed note, 4 two voices), fine tuning of the second voice, the fixed note, then two
+# voices. A voice: modulator characteristic, attack/decay, sustain/release, waveform, key scale level
+# (bits 6-7), level; the 0xC0 feedback/connection byte; the same six for the carrier; a spare byte; a signed
+# note offset in semitones. The 32-byte names follow all records.
+RECORD = struct.Struct("<HBB")
+VOICE = struct.Struct("<6BB6BBh")
+NAME_SIZE = 32
+FLAG_FIXED_NOTE = 1
+FLAG_TWO_VOICES = 4
+
+
+class Operator:
+    def __init__(self, characteristic, attack_decay, sustain_release, waveform, key_scale, level):
+        self.characteristic = characteristic
+        self.attack_decay = attack_decay
+        self.sustain_release = sustain_release
+        self.waveform = waveform
+        self.key_scale = key_scale
+        self.level = level  # attenuation, 0 loudest
+
+
+class GenmidiInstrument:
+    def __init__(self, flags, fixed_note, voice, name):
+        self.fixed = bool(flags & FLAG_FIXED_NOTE)
+        self.fixed_note = fixed_note
+        self.name = name
+        f = VOICE.unpack(voice)
+        self.mod = Operator(*f[0:6])
+        self.feedback = f[6]
+        self.car = Operator(*f[7:13])
+        self.note_offset = f[14]
+
+    def silent(self):
+        """The bank's placeholder: both operators at full attenuation and no envelope."""
+        return all(o.level == 63 and o.attack_decay == 0 and o.sustain_release == 0 for o in (self.mod, self.car))
+
+
+def parse_genmidi(lump):
+    size = len(GENMIDI_MAGIC) + GENMIDI_COUNT * (RECORD.size + 2 * VOICE.size + NAME_SIZE)
+    if len(lump) < size or not lump.startswith(GENMIDI_MAGIC):
+        fail("the GENMIDI lump is not an OPL2 bank of %d instruments" % GENMIDI_COUNT)
+    names_at = len(GENMIDI_MAGIC) + GENMIDI_COUNT * (RECORD.size + 2 * VOICE.size)
+    bank = []
+    for i in range(GENMIDI_COUNT):
+        at = len(GENMIDI_MAGIC) + i * (RECORD.size + 2 * VOICE.size)
+        flags, _fine_tune, fixed_note = RECORD.unpack_from(lump, at)
+        # Only the first voice is kept: the driver plays one OPL voice per note.
+        voice = lump[at + RECORD.size:at + RECORD.size + VOICE.size]
+        name = lump[names_at + i * NAME_SIZE:names_at + (i + 1) * NAME_SIZE].split(b"\0")[0].decode("latin-1")
+        bank.append(GenmidiInstrument(flags, fixed_note, voice, name))
+    check_genmidi(bank)
+    return bank
+
+
+def check_genmidi(bank):
+    """The record layout read right: register fields in their ranges, every sounding drum at a fixed note,
+    no melodic instrument at one, melodic note offsets in whole octaves."""
+    for i, ins in enumerate(bank):
+        for o in (ins.mod, ins.car):
+            if o.waveform > 3 or o.key_scale & 0x3F or o.level > 63:
+                fail("GENMIDI instrument %d (%s) has fields outside OPL2 registers" % (i, ins.name))
+        drum = i >= 128
+        if not ins.silent() and ins.fixed != drum:
+            fail("GENMIDI instrument %d (%s): a fixed note belongs to the drums alone" % (i, ins.name))
+        if not drum and ins.note_offset % 12:
+            fail("GENMIDI instrument %d (%s): a note offset of %d is no whole octave" % (i, ins.name,
+                                                                                     ins.note_offset))
+
+
+def read_licence(path):
+    """The licence paragraph of a Debian machine-readable copyright file, as plain lines."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            lines = f.read().split("\n")
+    except OSError as e:
+        fail("cannot read %s: %s" % (path, e.strerror))
+    for start, line in enumerate(lines):
+        if line.startswith("License:") and start + 1 < len(lines) and lines[start + 1].startswith(" "):
+            text = []
+            for body in lines[start + 1:]:
+                if not body.startswith(" "):
+                    break
+                text.append("" if body.strip() == "." else body[1:].rstrip())
+            return text
+    fail("%s: no licence text" % path)
+
+
+# Conversion to the driver's 30-byte instruments -------------------------------------------------------------
+
+# The chip's frequency factor of each multiple code, and the first code of each factor.
+MULTIPLE_FACTOR = [Fraction(1, 2)] + [Fraction(f) for f in (1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 12, 12, 15, 15)]
+FACTOR_CODE = {f: code for code, f in reversed(list(enumerate(MULTIPLE_FACTOR)))}
+
+# The driver's loudness curve (its level 0..63 -> the operator's loudness 0..63).
+VOLUME_CURVE = [0, 4, 7, 11, 13, 16, 18, 20, 22, 24, 26, 27, 29, 30, 31, 33, 34, 35, 36, 37, 38, 39, 40, 41,
+                42, 43, 44, 44, 45, 46, 47, 47, 48, 49, 49, 50, 51, 51, 52, 53, 53, 54, 54, 55, 55, 56, 56, 57,
+                57, 58, 58, 59, 59, 60, 60, 60, 61, 61, 62, 62, 62, 63, 63, 63]
+
+# A drum has no note-off in the driver; after this many units of 63 (about 0.15 s) the driver keys it off,
+# as a drum track's note-off would, and the instrument's own release rings it out.
+DRUM_DURATION = 2
+
+
+def velocity_scaled(level):
+    """Loudness and velocity sensitivity column for an operator the listener hears. The driver plays it at
+    the curve's value of loudness + velocity / 2 * (column + 1) / 32 (scaled by the channel volume), so at
+    velocity 127 and full volume the curve gives the bank's level, and softer notes scale it down."""
+    want = 63 - level
+    best = min(abs(c - want) for c in VOLUME_CURVE)
+    target = max(i for i, c in enumerate(VOLUME_CURVE) if abs(c - want) == best)
+    column = max([c for c in range(1, 32) if 63 * (c + 1) // 32 <= target], default=0)
+    reach = 63 * (column + 1) // 32 if column else 0
+    return target - reach, column
+
+
+def operator_bytes(o, factor, heard):
+    """The five bytes of one operator, its frequency multiple scaled by factor."""
+    characteristic = o.characteristic
+    if factor != 1:
+        characteristic = (characteristic & 0xF0) | FACTOR_CODE[MULTIPLE_FACTOR[characteristic & 15] * factor]
+    if heard:
+        loudness, column = velocity_scaled(o.level)
+    else:  # a modulator of FM keeps its level: the driver writes it without the curve or velocity
+        loudness, column = 63 - o.level, 0
+    return [characteristic, o.key_scale | loudness, ~o.attack_decay & 0xFF, ~o.sustain_release & 0xFF,
+            (column << 2) | o.waveform]
+
+
+def transposition(ins, key, any_ratio):
+    """The factor, applied to both frequency multiples, that puts the instrument at its pitch in the driver.
+    In GENMIDI an operator of multiple 1 sounds an octave above the played note moved by the note offset
+    (most melodic rows carry an offset of -12 over a carrier of multiple 1; the pianos, without offset, have
+    multiple 0.5); in the driver it sounds an octave below the played note. So the multiples want 4 times
+    2^(semitones / 12), the semitones being the note offset plus, for a drum, its fixed note's distance from
+    its key. Melodic rows take whole octaves only (anything else leaves the key); the nearest factor both
+    multiples can take wins, the lower on a tie."""
+    note = ins.fixed_note if ins.fixed else key
+    want = 4 * 2 ** ((note + ins.note_offset - key) / 12.0)
+    base = [MULTIPLE_FACTOR[o.characteristic & 15] for o in (ins.mod, ins.car)]
+    if any_ratio:
+        candidates = {f / b for f in FACTOR_CODE for b in base}
+    else:
+        candidates = {Fraction(2) ** k for k in range(-5, 6)}
+    feasible = sorted(r for r in candidates if all(b * r in FACTOR_CODE for b in base))
+    return min(feasible, key=lambda r: abs(math.log2(r / want)))
+
+
+def convert(ins, key, drum):
+    """One GENMIDI instrument as a 30-byte driver instrument (no envelopes)."""
+    factor = transposition(ins, key, drum)
+    additive = ins.feedback & 1
+    row = operator_bytes(ins.mod, factor, additive) + operator_bytes(ins.car, factor, True)
+    row.append(ins.feedback & 0x0F)  # bits 4-5 are OPL3 output channels
+    return row + [0] * 18 + [DRUM_DURATION if drum else 0]
+
+
+# The banks ----------------------------------------------------------------------------------------------------
+
+def own_row(text, duration):
+    return [int(b, 16) for b in text.split()] + [0] * 18 + [duration]
+
+
+# The driver's own programs (bytes 0-10, duration).
+OWN_PROGRAMS = {
     0: ("C2 C5 2B 99 58 C2 1F 1E C8 7C 0A", 35),
     1: ("22 53 0E 8A 30 14 06 1D 7A 5C 06", 0),
     24: ("02 A3 0D DA 01 C2 35 5D 58 00 06", 24),
@@ -135,90 +239,109 @@ FIXED = {
     127: ("00 3F 4C FB 00 00 3F 0A E9 7C 0E", 5),
 }
 
-def gm_bank():
-    rows = []
-    for prog in range(128):
-        if prog in FIXED:
-            text, dur = FIXED[prog]
-            rows.append([int(b, 16) for b in text.split()] + [0] * 18 + [dur])
-            continue
-        m, c, fb, conn = family(prog // 8, prog % 8)
-        rows.append(patch(m, c, fb, conn, DURATIONS.get(prog, 0)))
-    return rows
-
-# Drums: keys 35-57, 60-69, 75-77, 80, 81, 85 in this order (the rows of the percussion map).
+# The keys of the drum rows, in row order (the driver's percussion map).
 DRUM_KEYS = list(range(35, 58)) + list(range(60, 70)) + [75, 76, 77, 80, 81, 85]
 
-FIXED_DRUMS = {
+# The driver's own drums by key.
+OWN_DRUMS = {
     35: ("1A 3F 15 05 7C 02 21 2B E4 7C 0E", 6),
     36: ("11 12 04 07 7C 02 23 0B E5 7C 0E", 5),
     37: ("0A 3F 0B 01 7C 1F 1C 46 D0 7C 0E", 1),
     85: ("0A 0E 7F 00 7D 13 20 28 03 7C 06", 0),
 }
 
-# Drum kinds by key: a shape of (modulator, carrier, feedback, duration).
-def drum(key):
-    kick = key in (35, 36)
-    snare = key in (38, 40, 37, 39)
-    tom = key in (41, 43, 45, 47, 48, 50)
-    hat = key in (42, 44, 46)
-    cymbal = key in (49, 51, 52, 53, 55, 57, 59)
-    if kick:
-        return op(0, 40, 16, 15, 8, 9, 8, hold=0), op(0, 34, 31, 15, 6, 8, 8, hold=0), 6, 6
-    if snare:
-        return op(15, 44, 16, 15, 8, 9, 8, hold=0), op(2, 32, 31, 15, 7, 8, 8, hold=0), 7, 3
-    if tom:
-        low = (key - 41) // 2
-        return (op(1, 34, 12, 15, 7, 8, 8, hold=0), op(1 if low < 3 else 2, 32, 31, 15, 6, 8, 8, hold=0),
-                4, 8 - low // 2)
-    if hat:
-        open_hat = key == 46
-        return (op(15, 46, 16, 15, 9 - 4 * open_hat, 9, 9, hold=0),
-                op(13, 30, 31, 15, 9 - 4 * open_hat, 9, 9, hold=0), 7, 8 if open_hat else 2)
-    if cymbal:
-        return op(14, 46, 16, 15, 3, 7, 5, hold=0), op(11, 30, 31, 15, 3, 7, 5, hold=0), 7, 0 if key == 49 else 20
-    # hand percussion, bells, woodblocks, shakers: short, pitched by ratio
-    r = 1 + (key % 5)
-    return op(r, 36, 14, 15, 8, 9, 8, hold=0), op(1 + (key % 3), 30, 31, 15, 7, 9, 8, hold=0), key % 7, 3
+# Keys whose GENMIDI drum is a silent placeholder take the nearest kind of sound of the same bank: a drum
+# key, or ("program", n) for a melodic instrument.
+STAND_INS = {
+    55: 57,              # splash cymbal: crash cymbal 2
+    56: 53,              # cowbell: ride bell
+    60: 50, 61: 48,      # bongos: high and high-mid toms
+    62: 47, 63: 47, 64: 45,  # congas: low-mid and low toms
+    65: 50, 66: 48,      # timbales: high and high-mid toms
+    67: ("program", 113), 68: ("program", 113),  # agogos: the agogo
+    69: 70,              # cabasa: maracas
+}
 
-def drum_bank():
+
+def genmidi_drum(bank, key):
+    source = STAND_INS.get(key, key)
+    if isinstance(source, tuple):
+        ins, label = bank[source[1]], "program %d" % source[1]
+    else:
+        ins, label = bank[128 + source - GENMIDI_FIRST_DRUM_KEY], "key %d" % source
+    if ins.silent():
+        fail("GENMIDI has no sound for drum key %d" % key)
+    return ins, (ins.name if source == key else "%s (GENMIDI's %s)" % (ins.name, label))
+
+
+def gm_bank(bank):
     rows = []
-    for key in DRUM_KEYS:
-        if key in FIXED_DRUMS:
-            text, dur = FIXED_DRUMS[key]
-            rows.append([int(b, 16) for b in text.split()] + [0] * 18 + [dur])
-            continue
-        m, c, fb, dur = drum(key)
-        rows.append(patch(m, c, fb, 0, dur))
+    for prog in range(128):
+        if prog in OWN_PROGRAMS:
+            rows.append((own_row(*OWN_PROGRAMS[prog]), "the driver's own"))
+        else:
+            rows.append((convert(bank[prog], 60, False), bank[prog].name))
     return rows
 
-def emit(rows, name, count, out):
-    out.append("const byte %s[%d][30] = {" % (name, count))
-    for i, r in enumerate(rows):
-        out.append("    {" + ", ".join("0x%02X" % b for b in r) + "}, // %d" % i)
+
+def drum_bank(bank):
+    rows = []
+    for key in DRUM_KEYS:
+        if key in OWN_DRUMS:
+            rows.append((own_row(*OWN_DRUMS[key]), "key %d, the driver's own" % key))
+        else:
+            ins, label = genmidi_drum(bank, key)
+            rows.append((convert(ins, key, True), "key %d, %s" % (key, label)))
+    return rows
+
+
+# Output ---------------------------------------------------------------------------------------------------------
+
+def emit_rows(rows, name, out):
+    out.append("const byte %s[%d][30] = {" % (name, len(rows)))
+    for i, (row, label) in enumerate(rows):
+        hexes = ["0x%02X" % b for b in row]
+        out.append("\t// %d: %s" % (i, label))
+        out.append("\t{" + ", ".join(hexes[:15]) + ",")
+        out.append("\t " + ", ".join(hexes[15:]) + "},")
     out.append("};")
 
-def main():
-    here = os.path.dirname(os.path.abspath(__file__))
-    path = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "..", "audio", "midi", "adlib-bank.cpp")
-    gm, drums = gm_bank(), drum_bank()
-    assert len(gm) == 128 and len(drums) == 39 and len(DRUM_KEYS) == 39
-    pmap = [255] * 128
+
+def render(bank, licence):
+    gm, drums = gm_bank(bank), drum_bank(bank)
+    percussion_map = [255] * 128
     for row, key in enumerate(DRUM_KEYS):
-        pmap[key] = row
+        percussion_map[key] = row
     out = ["// The AdLib driver's built-in instruments: the General MIDI bank by program, the drum bank by the",
            "// rows of the percussion map. Written by tools/adlibbank/make_adlib_bank.py; do not edit.",
-           '#include "audio/midi/adlib.h"', ""]
-    emit(gm, "g_gmInstruments", 128, out)
+           "// The rows marked as the driver's own are its designs; all others are converted from the GENMIDI",
+           "// bank of Freedoom, whose licence follows.",
+           "//"]
+    out += [("// " + line).rstrip() for line in licence]
+    out += ["", '#include "audio/midi/adlib.h"', "", "// clang-format off", ""]
+    emit_rows(gm, "g_gmInstruments", out)
     out.append("")
-    emit(drums, "g_gmPercussionInstruments", 39, out)
+    emit_rows(drums, "g_gmPercussionInstruments", out)
     out.append("")
     out.append("const byte g_gmPercussionInstrumentMap[128] = {")
     for i in range(0, 128, 16):
-        out.append("    " + ", ".join("%d" % v for v in pmap[i:i + 16]) + ",")
-    out.append("};")
-    with open(path, "w") as f:
-        f.write("\n".join(out) + "\n")
+        out.append("\t" + ", ".join("%d" % v for v in percussion_map[i:i + 16]) + ",")
+    out += ["};", "", "// clang-format on"]
+    return "\n".join(out) + "\n"
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description="Writes the AdLib driver's instrument banks.")
+    parser.add_argument("--wad", default=DEFAULT_WAD)
+    parser.add_argument("--copyright", default=DEFAULT_COPYRIGHT)
+    parser.add_argument("--out", default=os.path.join(here, "..", "..", "audio", "midi", "adlib-bank.cpp"))
+    args = parser.parse_args()
+    bank = parse_genmidi(read_lump(args.wad, b"GENMIDI"))
+    text = render(bank, read_licence(args.copyright))
+    with open(args.out, "w") as f:
+        f.write(text)
+
 
 if __name__ == "__main__":
     main()
