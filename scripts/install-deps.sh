@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang libclang-rt-dev clang-format
   gzip zip unzip arj sox ffmpeg lame vorbis-tools imagemagick libjpeg-turbo-progs xvfb xdotool python3-mido openmpt123
-  xfonts-base xfonts-75dpi pcf2bdf freedoom
+  xfonts-base xfonts-75dpi pcf2bdf
 )
 if [ "${1:-}" = armel ]; then
   packages+=(crossbuild-essential-armel debootstrap qemu-user)
@@ -23,10 +23,26 @@ for pkg in "${packages[@]}"; do
   fi
 done
 
-[ ${#missing[@]} -eq 0 ] && exit 0
-
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
-echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The AdLib bank's generator reads Freedoom's GENMIDI instruments. Only the package's files are needed,
+# not the game engine it depends on, so it is unpacked into the user's cache instead of installed.
+freedoom_root=${XDG_CACHE_HOME:-$HOME/.cache}/tavrion-freedoom
+if [ ! -f /usr/share/games/doom/freedoom2.wad ] && [ ! -f "$freedoom_root/.complete" ]; then
+  work=$(mktemp -d)
+  if ! (cd "$work" && apt-get download -qq freedoom 2>/dev/null); then
+    $sudo apt-get update -qq
+    (cd "$work" && apt-get download -qq freedoom)
+  fi
+  rm -rf "$freedoom_root"
+  mkdir -p "$freedoom_root"
+  dpkg-deb -x "$work"/freedoom_*.deb "$freedoom_root"
+  touch "$freedoom_root/.complete"
+  rm -rf "$work"
+fi

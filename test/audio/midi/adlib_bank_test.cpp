@@ -24,8 +24,23 @@
 namespace {
 
 const std::string kSourceDir = TAVRION_SOURCE_DIR;
-const char *const kWad = "/usr/share/games/doom/freedoom2.wad";
-const char *const kCopyright = "/usr/share/doc/freedoom/copyright";
+const char *const kWadPath = "/usr/share/games/doom/freedoom2.wad";
+const char *const kCopyrightPath = "/usr/share/doc/freedoom/copyright";
+
+// Where the Debian package freedoom's files are: TAVRION_FREEDOOM_ROOT, else the user's cache that
+// scripts/install-deps.sh unpacks the package into, else the system's root.
+std::string freedoomRoot() {
+	if (const char *root = getenv("TAVRION_FREEDOOM_ROOT"))
+		return root;
+	const char *cache = getenv("XDG_CACHE_HOME");
+	const char *home = getenv("HOME");
+	const std::string unpacked =
+	    (cache ? std::string(cache) : std::string(home ? home : "") + "/.cache") + "/tavrion-freedoom";
+	return access((unpacked + kWadPath).c_str(), R_OK) == 0 ? unpacked : "";
+}
+
+const std::string kWad = freedoomRoot() + kWadPath;
+const std::string kCopyright = freedoomRoot() + kCopyrightPath;
 
 std::string contentsOf(const std::string &path) {
 	std::ifstream in(path, std::ios::binary);
@@ -46,9 +61,9 @@ int firstDifferentLine(const std::string &a, const std::string &b) {
 
 TEST(AdLibBank, RegeneratedBankEqualsTheCommittedOne) {
 	std::string missing;
-	for (const char *path : {kWad, kCopyright}) {
-		if (access(path, R_OK) != 0)
-			missing += std::string(" ") + path;
+	for (const std::string &path : {kWad, kCopyright}) {
+		if (access(path.c_str(), R_OK) != 0)
+			missing += " " + path;
 	}
 	if (system("command -v python3 >/dev/null 2>&1") != 0)
 		missing += " python3";
