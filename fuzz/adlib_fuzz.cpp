@@ -2,7 +2,9 @@
 // instruments (the data engines read from their files, with envelopes, random codes and levels past
 // the tables), direct channel calls with bytes above 127, compatibility mode and renders in between,
 // on both OPL emulators. Nothing may reach past the driver's tables or the chip's.
-// Each step starts with an action byte (low 3 bits); the bytes it needs follow.
+// Each step starts with an action byte (low 3 bits); the bytes it needs follow. The driver's paths are
+// in its ticks (the chips have targets of their own): at 2000 Hz a tick is 8 samples, and an input
+// renders at most 1024 samples (128 ticks, 26 modulation steps) on each emulator.
 #include <stddef.h>
 #include <stdint.h>
 #include <string.h>
@@ -11,8 +13,10 @@
 
 #include "audio/midi/adlib.h"
 #include "audio/mixer_intern.h"
+#include "audio/synth/mame-opl.h"
 #include "files/config-manager.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/render_budget.h"
 #include "test/support/stub_system.h"
 
 namespace {
@@ -27,7 +31,12 @@ void exercise(const uint8_t *data, size_t size, Audio::Mixer *mixer) {
 	MidiDriver_ADLIB driver(mixer);
 	FUZZ_CHECK(driver.open() == 0);
 	MidiChannel *part = driver.allocateChannel();
-	int16 buffer[1024];
+	int16 buffer[2048];
+	RenderBudget budget(1 << 10);
+	auto render = [&](int n) {
+		if ((n = budget.take(n)))
+			driver.readBuffer(buffer, n);
+	};
 	size_t i = 0;
 	while (i < size) {
 		const uint8_t action = data[i++];
@@ -54,7 +63,7 @@ void exercise(const uint8_t *data, size_t size, Audio::Mixer *mixer) {
 			case 3:
 				if (left < 1)
 					return driver.close();
-				driver.readBuffer(buffer, 1 + data[i++] * 4);
+				render(1 + data[i++]);
 				break;
 			case 4:
 				driver.property(2, action >> 7);
@@ -100,8 +109,7 @@ void exercise(const uint8_t *data, size_t size, Audio::Mixer *mixer) {
 				break;
 			default:
 				// Many ticks at once: durations and envelopes run out.
-				for (int n = 0; n < 8; ++n)
-					driver.readBuffer(buffer, 1024);
+				render(512);
 				break;
 		}
 	}
@@ -113,19 +121,22 @@ void exercise(const uint8_t *data, size_t size, Audio::Mixer *mixer) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (size > (1 << 13))
 		return 0;
-	FuzzSystem sys;
+	static FuzzSystem sys;
 	g_system = &sys;
-	Audio::MixerImpl *mixer = new Audio::MixerImpl(&sys);
-	mixer->setOutputRate(22050);
-	mixer->setReady(true);
-	sys.mixer = mixer;
+	// A chip kept for the whole run holds the MAME emulator's shared tables, so that no input builds
+	// them again.
+	static OPL::MAME::FM_OPL *const tableHolder = OPL::MAME::makeAdLibOPL(2000);
+	(void)tableHolder;
+	if (!sys.mixer) {
+		Audio::MixerImpl *mixer = new Audio::MixerImpl(&sys);
+		mixer->setOutputRate(2000);
+		mixer->setReady(true);
+		sys.mixer = mixer;
+	}
 	for (const char *emulator : {"mame", "db"}) {
 		Common::ConfigManager::instance().set("opl_driver", emulator,
 		                                      Common::ConfigManager::kTransientDomain);
-		exercise(data, size, mixer);
+		exercise(data, size, sys.mixer);
 	}
-	delete mixer;
-	Common::ConfigManager::destroy();
-	g_system = nullptr;
 	return 0;
 }

@@ -1,5 +1,6 @@
 // Shared by the Amiga player fuzz targets: a system object for the players' mutex, and a player run
-// for a few hundred ticks at a low rate in both output layouts.
+// for a few hundred ticks at a low rate in both output layouts. The fewer frames a tick lasts, the less
+// mixing an input costs for the ticks that reach the players' paths.
 #ifndef FUZZ_AMIGA_EXERCISE_H
 #define FUZZ_AMIGA_EXERCISE_H
 
@@ -17,12 +18,13 @@ inline void installSystem() {
 	g_system = &sys;
 }
 
-// Pulls buffers from the stream (deleting it afterwards); the counts must come back whole.
-inline void play(Audio::AudioStream *stream) {
+// Pulls rounds buffers of up to 512 frames from the stream (deleting it afterwards); the counts must
+// come back whole.
+inline void play(Audio::AudioStream *stream, int rounds = 48) {
 	if (!stream)
 		return;
 	int16 buffer[1024];
-	for (int round = 0; round < 48 && !stream->endOfData(); ++round) {
+	for (int round = 0; round < rounds && !stream->endOfData(); ++round) {
 		const int n = stream->isStereo() ? 1024 : 511;
 		if (stream->readBuffer(buffer, n) != n)
 			abort();

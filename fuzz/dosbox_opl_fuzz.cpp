@@ -1,10 +1,12 @@
 // Arbitrary bytes as a program for the DOSBox OPL emulator: every port write, register write, status
 // read and render of the OPL2, dual OPL2 and OPL3 must stay within the chip state and the buffers.
-// Each step is three bytes: action (low 2 bits) and port offset (high 4 bits), value, extra.
+// Each step is three bytes: action (low 2 bits) and port offset (high 4 bits), value, extra; each chip
+// renders at most 4096 values.
 #include <stddef.h>
 #include <stdint.h>
 
 #include "audio/synth/dosbox-opl.h"
+#include "fuzz/render_budget.h"
 
 namespace {
 
@@ -13,6 +15,7 @@ void exercise(OPL::Config::OplType type, const uint8_t *data, size_t size) {
 	if (!opl.init(22050))
 		return;
 	int16 buffer[2 * 600 + 1];
+	RenderBudget budget(1 << 12);
 	for (size_t i = 0; i + 3 <= size; i += 3) {
 		const int port = 0x220 + (data[i] >> 4);
 		const int value = data[i + 1];
@@ -24,7 +27,9 @@ void exercise(OPL::Config::OplType type, const uint8_t *data, size_t size) {
 				opl.writeReg(value | ((data[i + 2] & 1) << 8), data[i + 2]);
 				break;
 			case 2:
-				opl.readBuffer(buffer, 1 + (value * 4 + (data[i + 2] & 3)) % (int)(sizeof(buffer) / 2));
+				if (const int n =
+				        budget.take(1 + (value * 4 + (data[i + 2] & 3)) % (int)(sizeof(buffer) / 2)))
+					opl.readBuffer(buffer, n);
 				break;
 			default:
 				opl.read(port);

@@ -29,11 +29,11 @@ byte *loadSample(const char *name, uint32 *size) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	AmigaFuzz::installSystem();
 	Common::MemoryReadStream stream(data, (uint32)size);
-	AmigaFuzz::play(Audio::makeSoundFxStream(&stream, nullptr, 4000, true));
+	AmigaFuzz::play(Audio::makeSoundFxStream(&stream, nullptr, 1000, true), 12);
 	if (size > 60) {
 		Common::MemoryReadStream withoutSizes(data + 60, (uint32)(size - 60));
 		g_nextSize = size;
-		AmigaFuzz::play(Audio::makeSoundFxStream(&withoutSizes, loadSample, 5000, false));
+		AmigaFuzz::play(Audio::makeSoundFxStream(&withoutSizes, loadSample, 1250, false), 12);
 	}
 	return 0;
 }

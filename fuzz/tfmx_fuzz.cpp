@@ -1,5 +1,5 @@
 // Arbitrary bytes as a TFMX mdat file and a sample file (the first two bytes give the mdat's size):
-// loaded, then a song, sound effects and single macros played from them.
+// loaded, then a song, sound effects and single macros played from them for a few hundred ticks.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	for (int round = 0; round < 2; ++round) {
 		Common::MemoryReadStream m(mdat, (uint32)mdatSize);
 		Common::MemoryReadStream s(mdat + mdatSize, (uint32)(size - 2 - mdatSize));
-		Audio::Tfmx *player = new Audio::Tfmx(4000, round == 1);
+		Audio::Tfmx *player = new Audio::Tfmx(250, round == 1);
 		if (!player->load(m, s)) {
 			delete player;
 			return 0;
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 			player->doSfx(choice);
 			player->doSong(0);
 		}
-		AmigaFuzz::play(player);
+		AmigaFuzz::play(player, 3);
 	}
 	return 0;
 }

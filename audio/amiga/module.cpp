@@ -254,6 +254,10 @@ byte Module::periodToNote(int16 period, byte finetune) {
 	if (finetune > 15)
 		finetune = 15;
 	const int16 *row = periods[finetune];
+	// The periods fall along the row: one at or below the last is nearest to it (as for the many
+	// empty cells of period 0).
+	if (period <= row[NUM_NOTES - 1])
+		return NUM_NOTES - 1;
 	int d = ABS(row[0] - period);
 	if (d == 0)
 		return 0;

@@ -9,10 +9,11 @@ const double Paula::kPalSystemClock = 3546895.0;
 
 namespace {
 
-// Ticks that a player may chain without a frame mixed between them (each one resetting the tick length
-// inside interrupt()); past that the next tick waits its normal length, so a song that resets its tempo
-// on every tick cannot hold the audio thread.
-const int kMaxChainedTicks = 256;
+// A tick that resets the tick length inside interrupt() is followed at once by the next (a tempo change
+// shortens the tick it happens in). Only one tick follows at once: when it resets the length as well,
+// the next one waits its normal length. A song that resets its tempo on every tick thus runs at most
+// two ticks a tick length and cannot hold the audio thread.
+const int kMaxTicksWithoutFrame = 2;
 
 } // End of anonymous namespace
 
@@ -107,7 +108,7 @@ template <bool stereo> int Paula::readBufferIntern(int16 *buffer, const int numS
 		if (_curInt == 0) {
 			_curInt = _intFreq;
 			interrupt();
-			if (_curInt == 0 && ++chained >= kMaxChainedTicks)
+			if (_curInt == 0 && ++chained >= kMaxTicksWithoutFrame)
 				_curInt = _intFreq;
 		}
 		const int n = (uint)frames < _curInt ? frames : (int)_curInt;

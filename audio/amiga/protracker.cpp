@@ -293,8 +293,9 @@ void ProtrackerStream::interrupt() {
 	if (_tick == 0) {
 		if (_hasJumpToPattern) {
 			_hasJumpToPattern = false;
-			// A jump past the end of the song starts it again.
-			_pos = _jumpToPattern < songLength ? _jumpToPattern : 0;
+			// A target past the song's length still names an order entry; one past the list (128
+			// entries) starts the song again.
+			_pos = _jumpToPattern < NUM_ORDERS ? _jumpToPattern : 0;
 			_row = 0;
 		} else if (_hasPatternBreak) {
 			_hasPatternBreak = false;
@@ -310,8 +311,6 @@ void ProtrackerStream::interrupt() {
 			_pos = (_pos + 1) % songLength;
 			_patternLoopRow = 0;
 		}
-		if (_pos >= songLength)
-			_pos = 0;
 		updateRow();
 	} else {
 		updateEffects();

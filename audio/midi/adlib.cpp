@@ -276,8 +276,9 @@ void MidiDriver_ADLIB::send(uint32 b) {
 
 void MidiDriver_ADLIB::sendToPart(AdLibPart *part, uint32 b) {
 	const byte cmd = b & 0xF0;
-	const byte param1 = (b >> 8) & 0x7F;
-	const byte param2 = (b >> 16) & 0x7F;
+	// The data bytes are taken whole, not as 7-bit values.
+	const byte param1 = (b >> 8) & 0xFF;
+	const byte param2 = (b >> 16) & 0xFF;
 	switch (cmd) {
 		case 0x80:
 			part->noteOff(param1);
@@ -295,7 +296,7 @@ void MidiDriver_ADLIB::sendToPart(AdLibPart *part, uint32 b) {
 			part->programChange(param1);
 			break;
 		case 0xE0:
-			part->pitchBend((int16)((param2 << 7) | param1) - 0x2000);
+			part->pitchBend((int16)((uint16)(param2 * 128 + param1) - 0x2000));
 			break;
 		case 0xF0:
 			warning("MidiDriver_ADLIB: Receiving SysEx command on a send() call");
@@ -426,7 +427,8 @@ void MidiDriver_ADLIB::partKeyOn(AdLibPart *part, const AdLibInstrument *instr, 
 	if (!voice)
 		return;
 	linkVoice(part, voice);
-	keyOn(voice, instr, note > 127 ? 127 : note, velocity > 127 ? 127 : velocity);
+	// A velocity past 127 would index past the level-scaling rows.
+	keyOn(voice, instr, note, velocity > 127 ? 127 : velocity);
 }
 
 void MidiDriver_ADLIB::partKeyOff(AdLibPart *part, byte note) {

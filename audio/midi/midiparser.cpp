@@ -356,6 +356,9 @@ void MidiParser::resetTracking() {
 void MidiParser::hangAllActiveNotes() {
 	uint16 work[128];
 	memcpy(work, _activeNotes, sizeof(work));
+	int sounding = 0; // entries of work with a channel still to end
+	for (int note = 0; note < 128; ++note)
+		sounding += work[note] != 0;
 
 	// The event waiting to be played is the first one that may end a note; the scan goes on from there.
 	const uint32 lastTick = _position._lastEventTick;
@@ -363,14 +366,8 @@ void MidiParser::hangAllActiveNotes() {
 	bool pending = true;
 	uint32 stalled = 0; // events read since time last passed
 	for (uint32 scanned = 0; scanned < kMaxScanEvents && stalled <= kMaxEventsPerTimer; ++scanned) {
-		int note;
-		for (note = 0; note < 128; ++note) {
-			if (work[note])
-				break;
-		}
-		if (note == 128)
+		if (sounding == 0)
 			return;
-
 		if (!pending)
 			parseNextEvent(_nextEvent);
 		pending = false;
@@ -384,6 +381,7 @@ void MidiParser::hangAllActiveNotes() {
 			if (work[n] & bit) {
 				hangingNote(info.channel(), n, (advanceTick - lastTick) * _psecPerTick, false);
 				work[n] &= ~bit;
+				sounding -= work[n] == 0;
 			}
 		} else if (info.event == 0xFF && info.ext.type == 0x2F) {
 			break;

@@ -140,11 +140,11 @@ DOSBOX_OPL_INLINE void runOperator(operator_struct *o, int32 vib, int32 mod, dou
 
 #if DOSBOX_OPL_BUILD_OPL3
 // A chain of n operators, each modulating the next, the first one taking feedback when withFeedback;
-// the value is the last one's output. Runs only when one of them is not off. The first two take
-// vibrato under the usual rule when mayVibrate (the third and fourth operators of a four-operator
-// channel never do).
+// the value is the last one's output. Runs only when one of them is not off. Its first `vibrating`
+// operators (those of the pair's first channel) take vibrato under the usual rule; the third and
+// fourth operators of a four-operator channel never do.
 void runChain(const Block &b, const Sink &sink, operator_struct *const *ops, int n, bool withFeedback,
-              bool mayVibrate) {
+              int vibrating) {
 	bool anyOn = false;
 	for (int j = 0; j < n; ++j)
 		anyOn = anyOn || !isOff(ops[j]);
@@ -154,7 +154,7 @@ void runChain(const Block &b, const Sink &sink, operator_struct *const *ops, int
 	const double *trem[4];
 	int32 *work[2] = {vib_work1, vib_work2};
 	for (int j = 0; j < n; ++j) {
-		vib[j] = j < 2 ? vibColumn(b, ops[j], mayVibrate && takesVibrato(ops[j]), work[j]) : vib_zero;
+		vib[j] = j < vibrating ? vibColumn(b, ops[j], takesVibrato(ops[j]), work[j]) : vib_zero;
 		trem[j] = tremColumn(b, ops[j]);
 	}
 	operator_struct *first = ops[0], *last = ops[n - 1];
@@ -279,20 +279,20 @@ void renderMelodic(const Block &b, bool rhythm) {
 			const bool c2 = adlibreg[0xC3 + k] & 1;
 			if (c1 && c2) {
 				operator_struct *g1[] = {a}, *g2[] = {bOp, c}, *g3[] = {d};
-				runChain(b, sink, g1, 1, true, true);
-				runChain(b, sink, g2, 2, false, true);
-				runChain(b, sink, g3, 1, false, false);
+				runChain(b, sink, g1, 1, true, 1);
+				runChain(b, sink, g2, 2, false, 1);
+				runChain(b, sink, g3, 1, false, 0);
 			} else if (c1) {
 				operator_struct *g1[] = {a}, *g2[] = {bOp, c, d};
-				runChain(b, sink, g1, 1, true, true);
-				runChain(b, sink, g2, 3, false, true);
+				runChain(b, sink, g1, 1, true, 1);
+				runChain(b, sink, g2, 3, false, 1);
 			} else if (c2) {
 				operator_struct *g1[] = {a, bOp}, *g2[] = {c, d};
-				runChain(b, sink, g1, 2, true, true);
-				runChain(b, sink, g2, 2, false, false);
+				runChain(b, sink, g1, 2, true, 2);
+				runChain(b, sink, g2, 2, false, 0);
 			} else {
 				operator_struct *g1[] = {a, bOp, c, d};
-				runChain(b, sink, g1, 4, true, true);
+				runChain(b, sink, g1, 4, true, 2);
 			}
 			continue;
 		}

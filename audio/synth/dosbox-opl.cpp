@@ -5,7 +5,6 @@
 
 #include "audio/synth/dosbox-opl-engine.h"
 #include "core/system.h"
-#include "core/textconsole.h"
 
 namespace OPL {
 namespace DOSBox {
@@ -89,23 +88,8 @@ uint8 Chip::read() {
 
 // Handlers -------------------------------------------------------------------------------------------
 // Both builds keep one chip per process; a second live handler of a build shares it.
-static int g_liveEngines[2];
-
-static void claimEngine(int kind) {
-	if (g_liveEngines[kind]++ > 0)
-		warning("Another DOSBox OPL emulator already uses the %s engine; both drive the same chip",
-		        kind ? "OPL3" : "OPL2");
-}
 
 namespace OPL2 {
-
-Handler::Handler() {
-	claimEngine(0);
-}
-
-Handler::~Handler() {
-	--g_liveEngines[0];
-}
 
 uint32 Handler::writeAddr(uint32, uint8 val) {
 	return val;
@@ -126,14 +110,6 @@ void Handler::init(uint32 rate) {
 } // End of namespace OPL2
 
 namespace OPL3 {
-
-Handler::Handler() {
-	claimEngine(1);
-}
-
-Handler::~Handler() {
-	--g_liveEngines[1];
-}
 
 uint32 Handler::writeAddr(uint32 port, uint8 val) {
 	adlib_write_index(port, val);

@@ -57,11 +57,9 @@ public:
 };
 
 namespace OPL2 {
-// The OPL2 engine. Making one while another lives warns: both would drive the same chip.
+// The OPL2 engine. Its chip state is the process's one: every handler of this kind drives it.
 class Handler : public DOSBox::Handler {
 public:
-	Handler();
-	~Handler() override;
 	uint32 writeAddr(uint32 port, uint8 val) override;
 	void writeReg(uint32 reg, uint8 val) override;
 	void generate(int16 *out, uint32 frames) override;
@@ -70,11 +68,9 @@ public:
 } // End of namespace OPL2
 
 namespace OPL3 {
-// The OPL3 engine. Making one while another lives warns: both would drive the same chip.
+// The OPL3 engine. Its chip state is the process's one: every handler of this kind drives it.
 class Handler : public DOSBox::Handler {
 public:
-	Handler();
-	~Handler() override;
 	uint32 writeAddr(uint32 port, uint8 val) override;
 	void writeReg(uint32 reg, uint8 val) override;
 	void generate(int16 *out, uint32 frames) override;

@@ -258,14 +258,20 @@ TEST_F(PaulaTest, TickLengthSetInsideTheTickStartsTheNextAtOnce) {
 }
 
 TEST_F(PaulaTest, EndlesslyResetTicksDoNotHoldTheAudioThread) {
-	TestPaula p(false, 1000, 10);
-	p.hook = [](TestPaula &self) { self.setInterruptFreq(10); };
-	p.startPaula();
-	read(p, 100); // returns, having mixed the frames at the normal tick length after a bounded chain
-	EXPECT_GT(p.ticks, 1);
-	EXPECT_LT(p.ticks, 10000);
-	p.setInterruptFreq(0); // a zero length is one frame
-	EXPECT_EQ(p.intFreq(), 1u);
+	// Each tick resets the length: the one that follows at once resets it again, so the next waits.
+	struct Case {
+		uint length;
+		int frames, ticks;
+	};
+	const Case cases[] = {{10, 100, 20}, {10, 95, 20}, {1, 50, 100}, {0, 50, 100}}; // 0 frames is 1
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.length);
+		TestPaula p(false, 1000, 10);
+		p.hook = [&](TestPaula &self) { self.setInterruptFreq(c.length); };
+		p.startPaula();
+		read(p, c.frames);
+		EXPECT_EQ(p.ticks, c.ticks);
+	}
 }
 
 } // namespace

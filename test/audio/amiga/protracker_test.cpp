@@ -430,10 +430,12 @@ TEST_F(ProtrackerTest, SongLoopsAndBoundsItsPositions) {
 		std::vector<std::pair<int, int>> expected;
 	};
 	const Case cases[] = {
-	    {2, -1, {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 0}}},   // the song wraps to its start
-	    {0, -1, {{0, 0}, {0, 1}, {0, 0}, {0, 1}, {0, 0}}},   // length 0 plays position 0
-	    {2, 200, {{0, 0}, {0, 1}, {0, 0}, {0, 1}, {0, 0}}},  // a jump past the song starts it again
-	    {200, -1, {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}}}, // the order list has 128 entries
+	    {2, -1, {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 0}}},        // the song wraps to its start
+	    {0, -1, {{0, 0}, {0, 1}, {0, 0}, {0, 1}, {0, 0}}},        // length 0 plays position 0
+	    {2, 3, {{0, 0}, {0, 1}, {3, 0}, {3, 1}, {3, 0}}},         // a jump past the song's length plays there
+	    {2, 127, {{0, 0}, {0, 1}, {127, 0}, {127, 1}, {127, 0}}}, // the last order entry
+	    {2, 200, {{0, 0}, {0, 1}, {0, 0}, {0, 1}, {0, 0}}},       // a jump past the order list starts again
+	    {200, -1, {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}}},      // the order list has 128 entries
 	};
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.songLength);

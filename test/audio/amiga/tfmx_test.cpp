@@ -34,6 +34,7 @@ public:
 	using Tfmx::_resource;
 	using Tfmx::_samples;
 	using Tfmx::_song;
+	using Tfmx::_tickCount;
 	using Tfmx::_ticksPerStep;
 	using Tfmx::_trackPos;
 	using Tfmx::initFadeCommand;
@@ -595,6 +596,22 @@ TEST_F(TfmxSongTest, TempoSetsTheTick) {
 	p.doSong(0);
 	EXPECT_EQ(p._ticksPerStep, 3);
 	EXPECT_EQ(p._intFreq, 0x100 * 44100u / 709379);
+}
+
+TEST_F(TfmxSongTest, TempoSetOnEveryTickKeepsTheTickRateBounded) {
+	// Timer value 2 is under a frame a tick; the pattern ends on every pattern tick, so every tick
+	// passes the tempo trackstep again and resets the tick length. Each such reset lets one tick
+	// follow at once; the next one waits a frame.
+	build({TfmxBuilder::command(2, 0, 2), TfmxBuilder::trackstep({{0, 0}})},
+	      TfmxBuilder::steps({step(0xF3, 0, 0, 0), step(0xF0, 0, 0, 0)}));
+	TestTfmx p;
+	ASSERT_TRUE(load(p, _builder));
+	p.doSong(0);
+	EXPECT_EQ(p._intFreq, 1u);
+	std::vector<int16> out(4410);
+	EXPECT_EQ(p.readBuffer(out.data(), (int)out.size()), (int)out.size());
+	EXPECT_TRUE(p.playing());
+	EXPECT_EQ(p._tickCount, 1 + 2u * 4409); // the first tick only reaches the wait
 }
 
 TEST_F(TfmxSongTest, TrackstepStatesAndTransposition) {

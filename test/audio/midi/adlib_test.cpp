@@ -27,6 +27,7 @@ struct AdLibDriverTestAccess {
 	static const AdLibVoice &voice(const MidiDriver_ADLIB &d, int i) { return d._voices[i]; }
 	static bool compat(const MidiDriver_ADLIB &d) { return d._compatMode; }
 	static int timerCounter(const MidiDriver_ADLIB &d) { return d._timerCounter; }
+	static int noteCode(const MidiDriver_ADLIB &d, int voice) { return d._noteCodes[voice]; }
 };
 
 namespace {
@@ -273,12 +274,23 @@ TEST_P(AdLibTest, PedalAndResetControllers) {
 	          "WARNING: MidiDriver_ADLIB: Receiving SysEx command on a send() call!\n");
 }
 
-TEST_P(AdLibTest, DataBytesAreTakenAsSevenBits) {
-	// Note 0xFF and velocity 0xFF arrive as 127; volume 0xC8 as 72.
-	send(0xB0, 7 | 0x80, 0xC8);
-	send(0x90, 0xFF, 0xFF);
-	EXPECT_EQ(Access::voice(*_driver, 1)._note, 127);
+TEST_P(AdLibTest, DataBytesAreTakenWhole) {
+	// Controller 0x87 is not volume (7).
+	EXPECT_EQ(TestSupport::stderrOf([&] { send(0xB0, 0x87, 100); }),
+	          "WARNING: AdLib: Unknown control change message 135 (100)!\n");
+	// Key 0xBC is not key 60; its note off finds it. Past the table's keys it plays the lowest note,
+	// at total attenuation: the channel volume is still 0.
+	send(0x90, 0xBC, 0xFF);
+	EXPECT_EQ(Access::voice(*_driver, 1)._note, 0xBC);
+	EXPECT_EQ(reg(0xB1), 0x20);
+	EXPECT_EQ(reg(0x44) & 0x3F, 0x3F);
 	render(1000);
+	send(0x80, 0xBC);
+	EXPECT_EQ(Access::voice(*_driver, 1)._part, nullptr);
+	// A bend of 0x40 * 128 + 0x80 - 8192 = 128 moves the code by 128 * 2 >> 6 = 4.
+	send(0x90, 60, 100);
+	send(0xE0, 0x80, 0x40);
+	EXPECT_EQ(Access::noteCode(*_driver, 2), 60 * 128 + 4);
 	// Direct channel calls with bytes past the tables are clamped.
 	MidiChannel *ch = _driver->allocateChannel();
 	ch->volume(255);

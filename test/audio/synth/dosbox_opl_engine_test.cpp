@@ -732,6 +732,35 @@ TEST(DosboxOplEngineTest, FourOperatorChannels) {
 		EXPECT_EQ(E3::op[i].env_state, (uint32)E3::kEnvOff) << i;
 }
 
+TEST(DosboxOplEngineTest, ThirdAndFourthOperatorsTakeNoVibrato) {
+	// Channels 0 and 3 paired, all four operators keyed with vibrato and deep vibrato on. Clearing the
+	// vibrato bits of C and D changes nothing in any connection; clearing B's does.
+	const struct { uint8 c1, c2; } connections[] = {{1, 1}, {1, 0}, {0, 1}, {0, 0}};
+	const uint32 kB = 0x23, kC = 0x28, kD = 0x2B; // characteristic registers of operators 9, 3, 12
+	for (const auto &c : connections) {
+		SCOPED_TRACE(testing::Message() << "c1 " << (int)c.c1 << " c2 " << (int)c.c2);
+		auto renderWith = [&](std::vector<uint32> noVibrato) {
+			E3::adlib_init(44100);
+			E3::adlib_write(0x105, 1);
+			E3::adlib_write(0x104, 0x01);
+			write3(DosboxOplTest::fmPatch(0, 580, 4));
+			write3(DosboxOplTest::fmPatch(3, 0x2AE, 4));
+			E3::adlib_write(0xC0, (uint8)(0x36 | c.c1));
+			E3::adlib_write(0xC3, (uint8)(0x30 | c.c2));
+			E3::adlib_write(0xBD, 0x40);
+			for (uint32 reg : noVibrato)
+				E3::adlib_write(reg, E3::adlibreg[reg] & ~0x40);
+			return render3(4096);
+		};
+		const std::vector<int16> all = renderWith({});
+		EXPECT_NE(peak(all), 0);
+		EXPECT_EQ(renderWith({kC}), all);
+		EXPECT_EQ(renderWith({kD}), all);
+		EXPECT_EQ(renderWith({kC, kD}), all);
+		EXPECT_NE(renderWith({kB}), all);
+	}
+}
+
 TEST(DosboxOplEngineTest, GoldenRenders) {
 	// FM with feedback, deep vibrato and tremolo, a second waveform; pins the rendered result.
 	E2::adlib_init(44100);
@@ -758,7 +787,9 @@ TEST(DosboxOplEngineTest, GoldenRenders) {
 	E3::adlib_write(0xC1, 0x31);
 	E3::adlib_write(0xC4, 0x30);
 	E3::adlib_write(0x1C2, 0x2C);
-	EXPECT_EQ(DosboxOplTest::fnv1a(render3(8192)), 4057070803u);
+	// The same render as with operator C's vibrato bit cleared (0x29 = 0xA1): the third operator of
+	// the four-operator channel 1 takes no vibrato.
+	EXPECT_EQ(DosboxOplTest::fnv1a(render3(8192)), 4009749392u);
 }
 
 } // namespace

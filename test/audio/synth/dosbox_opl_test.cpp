@@ -303,25 +303,24 @@ TEST_F(DosboxOplWrapperTest, OddLengthOnAStereoChipLeavesTheLastValue) {
 	EXPECT_EQ(out[100], 12345);
 }
 
-TEST_F(DosboxOplWrapperTest, SecondLiveEmulatorOfAnEngineKindWarns) {
+TEST_F(DosboxOplWrapperTest, EmulatorsOfOneEngineKindShareItsChipWithoutWarning) {
 	Emulator a(Config::kOpl3);
 	Emulator b(Config::kDualOpl2);
 	Emulator c(Config::kOpl2);
-	EXPECT_EQ(TestSupport::stderrOf([&] { ASSERT_TRUE(a.init(44100)); }), "");
-	EXPECT_EQ(TestSupport::stderrOf([&] { ASSERT_TRUE(c.init(44100)); }), "");
-	EXPECT_EQ(TestSupport::stderrOf([&] { a.reset(); }), "");
-	EXPECT_EQ(
-	    TestSupport::stderrOf([&] { ASSERT_TRUE(b.init(22050)); }),
-	    "WARNING: Another DOSBox OPL emulator already uses the OPL3 engine; both drive the same chip!\n");
-	{
-		Emulator d(Config::kOpl2);
-		EXPECT_NE(TestSupport::stderrOf([&] { ASSERT_TRUE(d.init(44100)); }).find("OPL2 engine"),
-		          std::string::npos);
-	}
-	// Once the others are gone, a new one is alone again.
-	Emulator e(Config::kOpl2);
-	c.init(-1);
-	EXPECT_EQ(TestSupport::stderrOf([&] { ASSERT_TRUE(e.init(44100)); }), "");
+	Emulator d(Config::kOpl2);
+	EXPECT_EQ(TestSupport::stderrOf([&] {
+		          ASSERT_TRUE(a.init(44100));
+		          ASSERT_TRUE(c.init(44100));
+		          ASSERT_TRUE(b.init(22050));
+		          ASSERT_TRUE(d.init(44100));
+		          a.reset();
+	          }),
+	          "");
+	// d's init reset the chip that c drives too; a write through one is seen through the other.
+	c.writeReg(0xA0, 0x44);
+	EXPECT_EQ(E2::adlibreg[0xA0], 0x44);
+	ASSERT_TRUE(d.init(44100));
+	EXPECT_EQ(E2::adlibreg[0xA0], 0);
 }
 
 } // namespace
