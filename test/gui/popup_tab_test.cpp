@@ -228,6 +228,37 @@ TEST(GuiTab, ClicksSwitchTabsAndTheirWidgetsComeBack) {
 	EXPECT_CHILD_OK(r);
 }
 
+// A widget that counts its destruction.
+class CountedWidget : public GUI::CheckboxWidget {
+public:
+	CountedWidget(GUI::GuiObject *boss, int &freed)
+	    : GUI::CheckboxWidget(boss, 5, 5, 80, 14, "c"), _freed(freed) {}
+	~CountedWidget() override { ++_freed; }
+
+private:
+	int &_freed;
+};
+
+// The widgets of every tab go with the tab widget, also one created on the active tab after the last
+// switch (then only the child chain holds it).
+TEST(GuiTab, EveryTabsWidgetsGoWithTheTabWidget) {
+	const TestSupport::ChildResult r = runGui([](TestableSDL &) {
+		int freed = 0;
+		{
+			RecordingDialog dialog(0, 0, 320, 240);
+			GUI::TabWidget *tabs = new GUI::TabWidget(&dialog, 10, 10, 300, 200);
+			tabs->addTab("One");
+			new CountedWidget(tabs, freed);
+			tabs->addTab("Two");
+			new CountedWidget(tabs, freed);
+			tabs->setActiveTab(0);
+			new CountedWidget(tabs, freed);
+		}
+		EXPECT_EQ(3, freed);
+	});
+	EXPECT_CHILD_OK(r);
+}
+
 TEST(GuiTab, ScrollButtonsMoveTheStripWhenTabsDoNotFit) {
 	const TestSupport::ChildResult r = runGui([](TestableSDL &) {
 		RecordingDialog dialog(0, 0, 320, 240);
