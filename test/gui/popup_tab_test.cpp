@@ -176,6 +176,41 @@ TEST(GuiPopUp, SelectionWheelAndKeys) {
 	EXPECT_CHILD_OK(r);
 }
 
+// A quit while the list is open cancels it, with or without entries: nothing is chosen or sent, the
+// list leaves the GUI manager's stack before it goes, and the quit ends the loop of the dialog beneath
+// as it would have without the list.
+TEST(GuiPopUp, AQuitWhileTheListIsOpenCancelsIt) {
+	for (int entries : {5, 0}) {
+		SCOPED_TRACE(entries);
+		const TestSupport::ChildResult r = runGui([entries](TestableSDL &) {
+			GuiManager &gui = GuiManager::instance();
+			RecordingDialog dialog(0, 0, 320, 240);
+			GUI::PopUpWidget *p = makePopUp(&dialog, entries);
+			p->setSelected(2);
+			const int selected = p->getSelected();
+			bool tickedAfterTheQuit = false;
+			dialog.onTickle = [&] {
+				SdlTest::pushMouseButton(true, SDL_BUTTON_LEFT, p->getAbsX() + 4, p->getAbsY() + 4);
+				SdlTest::pushQuit();
+				dialog.onTickle = [&] {
+					tickedAfterTheQuit = true;
+					dialog.close();
+				};
+			};
+			dialog.runModal();
+			EXPECT_FALSE(tickedAfterTheQuit);
+			EXPECT_EQ(selected, p->getSelected());
+			EXPECT_TRUE(dialog.commands.empty());
+			ASSERT_EQ(1, gui.getDialogCount());
+			EXPECT_EQ(&dialog, gui.getTopDialog());
+			gui.redrawTop();
+			gui.redraw();
+			dialog.close();
+		});
+		EXPECT_CHILD_OK(r);
+	}
+}
+
 TEST(GuiTab, ClicksSwitchTabsAndTheirWidgetsComeBack) {
 	const TestSupport::ChildResult r = runGui([](TestableSDL &) {
 		RecordingDialog dialog(0, 0, 320, 240);
