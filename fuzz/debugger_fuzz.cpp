@@ -1,7 +1,9 @@
-// Arbitrary bytes as keys typed into an open debugger console on a 320x240 overlay: every two bytes are
-// one key (a key of the console's table or a character, with modifiers) and its character, so lines of
-// any length and content are edited, browsed in the history, completed and entered as commands and
-// variable accesses. The whole input is also completed and parsed as one line.
+// Arbitrary bytes as keys typed into a debugger console on a 320x240 overlay: every two bytes are one key
+// (a key of the console's table or a character, with modifiers) and its character, so lines of any
+// length and content are edited, browsed in the history, completed and entered as commands and variable
+// accesses; or they are lines the engine prints while the console is closed, after which it opens again.
+// The whole input is also completed and parsed as one line. The console takes the keys while it is off
+// the screen, so that no input spends its time drawing.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -29,8 +31,16 @@ public:
 	FuzzConsole() : GUI::ConsoleDialog(1.0f, 0.67f) {}
 	// Keys are taken only once the slide has ended.
 	void endSlide() { _slideState = kSlideNone; }
-	bool promptInRing() const {
-		return _promptStart <= _promptEnd && _promptEnd - _promptStart < GUI::kConsoleBufferSize;
+	// Opened for its prompt, then taken off the screen again.
+	void openAndHide() {
+		open();
+		endSlide();
+		close();
+	}
+	// The prompt fits into the ring and waits with the cursor in it.
+	bool promptSound() const {
+		return _promptStart <= _cursorPos && _cursorPos <= _promptEnd &&
+		       _promptEnd - _promptStart < GUI::kConsoleBufferSize;
 	}
 };
 
@@ -67,6 +77,8 @@ const Common::KeyCode kKeys[] = {
     Common::KEYCODE_a,        Common::KEYCODE_e,         Common::KEYCODE_k,         Common::KEYCODE_w,
     Common::KEYCODE_d};
 const size_t kKeyCount = sizeof(kKeys) / sizeof(kKeys[0]);
+// The selector (past the keys) that makes the engine print as many lines as the character says.
+const size_t kEnginePrints = kKeyCount;
 
 } // namespace
 
@@ -80,24 +92,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 
 	FuzzDebugger debugger;
 	FuzzConsole &console = *debugger.console;
-	console.open();
-	console.endSlide();
+	console.openAndHide();
 
 	for (size_t n = 0; n + 1 < size; n += 2) {
-		// Selector: the low five bits pick a key of the table (or, past it, a plain character); the
-		// high three bits are Ctrl, Shift and Num Lock.
+		// Selector: the low five bits pick a key of the table, the engine's printing, or a plain
+		// character; the high three bits are Ctrl, Shift and Num Lock.
 		const uint8_t selector = data[n];
 		const uint8_t ch = data[n + 1];
 		const size_t pick = selector & 0x1F;
+		if (pick == kEnginePrints) {
+			for (int line = 0; line < ch; ++line)
+				debugger.DebugPrintf("engine %d\n", line);
+			console.openAndHide();
+			FUZZ_CHECK(console.promptSound());
+			continue;
+		}
 		Common::KeyState key(pick < kKeyCount ? kKeys[pick] : (Common::KeyCode)ch);
 		key.ascii = ch;
 		key.flags =
 		    (uint8)(((selector & 0x20) ? Common::KBD_CTRL : 0) | ((selector & 0x40) ? Common::KBD_SHIFT : 0) |
 		            ((selector & 0x80) ? Common::KBD_NUM_LOCK : 0));
 		console.handleKeyDown(key);
-		// "exit", Escape, '~' or '#' start the slide up: open the console again at once.
+		// "exit", Escape, '~' or '#' start the slide up: the console takes keys again at once.
 		console.endSlide();
-		FUZZ_CHECK(console.promptInRing());
+		FUZZ_CHECK(console.promptSound());
 	}
 
 	const std::string line(reinterpret_cast<const char *>(data), size);
@@ -106,7 +124,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	if (debugger.tabComplete(text.c_str(), completion))
 		FUZZ_CHECK(!completion.empty());
 	debugger.parseCommand(text.c_str());
-
-	console.close();
 	return 0;
 }

@@ -1,9 +1,13 @@
-// Arbitrary bytes as a theme document, parsed by the theme parser of one engine on a 320x240 overlay and
-// again on a 640x200 one (the second parse keeps the first one's variables and dialogs, as the documents
-// of one theme do). The parser checks instead of ending the process where a theme names a dialog that
-// does not exist or a font that cannot be loaded. A few dialogs and widgets are then looked up.
+// Arbitrary bytes as one theme document, or two split at the first zero byte (which ends a document
+// anyway), parsed one after the other by the theme parser of one engine on a 320x240 overlay: the second
+// keeps the first one's variables and dialogs, as the documents of one theme do. Every byte is parsed
+// once; the overlay size takes part only in comparisons and percentages of the documents' own values, so
+// one size reaches every path. The parser checks instead of ending the process where a theme names a
+// dialog that does not exist or a font that cannot be loaded. A few dialogs and widgets are then looked
+// up.
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include "core/memstream.h"
 #include "graphics/pixelformat.h"
@@ -16,10 +20,9 @@ namespace {
 
 class FuzzSystem : public TestSupport::StubSystem {
 public:
-	int16 width = 320, height = 240;
 	Graphics::PixelFormat getOverlayFormat() const override { return Graphics::createPixelFormat<565>(); }
-	int16 getOverlayWidth() override { return width; }
-	int16 getOverlayHeight() override { return height; }
+	int16 getOverlayWidth() override { return 320; }
+	int16 getOverlayHeight() override { return 240; }
 };
 
 } // namespace
@@ -30,20 +33,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 		system = new FuzzSystem();
 		g_system = system;
 	}
-	system->width = 320;
-	system->height = 240;
 
 	GUI::ThemeEngine engine("builtin", GUI::ThemeEngine::kRendererStandard16);
 	GUI::ThemeParser *parser = engine.getParser();
 	parser->setChecking(true);
-
-	for (int pass = 0; pass < 2; ++pass) {
-		parser->loadStream(new Common::MemoryReadStream(data, (uint32)size));
+	auto parse = [parser](const uint8_t *document, size_t length) {
+		parser->loadStream(new Common::MemoryReadStream(document, (uint32)length));
 		parser->parse();
 		parser->close();
-		system->width = 640;
-		system->height = 200;
-	}
+	};
+	const uint8_t *zero = static_cast<const uint8_t *>(memchr(data, 0, size));
+	const size_t firstLength = zero ? (size_t)(zero - data) : size;
+	parse(data, firstLength);
+	if (zero)
+		parse(zero + 1, size - firstLength - 1);
 
 	GUI::ThemeEval *eval = engine.getEvaluator();
 	const char *const names[] = {"Dialog.A", "A.B", "Dialog.A.B.C", "Main", "Main.Ok", "x", ""};

@@ -129,6 +129,8 @@ void ConsoleDialog::open() {
 	if (_promptStart == -1) {
 		print(") ");
 		_promptStart = _promptEnd = _cursorPos;
+	} else if (_cursorPos > _promptEnd) {
+		promptAfterOutput();
 	}
 }
 
@@ -262,9 +264,41 @@ int ConsoleDialog::vprintf(const char *format, va_list args) {
 void ConsoleDialog::print(const char *text) {
 	if (_caretShown)
 		drawCaret(true);
+	// Text printed while the prompt waits for input (the engine's, while the console is closed) goes on
+	// the lines below the prompt, which keeps what was typed there; the prompt follows the text.
+	const bool belowPrompt = *text && promptWaiting();
+	if (belowPrompt) {
+		_cursorPos = _promptEnd;
+		nextLine();
+	}
 	while (*text)
 		putcharIntern((byte)*text++);
+	if (belowPrompt && isVisible())
+		promptAfterOutput();
 	draw();
+}
+
+bool ConsoleDialog::promptWaiting() const {
+	return _promptStart != -1 && _cursorPos >= _promptStart && _cursorPos <= _promptEnd;
+}
+
+void ConsoleDialog::promptAfterOutput() {
+	// What was typed comes along while the ring still holds it.
+	Common::String typed;
+	if (_promptStart / kConsoleLineWidth >= _oldestLine) {
+		for (int pos = _promptStart; pos < _promptEnd; ++pos)
+			typed += buffer(pos);
+	}
+	if (_cursorPos % kConsoleLineWidth != 0)
+		nextLine();
+	putcharIntern(')');
+	putcharIntern(' ');
+	_promptStart = _promptEnd = _cursorPos;
+	for (uint i = 0; i < typed.size(); ++i) {
+		_promptEnd++;
+		putcharIntern((byte)typed[i]);
+	}
+	scrollToCurrent();
 }
 
 void ConsoleDialog::putchar(int c) {

@@ -135,6 +135,10 @@ private:
 	void closeGap(int count);
 	// Whether count more characters still fit into the prompt.
 	bool promptHasRoom(int count) const;
+	// Whether the prompt waits for input with the cursor in it (no output came after it).
+	bool promptWaiting() const;
+	// A new prompt after the output that followed the old one, with the text typed there.
+	void promptAfterOutput();
 	// The prompt text (at most size - 1 characters) into dst, terminated.
 	void copyPrompt(char *dst, int size);
 	void redrawCursorLine();

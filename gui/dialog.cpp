@@ -54,9 +54,7 @@ void Dialog::close() {
 		_mouseWidget = nullptr;
 	}
 	releaseFocus();
-	GuiManager &gui = GuiManager::instance();
-	if (gui.getTopDialog() == this)
-		gui.closeTopDialog();
+	GuiManager::instance().closeTopDialog();
 }
 
 void Dialog::draw() {

@@ -26,7 +26,7 @@ public:
 	virtual int runModal();
 	// Result 0, on the stack, focus on the newest widget that wants it.
 	virtual void open();
-	// Off the stack (only when it is the top dialog), focus and mouse widget released.
+	// Not visible, focus and mouse widget released, and the top dialog popped (whichever it is).
 	virtual void close();
 	virtual void drawDialog();
 	virtual void handleTickle();

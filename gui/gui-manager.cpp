@@ -45,7 +45,7 @@ const uint32 kCursorAnimateDelay = 250;
 
 GuiManager::GuiManager()
     : _system(g_system), _theme(nullptr), _redrawStatus(kRedrawIdle), _stateIsSaved(false),
-      _useStdCursor(false), _cursorAnimateCounter(0), _cursorAnimateTimer(0) {
+      _quitPassedOn(false), _useStdCursor(false), _cursorAnimateCounter(0), _cursorAnimateTimer(0) {
 	_lastScreenChangeID = _system->getScreenChangeID();
 	_width = _system->getOverlayWidth();
 	_height = _system->getOverlayHeight();
@@ -211,10 +211,18 @@ int GuiManager::countClick(int16 x, int16 y) {
 	return _lastClick.count;
 }
 
+bool GuiManager::takePassedOnQuit() {
+	const bool passed = _quitPassedOn;
+	_quitPassedOn = false;
+	return passed;
+}
+
 void GuiManager::runLoop() {
 	if (_dialogStack.empty())
 		return;
 	Dialog *const activeDialog = _dialogStack.top();
+	// One passed on with no loop beneath to take it is stale.
+	_quitPassedOn = false;
 
 	bool didSaveState = false;
 	if (!_stateIsSaved) {
@@ -234,6 +242,8 @@ void GuiManager::runLoop() {
 	while (!_dialogStack.empty() && activeDialog == _dialogStack.top()) {
 		redraw();
 		activeDialog->handleTickle();
+		if (takePassedOnQuit())
+			return;
 		if (_useStdCursor)
 			animateCursor();
 		updateScreenIfDue(lastScreenUpdate);
@@ -285,6 +295,8 @@ void GuiManager::runLoop() {
 				default:
 					break;
 			}
+			if (takePassedOnQuit())
+				return;
 		}
 
 		_system->delayMillis(kLoopDelay);

@@ -40,6 +40,9 @@ public:
 	bool openDialog(Dialog *dialog);
 	// Pops the top dialog and redraws.
 	void closeTopDialog();
+	// Makes the loop running beneath return as on a quit event: for a dialog that had to close itself
+	// because a quit left its own loop.
+	void passQuitOn() { _quitPassedOn = true; }
 	Dialog *getTopDialog() const { return _dialogStack.empty() ? nullptr : _dialogStack.top(); }
 	int getDialogCount() const { return _dialogStack.size(); }
 	bool isActive() override { return !_dialogStack.empty(); }
@@ -93,6 +96,8 @@ private:
 	void updateScreenIfDue(uint32 &lastUpdate);
 	// The click count of a press at the overlay point.
 	int countClick(int16 x, int16 y);
+	// Whether a quit was passed on since the last call.
+	bool takePassedOnQuit();
 
 	OSystem *_system;
 	ThemeEngine *_theme;
@@ -101,6 +106,7 @@ private:
 	int16 _width, _height;
 	Common::FixedStack<Dialog *, kMaxDialogs> _dialogStack;
 	bool _stateIsSaved;
+	bool _quitPassedOn;
 	bool _useStdCursor;
 	struct {
 		int16 x, y;

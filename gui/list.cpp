@@ -3,6 +3,7 @@
 
 #include "core/system.h"
 #include "core/tokenizer.h"
+#include "core/util.h"
 #include "gui/gui-manager.h"
 #include "gui/scrollbar.h"
 #include "gui/theme/theme-eval.h"
@@ -63,6 +64,11 @@ void ListWidget::init() {
 
 int ListWidget::rowHeight() const {
 	return GuiManager::instance().getFontHeight() + 2;
+}
+
+int ListWidget::pageStep() const {
+	// A page keeps one row of the old one in view; a list of no rows pages by none.
+	return MAX<int32>(_rowsPerPage - 1, 0);
 }
 
 void ListWidget::setList(const StringArray &items, const ColorList *colors) {
@@ -217,7 +223,9 @@ void ListWidget::reflowLayout() {
 	_padBottom = eval.getVar("Globals.ListWidget.Padding.Bottom", 0);
 	_scrollBarWidth = eval.getVar("Globals.Scrollbar.Width", 0);
 
-	const int32 q = (int32)(((int64)(_h - _padTop - _padBottom) << 16) / rowHeight());
+	// Paddings taller than the list leave room for no row, never for fewer.
+	const int32 usable = MAX<int32>(_h - _padTop - _padBottom, 0);
+	const int32 q = (int32)(((int64)usable << 16) / rowHeight());
 	_rowsPerPage = q >> 16;
 	if ((q & 0xFFFF) >= 61440)
 		_rowsPerPage++;
@@ -366,7 +374,7 @@ bool ListWidget::handleKeyDown(Common::KeyState state) {
 				}
 				// fall through
 			case Common::KEYCODE_PAGEDOWN:
-				_selected += _rowsPerPage - 1;
+				_selected += pageStep();
 				if (_selected >= size)
 					_selected = size - 1;
 				break;
@@ -397,7 +405,7 @@ bool ListWidget::handleKeyDown(Common::KeyState state) {
 				}
 				// fall through
 			case Common::KEYCODE_PAGEUP:
-				_selected -= _rowsPerPage - 1;
+				_selected -= pageStep();
 				if (_selected < 0)
 					_selected = size > 0 ? 0 : -1;
 				break;

@@ -90,6 +90,7 @@ private:
 	void scrollBarRecalc();
 	void scrollToCurrent();
 	int rowHeight() const;
+	int pageStep() const;
 	int shownSize() const { return (int)_shownItems.size(); }
 
 	StringArray _shownItems;

@@ -55,8 +55,16 @@ void PopUpWidget::handleMouseDown(int x, int y, int button, int clickCount) {
 	if (!isEnabled())
 		return;
 	PopUpDialog popup(this, getAbsX() + x, getAbsY() + y);
-	const int choice = popup.runModal();
-	if (choice != -1 && choice != _selectedEntry) {
+	int choice = popup.runModal();
+	GuiManager &gui = GuiManager::instance();
+	if (gui.getTopDialog() == &popup) {
+		// A quit left the list's loop with the list still open: the list is cancelled and leaves the
+		// stack before it goes, and the quit goes on to the loop of this widget's dialog.
+		popup.close();
+		gui.passQuitOn();
+		choice = -1;
+	}
+	if (choice >= 0 && choice < numEntries() && choice != _selectedEntry) {
 		_selectedEntry = choice;
 		sendCommand(kPopUpItemSelectedCmd, _entries[choice].tag);
 	}

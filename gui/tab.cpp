@@ -38,6 +38,10 @@ void TabWidget::init() {
 }
 
 TabWidget::~TabWidget() {
+	// The active tab's record may be stale: widgets made after the last switch are only in the child
+	// chain.
+	if (_activeTab != -1)
+		_tabList[_activeTab].firstWidget = _firstWidget;
 	_firstWidget = nullptr;
 	for (uint32 i = 0; i < _tabList.size(); ++i) {
 		delete _tabList[i].firstWidget;

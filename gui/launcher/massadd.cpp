@@ -51,8 +51,7 @@ bool GameDescLess::operator()(const GameDescriptor &x, const GameDescriptor &y) 
 	return x.description().compareToIgnoreCase(y.description()) < 0;
 }
 
-MassAddDialog::MassAddDialog(const Common::FSNode &startDir)
-    : Dialog("MassAdd"), _dirsScanned(0), _scanStopped(false) {
+MassAddDialog::MassAddDialog(const Common::FSNode &startDir) : Dialog("MassAdd"), _dirsScanned(0) {
 	ScanEntry start = {startDir, 0};
 	_scanStack.push(start);
 
@@ -138,7 +137,7 @@ void MassAddDialog::scanNextDirectory() {
 void MassAddDialog::updateProgress() {
 	if (_scanStack.empty()) {
 		_okButton->setEnabled(true);
-		_dirProgressText->setLabel(_scanStopped ? "Scan cancelled." : "Scan complete!");
+		_dirProgressText->setLabel("Scan complete!");
 		_gameProgressText->setLabel(Common::String::printf("Discovered %d new games.", (int)_games.size()));
 	} else {
 		_dirProgressText->setLabel(Common::String::printf("Scanned %d directories ...", _dirsScanned));
@@ -190,20 +189,13 @@ void MassAddDialog::addFoundGames() {
 void MassAddDialog::handleCommand(CommandSender *sender, uint32 cmd, uint32 data) {
 	switch (cmd) {
 		case kOkCommand:
-			// Only a finished (or stopped) scan is added.
+			// Only a finished scan is added.
 			if (!_scanStack.empty())
 				break;
 			addFoundGames();
 			close();
 			break;
 		case kCancelCommand:
-			if (!_scanStack.empty() && !_games.empty()) {
-				// Stopped early: what was found so far stays listed, to be added with OK.
-				_scanStack.clear();
-				_scanStopped = true;
-				updateProgress();
-				break;
-			}
 			_games.clear();
 			close();
 			break;

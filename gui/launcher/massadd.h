@@ -35,8 +35,8 @@ struct GameDescLess {
 
 // Scans the tree below a directory for games while it shows its progress, leaving out games that are
 // configured already for the same path; OK (once the scan is complete) creates a target for each game
-// found and writes the configuration. Cancel while the scan runs stops it and keeps the games found so
-// far for OK; Cancel when nothing is (or was) left to scan closes the dialog without adding anything.
+// found and writes the configuration. Cancel, also while the scan runs, closes the dialog without adding
+// anything.
 // Every directory is scanned once however many links lead to it, and no deeper than kMaxScanDepth.
 class MassAddDialog : public Dialog {
 public:
@@ -85,8 +85,6 @@ protected:
 	// The directories scanned (or being scanned), by identity.
 	IdentitySet _visited;
 	int _dirsScanned;
-	// Cancel stopped the scan before it was complete.
-	bool _scanStopped;
 	Common::String _firstAddedTarget;
 
 	ButtonWidget *_okButton;

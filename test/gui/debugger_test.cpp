@@ -317,6 +317,48 @@ TEST(GuiDebugger, AttachOpensTheConsoleAtTheNextFrameWithTheEntranceTextOnce) {
 	EXPECT_CHILD_OK(r);
 }
 
+// Output printed while the console is closed (the entrance text of a later attach, the engine's own
+// prints) goes on the lines below the prompt, which keeps what was typed there; the next
+// opening puts the prompt and that text after the output, so Return hands over the line as typed.
+TEST(GuiDebugger, OutputWhileClosedComesBeforeTheNextPrompt) {
+	const TestSupport::ChildResult r = runGui([](TestableSDL &) {
+		TestDebugger debugger;
+		ConsoleProbe &console = debugger.console();
+		console.openNow();
+		console.type("poke sta");
+		console.key(Common::KEYCODE_LEFT);
+		console.key(Common::KEYCODE_LEFT);
+		console.close();
+		const int promptLine = console.promptLine();
+		const int closedAt = console.cursorPos();
+
+		debugger.DebugPrintf("ERROR: %s\n\n", "second");
+		debugger.DebugPrintf("engine ");
+		debugger.DebugPrintf("output");
+		EXPECT_EQ(") poke sta", console.line(promptLine));
+
+		console.openNow();
+		EXPECT_EQ("poke sta", console.prompt());
+		console.type("tus");
+		console.enter();
+		EXPECT_EQ(std::vector<std::string>{"poke|status"}, debugger.pokes);
+		EXPECT_EQ("ta\nERROR: second\n\nengine output\n) poke status\npoked 2\n)",
+		          console.textSince(closedAt));
+
+		// Output past what the ring holds has taken the old prompt's text along: the prompt comes back empty.
+		console.type("poke lost");
+		console.close();
+		for (int i = 0; i < 300; ++i)
+			debugger.DebugPrintf("line %d\n", i);
+		console.openNow();
+		EXPECT_EQ("", console.prompt());
+		console.enter();
+		EXPECT_EQ(1u, debugger.pokes.size());
+		console.close();
+	});
+	EXPECT_CHILD_OK(r);
+}
+
 // An engine whose debugger is the test's.
 class DebuggedEngine : public Engine {
 public:

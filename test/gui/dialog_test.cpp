@@ -272,7 +272,7 @@ TEST(GuiManager, ClickCountsGrowWithinHalfASecondAndTwoPixels) {
 	EXPECT_CHILD_OK(r);
 }
 
-TEST(GuiManager, TheStackRefusesAnEleventhDialogAndCloseLeavesOthersAlone) {
+TEST(GuiManager, TheStackRefusesAnEleventhDialogAndClosePopsTheTop) {
 	const TestSupport::ChildResult r = runGui([](TestableSDL &) {
 		GuiManager &gui = GuiManager::instance();
 		std::vector<std::unique_ptr<RecordingDialog>> dialogs;
@@ -287,12 +287,13 @@ TEST(GuiManager, TheStackRefusesAnEleventhDialogAndCloseLeavesOthersAlone) {
 		EXPECT_EQ(0, dialogs[10]->runModal()); // refused: no loop runs for the dialog on top
 		EXPECT_EQ(10, gui.getDialogCount());
 
-		dialogs[3]->close(); // not on top: the stack stays
-		EXPECT_EQ(10, gui.getDialogCount());
-		EXPECT_EQ(dialogs[9].get(), gui.getTopDialog());
-		for (int i = 9; i >= 0; --i)
+		dialogs[3]->close(); // not on top: the top one is popped all the same
+		EXPECT_EQ(9, gui.getDialogCount());
+		EXPECT_EQ(dialogs[8].get(), gui.getTopDialog());
+		EXPECT_FALSE(dialogs[3]->isVisible());
+		for (int i = 8; i >= 0; --i)
 			dialogs[i]->close();
-		EXPECT_EQ(0, gui.getDialogCount());
+		ASSERT_EQ(0, gui.getDialogCount());
 		gui.runLoop(); // empty: returns at once
 	});
 	EXPECT_CHILD_OK(r);

@@ -291,6 +291,46 @@ TEST(GuiList, LosingTheFocusDiscardsAnEditAndPrintableKeysCanBeTheListsOwn) {
 	EXPECT_CHILD_OK(r);
 }
 
+// A theme whose paddings are taller than the list leaves room for no row: the list has no rows and no
+// page (never fewer), draws nothing, and keys, the wheel and its scroll bar keep the selection on a row
+// or none, empty or not.
+TEST(GuiList, PaddingsTallerThanTheListLeaveNoRows) {
+	const TestSupport::ChildResult r = runGui([](TestableSDL &) {
+		GUI::ThemeEval &eval = *GUI::GuiManager::instance().xmlEval();
+		eval.setVar("Globals.ListWidget.Padding.Top", 100);
+		eval.setVar("Globals.ListWidget.Padding.Bottom", 100);
+		RecordingDialog dialog(10, 10, 200, 150);
+		GUI::ListWidget *empty = new GUI::ListWidget(&dialog, 5, 5, 180, 60);
+		GUI::ListWidget *filled = new GUI::ListWidget(&dialog, 5, 70, 180, 60);
+		filled->setList(strings({"a", "b", "c"}));
+		dialog.open();
+		GUI::GuiManager::instance().redraw();
+
+		const Common::KeyCode keys[] = {
+		    Common::KEYCODE_END,  Common::KEYCODE_PAGEUP,   Common::KEYCODE_PAGEUP, Common::KEYCODE_PAGEDOWN,
+		    Common::KEYCODE_HOME, Common::KEYCODE_PAGEDOWN, Common::KEYCODE_UP,     Common::KEYCODE_DOWN};
+		for (GUI::ListWidget *list : {empty, filled}) {
+			const int size = (int)list->getShownList().size();
+			SCOPED_TRACE(size);
+			EXPECT_EQ(0, list->getRowsPerPage());
+			list->setSelected(size - 1);
+			for (Common::KeyCode key : keys) {
+				list->handleKeyDown(Common::KeyState(key));
+				EXPECT_GE(list->getSelectedRow(), -1) << key;
+				EXPECT_LT(list->getSelectedRow(), size) << key;
+			}
+			list->handleMouseWheel(20, 20, 1);
+			list->scrollToEnd();
+			list->handleMouseDown(20, 5, 1, 1);
+			EXPECT_LT(list->getSelectedRow(), size);
+			GUI::GuiManager::instance().redrawTop();
+			GUI::GuiManager::instance().redraw();
+		}
+		dialog.close();
+	});
+	EXPECT_CHILD_OK(r);
+}
+
 TEST(GuiList, MatchingCharsIgnoringCase) {
 	bool after = false;
 	EXPECT_EQ(2, GUI::matchingCharsIgnoringCase("BRavo", "br", after));

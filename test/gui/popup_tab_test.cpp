@@ -176,6 +176,41 @@ TEST(GuiPopUp, SelectionWheelAndKeys) {
 	EXPECT_CHILD_OK(r);
 }
 
+// A quit while the list is open cancels it, with or without entries: nothing is chosen or sent, the
+// list leaves the GUI manager's stack before it goes, and the quit ends the loop of the dialog beneath
+// as it would have without the list.
+TEST(GuiPopUp, AQuitWhileTheListIsOpenCancelsIt) {
+	for (int entries : {5, 0}) {
+		SCOPED_TRACE(entries);
+		const TestSupport::ChildResult r = runGui([entries](TestableSDL &) {
+			GuiManager &gui = GuiManager::instance();
+			RecordingDialog dialog(0, 0, 320, 240);
+			GUI::PopUpWidget *p = makePopUp(&dialog, entries);
+			p->setSelected(2);
+			const int selected = p->getSelected();
+			bool tickedAfterTheQuit = false;
+			dialog.onTickle = [&] {
+				SdlTest::pushMouseButton(true, SDL_BUTTON_LEFT, p->getAbsX() + 4, p->getAbsY() + 4);
+				SdlTest::pushQuit();
+				dialog.onTickle = [&] {
+					tickedAfterTheQuit = true;
+					dialog.close();
+				};
+			};
+			dialog.runModal();
+			EXPECT_FALSE(tickedAfterTheQuit);
+			EXPECT_EQ(selected, p->getSelected());
+			EXPECT_TRUE(dialog.commands.empty());
+			ASSERT_EQ(1, gui.getDialogCount());
+			EXPECT_EQ(&dialog, gui.getTopDialog());
+			gui.redrawTop();
+			gui.redraw();
+			dialog.close();
+		});
+		EXPECT_CHILD_OK(r);
+	}
+}
+
 TEST(GuiTab, ClicksSwitchTabsAndTheirWidgetsComeBack) {
 	const TestSupport::ChildResult r = runGui([](TestableSDL &) {
 		RecordingDialog dialog(0, 0, 320, 240);
@@ -224,6 +259,37 @@ TEST(GuiTab, ClicksSwitchTabsAndTheirWidgetsComeBack) {
 		EXPECT_EQ(0, tabs->getActiveTab());
 		EXPECT_EQ(nullptr, tabs->firstWidget());
 		EXPECT_EQ(1, tabs->getTabCount());
+	});
+	EXPECT_CHILD_OK(r);
+}
+
+// A widget that counts its destruction.
+class CountedWidget : public GUI::CheckboxWidget {
+public:
+	CountedWidget(GUI::GuiObject *boss, int &freed)
+	    : GUI::CheckboxWidget(boss, 5, 5, 80, 14, "c"), _freed(freed) {}
+	~CountedWidget() override { ++_freed; }
+
+private:
+	int &_freed;
+};
+
+// The widgets of every tab go with the tab widget, also one created on the active tab after the last
+// switch (then only the child chain holds it).
+TEST(GuiTab, EveryTabsWidgetsGoWithTheTabWidget) {
+	const TestSupport::ChildResult r = runGui([](TestableSDL &) {
+		int freed = 0;
+		{
+			RecordingDialog dialog(0, 0, 320, 240);
+			GUI::TabWidget *tabs = new GUI::TabWidget(&dialog, 10, 10, 300, 200);
+			tabs->addTab("One");
+			new CountedWidget(tabs, freed);
+			tabs->addTab("Two");
+			new CountedWidget(tabs, freed);
+			tabs->setActiveTab(0);
+			new CountedWidget(tabs, freed);
+		}
+		EXPECT_EQ(3, freed);
 	});
 	EXPECT_CHILD_OK(r);
 }

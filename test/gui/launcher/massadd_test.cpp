@@ -1,7 +1,7 @@
 // Adding detected games: the free target names and the keys a new target gets, the orders of found
 // games, and the mass-add dialog over real directory trees with the marker engine: games configured
 // for the same place left out, the names and the selection OK makes, the buttons during and after the
-// scan, stopping a scan early, and trees with link loops.
+// scan, cancelling a running scan, and trees with link loops.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -59,6 +59,7 @@ public:
 			out.push_back(_list->getList()[i].c_str());
 		return out;
 	}
+	using GUI::MassAddDialog::scanNextDirectory;
 	int scanned() const { return _dirsScanned; }
 	bool scanning() const { return !_scanStack.empty(); }
 	// Tickles until the scan is complete.
@@ -275,47 +276,39 @@ TEST(GuiMassAdd, OkOnlyAfterTheScanAndEscapeAnyTime) {
 	EXPECT_CHILD_OK(r);
 }
 
-TEST(GuiMassAdd, CancelWhileScanningStopsAndKeepsWhatWasFound) {
-	const TestSupport::ChildResult r = runGui([](TestableSDL &) {
-		Scene s;
-		s.marker("root.game", "description=Root Game");
-		s.marker("a/alpha.game");
-		s.marker("b/beta.game");
-		MarkerEngine::Meta::delayMs = 60;
-		{
-			// The first slice scans the start directory only; Cancel then stops the scan.
+// Cancel, by its button or by Escape, drops what a running scan found so far and closes the dialog:
+// nothing is added and the configuration file is not written.
+TEST(GuiMassAdd, CancelWhileScanningDropsWhatWasFoundAndCloses) {
+	struct Case {
+		const char *name;
+		std::function<void(MassAdd &)> cancel;
+	};
+	const Case cases[] = {
+	    {"Cancel button", [](MassAdd &d) { d.handleCommand(nullptr, kCancel, 0); }},
+	    {"Escape", [](MassAdd &d) { d.handleKeyDown(Common::KeyState(Common::KEYCODE_ESCAPE)); }},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.name);
+		const TestSupport::ChildResult r = runGui([&](TestableSDL &) {
+			Scene s;
+			s.marker("root.game", "description=Root Game");
+			s.marker("a/alpha.game");
+			conf().flushToDisk();
+			const std::string before = readFile(s.file);
+
 			MassAdd dialog(s.tree.root());
 			dialog.open();
-			dialog.handleTickle();
+			dialog.scanNextDirectory(); // the start directory only
 			ASSERT_TRUE(dialog.scanning());
-			EXPECT_FALSE(dialog.okEnabled());
-			dialog.handleCommand(nullptr, kCancel, 0);
-			EXPECT_EQ(&dialog, GUI::GuiManager::instance().getTopDialog());
-			EXPECT_FALSE(dialog.scanning());
-			EXPECT_TRUE(dialog.okEnabled());
-			EXPECT_EQ("Scan cancelled.", dialog.dirText());
-			EXPECT_EQ("Discovered 1 new games.", dialog.gameText());
-			EXPECT_EQ((std::vector<std::string>{"Root Game"}), dialog.listed());
-			const int detections = MarkerEngine::Meta::detections;
-			dialog.handleTickle(); // nothing more is scanned
-			EXPECT_EQ(detections, MarkerEngine::Meta::detections);
-			dialog.handleCommand(nullptr, kOK, 0);
-			EXPECT_EQ("root", std::string(dialog.getFirstAddedTarget().c_str()));
-		}
-		EXPECT_EQ((std::set<std::string>{"root"}), gameDomains());
-		EXPECT_NE(std::string::npos, readFile(s.file).find("[root]"));
-
-		// Stopped, then cancelled again: nothing is added.
-		conf().removeGameDomain("root");
-		MassAdd dialog(s.tree.root());
-		dialog.afterTick = [] { pushKeyStroke(SDLK_ESCAPE, 27); };
-		dialog.runModal();
-		EXPECT_EQ(2, dialog.ticks); // stopped after the first slice, closed after the second
-		EXPECT_EQ(1, dialog.scanned());
-		EXPECT_EQ("", std::string(dialog.getFirstAddedTarget().c_str()));
-		EXPECT_TRUE(gameDomains().empty());
-	});
-	EXPECT_CHILD_OK(r);
+			ASSERT_EQ((std::vector<std::string>{"Root Game"}), dialog.listed());
+			c.cancel(dialog);
+			EXPECT_EQ(nullptr, GUI::GuiManager::instance().getTopDialog());
+			EXPECT_EQ("", std::string(dialog.getFirstAddedTarget().c_str()));
+			EXPECT_TRUE(gameDomains().empty());
+			EXPECT_EQ(before, readFile(s.file));
+		});
+		EXPECT_CHILD_OK(r);
+	}
 }
 
 TEST(GuiMassAdd, LinksAreFollowedButNoDirectoryTwice) {
