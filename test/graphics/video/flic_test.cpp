@@ -363,4 +363,40 @@ TEST_F(FlicTest, AnUnknownFrameChunkIsFatal) {
 	EXPECT_EQ(0, flic.getCurFrame());
 }
 
+// A frame header that changes the picture's size lays every row out anew: the rectangles noted at the
+// old size give way to the whole new picture, and copying them stays inside it.
+TEST_F(FlicTest, ASizeOverrideMakesTheWholeNewPictureDirty) {
+	const std::vector<byte> pic(10 * 10, 4);
+	Bytes delta; // line 1 of the 20x5 picture: two words at column 6
+	putLE16(delta, 1);
+	putLE16(delta, 0xFFFF);
+	putLE16(delta, 1);
+	delta.push_back(6);
+	delta.push_back(2);
+	append(delta, Bytes{7, 8, 9, 10});
+	const Bytes file = buildFlic(10, 10, 10,
+	                             {flicFrame({flicSubChunk(15, flicByteRun(pic, 10, 10))}),
+	                              flicFrame({flicSubChunk(7, delta)}, 0, 20, 5), flicFrame({})});
+	Graphics::FlicDecoder flic;
+	ASSERT_TRUE(flic.loadStream(memStream(file)));
+	flic.decodeNextFrame();
+	flic.decodeNextFrame();
+	ASSERT_EQ(20u, flic.getWidth());
+	ASSERT_EQ(5u, flic.getHeight());
+	std::vector<Common::Rect> rects;
+	for (Common::List<Common::Rect>::const_iterator it = flic.getDirtyRects().begin();
+	     it != flic.getDirtyRects().end(); ++it)
+		rects.push_back(*it);
+	ASSERT_EQ(2u, rects.size());
+	EXPECT_TRUE(sameRect(Common::Rect(0, 0, 20, 5), rects[0]));
+	EXPECT_TRUE(sameRect(Common::Rect(6, 1, 10, 2), rects[1]));
+
+	std::vector<byte> screen(20 * 10, 0xEE);
+	flic.copyDirtyRectsToBuffer(screen.data(), 20);
+	std::vector<byte> expect(20 * 5, 4);
+	memcpy(&expect[1 * 20 + 6], "\x07\x08\x09\x0A", 4);
+	EXPECT_EQ(expect, std::vector<byte>(screen.begin(), screen.begin() + 20 * 5));
+	EXPECT_EQ(std::vector<byte>(20 * 5, 0xEE), std::vector<byte>(screen.begin() + 20 * 5, screen.end()));
+}
+
 } // namespace
