@@ -182,8 +182,8 @@ bool FlicDecoder::decodeNextFrame() {
 			case kPostageStamp:
 				break;
 			default:
-				warning("FlicDecoder::decodeFrame(): unknown subchunk type (type = 0x%02X)", chunkType);
-				break;
+				free(data);
+				return fatal("FlicDecoder::decodeFrame(): unknown subchunk type (type = 0x%02X)", chunkType);
 		}
 		free(data);
 	}
