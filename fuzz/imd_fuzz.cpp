@@ -1,5 +1,6 @@
 // Arbitrary bytes as an IMD film: loaded, played to its end with sound enabled on a mixer that keeps
 // what it is given, with seeks and copies of the frame between the steps (fewer steps of large films).
+// A seek the format makes fatal is collected instead of ending the process.
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -20,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	{
 		Common::MemoryReadStream stream(data, (uint32)size);
 		Graphics::Imd imd;
+		Common::String fault;
+		imd.setFatalSink(&fault);
 		if (imd.load(stream)) {
 			imd.enableSound(mixer);
 			const uint32 w = imd.getWidth() > 0 ? imd.getWidth() : 0,
