@@ -1,19 +1,20 @@
-// Arbitrary bytes as an FLC file: loaded and played through its ring frame (at most a few hundred
-// frames, fewer of large pictures), with the dirty rectangles copied out after every frame.
+// Arbitrary bytes as an FLC file: loaded and played within the frame budget, once round the ring frame
+// and on to the second frame, with the dirty rectangles checked after every frame and copied out after
+// every second one, so that some are kept across a frame that changes the picture's size.
 #include "fuzz/fuzz_check.h"
 #include "fuzz/video_exercise.h"
 #include "graphics/video/flic_decoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 	return exerciseVideo(data, size, [](Common::SeekableReadStream *stream) {
-		Graphics::FlicDecoder flic;
+		WatchedDecoder<Graphics::FlicDecoder> flic;
 		Common::String fault;
 		flic.setFatalSink(&fault);
 		if (flic.loadStream(stream)) {
 			const uint32 w = flic.getWidth(), h = flic.getHeight();
-			byte *screen = (byte *)malloc(w * h);
-			const uint64 pixels = (uint64)w * h + 1;
-			for (uint64 i = 0; videoFrameInBudget(i, pixels) && fault.empty(); ++i) {
+			byte *screen = frameScratch();
+			FrameBudget budget((uint64)flic.getFrameCount() + 2);
+			for (uint32 i = 0; fault.empty() && budget.allows(w, h, flic.fileRead()); ++i) {
 				flic.decodeNextFrame();
 				// A frame may shrink the picture, never grow it past the buffer of the header's size.
 				FUZZ_CHECK(flic.getWidth() * flic.getHeight() <= w * h);
@@ -21,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 				     it != flic.getDirtyRects().end(); ++it)
 					FUZZ_CHECK(it->left >= 0 && it->top >= 0 && it->right <= (int)flic.getWidth() &&
 					           it->bottom <= (int)flic.getHeight() && it->isValidRect());
-				flic.copyDirtyRectsToBuffer(screen, flic.getWidth());
+				if (i & 1)
+					flic.copyDirtyRectsToBuffer(screen, flic.getWidth());
 			}
-			free(screen);
 		}
 	});
 }

@@ -1,45 +1,38 @@
-// Arbitrary bytes as an IMD film: loaded, played to its end with sound enabled on a mixer that keeps
-// what it is given, with seeks and copies of the frame between the steps (fewer steps of large films).
-#include <stdint.h>
-#include <stdlib.h>
-#include <string.h>
-
-#include "core/memstream.h"
-#include "core/system.h"
+// Arbitrary bytes as an IMD film: loaded and played within the frame budget with sound enabled on a
+// mixer that keeps what it is given, with a seek after the first frame (to a frame and with a restart
+// chosen by the input's size) and copies of the frame between the steps. A seek the format makes fatal
+// is collected instead of ending the process.
 #include "fuzz/drop_mixer.h"
 #include "fuzz/fuzz_check.h"
+#include "fuzz/video_exercise.h"
 #include "graphics/video/coktel_video.h"
-#include "test/support/stub_system.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-	static TestSupport::StubSystem sys;
-	g_system = &sys;
-	if (size > (1 << 20))
-		return 0;
-	DropMixer mixer;
-	{
-		Common::MemoryReadStream stream(data, (uint32)size);
-		Graphics::Imd imd;
-		if (imd.load(stream)) {
-			imd.enableSound(mixer);
-			const uint32 w = imd.getWidth() > 0 ? imd.getWidth() : 0,
-			             h = imd.getHeight() > 0 ? imd.getHeight() : 0;
-			byte *screen = (byte *)malloc(w * h + 1);
-			const uint64 pixels = (uint64)w * h + 1;
-			for (uint64 i = 0;
-			     i < 300 && i * pixels < (1u << 24) && imd.getCurrentFrame() < imd.getFramesCount(); ++i) {
-				Graphics::CoktelVideo::State s = imd.nextFrame();
-				(void)s;
-				imd.getFrameWaitTime();
-				imd.copyCurrentFrame(screen, 0, 0, (uint16)w, (uint16)h, 0, 0, (uint16)w,
-				                     (int16)(i & 1 ? -1 : 0));
-				if (i == 5)
-					imd.seekFrame(1, SEEK_CUR, (size & 1) != 0);
+	return exerciseVideo(data, size, [&](Common::SeekableReadStream *stream) {
+		DropMixer mixer;
+		{
+			Graphics::Imd imd;
+			Common::String fault;
+			imd.setFatalSink(&fault);
+			if (imd.load(*stream)) {
+				imd.enableSound(mixer);
+				const uint32 w = imd.getWidth() > 0 ? imd.getWidth() : 0,
+				             h = imd.getHeight() > 0 ? imd.getHeight() : 0;
+				byte *screen = frameScratch();
+				FrameBudget budget;
+				for (uint32 i = 0; imd.getCurrentFrame() < imd.getFramesCount() &&
+				                   budget.allows(w, h, stream->pos() >= stream->size());
+				     ++i) {
+					imd.nextFrame();
+					imd.getFrameWaitTime();
+					imd.copyCurrentFrame(screen, 0, 0, (uint16)w, (uint16)h, 0, 0, (uint16)w,
+					                     (int16)(i & 1 ? -1 : 0));
+					if (i == 0)
+						imd.seekFrame((int32)(size % 4), SEEK_SET, (size & 4) != 0);
+				}
+				FUZZ_CHECK(imd.getPalette() != nullptr);
 			}
-			FUZZ_CHECK(imd.getPalette() != nullptr);
-			free(screen);
 		}
-	}
-	g_system = nullptr;
-	return 0;
+		delete stream;
+	});
 }

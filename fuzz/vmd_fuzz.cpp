@@ -1,8 +1,7 @@
-// Arbitrary bytes as a VMD film: loaded, played to its end with sound enabled on a mixer that keeps
-// what it is given, every embedded file fetched, the film moved, seeked and switched to double size
-// between the steps, and the frame copied out (fewer steps of large films).
+// Arbitrary bytes as a VMD film: loaded and played within the frame budget with sound enabled on a mixer
+// that keeps what it is given, every embedded file fetched, the film switched to double size, seeked and
+// moved between the first steps, and the frame copied out.
 #include <stdint.h>
-#include <stdlib.h>
 
 #include "fuzz/drop_mixer.h"
 #include "fuzz/fuzz_check.h"
@@ -50,10 +49,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 				vmd.fetchAll();
 				const uint32 w = vmd.getWidth() > 0 ? vmd.getWidth() : 0,
 				             h = vmd.getHeight() > 0 ? vmd.getHeight() : 0;
-				byte *screen = (byte *)malloc(w * h + 1);
-				const uint64 pixels = (uint64)w * h + 1;
-				for (uint64 i = 0;
-				     videoFrameInBudget(i, pixels) && vmd.getCurrentFrame() < vmd.getFramesCount(); ++i) {
+				byte *screen = frameScratch();
+				FrameBudget budget;
+				uint64 scale = 1; // double size decodes twice the width and height
+				for (uint32 i = 0; vmd.getCurrentFrame() < vmd.getFramesCount() &&
+				                   budget.allows(w * scale, h * scale, stream->pos() >= stream->size());
+				     ++i) {
 					Graphics::CoktelVideo::State s = vmd.nextFrame();
 					(void)s;
 					vmd.getFrameWaitTime();
@@ -61,15 +62,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 					                     (int16)(i & 1 ? -1 : 0));
 					int16 x, y, fw, fh;
 					vmd.getFrameCoords((int16)i, x, y, fw, fh);
-					if (i == 2 && (vmd.getFeatures() & Graphics::CoktelVideo::kFeatureSupportsDouble))
+					if (i == 0 && (vmd.getFeatures() & Graphics::CoktelVideo::kFeatureSupportsDouble)) {
 						vmd.setDoubleMode(true);
-					if (i == 4)
+						scale = 2;
+					}
+					if (i == 1)
 						vmd.seekFrame(1, SEEK_CUR);
-					if (i == 6)
+					if (i == 2)
 						vmd.setXY(3, 2);
 				}
 				FUZZ_CHECK(vmd.getPalette() != nullptr);
-				free(screen);
 			}
 		}
 		delete stream;

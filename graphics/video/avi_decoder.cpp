@@ -112,7 +112,9 @@ bool AviDecoder::runHandle(uint32 tag, int depth) {
 
 	if (tag == kTagRIFF) {
 		_fileStream->readUint32LE();
-		if (_fileStream->readUint32BE() != kTagAVI)
+		const uint32 form = _fileStream->readUint32BE();
+		// A file cut inside this chunk is a short file (loading ends at its end), not another RIFF form.
+		if (!_fileStream->eos() && form != kTagAVI)
 			return fatal("RIFF file is not an AVI video");
 	} else if (tag == kTagLIST) {
 		return handleList(depth + 1);
@@ -183,7 +185,8 @@ bool AviDecoder::handleList(int depth) {
 		if (!runHandle(tag, depth))
 			return false;
 	}
-	if (type == kTagHdrl)
+	// Only a complete header list ends the header; a file that ends inside it does not load.
+	if (type == kTagHdrl && !_fileStream->eos())
 		_headerDone = true;
 	return true;
 }
@@ -211,10 +214,16 @@ bool AviDecoder::handleStreamHeader() {
 	// A longer 'strh' is skipped to its end so that the walk stays on the chunk boundaries.
 	if (sHeader.size > kStreamHeaderSize)
 		skipChunk(sHeader.size - kStreamHeaderSize);
+	// A file that ends inside the stream's header chunks leaves the walk at its end; the loader fails.
+	if (_fileStream->eos())
+		return true;
 
 	if (sHeader.streamType == kTagMids || sHeader.streamType == kTagTxts)
 		return fatal("Unhandled MIDI/Text stream");
-	if (_fileStream->readUint32BE() != kTagStrf)
+	const uint32 strf = _fileStream->readUint32BE();
+	if (_fileStream->eos())
+		return true;
+	if (strf != kTagStrf)
 		return fatal("Could not find STRF tag");
 	const uint32 strfSize = _fileStream->readUint32LE();
 	const int32 strfStart = _fileStream->pos();
@@ -392,7 +401,11 @@ bool AviDecoder::getNextFrame(Surface *&surface, int depth) {
 	if (tag == kTagLIST) {
 		const uint32 size = _fileStream->readUint32LE() - 4;
 		const int32 start = _fileStream->pos();
-		if (_fileStream->readUint32BE() != kTagRec)
+		const uint32 type = _fileStream->readUint32BE();
+		// A file cut inside the list's header has no more frames.
+		if (_fileStream->eos())
+			return true;
+		if (type != kTagRec)
 			return fatal("Expected 'rec ' LIST");
 		if (depth >= kMaxListDepth) {
 			warning("AVI lists nested too deeply");

@@ -57,6 +57,7 @@ void Imd::clear() {
 	_frameRate = 12;
 	_frameLength = 0;
 	_mixer = nullptr;
+	_broken = false;
 }
 
 void Imd::unload() {
@@ -345,9 +346,12 @@ bool Imd::seekTo(int32 frame, int16 whence, bool restart) {
 		for (uint32 steps = 0; _curFrame <= frame && steps <= _framesCount; ++steps)
 			processFrame(_curFrame);
 		return true;
+	} else if (_soundState == 0) {
+		// Without sound the stream goes back to the start; what is read there is taken for the frame.
+		warning("Imd::seekFrame(): Avoiding \"Frame %d is not directly accessible\"", frame);
+		pos = 0;
 	} else {
-		warning("Imd::seekFrame(): Frame %d is not directly accessible", frame);
-		return false;
+		return fatal("Imd::seekFrame(): Frame %d is not directly accessible", frame);
 	}
 
 	_stream->seek(pos);

@@ -12,7 +12,7 @@ namespace Graphics {
 
 CoktelVideo::State Imd::processFrame(uint16 frame) {
 	State state;
-	if (!_stream || frame >= _framesCount) {
+	if (!_stream || frame >= _framesCount || _broken) {
 		state.flags = kStateBreak;
 		return state;
 	}

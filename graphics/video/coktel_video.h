@@ -9,6 +9,7 @@
 #include "core/memstream.h"
 #include "core/stream.h"
 #include "core/types.h"
+#include "graphics/video/video_fatal_sink.h"
 
 namespace Graphics {
 
@@ -89,7 +90,9 @@ public:
 	                              uint16 y, uint16 pitch, int16 transp = -1) = 0;
 };
 
-class Imd : public CoktelVideo {
+// Seeking, while sound is queued, to a frame that only playing there reaches is fatal (see
+// VideoFatalSink); with a sink set the film stops there.
+class Imd : public CoktelVideo, public VideoFatalSink {
 public:
 	Imd();
 	~Imd() override;
@@ -152,7 +155,7 @@ protected:
 	// 0x10 when the picture block changed the palette, else 0.
 	uint32 renderFrame(int16 left, int16 top, int16 right, int16 bottom);
 	void videoData(uint32 size, State &state);
-	// False when the frame cannot be reached (and nothing moved).
+	// False when there is no such frame, it is the current one, or it cannot be reached (nothing moved).
 	bool seekTo(int32 frame, int16 whence, bool restart);
 	// Turns frame, counted from whence, into a frame number; false when there is no such frame.
 	bool resolveFrame(int32 &frame, int16 whence) const;

@@ -137,6 +137,12 @@ bool FlicDecoder::decodeNextFrame() {
 		const uint32 w = newWidth ? newWidth : _width, h = newHeight ? newHeight : _height;
 		// The frame buffer keeps its size from the header; a larger picture would not fit it.
 		if (w <= kMaxSide && h <= kMaxSide && w * h <= _bufferSize) {
+			if (w != _width || h != _height) {
+				// The rows are laid out at the new width from here on, so every pixel moved: the
+				// rectangles noted at the old size no longer describe the picture (and may reach past it).
+				_dirtyRects.clear();
+				_dirtyRects.push_back(Common::Rect(0, 0, (int16)w, (int16)h));
+			}
 			_width = w;
 			_height = h;
 		} else {
@@ -176,8 +182,8 @@ bool FlicDecoder::decodeNextFrame() {
 			case kPostageStamp:
 				break;
 			default:
-				warning("FlicDecoder::decodeFrame(): unknown subchunk type (type = 0x%02X)", chunkType);
-				break;
+				free(data);
+				return fatal("FlicDecoder::decodeFrame(): unknown subchunk type (type = 0x%02X)", chunkType);
 		}
 		free(data);
 	}

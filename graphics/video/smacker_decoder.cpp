@@ -388,13 +388,16 @@ void SmackerDecoder::queueCompressedBuffer(byte *buffer, uint32 bufferSize, uint
 		put(values[c]);
 	while (written < unpackedSize) {
 		for (int c = 0; c < channels; ++c) {
+			// The running value is a 32-bit number that wraps: long runs of large deltas pass its range.
+			int32 delta;
 			if (is16Bit) {
 				const uint32 lo = trees[c * 2]->getCode(bs);
 				const uint32 hi = trees[c * 2 + 1]->getCode(bs);
-				values[c] += (int16)(lo | hi << 8);
+				delta = (int16)(lo | hi << 8);
 			} else {
-				values[c] += (int8)trees[c]->getCode(bs);
+				delta = (int8)trees[c]->getCode(bs);
 			}
+			values[c] = (int32)((uint32)values[c] + (uint32)delta);
 			put(values[c]);
 		}
 	}

@@ -1,12 +1,8 @@
-// Opening a video by name and reporting its fatal faults.
+// Opening a video by name and the sound clock.
 #include "graphics/video/stream_video_decoder.h"
-
-#include <stdarg.h>
-#include <stdio.h>
 
 #include "audio/mixer.h"
 #include "core/system.h"
-#include "core/textconsole.h"
 #include "files/archive.h"
 
 namespace Graphics {
@@ -26,19 +22,6 @@ int32 StreamVideoDecoder::soundLag(Audio::Mixer *mixer, const Audio::SoundHandle
 	else
 		audioTime = (g_system->getMillis() - _startTime) * 100;
 	return (int32)(videoTime - audioTime);
-}
-
-bool VideoFatalSink::fatal(const char *fmt, ...) {
-	char message[1024];
-	va_list va;
-	va_start(va, fmt);
-	vsnprintf(message, sizeof(message), fmt, va);
-	va_end(va);
-	if (!_fatalSink)
-		error("%s", message);
-	*_fatalSink = message;
-	_broken = true;
-	return false;
 }
 
 } // End of namespace Graphics

@@ -2,12 +2,13 @@
 // blocking player.
 #include "graphics/video/video_decoder.h"
 
-#include <stdlib.h>
 #include <string.h>
 
+#include "core/array.h"
 #include "core/debug.h"
 #include "core/system.h"
 #include "core/textconsole.h"
+#include "core/util.h"
 #include "graphics/surface.h"
 
 namespace Graphics {
@@ -95,6 +96,34 @@ void VideoDecoder::copyFrameToBuffer(byte *dst, uint32 x, uint32 y, uint32 pitch
 	}
 }
 
+namespace {
+
+// Copies the decoder's frame centred onto the locked game screen. A frame larger than the screen is
+// decoded into aside first and only its visible middle is shown.
+void showCentred(VideoDecoder &decoder, byte *screen, int screenWidth, int screenHeight,
+                 Common::Array<byte> &aside) {
+	const int width = (int)decoder.getWidth();
+	const int height = (int)decoder.getHeight();
+	const int x = (screenWidth - width) / 2;
+	const int y = (screenHeight - height) / 2;
+	if (x >= 0 && y >= 0) {
+		decoder.copyFrameToBuffer(screen, (uint32)x, (uint32)y, (uint32)screenWidth);
+		return;
+	}
+	const uint32 frameSize = (uint32)width * (uint32)height;
+	if (aside.size() < frameSize)
+		aside.resize(frameSize);
+	decoder.copyFrameToBuffer(aside.begin(), 0, 0, (uint32)width);
+	const int srcX = x < 0 ? -x : 0, srcY = y < 0 ? -y : 0;
+	const int dstX = x < 0 ? 0 : x, dstY = y < 0 ? 0 : y;
+	const int w = MIN(width - srcX, screenWidth - dstX);
+	const int h = MIN(height - srcY, screenHeight - dstY);
+	for (int row = 0; row < h; ++row)
+		memcpy(screen + (dstY + row) * screenWidth + dstX, aside.begin() + (srcY + row) * width + srcX, w);
+}
+
+} // namespace
+
 bool VideoPlayer::playVideo() {
 	Common::List<Common::Event> stopEvents;
 	Common::Event stop;
@@ -114,24 +143,21 @@ bool VideoPlayer::playVideo(Common::List<Common::Event> &stopEvents) {
 
 	const int screenWidth = g_system->getWidth();
 	const int screenHeight = g_system->getHeight();
-	const int width = (int)_decoder->getWidth();
-	const int height = (int)_decoder->getHeight();
-	const int x = (screenWidth - width) / 2;
-	const int y = (screenHeight - height) / 2;
-	// A frame larger than the screen is decoded aside and only its visible middle is shown.
-	const bool fits = x >= 0 && y >= 0;
-	byte *aside = fits ? nullptr : (byte *)malloc((size_t)width * height);
-	if (!fits && !aside) {
-		warning("VideoPlayer: cannot allocate a %dx%d frame", width, height);
-		return true;
-	}
-
+	// A frame may change the picture's size (FLIC frame headers do): each frame is placed for its own
+	// size, and what an earlier size left on the screen is cleared.
+	uint32 shownWidth = _decoder->getWidth(), shownHeight = _decoder->getHeight();
+	Common::Array<byte> aside;
 	while (_decoder->getCurFrame() < (int32)_decoder->getFrameCount() && !_skipVideo) {
 		processVideoEvents(stopEvents);
 		_decoder->decodeNextFrame();
 		// A decoder that gave up on a broken file has closed it.
 		if (_decoder->getCurFrame() < 0)
 			break;
+		if (_decoder->getWidth() != shownWidth || _decoder->getHeight() != shownHeight) {
+			shownWidth = _decoder->getWidth();
+			shownHeight = _decoder->getHeight();
+			g_system->fillScreen(0);
+		}
 
 		Graphics::Surface *screen = g_system->lockScreen();
 		if (!screen || !screen->pixels) {
@@ -139,17 +165,7 @@ bool VideoPlayer::playVideo(Common::List<Common::Event> &stopEvents) {
 			break;
 		}
 		byte *pixels = (byte *)screen->pixels;
-		if (fits) {
-			_decoder->copyFrameToBuffer(pixels, (uint32)x, (uint32)y, (uint32)screenWidth);
-		} else {
-			_decoder->copyFrameToBuffer(aside, 0, 0, (uint32)width);
-			const int srcX = x < 0 ? -x : 0, srcY = y < 0 ? -y : 0;
-			const int dstX = x < 0 ? 0 : x, dstY = y < 0 ? 0 : y;
-			const int w = width - srcX < screenWidth - dstX ? width - srcX : screenWidth - dstX;
-			const int h = height - srcY < screenHeight - dstY ? height - srcY : screenHeight - dstY;
-			for (int row = 0; row < h; ++row)
-				memcpy(pixels + (dstY + row) * screenWidth + dstX, aside + (srcY + row) * width + srcX, w);
-		}
+		showCentred(*_decoder, pixels, screenWidth, screenHeight, aside);
 		performPostProcessing(pixels);
 		g_system->unlockScreen();
 
@@ -165,7 +181,6 @@ bool VideoPlayer::playVideo(Common::List<Common::Event> &stopEvents) {
 			g_system->delayMillis(10);
 		}
 	}
-	free(aside);
 	return !_skipVideo;
 }
 

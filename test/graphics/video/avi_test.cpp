@@ -325,17 +325,37 @@ TEST_F(AviTest, LoadingRefusesWhatItCannotPlay) {
 		EXPECT_FALSE(avi.decodeNextFrame()) << c.name;
 		EXPECT_EQ(1, avi.getCurFrame()) << c.name;
 	}
-	// Cut short before the header is complete, or before 'movi'.
-	AviSpec good;
-	good.frames.push_back(Bytes{0, 1});
-	const Bytes file = buildAvi(good);
-	for (size_t cut : {(size_t)0, (size_t)12, (size_t)60, (size_t)200}) {
+}
+
+// A file cut anywhere before its 'movi' list begins does not load and is closed; cut anywhere after, it
+// plays what it holds to the frame count. No cut is taken for a fault of the file's structure.
+TEST_F(AviTest, EveryCutOfAFileFailsToLoadOrPlaysWhatItHolds) {
+	AviSpec spec;
+	spec.palette = {1, 2, 3, 4, 5, 6};
+	spec.waveTag = 1;
+	spec.frames = {encodeRle(std::vector<byte>(16 * 8, 3), nullptr, 16, 8), Bytes{0, 1}};
+	spec.sound = {Bytes(5, 0x80), Bytes(4, 0x90)};
+	spec.extraStrl = chunk("JUNK", Bytes(3, 0));
+	Bytes rec = chunk("00pc", Bytes{0, 1, 0, 0, 9, 9, 9, 0});
+	append(rec, chunk("00dc", Bytes{0, 1}));
+	spec.extraMovi = list("rec ", rec);
+	Bytes file = buildAvi(spec);
+	file[48] = 3; // total frames: the spec's two and the one in the 'rec ' list
+	const std::string movi = "movi";
+	const size_t moviEnd = std::search(file.begin(), file.end(), movi.begin(), movi.end()) - file.begin() + 4;
+	for (size_t cut = 0; cut < file.size(); ++cut) {
 		Graphics::AviDecoder avi(&_mixer);
-		bool ok = true;
-		TestSupport::stderrOf(
-		    [&] { ok = avi.loadStream(memStream(Bytes(file.begin(), file.begin() + cut))); });
-		EXPECT_FALSE(ok) << cut;
-		EXPECT_EQ(-1, avi.getCurFrame());
+		Common::String fault;
+		avi.setFatalSink(&fault);
+		bool loaded = false;
+		TestSupport::stderrOf([&] {
+			loaded = avi.loadStream(memStream(Bytes(file.begin(), file.begin() + cut)));
+			for (int i = 0; loaded && i < 5 && avi.getCurFrame() < (int32)avi.getFrameCount(); ++i)
+				avi.decodeNextFrame();
+		});
+		EXPECT_EQ(cut >= moviEnd, loaded) << cut;
+		EXPECT_STREQ("", fault.c_str()) << cut;
+		EXPECT_EQ(loaded ? 3 : -1, avi.getCurFrame()) << cut;
 	}
 }
 

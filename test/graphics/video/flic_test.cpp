@@ -323,7 +323,7 @@ TEST_F(FlicTest, BrokenChunksAreSkippedOrRefused) {
 	Bytes longRun = {1, 127, 9}; // one packet of 127 on a 64-pixel picture
 	const std::vector<Bytes> frames = {
 	    flicFrame({run}),
-	    flicFrame({flicSubChunk(0x33, Bytes(5, 1)), flicSubChunk(7, wild)}),
+	    flicFrame({flicSubChunk(7, wild)}),
 	    flicFrame({tiny, run}),
 	    flicFrame({huge}),
 	    flicFrame({flicSubChunk(15, longRun)}, 0, 64, 64), // an override larger than the picture
@@ -332,12 +332,11 @@ TEST_F(FlicTest, BrokenChunksAreSkippedOrRefused) {
 	Graphics::FlicDecoder flic;
 	ASSERT_TRUE(flic.loadStream(memStream(buildFlic(w, h, 10, frames))));
 	flic.decodeNextFrame();
-	std::string err = TestSupport::stderrOf([&] { flic.decodeNextFrame(); });
-	EXPECT_NE(std::string::npos, err.find("unknown subchunk type (type = 0x33)")) << err;
+	flic.decodeNextFrame();
 	pic[14] = 0x60;
 	pic[15] = 0x61;
 	EXPECT_EQ(pic, frameOf(flic));
-	err = TestSupport::stderrOf([&] { flic.decodeNextFrame(); });
+	std::string err = TestSupport::stderrOf([&] { flic.decodeNextFrame(); });
 	EXPECT_NE(std::string::npos, err.find("broken subchunk (size 3)")) << err;
 	EXPECT_EQ(3, flic.getCurFrame());
 	err = TestSupport::stderrOf([&] { flic.decodeNextFrame(); });
@@ -349,18 +348,76 @@ TEST_F(FlicTest, BrokenChunksAreSkippedOrRefused) {
 	EXPECT_EQ(5, flic.getCurFrame());
 }
 
-TEST_F(FlicTest, AnUnknownFrameChunkIsFatal) {
-	Bytes bad = flicFrame({});
-	bad[4] = 0x00;
-	bad[5] = 0xF1;
+// A frame or sub-chunk of a type the reader does not know ends the program; with a sink the message goes
+// there and decoding stops.
+TEST_F(FlicTest, UnknownChunkTypesAreFatal) {
+	Bytes badFrame = flicFrame({});
+	badFrame[4] = 0x00;
+	badFrame[5] = 0xF1;
+	const Bytes badSubChunk = flicFrame({flicSubChunk(0x33, Bytes(5, 1))});
+	struct Case {
+		Bytes frame;
+		const char *message;
+	} cases[] = {
+	    {badFrame, "FlicDecoder::decodeFrame(): unknown main chunk type (type = 0xF100)"},
+	    {badSubChunk, "FlicDecoder::decodeFrame(): unknown subchunk type (type = 0x33)"},
+	};
+	for (const Case &c : cases) {
+		const Bytes file = buildFlic(8, 2, 10, {c.frame, c.frame});
+		Graphics::FlicDecoder flic;
+		Common::String fault;
+		flic.setFatalSink(&fault);
+		ASSERT_TRUE(flic.loadStream(memStream(file)));
+		EXPECT_FALSE(flic.decodeNextFrame());
+		EXPECT_STREQ(c.message, fault.c_str());
+		const int32 frame = flic.getCurFrame();
+		EXPECT_FALSE(flic.decodeNextFrame());
+		EXPECT_EQ(frame, flic.getCurFrame());
+
+		EXPECT_EXIT(
+		    {
+			    Graphics::FlicDecoder unguarded;
+			    unguarded.loadStream(memStream(file));
+			    unguarded.decodeNextFrame();
+		    },
+		    ::testing::ExitedWithCode(1), literally(c.message));
+	}
+}
+
+// A frame header that changes the picture's size lays every row out anew: the rectangles noted at the
+// old size give way to the whole new picture, and copying them stays inside it.
+TEST_F(FlicTest, ASizeOverrideMakesTheWholeNewPictureDirty) {
+	const std::vector<byte> pic(10 * 10, 4);
+	Bytes delta; // line 1 of the 20x5 picture: two words at column 6
+	putLE16(delta, 1);
+	putLE16(delta, 0xFFFF);
+	putLE16(delta, 1);
+	delta.push_back(6);
+	delta.push_back(2);
+	append(delta, Bytes{7, 8, 9, 10});
+	const Bytes file = buildFlic(10, 10, 10,
+	                             {flicFrame({flicSubChunk(15, flicByteRun(pic, 10, 10))}),
+	                              flicFrame({flicSubChunk(7, delta)}, 0, 20, 5), flicFrame({})});
 	Graphics::FlicDecoder flic;
-	Common::String fault;
-	flic.setFatalSink(&fault);
-	ASSERT_TRUE(flic.loadStream(memStream(buildFlic(8, 2, 10, {bad, bad}))));
-	EXPECT_FALSE(flic.decodeNextFrame());
-	EXPECT_STREQ("FlicDecoder::decodeFrame(): unknown main chunk type (type = 0xF100)", fault.c_str());
-	EXPECT_FALSE(flic.decodeNextFrame());
-	EXPECT_EQ(0, flic.getCurFrame());
+	ASSERT_TRUE(flic.loadStream(memStream(file)));
+	flic.decodeNextFrame();
+	flic.decodeNextFrame();
+	ASSERT_EQ(20u, flic.getWidth());
+	ASSERT_EQ(5u, flic.getHeight());
+	std::vector<Common::Rect> rects;
+	for (Common::List<Common::Rect>::const_iterator it = flic.getDirtyRects().begin();
+	     it != flic.getDirtyRects().end(); ++it)
+		rects.push_back(*it);
+	ASSERT_EQ(2u, rects.size());
+	EXPECT_TRUE(sameRect(Common::Rect(0, 0, 20, 5), rects[0]));
+	EXPECT_TRUE(sameRect(Common::Rect(6, 1, 10, 2), rects[1]));
+
+	std::vector<byte> screen(20 * 10, 0xEE);
+	flic.copyDirtyRectsToBuffer(screen.data(), 20);
+	std::vector<byte> expect(20 * 5, 4);
+	memcpy(&expect[1 * 20 + 6], "\x07\x08\x09\x0A", 4);
+	EXPECT_EQ(expect, std::vector<byte>(screen.begin(), screen.begin() + 20 * 5));
+	EXPECT_EQ(std::vector<byte>(20 * 5, 0xEE), std::vector<byte>(screen.begin() + 20 * 5, screen.end()));
 }
 
 } // namespace

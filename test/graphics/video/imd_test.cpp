@@ -74,7 +74,11 @@ Bytes picture(byte type, const Bytes &data) {
 class ImdTest : public ::testing::Test {
 protected:
 	void SetUp() override { _sys.install(); }
-	void TearDown() override { _sys.uninstall(); }
+	// A sound queue left in the player needs the system for its lock until it is freed.
+	void TearDown() override {
+		_imd.unload();
+		_sys.uninstall();
+	}
 
 	bool load(const Bytes &file) { return _imd.load(_film.open(file)); }
 	std::vector<byte> frame() { return framePicture(_imd); }
@@ -309,11 +313,8 @@ TEST_F(ImdTest, SeekingAndCopying) {
 	EXPECT_EQ(_imd.getCurrentFrame(), 1);
 	_imd.nextFrame();
 	EXPECT_EQ(frame(), (std::vector<byte>{3, 4}));
-	// Without a frame table frame 2 is only reached by playing there.
+	// Without a frame table frame 2 is reached by playing there.
 	_imd.seekFrame(0);
-	std::string err = stderrOf([&] { _imd.seekFrame(2); });
-	EXPECT_NE(err.find("Frame 2 is not directly accessible"), std::string::npos);
-	EXPECT_EQ(_imd.getCurrentFrame(), 0);
 	_imd.seekFrame(2, SEEK_SET, true);
 	EXPECT_EQ(_imd.getCurrentFrame(), 3);
 	EXPECT_EQ(frame(), (std::vector<byte>{5, 6}));
@@ -330,6 +331,48 @@ TEST_F(ImdTest, SeekingAndCopying) {
 	EXPECT_EQ(dest[0], 9);
 	_imd.copyCurrentFrame(dest, 0, 0, 2, 1, 0, 0, 3);
 	EXPECT_EQ(std::vector<byte>(dest, dest + 6), (std::vector<byte>{5, 6, 9, 9, 9, 6}));
+}
+
+// Without a frame table and without restart, a frame past the second is not reached: without sound the
+// stream goes back to the start of the file and the target becomes the current frame; with a sound
+// queue, even with restart, the program ends.
+TEST_F(ImdTest, AFrameWithoutAPositionIsTakenFromTheFileStartOrIsFatalWithSound) {
+	Header h;
+	h.frames = 4;
+	h.w = 2;
+	h.h = 1;
+	Bytes file = imdHeader(h);
+	for (byte v : {1, 3, 5, 7})
+		append(file, picture(2, {v, (byte)(v + 1)}));
+	ASSERT_TRUE(load(file));
+	const std::string err = stderrOf([&] { _imd.seekFrame(2); });
+	EXPECT_NE(err.find("WARNING: Imd::seekFrame(): Avoiding \"Frame 2 is not directly accessible\"!"),
+	          std::string::npos)
+	    << err;
+	EXPECT_EQ(_imd.getCurrentFrame(), 2);
+	// The file's first word (the handle, 0) is read as the record of an empty frame.
+	EXPECT_EQ(_imd.nextFrame().flags, (uint32)CoktelVideo::kStateNoVideoData);
+	EXPECT_EQ(_imd.getCurrentFrame(), 3);
+
+	h.features = 0x40;
+	h.freq = 1000;
+	h.sliceSize = 4;
+	h.slicesCount = 1;
+	Bytes sound = imdHeader(h);
+	for (int i = 0; i < 4; ++i)
+		putLE16(sound, 0);
+	const char *message = "Imd::seekFrame(): Frame 3 is not directly accessible";
+	for (bool restart : {false, true}) {
+		ASSERT_TRUE(load(sound));
+		EXPECT_EXIT(_imd.seekFrame(3, SEEK_SET, restart), ::testing::ExitedWithCode(1), literally(message));
+		Common::String fault;
+		_imd.setFatalSink(&fault);
+		_imd.seekFrame(3, SEEK_SET, restart);
+		EXPECT_STREQ(message, fault.c_str());
+		EXPECT_EQ(_imd.getCurrentFrame(), 0);
+		EXPECT_EQ(_imd.nextFrame().flags, (uint32)CoktelVideo::kStateBreak);
+		_imd.setFatalSink(nullptr);
+	}
 }
 
 TEST_F(ImdTest, MovingTheFilmMovesItsCoordinates) {

@@ -245,11 +245,11 @@ Bytes compressedSound(bool stereo, bool sixteen, const std::vector<std::vector<i
 	w.put(stereo, 1);
 	w.put(sixteen, 1);
 	const int channels = stereo ? 2 : 1;
-	// Per channel the deltas between its samples.
+	// Per channel the deltas between its samples, which are 32-bit numbers that wrap.
 	std::vector<std::vector<int>> deltas(channels);
 	for (int c = 0; c < channels; ++c)
 		for (size_t i = 1; i < samples[c].size(); ++i)
-			deltas[c].push_back(samples[c][i] - samples[c][i - 1]);
+			deltas[c].push_back((int)(int32)((uint32)samples[c][i] - (uint32)samples[c][i - 1]));
 	std::vector<SmallTreeEnc> trees;
 	for (int c = 0; c < channels; ++c) {
 		std::set<byte> lo, hi;
@@ -316,6 +316,31 @@ TEST_F(SmackerTest, CompressedTrackSoundDecodesItsDeltas) {
 		ASSERT_NE(nullptr, _mixer.stream);
 		EXPECT_EQ(c.expected, _mixer.drain((int)c.expected.size() + 4)) << c.stereo << c.sixteen;
 	}
+}
+
+// A long run of the largest negative deltas takes the running value past the 32-bit range: it wraps, and
+// every sample is still the clipped value.
+TEST_F(SmackerTest, TheRunningSoundValueWrapsPastItsRange) {
+	const int count = 70000; // more than 2^31 / 32767 deltas
+	std::vector<int> samples(count);
+	for (int i = 0; i < count; ++i)
+		samples[i] = (int)(int32)(uint32)(-32768 - 32767 * (int64)i);
+	SmkSpec spec;
+	spec.width = 4;
+	spec.height = 4;
+	spec.trackDesc[0] = 0x80000000 | 0x40000000 | 0x20000000 | 8000;
+	spec.frames = {{{kType, 2, 0}}};
+	spec.sound = {compressedSound(false, true, {samples})};
+	spec.unpackedSizes = {(uint32)count * 2};
+	Graphics::SmackerDecoder smk(&_mixer);
+	ASSERT_TRUE(smk.loadStream(memStream(buildSmacker(spec))));
+	smk.decodeNextFrame();
+	ASSERT_NE(nullptr, _mixer.stream);
+	const std::vector<int16> got = _mixer.drain(count + 4);
+	ASSERT_EQ((size_t)count, got.size());
+	for (int i = 0; i < count; ++i)
+		ASSERT_EQ(samples[i] < -32768 ? -32768 : samples[i] > 32767 ? 32767 : samples[i], got[i]) << i;
+	EXPECT_EQ(32767, got[count - 1]);
 }
 
 TEST_F(SmackerTest, TrackSoundMatchesFfmpeg) {

@@ -7,6 +7,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "core/memstream.h"
@@ -18,7 +19,8 @@ namespace {
 
 using VideoTest::QueueEventManager;
 
-// Frame n (1-based) is all bytes n. The clock may advance by a fixed step at every decode.
+// Frame n (1-based) is all bytes n. The clock may advance by a fixed step at every decode; from frame
+// resizeFrame on the picture takes the size resizeWidth x resizeHeight, as a FLIC frame header may ask.
 class FakeDecoder : public Graphics::VideoDecoder {
 public:
 	bool loadFile(const char *) override { return false; }
@@ -31,8 +33,9 @@ public:
 		_frameDelay = delay;
 		_frameRate = delay ? 100000 / delay : 0;
 		_curFrame = 0;
-		_frameBuffer = new byte[w * h];
-		memset(_frameBuffer, 0, w * h);
+		const uint32 size = std::max(w * h, resizeWidth * resizeHeight);
+		_frameBuffer = new byte[size];
+		memset(_frameBuffer, 0, size);
 	}
 	void closeFile() override {
 		delete _fileStream;
@@ -44,6 +47,10 @@ public:
 		if (_curFrame == 0)
 			_startTime = g_system->getMillis();
 		++_curFrame;
+		if (resizeFrame && _curFrame == resizeFrame) {
+			_width = resizeWidth;
+			_height = resizeHeight;
+		}
 		memset(_frameBuffer, (int)_curFrame, _width * _height);
 		if (sys && decodeCost)
 			sys->advanceMillis(decodeCost);
@@ -53,6 +60,7 @@ public:
 
 	TestSystem *sys = nullptr;
 	uint32 decodeCost = 0;
+	uint32 resizeFrame = 0, resizeWidth = 0, resizeHeight = 0;
 };
 
 class VideoDecoderTest : public ::testing::Test {
@@ -250,6 +258,37 @@ TEST_F(VideoDecoderTest, AVideoLargerThanTheScreenShowsItsMiddle) {
 	const Graphics::Surface &s = _sys.screen();
 	EXPECT_EQ(1, ((const byte *)s.pixels)[0]);
 	EXPECT_EQ(1, ((const byte *)s.pixels)[199 * s.pitch + 319]);
+}
+
+// The picture is placed anew whenever a frame changes its size: the 320x200 screen then shows the last
+// frame centred for its own size and nothing of the earlier frames.
+TEST_F(VideoDecoderTest, AFrameThatChangesThePictureSizeIsPlacedForItsOwnSize) {
+	struct Case {
+		uint32 width, height, newWidth, newHeight;
+	} cases[] = {
+	    {2, 100, 1, 200},   // taller: from y = 50 to y = 0, as high as the screen
+	    {100, 20, 320, 4},  // wider: as wide as the screen
+	    {40, 40, 330, 210}, // larger than the screen: its middle
+	    {300, 180, 10, 10}, // smaller: the rest of the screen cleared
+	};
+	for (const Case &c : cases) {
+		_decoder.resizeFrame = 2;
+		_decoder.resizeWidth = c.newWidth;
+		_decoder.resizeHeight = c.newHeight;
+		_decoder.open(c.width, c.height, 2, 10000);
+		Graphics::VideoPlayer player(&_decoder);
+		EXPECT_TRUE(player.playVideo());
+		const Graphics::Surface &s = _sys.screen();
+		const int x = (320 - (int)c.newWidth) / 2, y = (200 - (int)c.newHeight) / 2;
+		int wrong = 0;
+		for (int sy = 0; sy < 200; ++sy)
+			for (int sx = 0; sx < 320; ++sx) {
+				const bool inside =
+				    sx >= x && sx < x + (int)c.newWidth && sy >= y && sy < y + (int)c.newHeight;
+				wrong += ((const byte *)s.pixels)[sy * s.pitch + sx] != (inside ? 2 : 0);
+			}
+		EXPECT_EQ(0, wrong) << c.width << "x" << c.height << " to " << c.newWidth << "x" << c.newHeight;
+	}
 }
 
 } // namespace

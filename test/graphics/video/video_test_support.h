@@ -7,6 +7,7 @@
 
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 
 #include <deque>
 #include <fstream>
@@ -38,6 +39,17 @@ inline void putTag(Bytes &b, const char *tag) {
 }
 inline void append(Bytes &b, const Bytes &more) {
 	b.insert(b.end(), more.begin(), more.end());
+}
+
+// A pattern for EXPECT_EXIT and EXPECT_DEATH that matches the text literally.
+inline std::string literally(const std::string &text) {
+	std::string pattern;
+	for (char c : text) {
+		if (strchr("\\^$.|?*+()[]{}", c))
+			pattern += '\\';
+		pattern += c;
+	}
+	return pattern;
 }
 
 // A film's bytes and the stream over them, kept for as long as a player reads it.
