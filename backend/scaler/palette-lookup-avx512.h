@@ -9,7 +9,7 @@
 #include "backend/scaler/palette-lookup.h"
 #include "core/types.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(TAVRION_SCALAR)
 #define PALETTE_LOOKUP_AVX512 1
 
 #include <immintrin.h>

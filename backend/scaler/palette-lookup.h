@@ -10,7 +10,7 @@
 // in the form they load (two byte planes), made once per change by preparePaletteTable.
 struct PaletteTable {
 	uint16 pixels[256];
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(TAVRION_SCALAR)
 	alignas(64) uint8 lowBytes[256];
 	alignas(64) uint8 highBytes[256];
 #endif

@@ -42,7 +42,7 @@ inline void blendWords(PixelPair *d, const PixelPair *a, const PixelPair *b, int
 }
 
 // On x86-64 the blends also exist in AVX2 form, picked when the processor has it.
-#if defined(__x86_64__) && defined(__linux__)
+#if defined(__x86_64__) && defined(__linux__) && !defined(TAVRION_SCALAR)
 #define STRETCH_VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "avx2", "default")))
 #else
 #define STRETCH_VECTOR_CLONES

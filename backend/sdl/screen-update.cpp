@@ -95,7 +95,7 @@ inline void copyRowsInChunks(byte *dst, int dstPitch, const byte *src, int pitch
 }
 
 // On x86-64 the copy also exists in AVX2 form (32-byte moves), picked when the processor has it.
-#if defined(__x86_64__) && defined(__linux__)
+#if defined(__x86_64__) && defined(__linux__) && !defined(TAVRION_SCALAR)
 #define BLOCK_COPY_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define BLOCK_COPY_CLONES
