@@ -147,10 +147,26 @@ private:
 	uint8_t *_from, *_to;
 };
 
-// v, which the compiler can no longer see through: a loop storing it is not turned into a call of memcpy.
+// v, which the compiler can no longer see through, so that the plain loops stay as written: a copy is not
+// turned into a call of memcpy, nor a loop into vector code.
 inline uint32_t opaque(uint32_t v) {
 	asm("" : "+r"(v));
 	return v;
+}
+
+// The plain loops, each at the start of a 64-byte block of code: on some processors a loop this short takes a
+// cycle more per round where it crosses such a boundary, which made its time hang on where the linker put it.
+__attribute__((noinline, aligned(64))) void lookUpPlainly(const uint8_t *indices, const uint16_t *map,
+                                                          uint16_t *picture, size_t pixels) {
+	for (size_t i = 0; i < pixels; ++i)
+		picture[i] = map[opaque(indices[i])];
+}
+
+__attribute__((noinline, aligned(64))) void copyRowsPlainly(const uint32_t *from, uint32_t *to, int words,
+                                                            int height) {
+	for (int y = 0; y < height; ++y, from += words, to += words)
+		for (int x = 0; x < words; ++x)
+			to[x] = opaque(from[x]);
 }
 
 } // namespace
@@ -176,8 +192,7 @@ void runPlainLookup(benchmark::State &state, int width, int height) {
 		map[i] = (uint16_t)(i * 0x0101 ^ 0x5A5A);
 	std::vector<uint16_t> picture(pixels);
 	for (auto _ : state) {
-		for (size_t i = 0; i < pixels; ++i)
-			picture[i] = map[indices[i]];
+		lookUpPlainly(indices.data(), map, picture.data(), pixels);
 		benchmark::DoNotOptimize(picture.data());
 		benchmark::ClobberMemory();
 	}
@@ -188,12 +203,7 @@ void runPlainRowCopy(benchmark::State &state, int width, int height) {
 	const int words = width / 2;
 	CopyBuffers buffers((size_t)words * height * 4);
 	for (auto _ : state) {
-		for (int y = 0; y < height; ++y) {
-			const uint32_t *src = (const uint32_t *)buffers.from() + (size_t)y * words;
-			uint32_t *dst = (uint32_t *)buffers.to() + (size_t)y * words;
-			for (int x = 0; x < words; ++x)
-				dst[x] = opaque(src[x]);
-		}
+		copyRowsPlainly((const uint32_t *)buffers.from(), (uint32_t *)buffers.to(), words, height);
 		benchmark::DoNotOptimize(buffers.to());
 		benchmark::ClobberMemory();
 	}
