@@ -7,7 +7,7 @@
 #include "core/textconsole.h"
 #include "core/util.h"
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(TAVRION_SCALAR)
 #include <emmintrin.h>
 #endif
 
@@ -33,7 +33,7 @@ inline int16 mixSample(int16 out, int32 value, int32 scale) {
 	return (int16)CLIP<int32>(sum, -32768, 32767);
 }
 
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(TAVRION_SCALAR)
 // Four stereo frames at once, with exactly the results of mixSample. The vector multiply is signed 16
 // by 16 bits, high half (floor of the product / 65536), so a factor is split:
 // - below 32768 it is the multiplier itself;
@@ -104,7 +104,7 @@ int mixBlockVector(int16 *out, const int16 *values, int frames, int32 leftScale,
 template <bool stereo, bool swap>
 void mixBlock(int16 *out, const int16 *values, int frames, int32 leftScale, int32 rightScale) {
 	int i = 0;
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(TAVRION_SCALAR)
 	i = mixBlockVector<stereo, swap>(out, values, frames, leftScale, rightScale);
 #endif
 	const int channels = stereo ? 2 : 1;

@@ -1,9 +1,11 @@
 // Runs the benchmarks of one program, then prints, for every pair BM_<Case>_Ours / BM_<Case>_Ref,
-// how our time compares with the reference's (ratio below 1 means we are faster). A case run several times
+// how our time compares with the reference's (ratio below 1 means we are faster); a case may have further
+// references BM_<Case>_Ref<Name>, each compared on a row of its own. A case run several times
 // compares the best run of each side (a busy machine only ever adds time); in a program with such cases
 // the runs of all cases are interleaved in random order, so that both sides meet the same load.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -14,9 +16,10 @@
 
 namespace {
 
-struct PairTimes {
+// Our best time of a case and that of each of its references, by name ("" for BM_<Case>_Ref).
+struct CaseTimes {
 	double ours = -1;
-	double ref = -1;
+	std::map<std::string, double> refs;
 };
 
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -33,14 +36,20 @@ public:
 	}
 
 	void printRatios() const {
-		if (_pairs.empty())
+		if (_cases.empty())
 			return;
 		std::printf("\n%-50s %12s %12s %8s\n", "case", "ours", "reference", "ratio");
-		for (const auto &entry : _pairs) {
-			const PairTimes &t = entry.second;
-			if (t.ours < 0 || t.ref <= 0)
+		for (const auto &entry : _cases) {
+			const CaseTimes &t = entry.second;
+			if (t.ours < 0)
 				continue;
-			std::printf("%-50s %12.1f %12.1f %8.3f\n", entry.first.c_str(), t.ours, t.ref, t.ours / t.ref);
+			for (const auto &ref : t.refs) {
+				if (ref.second <= 0)
+					continue;
+				const std::string row = ref.first.empty() ? entry.first : entry.first + " vs " + ref.first;
+				std::printf("%-50s %12.1f %12.1f %8.3f\n", row.c_str(), t.ours, ref.second,
+				            t.ours / ref.second);
+			}
 		}
 	}
 
@@ -50,28 +59,31 @@ private:
 		return name.args.empty() ? name.function_name : name.function_name + "/" + name.args;
 	}
 
-	// "BM_Find_Ours/64" and "BM_Find_Ref/64" both become the case "Find/64".
+	// "BM_Find_Ours/64", "BM_Find_Ref/64" and "BM_Find_RefPlain/64" all belong to the case "Find/64", the
+	// last as its reference "Plain".
 	void record(const std::string &name, double time) {
 		static const char *const kSuffixes[] = {"_Ours", "_Ref"};
 		for (int which = 0; which < 2; ++which) {
 			const std::string suffix = kSuffixes[which];
-			size_t at = name.find(suffix);
+			const size_t at = name.find(suffix);
 			if (at == std::string::npos)
 				continue;
-			std::string rest = name.substr(at + suffix.size());
-			if (!rest.empty() && rest[0] != '/')
+			const size_t argsAt = std::min(name.find('/', at), name.size());
+			const std::string label = name.substr(at + suffix.size(), argsAt - at - suffix.size());
+			if (which == 0 && !label.empty())
 				continue;
-			std::string key = name.substr(0, at) + rest;
+			std::string key = name.substr(0, at) + name.substr(argsAt);
 			if (key.compare(0, 3, "BM_") == 0)
 				key = key.substr(3);
-			double &best = which == 0 ? _pairs[key].ours : _pairs[key].ref;
+			CaseTimes &times = _cases[key];
+			double &best = which == 0 ? times.ours : times.refs.emplace(label, -1).first->second;
 			if (best < 0 || time < best)
 				best = time;
 			return;
 		}
 	}
 
-	std::map<std::string, PairTimes> _pairs;
+	std::map<std::string, CaseTimes> _cases;
 };
 
 // The command line with the runs of all cases interleaved, unless it chooses for itself. Only programs with

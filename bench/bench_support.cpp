@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -120,12 +121,90 @@ void setFrameRate(benchmark::State &state) {
 	state.counters["frames/s"] = benchmark::Counter((double)state.iterations(), benchmark::Counter::kIsRate);
 }
 
+namespace {
+
+// The source and destination of a copy of size bytes, on cache-line boundaries and half a page apart in
+// their page offsets. Where the two lie a multiple of 4096 bytes and a few bytes apart, some processors copy
+// ten times slower (they take the loads for reads of the stores just made), so that the time of the same
+// copy hung on where the heap put the two buffers.
+class CopyBuffers {
+public:
+	explicit CopyBuffers(size_t size) : _storage(2 * roundUp(size, kPage) + 2 * kPage) {
+		_from = (uint8_t *)roundUp((uintptr_t)_storage.data(), 64);
+		_to = _from + roundUp(size, kPage) + kPage / 2;
+		memset(_from, 0x5A, size);
+		memset(_to, 0, size);
+	}
+
+	const uint8_t *from() const { return _from; }
+	uint8_t *to() { return _to; }
+
+private:
+	static const size_t kPage = 4096;
+	static size_t roundUp(size_t v, size_t to) { return (v + to - 1) / to * to; }
+
+	std::vector<uint8_t> _storage;
+	uint8_t *_from, *_to;
+};
+
+// v, which the compiler can no longer see through, so that the plain loops stay as written: a copy is not
+// turned into a call of memcpy, nor a loop into vector code.
+inline uint32_t opaque(uint32_t v) {
+	asm("" : "+r"(v));
+	return v;
+}
+
+// The plain loops, each at the start of a 64-byte block of code: on some processors a loop this short takes a
+// cycle more per round where it crosses such a boundary, which made its time hang on where the linker put it.
+__attribute__((noinline, aligned(64))) void lookUpPlainly(const uint8_t *indices, const uint16_t *map,
+                                                          uint16_t *picture, size_t pixels) {
+	for (size_t i = 0; i < pixels; ++i)
+		picture[i] = map[opaque(indices[i])];
+}
+
+__attribute__((noinline, aligned(64))) void copyRowsPlainly(const uint32_t *from, uint32_t *to, int words,
+                                                            int height) {
+	for (int y = 0; y < height; ++y, from += words, to += words)
+		for (int x = 0; x < words; ++x)
+			to[x] = opaque(from[x]);
+}
+
+} // namespace
+
 void runPictureCopy(benchmark::State &state, int width, int height) {
 	const size_t bytes = (size_t)width * height * 2;
-	std::vector<uint8_t> from(bytes, 0x5A), to(bytes);
+	CopyBuffers buffers(bytes);
 	for (auto _ : state) {
-		memcpy(to.data(), from.data(), bytes);
-		benchmark::DoNotOptimize(to.data());
+		memcpy(buffers.to(), buffers.from(), bytes);
+		benchmark::DoNotOptimize(buffers.to());
+		benchmark::ClobberMemory();
+	}
+	setFrameRate(state);
+}
+
+void runPlainLookup(benchmark::State &state, int width, int height) {
+	const size_t pixels = (size_t)width * height;
+	std::vector<uint8_t> indices(pixels);
+	for (size_t i = 0; i < pixels; ++i)
+		indices[i] = (uint8_t)(i * 7 + i / 320);
+	uint16_t map[256];
+	for (int i = 0; i < 256; ++i)
+		map[i] = (uint16_t)(i * 0x0101 ^ 0x5A5A);
+	std::vector<uint16_t> picture(pixels);
+	for (auto _ : state) {
+		lookUpPlainly(indices.data(), map, picture.data(), pixels);
+		benchmark::DoNotOptimize(picture.data());
+		benchmark::ClobberMemory();
+	}
+	setFrameRate(state);
+}
+
+void runPlainRowCopy(benchmark::State &state, int width, int height) {
+	const int words = width / 2;
+	CopyBuffers buffers((size_t)words * height * 4);
+	for (auto _ : state) {
+		copyRowsPlainly((const uint32_t *)buffers.from(), (uint32_t *)buffers.to(), words, height);
+		benchmark::DoNotOptimize(buffers.to());
 		benchmark::ClobberMemory();
 	}
 	setFrameRate(state);

@@ -1,6 +1,6 @@
 // What the benchmarks share: for those that measure against a command-line tool, a temporary directory
 // for their input files and running the tool so that its time shows in this process's CPU clock; for
-// the picture benchmarks, the frames-per-second counter and their memcpy reference.
+// the picture benchmarks, the frames-per-second counter and their references.
 #ifndef BENCH_BENCH_SUPPORT_H
 #define BENCH_BENCH_SUPPORT_H
 
@@ -73,6 +73,12 @@ bool bestOfRunsUsed();
 void setFrameRate(benchmark::State &state);
 // The reference of the picture benchmarks: a memcpy of a width x height 16-bit picture per iteration.
 void runPictureCopy(benchmark::State &state, int width, int height);
+// The plain scalar references of the picture benchmarks, loops built with the flags of the code they are
+// compared with (on the handheld, memcpy is no faster than such a loop): per iteration a width x height
+// 16-bit picture made from its palette indices, one look-up in a table of 256 pixels per pixel, or copied
+// row by row in 32-bit words.
+void runPlainLookup(benchmark::State &state, int width, int height);
+void runPlainRowCopy(benchmark::State &state, int width, int height);
 
 } // namespace BenchSupport
 

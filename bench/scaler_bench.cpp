@@ -1,5 +1,6 @@
 // Every scaler on a 320x200 16-bit picture (frames per second as a counter) against memcpy of the same
-// output size, and the aspect-ratio stretch against a plain copy of the same rows.
+// output size and a plain copy of its rows, and the aspect-ratio stretch against the same copies of the rows
+// it writes. Every case is the best of short runs, interleaved with those of the others.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -13,6 +14,7 @@
 namespace {
 
 using BenchSupport::runPictureCopy;
+using BenchSupport::runPlainRowCopy;
 using BenchSupport::setFrameRate;
 
 const int kWidth = 320;
@@ -67,8 +69,12 @@ void runScaler(benchmark::State &state, ScalerProc *scaler, int outWidth, int ou
 	void BM_##name##_Ref(benchmark::State &state) {                                                          \
 		runPictureCopy(state, outW, outH);                                                                   \
 	}                                                                                                        \
-	BENCHMARK(BM_##name##_Ours);                                                                             \
-	BENCHMARK(BM_##name##_Ref)
+	void BM_##name##_RefPlainRowCopy(benchmark::State &state) {                                              \
+		runPlainRowCopy(state, outW, outH);                                                                  \
+	}                                                                                                        \
+	BENCHMARK(BM_##name##_Ours)->Apply(BenchSupport::bestOfRuns);                                            \
+	BENCHMARK(BM_##name##_Ref)->Apply(BenchSupport::bestOfRuns);                                             \
+	BENCHMARK(BM_##name##_RefPlainRowCopy)->Apply(BenchSupport::bestOfRuns)
 
 SCALER_PAIR(Normal1x, Normal1x, kWidth, kHeight);
 SCALER_PAIR(Normal2x, Normal2x, kWidth * 2, kHeight * 2);
@@ -85,7 +91,7 @@ SCALER_PAIR(DownscaleAllByHalf, DownscaleAllByHalf, kWidth / 2, kHeight / 2);
 SCALER_PAIR(DownscaleHorizByHalf, DownscaleHorizByHalf, kWidth / 2, kHeight);
 
 // The stretch of a full screen at scale 1 (the handheld) and 2: 200 x scale rows become 240 x scale, in
-// place; the reference copies the same 240 x scale rows.
+// place; the references copy the same 240 x scale rows.
 void stretchOurs(benchmark::State &state) {
 	const int scale = (int)state.range(0);
 	const int w = kWidth * scale, h = kHeight * scale;
@@ -101,18 +107,23 @@ void stretchOurs(benchmark::State &state) {
 	setFrameRate(state);
 }
 
-void stretchRef(benchmark::State &state) {
+// The rows the stretch writes: 240 x scale of the full width.
+void stretchRef(benchmark::State &state, void (*copy)(benchmark::State &, int, int)) {
 	const int scale = (int)state.range(0);
-	runPictureCopy(state, kWidth * scale, stretchedRow(kHeight * scale - 1) + 1);
+	copy(state, kWidth * scale, stretchedRow(kHeight * scale - 1) + 1);
 }
 
 void BM_Stretch200To240_Ours(benchmark::State &state) {
 	stretchOurs(state);
 }
 void BM_Stretch200To240_Ref(benchmark::State &state) {
-	stretchRef(state);
+	stretchRef(state, runPictureCopy);
+}
+void BM_Stretch200To240_RefPlainRowCopy(benchmark::State &state) {
+	stretchRef(state, runPlainRowCopy);
 }
 BENCHMARK(BM_Stretch200To240_Ours)->Arg(1)->Arg(2)->Apply(BenchSupport::bestOfRuns);
 BENCHMARK(BM_Stretch200To240_Ref)->Arg(1)->Arg(2)->Apply(BenchSupport::bestOfRuns);
+BENCHMARK(BM_Stretch200To240_RefPlainRowCopy)->Arg(1)->Arg(2)->Apply(BenchSupport::bestOfRuns);
 
 } // namespace

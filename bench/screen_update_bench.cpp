@@ -1,7 +1,8 @@
 // Updates of a 320x200 game screen through the SDL backend (dummy video driver): the copy into the game
 // screen, the 8-to-16-bit conversion through the palette, the scaler and the stretch to 240 lines, in
-// frames per second, against a memcpy of the bytes the display shows. The mode "1x" with aspect-ratio
-// correction is the handheld's (its backend runs the same pass): a full screen and one small rectangle.
+// frames per second, against a memcpy of the bytes the display shows and against the plain look-up of the
+// pixels it shows in the palette's table. The mode "1x" with aspect-ratio correction is the handheld's (its
+// backend runs the same pass): a full screen and one small rectangle.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -14,6 +15,7 @@
 namespace {
 
 using BenchSupport::runPictureCopy;
+using BenchSupport::runPlainLookup;
 using BenchSupport::setFrameRate;
 
 struct Backend {
@@ -65,6 +67,9 @@ void BM_ScreenUpdate2xAspect_Ours(benchmark::State &state) {
 void BM_ScreenUpdate2xAspect_Ref(benchmark::State &state) {
 	runPictureCopy(state, 640, 480);
 }
+void BM_ScreenUpdate2xAspect_RefPlainLookup(benchmark::State &state) {
+	runPlainLookup(state, 640, 480);
+}
 
 // Mode "1x" with aspect-ratio correction: the handheld's 320x240 display.
 void BM_ScreenUpdate1xAspect_Ours(benchmark::State &state) {
@@ -73,9 +78,12 @@ void BM_ScreenUpdate1xAspect_Ours(benchmark::State &state) {
 void BM_ScreenUpdate1xAspect_Ref(benchmark::State &state) {
 	runPictureCopy(state, 320, 240);
 }
+void BM_ScreenUpdate1xAspect_RefPlainLookup(benchmark::State &state) {
+	runPlainLookup(state, 320, 240);
+}
 
 // One square block (32x32 or 64x64) copied and shown in mode "1x" with aspect-ratio correction; the
-// reference copies the pixels it covers on the display (the side x 6/5 lines).
+// references copy or look up the pixels it covers on the display (the side x 6/5 lines).
 void BM_ScreenUpdate1xAspectBlock_Ours(benchmark::State &state) {
 	const int side = (int)state.range(0);
 	Backend &b = backend();
@@ -93,12 +101,19 @@ void BM_ScreenUpdate1xAspectBlock_Ref(benchmark::State &state) {
 	const int side = (int)state.range(0);
 	runPictureCopy(state, side, side * 6 / 5);
 }
+void BM_ScreenUpdate1xAspectBlock_RefPlainLookup(benchmark::State &state) {
+	const int side = (int)state.range(0);
+	runPlainLookup(state, side, side * 6 / 5);
+}
 
 } // namespace
 
 BENCHMARK(BM_ScreenUpdate2xAspect_Ours)->Apply(BenchSupport::bestOfRuns);
 BENCHMARK(BM_ScreenUpdate2xAspect_Ref)->Apply(BenchSupport::bestOfRuns);
+BENCHMARK(BM_ScreenUpdate2xAspect_RefPlainLookup)->Apply(BenchSupport::bestOfRuns);
 BENCHMARK(BM_ScreenUpdate1xAspect_Ours)->Apply(BenchSupport::bestOfRuns);
 BENCHMARK(BM_ScreenUpdate1xAspect_Ref)->Apply(BenchSupport::bestOfRuns);
+BENCHMARK(BM_ScreenUpdate1xAspect_RefPlainLookup)->Apply(BenchSupport::bestOfRuns);
 BENCHMARK(BM_ScreenUpdate1xAspectBlock_Ours)->Arg(32)->Arg(64)->Apply(BenchSupport::bestOfRuns);
 BENCHMARK(BM_ScreenUpdate1xAspectBlock_Ref)->Arg(32)->Arg(64)->Apply(BenchSupport::bestOfRuns);
+BENCHMARK(BM_ScreenUpdate1xAspectBlock_RefPlainLookup)->Arg(32)->Arg(64)->Apply(BenchSupport::bestOfRuns);

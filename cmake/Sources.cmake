@@ -10,3 +10,5 @@ list(REMOVE_ITEM TAVRION_SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/host/main.cpp)
 
 # The JPEG inverse DCT is written as eight-column loops for the vectoriser, which -O2 leaves alone.
 set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/graphics/jpeg-idct.cpp PROPERTIES COMPILE_OPTIONS "-O3")
+# The aspect stretch of a surface's lines goes column by column; the vectoriser takes such loops on at -O3 only.
+set_source_files_properties(${CMAKE_CURRENT_SOURCE_DIR}/backend/scaler/stretch.cpp PROPERTIES COMPILE_OPTIONS "-O3")

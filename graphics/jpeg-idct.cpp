@@ -13,7 +13,7 @@ namespace {
 
 // On x86-64 the transform also exists in AVX2 and AVX-512 form (the same integer arithmetic on wider
 // registers), picked when the processor has it; its steps are inlined into each form.
-#if defined(__x86_64__) && defined(__linux__)
+#if defined(__x86_64__) && defined(__linux__) && !defined(TAVRION_SCALAR)
 #define IDCT_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #define IDCT_STEP inline __attribute__((always_inline))
 #else
@@ -98,7 +98,7 @@ template <typename Acc, int Bits, int Inputs> IDCT_STEP void columns(const Acc *
 		pass<Acc, Bits, Inputs>(in + x, 8, out + x, 8);
 }
 
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(TAVRION_SCALAR)
 // Eight 32-bit lanes: a row of the rows pass, one lane per output.
 typedef int32 RowLanes __attribute__((vector_size(32)));
 
@@ -132,7 +132,7 @@ template <int Bits> constexpr PassMatrix<Bits> kPassMatrix = PassMatrix<Bits>();
 template <typename Acc, int RowBits, int Frac, int Inputs>
 IDCT_STEP void rowPass(const int16 *row, bool skipFirst, Acc *dst) {
 	const Acc round = (Acc)1 << (RowBits - Frac - 1);
-#if defined(__x86_64__)
+#if defined(__x86_64__) && !defined(TAVRION_SCALAR)
 	if constexpr (sizeof(Acc) == sizeof(int32)) {
 		RowLanes lanes[8];
 		memcpy(lanes, kPassMatrix<RowBits>.coefficient, sizeof(lanes));

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Cross-builds Tavrion (library, executable, tests and fuzz replayers; no benchmarks) for the handheld's
-# Debian armel architecture and runs the tests under qemu-arm. The armel sysroot is made once per
+# Cross-builds Tavrion (library, executable, tests, fuzz replayers and benchmarks) for the handheld's
+# Debian armel architecture and runs the tests under qemu-arm; the benchmarks are only built (run them by
+# hand under qemu-arm, whose ratios of like work are indicative). The armel sysroot is made once per
 # machine from Debian's packages and kept in the user's cache, keyed by the package list.
 # Usage: scripts/build-armel.sh [build dir, default build-armel]
 set -euo pipefail
@@ -9,7 +10,8 @@ cd "$(dirname "$0")/.."
 build_dir=${1:-build-armel}
 suite=bookworm
 # The -dev packages the build needs; debootstrap adds their run-time dependencies.
-sysroot_packages=(libsdl1.2-dev zlib1g-dev libminizip-dev libmad0-dev libvorbisidec-dev libgtest-dev libgmock-dev)
+sysroot_packages=(libsdl1.2-dev zlib1g-dev libminizip-dev libmad0-dev libvorbisidec-dev libgtest-dev libgmock-dev
+	libbenchmark-dev)
 
 bash scripts/install-deps.sh armel
 
@@ -66,7 +68,7 @@ jobs=$(nproc)
 echo "== build: armel =="
 cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	-DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/armel-toolchain.cmake" -DTAVRION_ARMEL_SYSROOT="$sysroot" \
-	-DTAVRION_BENCHMARKS=OFF >/dev/null
+	-DTAVRION_BENCHMARKS=ON >/dev/null
 cmake --build "$build_dir" -j "$jobs"
 
 echo "== test: armel under qemu-arm =="

@@ -64,6 +64,18 @@ template <int bitFormat> inline uint16 blend611(uint32 a, uint32 b, uint32 c) {
 	return (uint16)((b + 6 * a + c - (((b & lo3) + (c & lo3) + (a & lo2) * 2 + (a & lo1) * 4) & lo3)) >> 3);
 }
 
+// A 32-bit word of two pixels that may alias the 16-bit pixels it covers.
+typedef uint32 __attribute__((__may_alias__)) PixelPair;
+
+// The word holding pixel a followed by pixel b in memory (a and b below 65536).
+inline uint32 pixelPair(uint32 a, uint32 b) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+	return (a << 16) | b;
+#else
+	return a | (b << 16);
+#endif
+}
+
 // The same means on two pixels packed into one 32-bit word (the masks repeated in both halves):
 // a + b = 2 (a & b) + (a ^ b), halved channel by channel (a bit outside the channels is ignored).
 template <int bitFormat> inline uint32 meanOf2Pair(uint32 a, uint32 b) {

@@ -7,9 +7,6 @@
 
 namespace {
 
-// A 32-bit word that may alias the 16-bit pixels it is stored over.
-typedef uint32 __attribute__((__may_alias__)) PixelPair;
-
 // One output row of Normal2x: every pixel twice, as one word per pair.
 void doubleRowWords(PixelPair *__restrict d, const uint16 *__restrict s, int width) {
 	// Groups of eight first, a count the compiler can turn into vector code.

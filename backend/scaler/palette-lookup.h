@@ -4,38 +4,29 @@
 #ifndef BACKEND_SCALER_PALETTE_LOOKUP_H
 #define BACKEND_SCALER_PALETTE_LOOKUP_H
 
+#include "backend/scaler/blend.h"
 #include "core/types.h"
 
-// The display pixels of the 256 palette indices and, on processors with vector look-ups, the same table
-// in the form they load (two byte planes), made once per change by preparePaletteTable.
+// The display pixels of the 256 palette indices, each in the low half of a 32-bit word: ARM processors
+// load a word at an index in one instruction, a half-word only after computing its address.
 struct PaletteTable {
-	uint16 pixels[256];
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-	alignas(64) uint8 lowBytes[256];
-	alignas(64) uint8 highBytes[256];
-#endif
+	uint32 pixels[256];
 };
 
-// Makes the rest of table follow its pixels; to be called after they change.
-void preparePaletteTable(PaletteTable &table);
-// A prepared table of the 256 pixels of map.
+// The table of the 256 pixels of map.
 PaletteTable makePaletteTable(const uint16 *map);
+
+// The word of the pixels of the two indices at src, in memory order.
+inline uint32 lookUpPair(const PaletteTable &table, const uint8 *src) {
+	return pixelPair(table.pixels[src[0]], table.pixels[src[1]]);
+}
 
 // Converts width x height indices at src (rows srcPitch bytes apart) into 16-bit pixels at dst (rows
 // dstPitch bytes apart): dst pixel = map[src index]. Nothing for an empty area.
 void convertIndexedPixels(const uint8 *src, uint32 srcPitch, uint8 *dst, uint32 dstPitch, int width,
-                          int height, const uint16 *map);
-// The same through a prepared table, which saves making its vector form on every call.
-void convertIndexedPixels(const uint8 *src, uint32 srcPitch, uint8 *dst, uint32 dstPitch, int width,
                           int height, const PaletteTable &table);
-
-// The same with source line i written to output line stretchedRow(srcY + i) - stretchedRow(srcY) from
-// dst: where the aspect-ratio stretch puts its plain copies (srcY >= 0).
-void convertIndexedPixelsStretched(const uint8 *src, uint32 srcPitch, uint8 *dst, uint32 dstPitch, int width,
-                                   int height, int srcY, const PaletteTable &table);
-
-// Whether the vector forms of the conversion (and of the fused stretch) may run where the processor has
-// them; on by default. Off, the portable code runs on any machine (for checking it).
-void allowVectorLookups(bool allow);
+// The same through the 256 pixels of map.
+void convertIndexedPixels(const uint8 *src, uint32 srcPitch, uint8 *dst, uint32 dstPitch, int width,
+                          int height, const uint16 *map);
 
 #endif

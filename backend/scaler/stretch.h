@@ -36,7 +36,7 @@ int stretch200To240(uint8 *buf, uint32 pitch, int width, int height, int x, int 
 // stretchedRow(srcY)); returns the stretched height.
 int convertStretched200To240(const uint8 *src, uint32 srcPitch, const uint16 *map, uint8 *buf, uint32 pitch,
                              int width, int height, int x, int srcY);
-// The same through a prepared table (see palette-lookup.h), which saves making its vector form per call.
+// The same through a palette table (see palette-lookup.h), which saves making one per call.
 int convertStretched200To240(const uint8 *src, uint32 srcPitch, const PaletteTable &table, uint8 *buf,
                              uint32 pitch, int width, int height, int x, int srcY);
 

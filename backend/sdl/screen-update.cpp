@@ -68,13 +68,9 @@ void unlockSurface(SDL_Surface *surface) {
 		SDL_UnlockSurface(surface);
 }
 
-// A copy of size bytes (at most 32) through one vector register where the processor has one that wide,
-// else through as many narrower ones as it takes.
+// A copy of size bytes (at most 32): a size the compiler knows, which it turns into a few moves in line.
 template <size_t size> inline void copyChunk(byte *dst, const byte *src) {
-	typedef byte Chunk __attribute__((vector_size(size)));
-	Chunk chunk;
-	memcpy(&chunk, src, size);
-	memcpy(dst, &chunk, size);
+	memcpy(dst, src, size);
 }
 
 // Copies h rows of n bytes of a block, rows pitch bytes apart in the source and dstPitch in the
@@ -94,14 +90,7 @@ inline void copyRowsInChunks(byte *dst, int dstPitch, const byte *src, int pitch
 	}
 }
 
-// On x86-64 the copy also exists in AVX2 form (32-byte moves), picked when the processor has it.
-#if defined(__x86_64__) && defined(__linux__)
-#define BLOCK_COPY_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define BLOCK_COPY_CLONES
-#endif
-
-BLOCK_COPY_CLONES void copyBlock(byte *dst, int dstPitch, const byte *src, int pitch, size_t n, int h) {
+void copyBlock(byte *dst, int dstPitch, const byte *src, int pitch, size_t n, int h) {
 #if defined(__x86_64__) || defined(__i386__) || defined(__aarch64__) || defined(__ARM_FEATURE_UNALIGNED)
 	if (n >= 4 && n <= 64) {
 		if (n >= 32)
@@ -432,7 +421,6 @@ void OSystem_SDL::updatePaletteMap(uint first, uint end) {
 		const SDL_Color &c = palette->colors[i];
 		_paletteTable.pixels[i] = (uint16)SDL_MapRGB(_tmpscreen->format, c.r, c.g, c.b);
 	}
-	preparePaletteTable(_paletteTable);
 }
 
 void OSystem_SDL::convertScreenRect(int x, int y, int w, int h) {

@@ -1,11 +1,11 @@
 // The palette look-up against a plain per-pixel table read, over widths and output offsets that take
-// every path (word pairs, odd starts and ends, the vector blocks and their tails), and the fused
-// convert-and-stretch against converting first and stretching after; the vector code where this machine
-// has it and the portable code.
+// every path (a leading pixel, words of pixel pairs, an odd last pixel, rows off the 2-byte grid), and the
+// fused convert-and-stretch against converting first and stretching after.
 #include "backend/scaler/palette-lookup.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <utility>
 #include <vector>
@@ -42,38 +42,38 @@ std::vector<uint16> channelEdgeMap(int format) {
 }
 
 TEST(PaletteLookupTest, EveryWidthAndOffsetMatchesTheTable) {
+	const uint8 kUntouched = 0xA5;
 	std::mt19937 rng(7);
 	const std::vector<uint16> map = randomMap(rng);
-	for (bool vector : {true, false}) {
-		SCOPED_TRACE(vector ? "vector" : "portable");
-		VectorGuard guard(vector);
-		// Narrow rows go two at a time: one, an odd and an even number of them.
-		for (int rows : {1, 3, 4})
-			for (int width : {0, 1, 2, 3, 14, 31, 32, 33, 63, 64, 65, 320}) {
-				for (int offset : {0, 1}) {
-					SCOPED_TRACE(testing::Message()
-					             << "width " << width << " offset " << offset << " rows " << rows);
-					const int srcPitch = width + 5;
-					std::vector<uint8> src((size_t)srcPitch * rows);
-					for (size_t i = 0; i < src.size(); ++i)
-						src[i] = (uint8)rng();
-					// One pixel of margin either side; offset 1 starts the rows off a 4-byte boundary.
-					const int dstStride = width + 4;
-					std::vector<uint16> dst((size_t)dstStride * rows, kSentinel);
-					convertIndexedPixels(src.data() + 1, srcPitch, (uint8 *)(dst.data() + 1 + offset),
-					                     dstStride * 2, width, rows, map.data());
-					for (int y = 0; y < rows; ++y)
-						for (int x = 0; x < dstStride; ++x) {
-							const uint16 got = dst[(size_t)y * dstStride + x];
-							const int col = x - 1 - offset;
-							if (col >= 0 && col < width)
-								ASSERT_EQ(got, map[src[(size_t)y * srcPitch + 1 + col]]) << x << "," << y;
-							else
-								ASSERT_EQ(got, kSentinel) << x << "," << y;
+	for (int rows : {1, 3})
+		for (int width : {0, 1, 2, 3, 4, 5, 6, 7, 14, 31, 64, 65, 320}) {
+			// Byte offsets of the rows from a 4-byte boundary: words from the start, after one pixel, or none
+			// at all (off the 2-byte grid).
+			for (int offset : {0, 2, 1}) {
+				SCOPED_TRACE(testing::Message()
+				             << "width " << width << " offset " << offset << " rows " << rows);
+				const int srcPitch = width + 5;
+				std::vector<uint8> src((size_t)srcPitch * rows);
+				for (uint8 &i : src)
+					i = (uint8)rng();
+				// A margin of four bytes on either side of every row.
+				const int dstPitch = 2 * width + 8;
+				std::vector<uint32> storage(((size_t)dstPitch * rows + 4) / 4 + 1);
+				uint8 *const dst = (uint8 *)storage.data() + offset;
+				memset(dst, kUntouched, (size_t)dstPitch * rows);
+				convertIndexedPixels(src.data() + 1, srcPitch, dst + 4, dstPitch, width, rows, map.data());
+				for (int y = 0; y < rows; ++y)
+					for (int b = 0; b < dstPitch; ++b) {
+						const int col = (b - 4) / 2;
+						uint8 expected = kUntouched;
+						if (b >= 4 && col < width) {
+							const uint16 p = map[src[(size_t)y * srcPitch + 1 + col]];
+							memcpy(&expected, (const uint8 *)&p + (b - 4) % 2, 1);
 						}
-				}
+						ASSERT_EQ(dst[(size_t)y * dstPitch + b], expected) << "byte " << b << " row " << y;
+					}
 			}
-	}
+		}
 }
 
 // Rectangles from the first or last line of a group of five: converting and stretching in one pass gives the
@@ -81,53 +81,53 @@ TEST(PaletteLookupTest, EveryWidthAndOffsetMatchesTheTable) {
 TEST(PaletteLookupTest, ConvertAndStretchInOnePassMatchesTwoPasses) {
 	struct Case {
 		int x, width, srcY, height;
-		int screenWidth; // of the game screen and the display; 0: the rectangle's, with a margin
+		int screenWidth = 0; // of the game screen and the display; 0: the rectangle's, with a margin
 	};
-	// Narrow strips (up to 32 columns) go ten lines at a time, wide ones five; wider rectangles are wide
-	// strips with a narrow one at their right. Narrow strips on the handheld's screens (320 columns of
-	// indices onto 320 columns of 16-bit pixels) have a kernel of their own.
+	// Whole groups of five lines and a group's first lines at the end, after the last line of a group
+	// (srcY % 5 == 4) or not. The handheld's screens (320 columns of indices onto 320 columns of 16-bit
+	// pixels) have a kernel of their own; rows off the 4-byte grid (odd x and pitch) are converted, then
+	// stretched.
 	const Case cases[] = {
-	    {0, 320, 0, 200},      {2, 14, 5, 12},        {4, 40, 10, 3},     {0, 64, 20, 1},
-	    {6, 34, 15, 9},        {2, 36, 49, 34},       {0, 8, 4, 1},       {0, 8, 9, 2},
-	    {4, 66, 14, 7},        {64, 32, 49, 34},      {0, 30, 0, 21},     {0, 2, 4, 11},
-	    {0, 96, 0, 23},        {2, 90, 4, 26},        {0, 32, 10, 10},    {64, 32, 50, 33, 320},
-	    {62, 36, 49, 34, 320}, {288, 32, 4, 21, 320}, {0, 6, 195, 5, 320}};
-	for (int format : {565, 555})
-		for (bool vector : {true, false}) {
-			SCOPED_TRACE(testing::Message() << format << (vector ? " vector" : " portable"));
-			FormatGuard guard(format);
-			VectorGuard vectorGuard(vector);
-			std::mt19937 rng(format);
-			const std::pair<const char *, std::vector<uint16>> maps[] = {
-			    {"random", randomMap(rng)}, {"channel edges", channelEdgeMap(format)}};
-			for (const auto &[mapName, map] : maps)
-				for (const Case &c : cases) {
-					SCOPED_TRACE(testing::Message() << mapName << " " << c.x << " " << c.width << " "
-					                                << c.srcY << " " << c.height);
-					const int surfaceWidth = c.screenWidth ? c.screenWidth : c.x + c.width + 2;
-					const int surfaceRows = stretchedRow(c.srcY + c.height) + 2;
-					const int srcPitch = c.screenWidth ? c.screenWidth : c.width;
-					std::vector<uint8> screen((size_t)srcPitch * c.height);
-					for (uint8 &i : screen)
-						i = (uint8)rng();
-					const uint8 *const src = screen.data() + (c.screenWidth ? c.x : 0);
-					std::vector<uint16> fused((size_t)surfaceWidth * surfaceRows, kSentinel);
-					std::vector<uint16> twoPass = fused;
-					const uint32 pitch = (uint32)surfaceWidth * 2;
-					const int y = stretchedRow(c.srcY);
+	    {0, 320, 0, 200},      {2, 14, 5, 12},        {4, 40, 10, 3},      {0, 64, 20, 1},
+	    {6, 34, 15, 9},        {2, 36, 49, 34},       {0, 8, 4, 1},        {0, 8, 9, 2},
+	    {4, 66, 14, 7},        {64, 32, 49, 34},      {0, 30, 0, 21},      {0, 2, 4, 11},
+	    {0, 96, 0, 23},        {2, 90, 4, 26},        {0, 32, 10, 10},     {64, 32, 50, 33, 320},
+	    {62, 36, 49, 34, 320}, {288, 32, 4, 21, 320}, {0, 6, 195, 5, 320}, {1, 14, 5, 12},
+	    {3, 40, 4, 13},        {1, 8, 9, 2}};
+	for (int format : {565, 555}) {
+		SCOPED_TRACE(format);
+		FormatGuard guard(format);
+		std::mt19937 rng(format);
+		const std::pair<const char *, std::vector<uint16>> maps[] = {
+		    {"random", randomMap(rng)}, {"channel edges", channelEdgeMap(format)}};
+		for (const auto &[mapName, map] : maps)
+			for (const Case &c : cases) {
+				SCOPED_TRACE(testing::Message()
+				             << mapName << " " << c.x << " " << c.width << " " << c.srcY << " " << c.height);
+				const int surfaceWidth = c.screenWidth ? c.screenWidth : c.x + c.width + 2;
+				const int surfaceRows = stretchedRow(c.srcY + c.height) + 2;
+				const int srcPitch = c.screenWidth ? c.screenWidth : c.width;
+				std::vector<uint8> screen((size_t)srcPitch * c.height);
+				for (uint8 &i : screen)
+					i = (uint8)rng();
+				const uint8 *const src = screen.data() + (c.screenWidth ? c.x : 0);
+				std::vector<uint16> fused((size_t)surfaceWidth * surfaceRows, kSentinel);
+				std::vector<uint16> twoPass = fused;
+				const uint32 pitch = (uint32)surfaceWidth * 2;
+				const int y = stretchedRow(c.srcY);
 
-					convertIndexedPixels(src, srcPitch,
-					                     (uint8 *)(twoPass.data() + (size_t)y * surfaceWidth + c.x), pitch,
-					                     c.width, c.height, map.data());
-					const int expectedHeight =
-					    stretch200To240((uint8 *)twoPass.data(), pitch, c.width, c.height, c.x, y, c.srcY);
+				convertIndexedPixels(src, srcPitch,
+				                     (uint8 *)(twoPass.data() + (size_t)y * surfaceWidth + c.x), pitch,
+				                     c.width, c.height, map.data());
+				const int expectedHeight =
+				    stretch200To240((uint8 *)twoPass.data(), pitch, c.width, c.height, c.x, y, c.srcY);
 
-					EXPECT_EQ(convertStretched200To240(src, srcPitch, map.data(), (uint8 *)fused.data(),
-					                                   pitch, c.width, c.height, c.x, c.srcY),
-					          expectedHeight);
-					ASSERT_EQ(fused, twoPass);
-				}
-		}
+				EXPECT_EQ(convertStretched200To240(src, srcPitch, map.data(), (uint8 *)fused.data(), pitch,
+				                                   c.width, c.height, c.x, c.srcY),
+				          expectedHeight);
+				ASSERT_EQ(fused, twoPass);
+			}
+	}
 }
 
 } // namespace

@@ -1,7 +1,6 @@
 // Helpers of the scaler tests: bordered 16-bit pictures sized exactly (so the sanitizers catch reads past
 // the border), output buffers pre-filled with a sentinel, per-channel reference arithmetic that works
-// channel by channel instead of with masks, and guards that restore the selected layout and the use of
-// the vector code.
+// channel by channel instead of with masks, and a guard that restores the selected layout.
 #ifndef TEST_BACKEND_SCALER_SCALER_TEST_SUPPORT_H
 #define TEST_BACKEND_SCALER_SCALER_TEST_SUPPORT_H
 
@@ -13,7 +12,6 @@
 #include <utility>
 #include <vector>
 
-#include "backend/scaler/palette-lookup.h"
 #include "backend/scaler/scalers.h"
 
 namespace scaler_test {
@@ -145,12 +143,6 @@ public:
 private:
 	int _saved;
 	uint16 _savedMatrix[16];
-};
-
-// Allows or forbids the vector code (where the processor has it) for one scope.
-struct VectorGuard {
-	explicit VectorGuard(bool allow) { allowVectorLookups(allow); }
-	~VectorGuard() { allowVectorLookups(true); }
 };
 
 } // namespace scaler_test

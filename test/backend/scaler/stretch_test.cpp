@@ -115,27 +115,25 @@ TEST(Stretch200To240Test, RectanglesTable) {
 	    {2, 5, 0, 10, 12},  // odd width: the last pixel only in copied lines
 	    {1, 6, 10, 12, 14}, // odd x: pairs off the word grid
 	    {0, 12, 9, 16, 19}, // starts on a group's last line
+	    {2, 8, 7, 9, 11},   // starts inside a group (reading the line above) and ends on a group's first line
+	    {0, 12, 3, 19, 23}, // inside a group to inside a group, whole groups between
+	    {0, 11, 0, 23, 27}, // odd width over whole groups and a group's first lines
 	};
 	for (int format : {565, 555})
 		for (const RectCase &c : cases)
 			checkRect(format, c);
 }
 
-// Lines are blended in whole vectors between their first and last 64-byte boundaries (lines 64 bytes
-// apart here): every start within a boundary's reach and widths around one and two vectors, with and
-// without the vector code.
-TEST(Stretch200To240Test, EveryLineStartAndWidthAroundTheVectors) {
-	for (bool vector : {true, false}) {
-		SCOPED_TRACE(vector ? "vector" : "portable");
-		VectorGuard vectorGuard(vector);
-		for (int format : {565, 555})
-			for (int x = 0; x < 34; ++x)
-				for (int width : {1, 2, 3, 30, 31, 32, 33, 34, 62, 64, 66, 94}) {
-					if (x + width > 128)
-						continue;
-					checkRect(format, {x, width, 0, 10, 12}, 128);
-				}
-	}
+// Every column start and widths around small and large counts of pixel pairs: rectangles on and off the
+// 4-byte grid, of odd and even widths, on lines 128 pixels wide.
+TEST(Stretch200To240Test, EveryColumnStartAndWidth) {
+	for (int format : {565, 555})
+		for (int x = 0; x < 34; ++x)
+			for (int width : {1, 2, 3, 30, 31, 32, 33, 34, 62, 64, 66, 94}) {
+				if (x + width > 128)
+					continue;
+				checkRect(format, {x, width, 0, 10, 12}, 128);
+			}
 }
 
 TEST(Stretch200To240Test, EmptyRectanglesChangeNothing) {

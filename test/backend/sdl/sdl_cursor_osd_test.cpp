@@ -136,61 +136,58 @@ TEST(SdlCursor, ScaledCursorWithAnOutsideHotspotLeavesNoTrail) {
 	    {OSystem_SDL::kGfxNormal1x, true, 1, 3, 4},
 	    {OSystem_SDL::kGfxNormal2x, true, 1, 6, 5},
 	};
-	for (const TrailCase &c : cases)
-		for (bool vector : {true, false}) {
-			SCOPED_TRACE(testing::Message() << "mode " << c.mode << " aspect " << c.aspect << " scale "
-			                                << c.cursorScale << " vector " << vector);
-			auto r = runBackend([&c, vector](TestableSDL &sys, const std::string &) {
-				allowVectorLookups(vector);
-				ASSERT_EQ(0, setupScreen(sys, 320, 200, c.mode, c.aspect));
-				setTestPalette(sys);
-				std::mt19937 rng(7);
-				std::vector<byte> pic(320 * 200);
-				for (byte &p : pic)
-					p = (byte)rng();
-				sys.copyRectToScreen(pic.data(), 320, 0, 0, 320, 200);
+	for (const TrailCase &c : cases) {
+		SCOPED_TRACE(testing::Message()
+		             << "mode " << c.mode << " aspect " << c.aspect << " scale " << c.cursorScale);
+		auto r = runBackend([&c](TestableSDL &sys, const std::string &) {
+			ASSERT_EQ(0, setupScreen(sys, 320, 200, c.mode, c.aspect));
+			setTestPalette(sys);
+			std::mt19937 rng(7);
+			std::vector<byte> pic(320 * 200);
+			for (byte &p : pic)
+				p = (byte)rng();
+			sys.copyRectToScreen(pic.data(), 320, 0, 0, 320, 200);
 
-				std::vector<byte> bmp(7 * 6, 250);
-				bmp[0] = 0;
-				sys.setMouseCursor(bmp.data(), 7, 6, c.hotX, c.hotY, 0, c.cursorScale);
-				sys.showMouse(true);
-				int x = 0, y = 0;
-				for (int step = 0; step < 60; ++step) {
-					x = (step * 37) % 330 - 5;
-					y = (step * 23) % 210 - 5;
-					sys.warpMouse(x, y);
-					sys.updateScreen();
-				}
-				const SDL_Surface *display = SDL_GetVideoSurface();
-				std::vector<uint16> shown;
-				for (int py = 0; py < display->h; ++py)
-					for (int px = 0; px < display->w; ++px)
-						shown.push_back(displayPixel(px, py));
-
-				// Where the last cursor stands on the display.
-				const int scale = sys.videoState().scaleFactor;
-				const auto &st = sys.cursorState();
-				const int cx = x * scale - st.drawHotspotX;
-				const int cy = (c.aspect ? stretchedRow(y) : y) * scale - st.drawHotspotY;
-
-				// The game screen alone, redrawn whole.
-				sys.showMouse(false);
-				sys.copyRectToScreen(pic.data(), 320, 0, 0, 320, 200);
-				sys.setFullRedraw(true);
+			std::vector<byte> bmp(7 * 6, 250);
+			bmp[0] = 0;
+			sys.setMouseCursor(bmp.data(), 7, 6, c.hotX, c.hotY, 0, c.cursorScale);
+			sys.showMouse(true);
+			int x = 0, y = 0;
+			for (int step = 0; step < 60; ++step) {
+				x = (step * 37) % 330 - 5;
+				y = (step * 23) % 210 - 5;
+				sys.warpMouse(x, y);
 				sys.updateScreen();
-				int trail = 0;
-				for (int py = 0; py < display->h; ++py)
-					for (int px = 0; px < display->w; ++px) {
-						if (px >= cx && px < cx + st.drawWidth && py >= cy && py < cy + st.drawHeight)
-							continue;
-						if (shown[(size_t)py * display->w + px] != displayPixel(px, py) && trail++ < 3)
-							ADD_FAILURE() << "trail at " << px << "," << py;
-					}
-				EXPECT_EQ(0, trail);
-				allowVectorLookups(true);
-			});
-			EXPECT_CHILD_OK(r);
-		}
+			}
+			const SDL_Surface *display = SDL_GetVideoSurface();
+			std::vector<uint16> shown;
+			for (int py = 0; py < display->h; ++py)
+				for (int px = 0; px < display->w; ++px)
+					shown.push_back(displayPixel(px, py));
+
+			// Where the last cursor stands on the display.
+			const int scale = sys.videoState().scaleFactor;
+			const auto &st = sys.cursorState();
+			const int cx = x * scale - st.drawHotspotX;
+			const int cy = (c.aspect ? stretchedRow(y) : y) * scale - st.drawHotspotY;
+
+			// The game screen alone, redrawn whole.
+			sys.showMouse(false);
+			sys.copyRectToScreen(pic.data(), 320, 0, 0, 320, 200);
+			sys.setFullRedraw(true);
+			sys.updateScreen();
+			int trail = 0;
+			for (int py = 0; py < display->h; ++py)
+				for (int px = 0; px < display->w; ++px) {
+					if (px >= cx && px < cx + st.drawWidth && py >= cy && py < cy + st.drawHeight)
+						continue;
+					if (shown[(size_t)py * display->w + px] != displayPixel(px, py) && trail++ < 3)
+						ADD_FAILURE() << "trail at " << px << "," << py;
+				}
+			EXPECT_EQ(0, trail);
+		});
+		EXPECT_CHILD_OK(r);
+	}
 }
 
 TEST(SdlCursor, LargeCursorsAreRefused) {

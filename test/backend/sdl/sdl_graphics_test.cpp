@@ -92,32 +92,26 @@ TEST(SdlGraphics, PalettizedScreenIsScaledAndStretchedOntoTheDisplay) {
 }
 
 // The handheld's mode (pixel for pixel, stretched): after a palette change the next small block shows the
-// new colour, with the vector look-ups (where this machine has them) and with the portable code; the line
-// above the block, shown from a row that did not change, keeps its colour.
+// new colour; the line above the block, shown from a row that did not change, keeps its colour.
 TEST(SdlGraphics, PaletteChangeReachesSmallBlocksShownPixelForPixel) {
-	for (bool vector : {true, false}) {
-		SCOPED_TRACE(vector ? "vector" : "portable");
-		auto r = runBackend([vector](TestableSDL &sys, const std::string &) {
-			allowVectorLookups(vector);
-			ASSERT_EQ(0, setupScreen(sys, 320, 200, OSystem_SDL::kGfxNormal1x, true));
-			setTestPalette(sys);
-			std::vector<byte> pic(320 * 200, 5), block(32 * 32, 7);
-			sys.copyRectToScreen(pic.data(), 320, 0, 0, 320, 200);
-			sys.updateScreen();
-			byte white[4] = {255, 255, 255, 0};
-			sys.setPalette(white, 7, 1);
-			sys.updateScreen();
-			sys.copyRectToScreen(block.data(), 32, 64, 50, 32, 32);
-			sys.updateScreen();
-			for (int d : {stretchedRow(50), stretchedRow(66) - 1, stretchedRow(81)})
-				for (int x : {64, 80, 95})
-					EXPECT_EQ(rgb(255, 255, 255), displayPixel(x, d)) << x << "," << d;
-			EXPECT_EQ(paletteColour(5), displayPixel(64, stretchedRow(49)));
-			EXPECT_EQ(paletteColour(5), displayPixel(63, stretchedRow(50)));
-			allowVectorLookups(true);
-		});
-		EXPECT_CHILD_OK(r);
-	}
+	auto r = runBackend([](TestableSDL &sys, const std::string &) {
+		ASSERT_EQ(0, setupScreen(sys, 320, 200, OSystem_SDL::kGfxNormal1x, true));
+		setTestPalette(sys);
+		std::vector<byte> pic(320 * 200, 5), block(32 * 32, 7);
+		sys.copyRectToScreen(pic.data(), 320, 0, 0, 320, 200);
+		sys.updateScreen();
+		byte white[4] = {255, 255, 255, 0};
+		sys.setPalette(white, 7, 1);
+		sys.updateScreen();
+		sys.copyRectToScreen(block.data(), 32, 64, 50, 32, 32);
+		sys.updateScreen();
+		for (int d : {stretchedRow(50), stretchedRow(66) - 1, stretchedRow(81)})
+			for (int x : {64, 80, 95})
+				EXPECT_EQ(rgb(255, 255, 255), displayPixel(x, d)) << x << "," << d;
+		EXPECT_EQ(paletteColour(5), displayPixel(64, stretchedRow(49)));
+		EXPECT_EQ(paletteColour(5), displayPixel(63, stretchedRow(50)));
+	});
+	EXPECT_CHILD_OK(r);
 }
 
 // Normal1x under another name: the update pass then goes through the bordered copy and the scaler.
@@ -127,75 +121,72 @@ void copyThroughTheScaler(const uint8 *src, uint32 srcPitch, uint8 *dst, uint32 
 
 // Shown pixel for pixel, the game screen goes from its palette indices straight onto the display (and is
 // stretched in the same pass where it can be); the frames are those of the path through the scaler, with
-// and without aspect correction, for full and partial updates, shaken or not, with the vector look-ups
-// (where this machine has them) and with the portable code.
+// and without aspect correction, for full and partial updates, shaken or not.
 TEST(SdlGraphics, PixelForPixelUpdatesShowWhatTheScalerPathShows) {
-	for (bool aspect : {false, true})
-		for (bool vector : {true, false}) {
-			SCOPED_TRACE(testing::Message() << "aspect " << aspect << " vector " << vector);
-			auto r = runBackend([aspect, vector](TestableSDL &sys, const std::string &) {
-				allowVectorLookups(vector);
-				ASSERT_EQ(0, setupScreen(sys, 320, 200, OSystem_SDL::kGfxNormal1x, aspect));
-				setTestPalette(sys);
-				std::mt19937 rng(3);
-				std::vector<byte> pic(320 * 200), block(37 * 23);
-				for (byte &p : pic)
-					p = (byte)rng();
-				for (byte &p : block)
-					p = (byte)rng();
+	for (bool aspect : {false, true}) {
+		SCOPED_TRACE(testing::Message() << "aspect " << aspect);
+		auto r = runBackend([aspect](TestableSDL &sys, const std::string &) {
+			ASSERT_EQ(0, setupScreen(sys, 320, 200, OSystem_SDL::kGfxNormal1x, aspect));
+			setTestPalette(sys);
+			std::mt19937 rng(3);
+			std::vector<byte> pic(320 * 200), block(37 * 23);
+			for (byte &p : pic)
+				p = (byte)rng();
+			for (byte &p : block)
+				p = (byte)rng();
 
-				auto frames = [&] {
-					std::vector<std::vector<uint16>> shots;
-					auto shot = [&] {
-						const SDL_Surface *s = SDL_GetVideoSurface();
-						std::vector<uint16> px;
-						for (int y = 0; y < s->h; ++y)
-							for (int x = 0; x < s->w; ++x)
-								px.push_back(displayPixel(x, y));
-						shots.push_back(px);
-					};
-					sys.setShakePos(0);
-					sys.copyRectToScreen(pic.data(), 320, 0, 0, 320, 200);
-					sys.updateScreen();
-					shot();
-					sys.copyRectToScreen(block.data(), 37, 101, 57, 37, 23);
-					sys.copyRectToScreen(block.data(), 37, 3, 170, 37, 23);
-					sys.updateScreen();
-					shot();
-					// At the edges (where the growth is cut), at odd columns and narrower than a pair.
-					sys.copyRectToScreen(block.data(), 37, 0, 0, 37, 23);
-					sys.copyRectToScreen(block.data(), 37, 283, 177, 37, 23);
-					sys.copyRectToScreen(block.data(), 37, 151, 99, 1, 3);
-					sys.copyRectToScreen(block.data() + 5, 37, 64, 120, 33, 16);
-					sys.updateScreen();
-					shot();
-					// Narrow columns in blocks of ten lines and their tails; rows of every copy width class.
-					sys.copyRectToScreen(pic.data() + 7, 320, 64, 50, 32, 32);
-					sys.copyRectToScreen(pic.data() + 9, 320, 221, 120, 29, 41);
-					sys.copyRectToScreen(pic.data() + 3, 320, 10, 60, 6, 12);
-					sys.copyRectToScreen(pic.data() + 1, 320, 30, 80, 12, 7);
-					sys.updateScreen();
-					shot();
-					sys.setShakePos(3);
-					sys.updateScreen();
-					shot();
-					sys.copyRectToScreen(block.data(), 37, 200, 11, 37, 23);
-					sys.updateScreen();
-					shot();
-					sys.setShakePos(0);
-					sys.updateScreen();
-					shot();
-					return shots;
+			auto frames = [&] {
+				std::vector<std::vector<uint16>> shots;
+				auto shot = [&] {
+					const SDL_Surface *s = SDL_GetVideoSurface();
+					std::vector<uint16> px;
+					for (int y = 0; y < s->h; ++y)
+						for (int x = 0; x < s->w; ++x)
+							px.push_back(displayPixel(x, y));
+					shots.push_back(px);
 				};
-				const auto direct = frames();
-				sys.setScaler(copyThroughTheScaler);
-				const auto scaled = frames();
-				ASSERT_EQ(direct.size(), scaled.size());
-				for (size_t i = 0; i < direct.size(); ++i)
-					EXPECT_TRUE(direct[i] == scaled[i]) << "frame " << i;
-			});
-			EXPECT_CHILD_OK(r);
-		}
+				sys.setShakePos(0);
+				sys.copyRectToScreen(pic.data(), 320, 0, 0, 320, 200);
+				sys.updateScreen();
+				shot();
+				sys.copyRectToScreen(block.data(), 37, 101, 57, 37, 23);
+				sys.copyRectToScreen(block.data(), 37, 3, 170, 37, 23);
+				sys.updateScreen();
+				shot();
+				// At the edges (where the growth is cut), at odd columns and narrower than a pair.
+				sys.copyRectToScreen(block.data(), 37, 0, 0, 37, 23);
+				sys.copyRectToScreen(block.data(), 37, 283, 177, 37, 23);
+				sys.copyRectToScreen(block.data(), 37, 151, 99, 1, 3);
+				sys.copyRectToScreen(block.data() + 5, 37, 64, 120, 33, 16);
+				sys.updateScreen();
+				shot();
+				// Narrow columns in blocks of ten lines and their tails; rows of every copy width class.
+				sys.copyRectToScreen(pic.data() + 7, 320, 64, 50, 32, 32);
+				sys.copyRectToScreen(pic.data() + 9, 320, 221, 120, 29, 41);
+				sys.copyRectToScreen(pic.data() + 3, 320, 10, 60, 6, 12);
+				sys.copyRectToScreen(pic.data() + 1, 320, 30, 80, 12, 7);
+				sys.updateScreen();
+				shot();
+				sys.setShakePos(3);
+				sys.updateScreen();
+				shot();
+				sys.copyRectToScreen(block.data(), 37, 200, 11, 37, 23);
+				sys.updateScreen();
+				shot();
+				sys.setShakePos(0);
+				sys.updateScreen();
+				shot();
+				return shots;
+			};
+			const auto direct = frames();
+			sys.setScaler(copyThroughTheScaler);
+			const auto scaled = frames();
+			ASSERT_EQ(direct.size(), scaled.size());
+			for (size_t i = 0; i < direct.size(); ++i)
+				EXPECT_TRUE(direct[i] == scaled[i]) << "frame " << i;
+		});
+		EXPECT_CHILD_OK(r);
+	}
 }
 
 TEST(SdlGraphics, ModeSwitchesRedrawOrHotswapKeepingThePicture) {
