@@ -87,14 +87,14 @@ void OSystem_SDL::displayMessageOnOSD(const char *msg) {
 	SDL_UnlockSurface(_osdSurface);
 
 	_osdOpacity = kOSDInitialAlpha;
-	_osdFadeStart = SDL_GetTicks() + kOSDFadeOutDelay;
+	_osdFadeStart = getTicks() + kOSDFadeOutDelay;
 	SDL_SetAlpha(_osdSurface, kOSDFlags, _osdOpacity);
 
 	_fullRedraw = true;
 }
 
 void OSystem_SDL::updateOSDFade() {
-	const int diff = (int)(SDL_GetTicks() - _osdFadeStart);
+	const int diff = (int)(getTicks() - _osdFadeStart);
 	if (diff <= 0)
 		return;
 

@@ -250,8 +250,12 @@ bool OSystem_SDL::getFeatureState(Feature f) {
 	}
 }
 
+uint32 OSystem_SDL::getTicks() {
+	return SDL_GetTicks();
+}
+
 uint32 OSystem_SDL::getMillis() {
-	uint32 millis = SDL_GetTicks();
+	uint32 millis = getTicks();
 	Common::EventRecorder::instance().processMillis(millis);
 	return millis;
 }

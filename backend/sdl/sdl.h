@@ -210,6 +210,10 @@ public:
 	static uint8 modifierKeyFlags(SDLMod mod);
 
 protected:
+	// SDL_GetTicks: the clock getMillis and the fade of the on-screen message read; virtual so that a
+	// test can run the backend on a clock of its own.
+	virtual uint32 getTicks();
+
 	// One graphics setting of the backend, as recorded by a transaction or in force.
 	struct VideoState {
 		bool isValid; // a mode was set up with this state

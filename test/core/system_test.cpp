@@ -305,6 +305,11 @@ TEST(TestSystemTest, MutexesAreRecursiveAndExclusive) {
 
 TEST(TestSystemTest, FakeClockAdvancesOnlyWhenAsked) {
 	TestSystem sys;
+	EXPECT_EQ(TestSupport::FakeClock::kDefaultStart, sys.getMillis());
+	sys.delayMillis(5);
+	EXPECT_EQ(TestSupport::FakeClock::kDefaultStart + 5, sys.getMillis());
+
+	sys.useRealClock();
 	const uint32 t0 = sys.getMillis();
 	sys.delayMillis(5);
 	EXPECT_GE(sys.getMillis() - t0, 5u);

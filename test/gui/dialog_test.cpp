@@ -398,9 +398,10 @@ TEST(GuiMessage, ATimedMessageClosesByItself) {
 		GUI::TimedMessageDialog dialog("Saved", 300);
 		sys.delayMillis(100); // the time runs from the construction, not from opening
 		EXPECT_EQ(0, dialog.runModal());
+		// Closed at the first pass after 300 ms, which ends with the loop's pause of 10 ms.
 		const uint32 took = sys.getMillis() - start;
-		EXPECT_GE(took, 300u);
-		EXPECT_LT(took, 1000u);
+		EXPECT_GT(took, 300u);
+		EXPECT_LE(took, 320u);
 		EXPECT_FALSE(GuiManager::instance().isActive());
 	});
 	EXPECT_CHILD_OK(r);

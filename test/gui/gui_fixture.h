@@ -48,10 +48,13 @@ public:
 	std::function<void()> onTickle;
 };
 
-// Runs body in a child against the SDL backend with the GUI manager made on a 320x240 overlay; the
-// manager is destroyed after the body.
+// Runs body in a child against the SDL backend on the test's clock, with the GUI manager made on a
+// 320x240 overlay; the manager is destroyed after the body. The clock moves only by the GUI loop's
+// pauses (10 ms a pass) and what the body adds, so that a test sees the same times on any machine.
 inline TestSupport::ChildResult runGui(const std::function<void(SdlTest::TestableSDL &)> &body,
                                        const SdlTest::ChildEnv &env = SdlTest::ChildEnv()) {
+	SdlTest::ChildEnv clocked = env;
+	clocked.fakeClock = true;
 	return SdlTest::runBackend(
 	    [&](SdlTest::TestableSDL &sys, const std::string &) {
 		    ASSERT_EQ(0, SdlTest::setupScreen(sys, 320, 200, 0, true));
@@ -60,7 +63,7 @@ inline TestSupport::ChildResult runGui(const std::function<void(SdlTest::Testabl
 		    body(sys);
 		    GUI::GuiManager::destroy();
 	    },
-	    env);
+	    clocked);
 }
 
 // A key press and release with its character.

@@ -46,17 +46,17 @@ void runSteps(RecordingDialog &dialog, std::vector<std::function<void()>> steps)
 }
 
 TEST(GuiList, TypeAheadSelectsByPrefixAndRestartsAfterAPause) {
-	const TestSupport::ChildResult r = runGui([](TestableSDL &) {
+	const TestSupport::ChildResult r = runGui([](TestableSDL &sys) {
 		RecordingDialog dialog(10, 10, 200, 150);
 		GUI::ListWidget *list = new GUI::ListWidget(&dialog, 5, 5, 180, 120);
 		list->setList(strings({"Alpha", "Beta", "Bravo"}));
 		int afterB = -2, afterBr = -2, afterC = -2, afterPause = -2;
-		runSteps(dialog,
-		         {[&] { pushKeyStroke(SDLK_b, 'b'); }, [&] { afterB = list->getSelected(); },
-		          [&] { pushKeyStroke(SDLK_r, 'r'); }, [&] { afterBr = list->getSelected(); },
-		          [&] { SDL_Delay(350), pushKeyStroke(SDLK_c, 'c'); }, [&] { afterC = list->getSelected(); },
-		          [&] { SDL_Delay(350), pushKeyStroke(SDLK_a, 'a'); },
-		          [&] { afterPause = list->getSelected(); }});
+		runSteps(dialog, {[&] { pushKeyStroke(SDLK_b, 'b'); }, [&] { afterB = list->getSelected(); },
+		                  [&] { pushKeyStroke(SDLK_r, 'r'); }, [&] { afterBr = list->getSelected(); },
+		                  [&] { sys.advanceMillis(350), pushKeyStroke(SDLK_c, 'c'); },
+		                  [&] { afterC = list->getSelected(); },
+		                  [&] { sys.advanceMillis(350), pushKeyStroke(SDLK_a, 'a'); },
+		                  [&] { afterPause = list->getSelected(); }});
 		EXPECT_EQ(1, afterB);
 		EXPECT_EQ(2, afterBr);
 		EXPECT_EQ(2, afterC); // nothing sorts at or after "c"

@@ -168,8 +168,7 @@ TEST(GuiEditText, TheCaretBlinksWhileFocused) {
 		int toggles = 0;
 		for (std::size_t i = 1; i < states.size(); ++i)
 			toggles += states[i] != states[i - 1];
-		EXPECT_GE(toggles, 2); // 300 ms on, 300 ms off
-		EXPECT_LE(toggles, 5);
+		EXPECT_EQ(3, toggles); // 300 ms on, 300 ms off
 	});
 	EXPECT_CHILD_OK(r);
 }

@@ -9,13 +9,17 @@
 
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
+#include <vector>
 
+#include "files/fs.h"
 #include "gui/browser.h"
 #include "gui/gui-manager.h"
 #include "gui/launcher/editgame.h"
 #include "gui/launcher/global-options.h"
 #include "gui/launcher/launcher.h"
+#include "gui/launcher/massadd.h"
 #include "gui/theme/theme-eval.h"
 #include "gui/widget.h"
 #include "host/commandline.h"
@@ -98,16 +102,14 @@ std::map<std::string, Rect> launcherLayout() {
 
 class LauncherSession : public SessionFixture {
 protected:
-	// Polls the configuration file until it satisfies the check.
-	bool waitForConfig(const std::function<bool(CliTest::ConfigFile &)> &check, int timeoutMs) {
-		for (int waited = 0;; waited += 50) {
-			CliTest::ConfigFile conf = CliTest::readConfig(configPath());
-			if (check(conf))
-				return true;
-			if (waited >= timeoutMs)
-				return false;
-			usleep(50 * 1000);
-		}
+	// Polls the configuration file until it satisfies the check; false at the deadline.
+	bool waitForConfig(const std::function<bool(CliTest::ConfigFile &)> &check) {
+		return TestSupport::waitUntil(
+		    [&] {
+			    CliTest::ConfigFile conf = CliTest::readConfig(configPath());
+			    return check(conf);
+		    },
+		    TestSupport::kPatientMillis, 50);
 	}
 };
 
@@ -129,7 +131,7 @@ TEST_F(LauncherSession, StartEditRemoveOptionsAndQuit) {
 	ASSERT_TRUE(x.launch({TAVRION_TEST_EXECUTABLE},
 	                     {{"HOME", home()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}},
 	                     home()));
-	ASSERT_NE(0u, x.waitForWindow(15000)) << x.errors();
+	ASSERT_NE(0u, x.waitForWindow()) << x.errors();
 	auto failed = [&](const char *where) { return x.failure(where, "launcher-session-failed.ppm"); };
 
 	// The launcher: its buttons drawn, the remembered game (the first row) highlighted.
@@ -140,26 +142,24 @@ TEST_F(LauncherSession, StartEditRemoveOptionsAndQuit) {
 		    return s.width == 320 && s.height == 240 && s.litPixels(start.x, start.y, start.w, start.h) > 0 &&
 		           s.pixel(list.x + 4, rowCentre(0)) != 0 && s.pixel(list.x + 4, rowCentre(1)) == 0;
 	    },
-	    15000, &launcher))
+	    &launcher))
 	    << failed("no launcher frame");
-	launcher = x.waitForSteadyScreen(3000);
+	launcher = x.waitForSteadyScreen();
 
 	// Start: the game runs and returns to the launcher, which shows the same list again.
 	ASSERT_TRUE(x.click(start.cx(), start.cy()));
-	ASSERT_TRUE(x.waitForOutput("ENGINE deleted\n", 15000)) << failed("the game did not run");
+	ASSERT_TRUE(x.waitForOutput("ENGINE deleted\n")) << failed("the game did not run");
 	EXPECT_NE(std::string::npos, x.output().find("ENGINE run target=alpha gameid=tavtest"));
-	ASSERT_TRUE(x.waitForScreen(
-	    [&](const Screenshot &s) { return s.differencesIn(launcher, list.x, list.y, list.w, list.h) == 0; },
-	    15000))
-	    << failed("not back at the launcher");
+	ASSERT_TRUE(x.waitForScreen([&](const Screenshot &s) {
+		return s.differencesIn(launcher, list.x, list.y, list.w, list.h) == 0;
+	})) << failed("not back at the launcher");
 
 	// Edit the selected game: a new description, written on OK.
 	const Rect edit = layout.at("EditGameButton");
 	ASSERT_TRUE(x.click(edit.cx(), edit.cy()));
-	ASSERT_TRUE(x.waitForScreen(
-	    [&](const Screenshot &s) { return s.differencesIn(launcher, list.x, list.y, list.w, list.h) > 100; },
-	    10000))
-	    << failed("no edit dialog");
+	ASSERT_TRUE(x.waitForScreen([&](const Screenshot &s) {
+		return s.differencesIn(launcher, list.x, list.y, list.w, list.h) > 100;
+	})) << failed("no edit dialog");
 	const Rect desc = layout.at("EditDescription");
 	ASSERT_TRUE(x.click(desc.x + desc.w - 4, desc.cy()));
 	ASSERT_TRUE(x.key("End"));
@@ -168,46 +168,42 @@ TEST_F(LauncherSession, StartEditRemoveOptionsAndQuit) {
 	ASSERT_TRUE(x.type("Edited"));
 	const Rect editOk = layout.at("EditOk");
 	ASSERT_TRUE(x.click(editOk.cx(), editOk.cy()));
-	ASSERT_TRUE(
-	    waitForConfig([](CliTest::ConfigFile &c) { return c["alpha"]["description"] == "Edited"; }, 10000))
+	ASSERT_TRUE(waitForConfig([](CliTest::ConfigFile &c) { return c["alpha"]["description"] == "Edited"; }))
 	    << failed("the edit was not written");
 
 	// Remove beta, now the first row ("Beta Target" before "Edited"), after saying yes.
-	Screenshot edited = x.waitForSteadyScreen(3000);
+	Screenshot edited = x.waitForSteadyScreen();
 	EXPECT_GT(edited.differencesIn(launcher, list.x, list.y, list.w, list.h), 0);
 	ASSERT_TRUE(x.click(list.x + 20, rowCentre(0)));
 	const Rect remove = layout.at("RemoveGameButton");
 	ASSERT_TRUE(x.click(remove.cx(), remove.cy()));
-	ASSERT_TRUE(x.waitForScreen(
-	    [&](const Screenshot &s) { return s.differencesIn(edited, list.x, list.y, list.w, list.h) > 100; },
-	    10000))
-	    << failed("no question");
+	ASSERT_TRUE(x.waitForScreen([&](const Screenshot &s) {
+		return s.differencesIn(edited, list.x, list.y, list.w, list.h) > 100;
+	})) << failed("no question");
 	ASSERT_TRUE(x.key("Return"));
-	ASSERT_TRUE(waitForConfig([](CliTest::ConfigFile &c) { return c.count("beta") == 0; }, 10000))
+	ASSERT_TRUE(waitForConfig([](CliTest::ConfigFile &c) { return c.count("beta") == 0; }))
 	    << failed("beta was not removed");
 
 	// A global option: aspect-ratio correction (on by default on the handheld) switched off, written on OK.
 	const Rect options = layout.at("OptionsButton");
-	Screenshot removed = x.waitForSteadyScreen(3000);
+	Screenshot removed = x.waitForSteadyScreen();
 	ASSERT_TRUE(x.click(options.cx(), options.cy()));
-	ASSERT_TRUE(x.waitForScreen(
-	    [&](const Screenshot &s) { return s.differencesIn(removed, list.x, list.y, list.w, list.h) > 100; },
-	    10000))
-	    << failed("no options dialog");
+	ASSERT_TRUE(x.waitForScreen([&](const Screenshot &s) {
+		return s.differencesIn(removed, list.x, list.y, list.w, list.h) > 100;
+	})) << failed("no options dialog");
 	const Rect aspect = layout.at("OptionsAspect");
 	ASSERT_TRUE(x.click(aspect.x + 5, aspect.cy()));
 	const Rect optionsOk = layout.at("OptionsOk");
 	ASSERT_TRUE(x.click(optionsOk.cx(), optionsOk.cy()));
-	ASSERT_TRUE(
-	    waitForConfig([](CliTest::ConfigFile &c) { return c["tavrion"]["aspect_ratio"] == "false"; }, 10000))
+	ASSERT_TRUE(waitForConfig([](CliTest::ConfigFile &c) { return c["tavrion"]["aspect_ratio"] == "false"; }))
 	    << failed("the option was not written");
 
 	// Quit.
-	x.waitForSteadyScreen(3000);
+	x.waitForSteadyScreen();
 	const Rect quit = layout.at("QuitButton");
 	ASSERT_TRUE(x.click(quit.cx(), quit.cy()));
 	int signal = 0;
-	EXPECT_EQ(0, x.waitForExit(10000, &signal)) << "signal " << signal << failed("did not quit");
+	EXPECT_EQ(0, x.waitForExit(&signal)) << "signal " << signal << failed("did not quit");
 
 	CliTest::ConfigFile conf = CliTest::readConfig(configPath());
 	EXPECT_EQ("alpha", conf["tavrion"]["lastselectedgame"]);
@@ -248,9 +244,78 @@ std::map<std::string, Rect> addGameLayout() {
 	return TestSupport::readRects(r.out);
 }
 
+// The built-in theme writes the label of an enabled button in its green, of a disabled one in grey.
+const unsigned kEnabledLabel = 0x20A020;
+
+// The mass-add dialog printing where its OK button's label is drawn, a few passes after its scan ended:
+// "x y" for each pixel of the enabled label's colour.
+class CompletedMassAdd : public GUI::MassAddDialog {
+public:
+	explicit CompletedMassAdd(const std::string &dir)
+	    : GUI::MassAddDialog(Common::FSNode(Common::String(dir.c_str()))) {}
+	void handleTickle() override {
+		GUI::MassAddDialog::handleTickle();
+		// The GUI loop has put the finished dialog on the overlay by then.
+		if (!_okButton->isEnabled() || ++_passesSinceDone < 5)
+			return;
+		const Rect r = rectOf(_okButton);
+		const int w = g_system->getOverlayWidth();
+		std::vector<uint16> overlay((size_t)w * g_system->getOverlayHeight());
+		g_system->grabOverlay(overlay.data(), w);
+		const uint16 label = (uint16)g_system->getOverlayFormat().RGBToColor(
+		    (kEnabledLabel >> 16) & 0xFF, (kEnabledLabel >> 8) & 0xFF, kEnabledLabel & 0xFF);
+		for (int y = r.y; y < r.y + r.h; ++y)
+			for (int x = r.x; x < r.x + r.w; ++x)
+				if (overlay[(size_t)y * w + x] == label)
+					printf("%d %d\n", x, y);
+		close();
+	}
+
+private:
+	int _passesSinceDone = 0;
+};
+
+// The pixels of the mass-add dialog's OK label on the 320x240 overlay once the button is enabled, found
+// in a child on SDL's dummy driver by scanning an empty directory. The dialog lets the launcher show
+// through, so only the label itself tells the button's state.
+std::vector<std::pair<int, int>> enabledMassAddOkLabel() {
+	SdlTest::ChildEnv env;
+	env.fakeClock = true;
+	const TestSupport::ChildResult r = SdlTest::runBackend(
+	    [](SdlTest::TestableSDL &sys, const std::string &dir) {
+		    ASSERT_EQ(0, SdlTest::setupScreen(sys, 320, 200, 0, true));
+		    Base::registerDefaults();
+		    GUI::GuiManager::instance();
+		    {
+			    CompletedMassAdd dialog(dir);
+			    dialog.runModal();
+		    }
+		    GUI::GuiManager::destroy();
+	    },
+	    env);
+	EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.out << r.err;
+	std::vector<std::pair<int, int>> points;
+	std::istringstream in(r.out);
+	int x, y;
+	while (in >> x >> y)
+		points.push_back({x, y});
+	return points;
+}
+
 TEST_F(LauncherSession, AddByDetectionThenMassAddTheTree) {
 	const std::map<std::string, Rect> layout = addGameLayout();
 	ASSERT_EQ(3u, layout.size());
+	const std::vector<std::pair<int, int>> okLabel = enabledMassAddOkLabel();
+	ASSERT_GT(okLabel.size(), 10u);
+	// The pointer rests at the window's corner while the scan runs, off the button.
+	for (const auto &p : okLabel)
+		ASSERT_TRUE(p.first > 20 || p.second > 20);
+	auto scanDone = [&](const Screenshot &s) {
+		for (const auto &p : okLabel)
+			if (s.pixelsOf(kEnabledLabel, p.first, p.second, 1, 1) != 1)
+				return false;
+		return true;
+	};
 	// The game the single add detects, and below it a tree with three more directories of games and a
 	// link back up that the mass add must not follow for ever.
 	_home.file("tree/tavtest.dat", CliTest::testEngineFileContents(kTestEngineDat));
@@ -268,30 +333,30 @@ TEST_F(LauncherSession, AddByDetectionThenMassAddTheTree) {
 	ASSERT_TRUE(x.launch({TAVRION_TEST_EXECUTABLE},
 	                     {{"HOME", home()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}},
 	                     home()));
-	ASSERT_NE(0u, x.waitForWindow(15000)) << x.errors();
+	ASSERT_NE(0u, x.waitForWindow()) << x.errors();
 	auto failed = [&](const char *where) { return x.failure(where, "add-game-session-failed.ppm"); };
 	const Rect add = layout.at("AddGameButton");
-	ASSERT_TRUE(x.waitForScreen(
-	    [&](const Screenshot &s) { return s.litPixels(add.x, add.y, add.w, add.h) > 0; }, 15000))
-	    << failed("no launcher frame");
-	Screenshot launcher = x.waitForSteadyScreen(3000);
+	ASSERT_TRUE(x.waitForScreen([&](const Screenshot &s) {
+		return s.litPixels(add.x, add.y, add.w, add.h) > 0;
+	})) << failed("no launcher frame");
+	Screenshot launcher = x.waitForSteadyScreen();
 
 	// Add: the browser opens in the tree, Choose takes it, the edit dialog confirms the detected game.
 	ASSERT_TRUE(x.click(add.cx(), add.cy()));
-	ASSERT_TRUE(x.waitForScreen([&](const Screenshot &s) { return s.differences(launcher) > 100; }, 10000))
+	ASSERT_TRUE(x.waitForScreen([&](const Screenshot &s) { return s.differences(launcher) > 100; }))
 	    << failed("no browser");
 	const Rect choose = layout.at("BrowserChoose");
-	Screenshot browser = x.waitForSteadyScreen(3000);
+	Screenshot browser = x.waitForSteadyScreen();
 	ASSERT_TRUE(x.click(choose.cx(), choose.cy()));
-	ASSERT_TRUE(x.waitForScreen([&](const Screenshot &s) { return s.differences(browser) > 100; }, 10000))
+	ASSERT_TRUE(x.waitForScreen([&](const Screenshot &s) { return s.differences(browser) > 100; }))
 	    << failed("no edit dialog");
-	x.waitForSteadyScreen(3000);
+	x.waitForSteadyScreen();
 	const Rect editOk = layout.at("EditOk");
 	ASSERT_TRUE(x.click(editOk.cx(), editOk.cy()));
-	ASSERT_TRUE(waitForConfig(
-	    [&](CliTest::ConfigFile &c) { return c.count("tavtest") && c["tavtest"]["path"] == tree; }, 10000))
-	    << failed("the added game was not written");
-	launcher = x.waitForSteadyScreen(3000);
+	ASSERT_TRUE(waitForConfig([&](CliTest::ConfigFile &c) {
+		return c.count("tavtest") && c["tavtest"]["path"] == tree;
+	})) << failed("the added game was not written");
+	launcher = x.waitForSteadyScreen();
 
 	// Shift-click: the mass detector, after a yes, scans the same tree (the browser kept it).
 	bool ok = false;
@@ -299,25 +364,29 @@ TEST_F(LauncherSession, AddByDetectionThenMassAddTheTree) {
 	ASSERT_TRUE(ok);
 	ASSERT_TRUE(x.click(add.cx(), add.cy()));
 	x.runOnDisplay({"xdotool", "keyup", "shift"}, &ok);
-	ASSERT_TRUE(x.waitForScreen([&](const Screenshot &s) { return s.differences(launcher) > 100; }, 10000))
+	Screenshot question;
+	ASSERT_TRUE(
+	    x.waitForScreen([&](const Screenshot &s) { return s.differences(launcher) > 100; }, &question))
 	    << failed("no question");
 	ASSERT_TRUE(x.key("Return"));
-	ASSERT_TRUE(x.waitForScreen([&](const Screenshot &s) { return s.differences(launcher) > 100; }, 10000))
+	ASSERT_TRUE(x.waitForScreen([&](const Screenshot &s) { return s.differences(question) > 100; }))
 	    << failed("no browser");
-	browser = x.waitForSteadyScreen(3000);
+	browser = x.waitForSteadyScreen();
 	ASSERT_TRUE(x.click(choose.cx(), choose.cy()));
-	ASSERT_TRUE(x.waitForScreen([&](const Screenshot &s) { return s.differences(browser) > 100; }, 10000))
+	ASSERT_TRUE(x.waitForScreen([&](const Screenshot &s) { return s.differences(browser) > 100; }))
 	    << failed("no mass-add dialog");
-	// The scan ends ("Scan complete!" and OK enabled) and stops drawing; Return is OK.
-	x.waitForSteadyScreen(5000);
+	// Return is OK once the scan has ended and enabled the button (before, the dialog ignores it).
+	x.runOnDisplay({"xdotool", "mousemove", "--window", std::to_string(x.window()), "0", "0"}, &ok);
+	ASSERT_TRUE(ok);
+	ASSERT_TRUE(x.waitForScreen(scanDone)) << failed("the scan did not end");
 	ASSERT_TRUE(x.key("Return"));
-	ASSERT_TRUE(waitForConfig([](CliTest::ConfigFile &c) { return c.size() >= 5; }, 10000))
+	ASSERT_TRUE(waitForConfig([](CliTest::ConfigFile &c) { return c.size() >= 5; }))
 	    << failed("the mass add was not written");
 
-	x.waitForSteadyScreen(3000);
+	x.waitForSteadyScreen();
 	ASSERT_TRUE(x.key("Escape")); // leaves the launcher
 	int signal = 0;
-	EXPECT_EQ(0, x.waitForExit(10000, &signal)) << "signal " << signal << failed("did not quit");
+	EXPECT_EQ(0, x.waitForExit(&signal)) << "signal " << signal << failed("did not quit");
 
 	// The configured game in the tree's top directory is not added again; the three others are,
 	// the directory with two candidates giving both.

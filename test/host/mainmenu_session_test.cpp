@@ -48,19 +48,6 @@ std::map<std::string, Rect> layout() {
 	return TestSupport::readRects(r.out);
 }
 
-// The test engine's picture: pixel (x, y) of the game is colour x + y of a palette whose entry i is
-// (i, 255 - i, i / 2), shown through a 16-bit screen (5, 6 and 5 bits). Row 0 of the game is row 0 of
-// the aspect-corrected window.
-bool showsGame(const Screenshot &s) {
-	for (int x : {10, 100, 200}) {
-		const unsigned i = (unsigned)x & 0xFF;
-		const unsigned expected = (i & 0xF8) << 16 | ((255 - i) & 0xFC) << 8 | ((i / 2) & 0xF8);
-		if ((s.pixel(x, 0) & 0xF8FCF8) != expected)
-			return false;
-	}
-	return true;
-}
-
 class MainMenuSession : public SessionFixture {};
 
 TEST_F(MainMenuSession, SaveLoadReturnToTheLauncherLoadFromItAndQuit) {
@@ -84,43 +71,36 @@ TEST_F(MainMenuSession, SaveLoadReturnToTheLauncherLoadFromItAndQuit) {
 	ASSERT_TRUE(x.launch({TAVRION_TEST_EXECUTABLE},
 	                     {{"HOME", home()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}},
 	                     home()));
-	ASSERT_NE(0u, x.waitForWindow(15000)) << x.errors();
+	ASSERT_NE(0u, x.waitForWindow()) << x.errors();
 	auto failed = [&](const char *where) { return x.failure(where, "mainmenu-session-failed.ppm"); };
 
 	// The launcher, then the remembered game started.
 	const Rect start = rects.at("Launcher.StartButton");
-	ASSERT_TRUE(x.waitForScreen(
-	    [&](const Screenshot &s) {
-		    return s.width == 320 && s.height == 240 && s.litPixels(start.x, start.y, start.w, start.h) > 0;
-	    },
-	    15000))
-	    << failed("no launcher frame");
-	const Screenshot launcher = x.waitForSteadyScreen(3000);
+	ASSERT_TRUE(x.waitForScreen([&](const Screenshot &s) {
+		return s.width == 320 && s.height == 240 && s.litPixels(start.x, start.y, start.w, start.h) > 0;
+	})) << failed("no launcher frame");
+	const Screenshot launcher = x.waitForSteadyScreen();
 	ASSERT_TRUE(x.click(start.cx(), start.cy()));
-	ASSERT_TRUE(x.waitForOutput("ENGINE screen 320x200", 15000)) << failed("the game did not start");
+	ASSERT_TRUE(x.waitForOutput("ENGINE screen 320x200")) << failed("the game did not start");
 	Screenshot game;
-	ASSERT_TRUE(x.waitForScreen(showsGame, 10000, &game)) << failed("no game picture");
+	ASSERT_TRUE(x.waitForScreen(showsGame, &game)) << failed("no game picture");
 
 	// The menu key: the menu over the game, the engine paused; the menu as it stands.
 	auto openMenu = [&](size_t count) {
 		EXPECT_TRUE(x.key("ctrl+F5"));
-		EXPECT_TRUE(x.waitForOutput("ENGINE paused\n", 10000, count)) << failed("the menu did not open");
-		EXPECT_TRUE(x.waitForScreen(
-		    [&](const Screenshot &s) {
-			    return s.differencesIn(game, menuArea.x, menuArea.y, menuArea.w, menuArea.h) > 100;
-		    },
-		    10000))
-		    << failed("no menu on the screen");
-		return x.waitForSteadyScreen(3000);
+		EXPECT_TRUE(x.waitForOutput("ENGINE paused\n", count)) << failed("the menu did not open");
+		EXPECT_TRUE(x.waitForScreen([&](const Screenshot &s) {
+			return s.differencesIn(game, menuArea.x, menuArea.y, menuArea.w, menuArea.h) > 100;
+		})) << failed("no menu on the screen");
+		return x.waitForSteadyScreen();
 	};
 	// The menu's key for a chooser, and the chooser over the menu.
 	auto openChooser = [&](const Screenshot &menu, const char *key) {
 		EXPECT_TRUE(x.key(key));
-		EXPECT_TRUE(x.waitForScreen(
-		    [&](const Screenshot &s) { return s.differencesIn(menu, list.x, list.y, list.w, list.h) > 100; },
-		    10000))
-		    << failed("no chooser");
-		x.waitForSteadyScreen(3000);
+		EXPECT_TRUE(x.waitForScreen([&](const Screenshot &s) {
+			return s.differencesIn(menu, list.x, list.y, list.w, list.h) > 100;
+		})) << failed("no chooser");
+		x.waitForSteadyScreen();
 	};
 
 	// Save into the second row with a typed description; the game goes on.
@@ -128,32 +108,29 @@ TEST_F(MainMenuSession, SaveLoadReturnToTheLauncherLoadFromItAndQuit) {
 	ASSERT_TRUE(x.click(list.x + 20, rowCentre(1)));
 	ASSERT_TRUE(x.type("Xvfb save"));
 	ASSERT_TRUE(x.key("Return"));
-	ASSERT_TRUE(x.waitForOutput("ENGINE saved slot 1 thumbnail=1 ok=1\n", 10000)) << failed("no save");
-	ASSERT_TRUE(x.waitForOutput("ENGINE resumed\n", 10000)) << failed("the game did not resume");
-	EXPECT_TRUE(x.waitForScreen(showsGame, 10000)) << failed("the game picture is not back");
+	ASSERT_TRUE(x.waitForOutput("ENGINE saved slot 1 thumbnail=1 ok=1\n")) << failed("no save");
+	ASSERT_TRUE(x.waitForOutput("ENGINE resumed\n")) << failed("the game did not resume");
+	EXPECT_TRUE(x.waitForScreen(showsGame)) << failed("the game picture is not back");
 	EXPECT_TRUE(std::filesystem::exists(_saveDir + "/alpha.s01"));
 
 	// Load it again: the description and the thumbnail come back.
 	openChooser(openMenu(2), "l");
 	ASSERT_TRUE(x.click(list.x + 20, rowCentre(1)));
 	ASSERT_TRUE(x.key("Return"));
-	ASSERT_TRUE(x.waitForOutput(
-	    "ENGINE loaded slot 1 ok=1 desc=Xvfb save thumbnail=160x100x2 state=12345678\n", 10000))
+	ASSERT_TRUE(
+	    x.waitForOutput("ENGINE loaded slot 1 ok=1 desc=Xvfb save thumbnail=160x100x2 state=12345678\n"))
 	    << failed("no load");
-	EXPECT_TRUE(x.waitForScreen(showsGame, 10000)) << failed("the game picture is not back");
+	EXPECT_TRUE(x.waitForScreen(showsGame)) << failed("the game picture is not back");
 
 	// Return to the launcher: the engine ends and the launcher shows its list again.
 	auto returnToLauncher = [&](size_t menus, size_t runs) {
 		openMenu(menus);
 		EXPECT_TRUE(x.key("r"));
-		EXPECT_TRUE(x.waitForOutput("ENGINE deleted\n", 10000, runs)) << failed("the game did not end");
-		EXPECT_TRUE(x.waitForScreen(
-		    [&](const Screenshot &s) {
-			    return s.differencesIn(launcher, start.x, start.y, start.w, start.h) == 0 && !showsGame(s);
-		    },
-		    15000))
-		    << failed("not back at the launcher");
-		return x.waitForSteadyScreen(3000);
+		EXPECT_TRUE(x.waitForOutput("ENGINE deleted\n", runs)) << failed("the game did not end");
+		EXPECT_TRUE(x.waitForScreen([&](const Screenshot &s) {
+			return s.differencesIn(launcher, start.x, start.y, start.w, start.h) == 0 && !showsGame(s);
+		})) << failed("not back at the launcher");
+		return x.waitForSteadyScreen();
 	};
 	const Screenshot back = returnToLauncher(3, 1);
 	EXPECT_NE(std::string::npos, x.output().find("ENGINE end shouldQuit=1 pauses=3 resumes=3\n"))
@@ -162,23 +139,22 @@ TEST_F(MainMenuSession, SaveLoadReturnToTheLauncherLoadFromItAndQuit) {
 	// Load from the launcher: its chooser lists the save, and the game starts on it.
 	const Rect load = rects.at("Launcher.LoadGameButton");
 	ASSERT_TRUE(x.click(load.cx(), load.cy()));
-	EXPECT_TRUE(x.waitForScreen(
-	    [&](const Screenshot &s) { return s.differencesIn(back, list.x, list.y, list.w, list.h) > 100; },
-	    10000))
-	    << failed("no chooser from the launcher");
-	const Screenshot listed = x.waitForSteadyScreen(3000);
+	EXPECT_TRUE(x.waitForScreen([&](const Screenshot &s) {
+		return s.differencesIn(back, list.x, list.y, list.w, list.h) > 100;
+	})) << failed("no chooser from the launcher");
+	const Screenshot listed = x.waitForSteadyScreen();
 	ASSERT_TRUE(x.click(list.x + 20, rowCentre(1)));
 	// The selection highlights the row and shows the save's thumbnail.
-	EXPECT_TRUE(x.waitForScreen([&](const Screenshot &s) { return s.differences(listed) > 100; }, 10000))
+	EXPECT_TRUE(x.waitForScreen([&](const Screenshot &s) { return s.differences(listed) > 100; }))
 	    << failed("the save was not selected");
-	x.waitForSteadyScreen(3000);
+	x.waitForSteadyScreen();
 	ASSERT_TRUE(x.key("Return"));
-	ASSERT_TRUE(x.waitForOutput("ENGINE load on start slot 1\n", 15000)) << failed("the game did not load");
-	ASSERT_TRUE(x.waitForOutput(
-	    "ENGINE loaded slot 1 ok=1 desc=Xvfb save thumbnail=160x100x2 state=12345678\n", 10000, 2))
+	ASSERT_TRUE(x.waitForOutput("ENGINE load on start slot 1\n")) << failed("the game did not load");
+	ASSERT_TRUE(
+	    x.waitForOutput("ENGINE loaded slot 1 ok=1 desc=Xvfb save thumbnail=160x100x2 state=12345678\n", 2))
 	    << failed("no load at start");
 	EXPECT_EQ(2u, CliTest::countOf(x.output(), "ENGINE run target=alpha gameid=tavtest"));
-	EXPECT_TRUE(x.waitForScreen(showsGame, 10000)) << failed("no game picture after the load");
+	EXPECT_TRUE(x.waitForScreen(showsGame)) << failed("no game picture after the load");
 
 	// Back again, and quit from the launcher.
 	returnToLauncher(4, 2);
@@ -187,7 +163,7 @@ TEST_F(MainMenuSession, SaveLoadReturnToTheLauncherLoadFromItAndQuit) {
 	const Rect quit = rects.at("Launcher.QuitButton");
 	ASSERT_TRUE(x.click(quit.cx(), quit.cy()));
 	int signal = 0;
-	EXPECT_EQ(0, x.waitForExit(10000, &signal)) << "signal " << signal << failed("did not quit");
+	EXPECT_EQ(0, x.waitForExit(&signal)) << "signal " << signal << failed("did not quit");
 	EXPECT_EQ(2u, CliTest::countOf(x.output(), "ENGINE run "));
 	EXPECT_EQ(1u, CliTest::countOf(x.output(), "ENGINE load on start "));
 

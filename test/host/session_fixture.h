@@ -1,5 +1,6 @@
 // The fixture of the tests that drive the program in a real X window under Xvfb: skipped when a tool
-// is missing; the test engine's game files in game/ and an empty saves/ under the test's home.
+// is missing; the test engine's game files in game/ and an empty saves/ under the test's home; and how
+// the engine's picture looks on the window.
 #ifndef TEST_HOST_SESSION_FIXTURE_H
 #define TEST_HOST_SESSION_FIXTURE_H
 
@@ -25,5 +26,17 @@ protected:
 
 	std::string _gameDir, _saveDir;
 };
+
+// The test engine's picture: pixel (x, y) of the game is colour x + y of a palette whose entry i is
+// (i, 255 - i, i / 2), shown through a 16-bit screen. Row 0 of the game is row 0 of the
+// aspect-corrected window.
+inline bool showsGame(const TestSupport::Screenshot &s) {
+	for (int x : {10, 100, 200}) {
+		const unsigned i = (unsigned)x & 0xFF;
+		if (s.pixelsOf(i << 16 | (255 - i) << 8 | i / 2, x, 0, 1, 1) != 1)
+			return false;
+	}
+	return true;
+}
 
 #endif

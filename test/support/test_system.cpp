@@ -56,6 +56,7 @@ uint32 steadyMillis() {
 } // End of anonymous namespace
 
 TestSystem::TestSystem() {
+	_clock.start(TestSupport::FakeClock::kDefaultStart);
 	memset(_palette, 0, sizeof(_palette));
 	_screen.create(320, 200, 1);
 	_overlay.create(320, 240, 2);
@@ -99,25 +100,24 @@ void TestSystem::uninstall() {
 // Clock ----------------------------------------------------------------------------------------------
 
 void TestSystem::useFakeClock(uint32 start) {
-	_fakeMillis = start;
-	_fakeClock = true;
+	_clock.start(start);
 }
 
 void TestSystem::advanceMillis(uint32 ms) {
-	_fakeMillis += ms;
+	_clock.advance(ms);
 }
 
 void TestSystem::useRealClock() {
-	_fakeClock = false;
+	_clock.stop();
 }
 
 uint32 TestSystem::getMillis() {
-	return _fakeClock ? _fakeMillis.load() : steadyMillis();
+	return _clock.isOn() ? _clock.now() : steadyMillis();
 }
 
 void TestSystem::delayMillis(uint msecs) {
-	if (_fakeClock)
-		_fakeMillis += msecs;
+	if (_clock.isOn())
+		_clock.advance(msecs);
 	else
 		std::this_thread::sleep_for(std::chrono::milliseconds(msecs));
 }

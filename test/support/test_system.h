@@ -1,7 +1,8 @@
-// A system object for tests, without SDL: recursive pthread mutexes, a real or fake millisecond clock,
-// configuration streams on a file the test chooses, an in-memory game screen, palette and 565 overlay,
-// a recorded cursor, and a quit that is only counted. Services of later subsystems (timer and event
-// managers, mixer, save files, file-system factory) are null until a test hands some in.
+// A system object for tests, without SDL: recursive pthread mutexes, a millisecond clock the test owns
+// (or the real one, for the few tests that need real time to pass), configuration streams on a file
+// the test chooses, an in-memory game screen, palette and 565 overlay, a recorded cursor, and a quit
+// that is only counted. Services of later subsystems (timer and event managers, mixer, save files,
+// file-system factory) are null until a test hands some in.
 #ifndef TEST_SUPPORT_TEST_SYSTEM_H
 #define TEST_SUPPORT_TEST_SYSTEM_H
 
@@ -12,14 +13,15 @@
 #include "core/system.h"
 #include "graphics/pixelformat.h"
 #include "graphics/surface.h"
+#include "test/support/fake_clock.h"
 
 class TestSystem : public OSystem {
 public:
 	// Graphics mode ids of the table getSupportedGraphicsModes returns: "1x" (the default), "2x", "3x".
 	enum { kMode1x = 0, kMode2x = 1, kMode3x = 2 };
 
-	// A 320x200 game screen and a 320x240 overlay; no optional feature; real clock; the configuration
-	// file lives in a fresh temporary directory that the destructor removes again.
+	// A 320x200 game screen and a 320x240 overlay; no optional feature; the fake clock standing at 1000
+	// ms; the configuration file lives in a fresh temporary directory that the destructor removes again.
 	TestSystem();
 	// Uninstalls itself when it is g_system; every mutex must have been deleted.
 	~TestSystem() override;
@@ -30,12 +32,12 @@ public:
 	void uninstall();
 
 	// Clock -------------------------------------------------------------------------------------------
-	// Switches getMillis to a fake clock standing at start; delayMillis then advances it instead of
-	// sleeping.
-	void useFakeClock(uint32 start = 0);
+	// Sets the fake clock to start (switching back to it from the real one); delayMillis advances it
+	// instead of sleeping.
+	void useFakeClock(uint32 start = TestSupport::FakeClock::kDefaultStart);
 	// Moves the fake clock forward (wrapping at 2^32).
 	void advanceMillis(uint32 ms);
-	// Back to the steady clock.
+	// Switches getMillis to the steady clock and delayMillis to real sleeps.
 	void useRealClock();
 
 	// Quit ----------------------------------------------------------------------------------------------
@@ -182,8 +184,7 @@ private:
 	OSystem *_previous = nullptr;
 	bool _installed = false;
 
-	std::atomic<bool> _fakeClock{false};
-	std::atomic<uint32> _fakeMillis{0};
+	TestSupport::FakeClock _clock;
 	std::atomic<int> _liveMutexes{0};
 
 	int _quitCount = 0;

@@ -56,27 +56,25 @@ size_t countOf(const std::string &text, const std::string &what) {
 	return n;
 }
 
-// Waits for the child until the deadline; true when it ended (status filled).
-bool reap(pid_t pid, long long deadline, int &status) {
-	for (;;) {
-		const pid_t r = waitpid(pid, &status, WNOHANG);
-		if (r == pid || r < 0)
-			return true;
-		if (nowMs() >= deadline)
-			return false;
-		sleepMs(10);
-	}
+// Waits for the child for timeoutMs; true when it ended (status filled).
+bool reap(pid_t pid, int timeoutMs, int &status) {
+	return waitUntil(
+	    [&] {
+		    const pid_t r = waitpid(pid, &status, WNOHANG);
+		    return r == pid || r < 0;
+	    },
+	    timeoutMs, 10);
 }
 
 void endChild(pid_t pid) {
 	int status;
-	if (reap(pid, nowMs(), status))
+	if (reap(pid, 0, status))
 		return;
 	kill(pid, SIGTERM);
-	if (reap(pid, nowMs() + 3000, status))
+	if (reap(pid, 3000, status))
 		return;
 	kill(pid, SIGKILL);
-	reap(pid, nowMs() + 3000, status);
+	reap(pid, kPatientMillis, status);
 }
 
 // Reads a binary PPM ("P6", maximum 255); empty when the bytes are not one.
@@ -176,6 +174,19 @@ long Screenshot::litPixels(int x, int y, int w, int h) const {
 	return n;
 }
 
+long Screenshot::pixelsOf(unsigned rgb, int x, int y, int w, int h) const {
+	// The bits a 5-6-5 pixel keeps of each component, whatever the server makes of the rest.
+	const unsigned kept = 0xF8FCF8;
+	long n = 0;
+	for (int j = y; j < y + h; ++j) {
+		for (int i = x; i < x + w; ++i) {
+			if (i >= 0 && j >= 0 && i < width && j < height && (pixel(i, j) & kept) == (rgb & kept))
+				++n;
+		}
+	}
+	return n;
+}
+
 bool Screenshot::save(const std::string &path) const {
 	std::ofstream out(path, std::ios::binary);
 	out << "P6\n" << width << " " << height << "\n255\n";
@@ -234,7 +245,7 @@ bool XvfbSession::start(std::string &error) {
 
 	// The server writes its display number and a line end once it accepts clients.
 	std::string number;
-	const long long deadline = nowMs() + 15000;
+	const long long deadline = nowMs() + kPatientMillis;
 	while (number.find('\n') == std::string::npos && nowMs() < deadline) {
 		struct pollfd p = {fds[0], POLLIN, 0};
 		if (poll(&p, 1, 100) <= 0)
@@ -305,15 +316,8 @@ std::string XvfbSession::errors() const {
 	return readWhole(_dir + "/program.err");
 }
 
-bool XvfbSession::waitForOutput(const std::string &text, int timeoutMs, size_t count) const {
-	const long long deadline = nowMs() + timeoutMs;
-	for (;;) {
-		if (countOf(output(), text) >= count)
-			return true;
-		if (nowMs() >= deadline)
-			return false;
-		sleepMs(20);
-	}
+bool XvfbSession::waitForOutput(const std::string &text, size_t count, int timeoutMs) const {
+	return waitUntil([&] { return countOf(output(), text) >= count; }, timeoutMs, 20);
 }
 
 std::string XvfbSession::runOnDisplay(const std::vector<std::string> &argv, bool *ok, int timeoutMs) const {
@@ -417,19 +421,16 @@ Screenshot XvfbSession::screenshot() const {
 	return ok ? parsePpm(ppm) : Screenshot();
 }
 
-bool XvfbSession::waitForScreen(const std::function<bool(const Screenshot &)> &check, int timeoutMs,
-                                Screenshot *last) const {
-	const long long deadline = nowMs() + timeoutMs;
-	for (;;) {
-		const Screenshot shot = screenshot();
-		if (last)
-			*last = shot;
-		if (!shot.empty() && check(shot))
-			return true;
-		if (nowMs() >= deadline)
-			return false;
-		sleepMs(50);
-	}
+bool XvfbSession::waitForScreen(const std::function<bool(const Screenshot &)> &check, Screenshot *last,
+                                int timeoutMs) const {
+	return waitUntil(
+	    [&] {
+		    const Screenshot shot = screenshot();
+		    if (last)
+			    *last = shot;
+		    return !shot.empty() && check(shot);
+	    },
+	    timeoutMs, 50);
 }
 
 Screenshot XvfbSession::waitForSteadyScreen(int timeoutMs) const {
@@ -452,13 +453,13 @@ std::string XvfbSession::failure(const std::string &where, const std::string &sh
 	return where + " (screen in " + shot + ")\n--- stdout\n" + output() + "--- stderr\n" + errors();
 }
 
-int XvfbSession::waitForExit(int timeoutMs, int *signal) {
+int XvfbSession::waitForExit(int *signal, int timeoutMs) {
 	if (signal)
 		*signal = 0;
 	if (_pid <= 0)
 		return -1;
 	if (!_exited) {
-		if (!reap(_pid, nowMs() + timeoutMs, _status))
+		if (!reap(_pid, timeoutMs, _status))
 			return -1;
 		_exited = true;
 	}

@@ -1,6 +1,7 @@
 // Driving a program's real X11 window from a test: a private Xvfb server on a display number it picks
 // itself, the program started on it, and xdotool and ImageMagick's import to find the window, send keys
-// and clicks and take screenshots. Every wait polls against a deadline.
+// and clicks and take screenshots. Every wait polls for what it waits for, by default under the
+// patient deadline of the tests (the program may run under an emulator on a loaded machine).
 #ifndef TEST_SUPPORT_XVFB_SESSION_H
 #define TEST_SUPPORT_XVFB_SESSION_H
 
@@ -11,6 +12,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "test/support/wait.h"
 
 namespace TestSupport {
 
@@ -32,6 +35,8 @@ struct Screenshot {
 	long differencesIn(const Screenshot &other, int x, int y, int w, int h) const;
 	// How many pixels of the rectangle are not black.
 	long litPixels(int x, int y, int w, int h) const;
+	// How many pixels of the rectangle show the colour 0xRRGGBB as a 16-bit (5-6-5) display shows it.
+	long pixelsOf(unsigned rgb, int x, int y, int w, int h) const;
 	// Writes the picture as a binary PPM, for a look after a failure.
 	bool save(const std::string &path) const;
 };
@@ -72,11 +77,11 @@ public:
 	std::string output() const;
 	std::string errors() const;
 	// Polls the output until it holds text count times; false at the deadline.
-	bool waitForOutput(const std::string &text, int timeoutMs, size_t count = 1) const;
+	bool waitForOutput(const std::string &text, size_t count = 1, int timeoutMs = kPatientMillis) const;
 
 	// The first window of the program (xdotool search --sync --pid); 0 when none showed in time. Later
 	// calls use the window found.
-	unsigned long waitForWindow(int timeoutMs);
+	unsigned long waitForWindow(int timeoutMs = kPatientMillis);
 	unsigned long window() const { return _window; }
 
 	// Keys and clicks go to the program's window, which gets the input focus first. Key names are X
@@ -89,10 +94,11 @@ public:
 	Screenshot screenshot() const;
 	// Takes screenshots until one satisfies the check; the last one taken goes to last. False at the
 	// deadline.
-	bool waitForScreen(const std::function<bool(const Screenshot &)> &check, int timeoutMs,
-	                   Screenshot *last = nullptr) const;
-	// Takes screenshots until two taken in a row are the same (the program stopped drawing); that one.
-	Screenshot waitForSteadyScreen(int timeoutMs) const;
+	bool waitForScreen(const std::function<bool(const Screenshot &)> &check, Screenshot *last = nullptr,
+	                   int timeoutMs = kPatientMillis) const;
+	// Takes screenshots until two taken in a row are the same (the program stopped drawing); that one
+	// (the last one taken at the deadline).
+	Screenshot waitForSteadyScreen(int timeoutMs = kPatientMillis) const;
 
 	// Why a session step failed, for an assertion's message: where, the screen (saved as a PPM under
 	// the test's temporary directory with the given name) and what the program printed.
@@ -100,12 +106,12 @@ public:
 
 	// Waits for the program to end; its exit status, or -1 when it did not end in time or was killed by
 	// a signal (then in signal).
-	int waitForExit(int timeoutMs, int *signal = nullptr);
+	int waitForExit(int *signal = nullptr, int timeoutMs = kPatientMillis);
 
 	// Runs an X tool on the display (argv[0] found on the PATH); what it printed on standard output,
 	// success in ok. Killed after timeoutMs.
 	std::string runOnDisplay(const std::vector<std::string> &argv, bool *ok = nullptr,
-	                         int timeoutMs = 10000) const;
+	                         int timeoutMs = kPatientMillis) const;
 
 private:
 	void stopProgram();

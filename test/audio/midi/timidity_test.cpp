@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,6 +24,7 @@
 
 #include "test/support/capture_output.h"
 #include "test/support/scoped_env.h"
+#include "test/support/wait.h"
 
 namespace {
 
@@ -32,7 +32,9 @@ using TestSupport::ScopedEnv;
 
 typedef std::vector<byte> Bytes;
 
-const int kTestTimeout = 500; // milliseconds: every wait of the driver in these tests
+// Milliseconds the driver waits for a reply the server never sends, in the tests of a silent server.
+// Every other wait of the driver is for a reply on its way, and may be long on a loaded machine.
+const int kSilenceTimeout = 300;
 
 // A listening TCP socket on 127.0.0.1; port 0 picks a free port.
 int listenOn(int port, int *boundPort) {
@@ -94,10 +96,9 @@ public:
 	int port() const { return _port; }
 	std::string hostValue() const { return "127.0.0.1:" + std::to_string(_port); }
 
-	// Waits until the driver has closed its connections (or a second passed), then reports.
+	// Waits until the driver has closed its connections, then reports.
 	void waitForClient() {
-		for (int i = 0; i < 200 && !_finished; ++i)
-			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		EXPECT_TRUE(TestSupport::waitUntil([this] { return _finished.load(); }));
 	}
 	std::vector<std::string> commands() {
 		std::lock_guard<std::mutex> lock(_mutex);
@@ -116,10 +117,13 @@ private:
 			::send(_control, s.data(), s.size(), MSG_NOSIGNAL);
 	}
 
-	int acceptWithin(int fd, int ms) {
+	// A connection accepted on fd once the driver makes one; -1 when the test ends the server first.
+	int acceptConnection(int fd) {
 		pollfd p = {fd, POLLIN, 0};
-		if (poll(&p, 1, ms) <= 0)
-			return -1;
+		while (poll(&p, 1, 20) <= 0) {
+			if (_stop)
+				return -1;
+		}
 		const int c = accept(fd, nullptr, nullptr);
 		int one = 1;
 		if (c >= 0)
@@ -143,7 +147,7 @@ private:
 			_dataListen = listenOn(0, &dport);
 			_dataPort = dport;
 			sendText("200 " + std::to_string(dport) + " is available\n");
-			_dataFd = acceptWithin(_dataListen, 2000);
+			_dataFd = acceptConnection(_dataListen);
 			_dataConnected = _dataFd >= 0;
 			sendText(_script.dataReply);
 			if (_script.closeDataAfterOpen && _dataFd >= 0) {
@@ -172,7 +176,7 @@ private:
 	}
 
 	void run() {
-		_control = acceptWithin(_listen, 3000);
+		_control = acceptConnection(_listen);
 		if (_control < 0) {
 			_finished = true;
 			return;
@@ -232,11 +236,15 @@ private:
 	std::thread _thread;
 };
 
-// The driver with a short time-out and the pauses of sync replies recorded instead of slept.
+// The driver with the pauses of sync replies recorded instead of slept, waiting as long as a test waits
+// for another thread until told that the server stays silent.
 class TestDriver : public MidiDriver_TIMIDITY {
 public:
-	TestDriver() : MidiDriver_TIMIDITY(kTestTimeout) {}
+	TestDriver() : MidiDriver_TIMIDITY(TestSupport::kPatientMillis) {}
 	std::vector<uint32> sleeps;
+
+	// The waits from now on are for replies that never come.
+	void expectSilence() { _timeoutMillis = kSilenceTimeout; }
 
 protected:
 	void sleepMicros(uint32 micros) override { sleeps.push_back(micros); }
@@ -301,7 +309,8 @@ TEST(TimidityDriverTest, FullSessionSendsEventsAndTearsDownInOrder) {
 	EXPECT_EQ(server.data(), expected);
 	EXPECT_TRUE(d.sleeps.empty()); // "301 0" asks for no pause
 
-	// Closed: open tries again (and fails: the session of the server has ended).
+	// Closed: open tries again (and fails: the session of the server has ended, no greeting comes).
+	d.expectSilence();
 	TestSupport::stderrOf([&] { EXPECT_EQ(d.open(), -1); });
 	d.close();
 }
@@ -452,6 +461,7 @@ TEST(TimidityDriverTest, SilentServerTimesOut) {
 	ScriptedServer server(s);
 	ScopedEnv host("TIMIDITY_HOST", server.hostValue().c_str());
 	TestDriver d;
+	d.expectSilence();
 	const std::string err = TestSupport::stderrOf([&] { EXPECT_EQ(d.open(), -1); });
 	EXPECT_TRUE(contains(err, "): Read error!")) << err;
 	d.close();
@@ -465,6 +475,7 @@ TEST(TimidityDriverTest, SilentSyncAndQuitEndCloseAnyway) {
 	ScopedEnv host("TIMIDITY_HOST", server.hostValue().c_str());
 	TestDriver d;
 	ASSERT_EQ(d.open(), 0);
+	d.expectSilence();
 	const std::string err = TestSupport::stderrOf([&] { d.close(); });
 	// Both lost sync replies are reported as such.
 	size_t lost = 0;
@@ -557,11 +568,14 @@ TEST(TimidityDriverTest, BrokenDataConnectionDisablesOutput) {
 	ScopedEnv host("TIMIDITY_HOST", server.hostValue().c_str());
 	TestDriver d;
 	ASSERT_EQ(d.open(), 0);
+	// Sent until the system has seen the connection go.
 	std::string err;
-	for (int i = 0; i < 200 && !contains(err, "DATA WRITE FAILED"); ++i) {
-		err += TestSupport::stderrOf([&] { d.send(0x90, 60, 100); });
-		std::this_thread::sleep_for(std::chrono::milliseconds(2));
-	}
+	TestSupport::waitUntil(
+	    [&] {
+		    err += TestSupport::stderrOf([&] { d.send(0x90, 60, 100); });
+		    return contains(err, "DATA WRITE FAILED");
+	    },
+	    TestSupport::kPatientMillis, 2);
 	EXPECT_TRUE(contains(err, "WARNING: TiMidity: DATA WRITE FAILED (")) << err;
 	EXPECT_TRUE(contains(err, "), DISABLING MUSIC OUTPUT!")) << err;
 	// Later output is dropped quietly; close has no connection left to tear down.
@@ -622,6 +636,7 @@ TEST(TimidityDriverTest, WithoutAPortTheDefaultPortIsUsed) {
 			GTEST_SKIP() << "port 7777 was taken meanwhile";
 		ScopedEnv host("TIMIDITY_HOST", value);
 		TestDriver d;
+		d.expectSilence();
 		const std::string err = TestSupport::stderrOf([&] { EXPECT_EQ(d.open(), -1); });
 		EXPECT_TRUE(contains(err, "bad response from server (host=127.0.0.1, port=7777): Read error!"))
 		    << err;

@@ -190,7 +190,7 @@ TEST(HandheldButtons, ButtonsBeyondTheTableAreIgnored) {
 std::vector<Common::Event> step(TestableHandheld &sys, int steps = 1) {
 	std::vector<Common::Event> all;
 	for (int i = 0; i < steps; ++i) {
-		sys.now = sys.now + 25;
+		sys.advanceMillis(25);
 		const auto events = drainEvents();
 		all.insert(all.end(), events.begin(), events.end());
 	}
@@ -199,8 +199,6 @@ std::vector<Common::Event> step(TestableHandheld &sys, int steps = 1) {
 
 TEST(HandheldStick, TheDirectionPadMovesThePointerWithDiagonalsYieldingToStraightDirections) {
 	auto r = runHandheld([](TestableHandheld &sys, RecordingVolumeDevice &, const std::string &) {
-		sys.now = 1000;
-		sys.fakeClock = true;
 		ASSERT_EQ(0, setupGame(sys, 320, 200, false));
 		pushMouseMotion(100, 100);
 		drainEvents();
@@ -256,8 +254,6 @@ TEST(HandheldStick, TheDirectionPadMovesThePointerWithDiagonalsYieldingToStraigh
 
 TEST(HandheldStick, AHeldDirectionAcceleratesAndStopsAtOnceOnRelease) {
 	auto r = runHandheld([](TestableHandheld &sys, RecordingVolumeDevice &, const std::string &) {
-		sys.now = 1000;
-		sys.fakeClock = true;
 		ASSERT_EQ(0, setupGame(sys, 320, 200, false));
 		EXPECT_EQ(319, sys.keyMouse().xMax);
 		EXPECT_EQ(199, sys.keyMouse().yMax);
@@ -308,8 +304,6 @@ TEST(HandheldStick, AHeldDirectionAcceleratesAndStopsAtOnceOnRelease) {
 
 TEST(HandheldStick, AxesBeyondTheDeadZoneStartThePointer) {
 	auto r = runHandheld([](TestableHandheld &sys, RecordingVolumeDevice &, const std::string &) {
-		sys.now = 1000;
-		sys.fakeClock = true;
 		ASSERT_EQ(0, setupGame(sys, 320, 200, false));
 		pushMouseMotion(40, 30);
 		drainEvents();

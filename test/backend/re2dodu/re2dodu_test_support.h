@@ -1,5 +1,5 @@
-// What the handheld backend tests share: a backend subclass that opens its internals and can run on a
-// fake clock, a volume device that records what was written, a keyboard and an engine standing in for
+// What the handheld backend tests share: a backend subclass that opens its internals and runs on the
+// test's clock, a volume device that records what was written, a keyboard and an engine standing in for
 // the real ones, and running a test body against a started handheld backend in a child process in a
 // fresh working directory (SDL is process-global, and quit ends the process).
 #ifndef TEST_BACKEND_RE2DODU_RE2DODU_TEST_SUPPORT_H
@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -35,21 +34,13 @@ public:
 	}
 };
 
-class TestableHandheld : public OSystem_RE2DODU {
+class TestableHandheld : public SdlTest::FakeClockBackend<OSystem_RE2DODU> {
 public:
 	using OSystem_RE2DODU::KeyMouseState;
 	using OSystem_RE2DODU::VideoState;
 
-	// The clock of getMillis once fakeClock is set (the event recorder is left out then).
-	std::atomic<bool> fakeClock{false};
-	std::atomic<uint32> now{0};
 	std::vector<std::string> osdMessages;
 
-	uint32 getMillis() override {
-		if (fakeClock)
-			return now;
-		return OSystem_RE2DODU::getMillis();
-	}
 	void displayMessageOnOSD(const char *msg) override {
 		osdMessages.push_back(msg);
 		OSystem_RE2DODU::displayMessageOnOSD(msg);
@@ -139,6 +130,9 @@ runHandheld(const std::function<void(TestableHandheld &, RecordingVolumeDevice &
 		static RecordingVolumeDevice volume;
 		WIZ_HW::setVolumeDevice(&volume);
 		TestableHandheld *backend = new TestableHandheld();
+		// Held buttons repeat and move the pointer by the clock: the test's, standing at 1000 ms until
+		// the test moves it.
+		backend->useFakeClock();
 		g_system = backend;
 		if (options.startBackend)
 			backend->initBackend();

@@ -6,7 +6,6 @@
 
 #include <unistd.h>
 
-#include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,12 +16,9 @@ namespace {
 
 using namespace SdlTest;
 
-// The SDL backend on a clock the test turns, with the joystick-driven pointer open to the checks.
+// The SDL backend with the joystick-driven pointer open to the checks.
 class ClockedSDL : public TestableSDL {
 public:
-	std::atomic<bool> fakeClock{false};
-	std::atomic<uint32> now{0};
-	uint32 getMillis() override { return fakeClock ? (uint32)now : TestableSDL::getMillis(); }
 	const KeyMouseState &keyMouse() const { return _keyMouse; }
 	bool scrollLockOn() const { return _scrollLockOn; }
 };
@@ -34,6 +30,9 @@ TestSupport::ChildResult runClocked(const std::function<void(ClockedSDL &, const
 		registerBackendDefaults();
 		Common::ConfigManager::instance().set("joystick_num", "0");
 		ClockedSDL *backend = new ClockedSDL();
+		// A held key repeats and the stick moves the pointer by the clock: the test's, standing at 1000
+		// ms until the test moves it.
+		backend->useFakeClock();
 		g_system = backend;
 		backend->initBackend();
 		body(*backend, root);
@@ -205,8 +204,6 @@ TEST(SdlEventTranslation, JoystickButtonsAndPointerPositions) {
 
 TEST(SdlEventTranslation, TheStickDrivesThePointerWithAcceleration) {
 	auto r = runClocked([](ClockedSDL &sys, const std::string &) {
-		sys.now = 1000;
-		sys.fakeClock = true;
 		ASSERT_EQ(0, setupScreen(sys, 320, 200, 1, false));
 		EXPECT_EQ(639, sys.keyMouse().xMax);
 		EXPECT_EQ(399, sys.keyMouse().yMax);
@@ -234,24 +231,24 @@ TEST(SdlEventTranslation, TheStickDrivesThePointerWithAcceleration) {
 		drainEvents();
 		const int xs[] = {614, 628, 639};
 		for (int x : xs) {
-			sys.now = sys.now + 25;
+			sys.advanceMillis(25);
 			drainEvents();
 			EXPECT_EQ(x, sys.keyMouse().x);
 		}
 		EXPECT_EQ(1, sys.keyMouse().xVelocity);
 		EXPECT_EQ(1, sys.keyMouse().xAccel);
 		// A step is not due before 25 ms have passed.
-		sys.now = sys.now + 24;
+		sys.advanceMillis(24);
 		drainEvents();
 		EXPECT_EQ(1, sys.keyMouse().xAccel);
-		sys.now = sys.now + 1;
+		sys.advanceMillis(1);
 		drainEvents();
 		EXPECT_EQ(639, sys.keyMouse().x);
 
 		// Back inside the dead zone the pointer stops.
 		pushJoyAxis(0, 100);
 		drainEvents();
-		sys.now = sys.now + 25;
+		sys.advanceMillis(25);
 		drainEvents();
 		EXPECT_EQ(639, sys.keyMouse().x);
 		EXPECT_EQ(0, sys.keyMouse().xVelocity);

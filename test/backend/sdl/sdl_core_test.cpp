@@ -20,6 +20,7 @@
 #include "core/stream.h"
 #include "core/timer.h"
 #include "test/backend/sdl/sdl_test_support.h"
+#include "test/support/wait.h"
 
 using namespace SdlTest;
 
@@ -101,9 +102,8 @@ TEST(SdlCore, MixedSoundReachesTheAudioDevice) {
 		    ASSERT_TRUE(sys.getMixer()->isReady());
 		    Audio::SoundHandle handle;
 		    sys.getMixer()->playInputStream(Audio::Mixer::kSoundEffects, &handle, new PatternStream(frames));
-		    for (int i = 0; i < 300 && sys.getMixer()->isSoundHandleActive(handle); ++i)
-			    sys.delayMillis(10);
-		    EXPECT_FALSE(sys.getMixer()->isSoundHandleActive(handle));
+		    // The audio thread plays it in real time.
+		    EXPECT_TRUE(TestSupport::waitUntil([&] { return !sys.getMixer()->isSoundHandleActive(handle); }));
 		    sys.quit();
 	    },
 	    env);
@@ -136,9 +136,7 @@ TEST(SdlCore, TimerManagerRunsOnTheTenMillisecondTimer) {
 		ASSERT_NE(nullptr, sys.getTimerManager());
 		static std::atomic<int> ticks{0};
 		ASSERT_TRUE(sys.getTimerManager()->installTimerProc(countTicks, 10000, &ticks));
-		for (int i = 0; i < 100 && ticks < 5; ++i)
-			sys.delayMillis(10);
-		EXPECT_GE(ticks.load(), 5);
+		EXPECT_TRUE(TestSupport::waitUntil([] { return ticks >= 5; })) << ticks.load();
 		sys.getTimerManager()->removeTimerProc(countTicks);
 	});
 	EXPECT_CHILD_OK(r);
@@ -313,8 +311,7 @@ public:
 TEST(SdlCore, FatalErrorsOnTheTimerOrAudioThreadExitWithOneWithoutHanging) {
 	auto timer = runBackend([](TestableSDL &sys, const std::string &) {
 		sys.getTimerManager()->installTimerProc(failOnTimerThread, 10000, nullptr);
-		for (int i = 0; i < 500; ++i)
-			sys.delayMillis(10);
+		TestSupport::waitUntil([] { return false; }); // the error ends the process meanwhile
 		ADD_FAILURE() << "still running";
 	});
 	EXPECT_TRUE(timer.exited);
@@ -324,8 +321,7 @@ TEST(SdlCore, FatalErrorsOnTheTimerOrAudioThreadExitWithOneWithoutHanging) {
 	auto audio = runBackend([](TestableSDL &sys, const std::string &) {
 		Audio::SoundHandle handle;
 		sys.getMixer()->playInputStream(Audio::Mixer::kSoundPlain, &handle, new FailingStream());
-		for (int i = 0; i < 500; ++i)
-			sys.delayMillis(10);
+		TestSupport::waitUntil([] { return false; });
 		ADD_FAILURE() << "still running";
 	});
 	EXPECT_TRUE(audio.exited);

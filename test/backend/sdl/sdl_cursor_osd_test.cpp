@@ -204,6 +204,7 @@ TEST(SdlCursor, LargeCursorsAreRefused) {
 
 TEST(SdlOsd, MessageBoxIsCentredAndFades) {
 	auto r = runBackend([](TestableSDL &sys, const std::string &) {
+		sys.useFakeClock();
 		ASSERT_EQ(0, setupScreen(sys, 320, 200, 1));
 		const Graphics::Font *font =
 		    Graphics::FontManager::instance().getFontByUsage(Graphics::FontManager::kFontUsageMessage);
@@ -237,12 +238,17 @@ TEST(SdlOsd, MessageBoxIsCentredAndFades) {
 		sys.updateScreen();
 		EXPECT_EQ(204, sys.osdOpacity());
 
-		// 250 ms into the fade: 204 - 250 * 204 / 500 = 102; after 500 ms it is gone.
-		sys.setOsdFadeStart(SDL_GetTicks() - 250);
+		// Full opacity for two seconds; 250 ms into the fade 204 - 250 * 204 / 500 = 102; after 500 ms
+		// it is gone.
+		sys.advanceMillis(2000);
+		sys.updateScreen();
+		EXPECT_EQ(204, sys.osdOpacity());
+		sys.clearDirty();
+		sys.advanceMillis(250);
 		sys.updateOSDFade();
-		EXPECT_NEAR(102, sys.osdOpacity(), 1);
+		EXPECT_EQ(102, sys.osdOpacity());
 		EXPECT_TRUE(sys.fullRedraw());
-		sys.setOsdFadeStart(SDL_GetTicks() - 500);
+		sys.advanceMillis(250);
 		sys.updateScreen();
 		EXPECT_EQ(0, sys.osdOpacity());
 

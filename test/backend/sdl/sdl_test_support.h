@@ -1,7 +1,8 @@
 // What the SDL backend tests share (the handheld's tests too): a backend subclass that opens the
-// internals to the tests (and can refuse chosen display settings, as a real SDL might), running a test
-// body against a started backend in a child process (SDL is process-global, and quit ends the process),
-// and pushing SDL input events and reading back what the event manager makes of them.
+// internals to the tests (and can refuse chosen display settings, as a real SDL might) and can run on
+// the test's clock, running a test body against a started backend in a child process (SDL is
+// process-global, and quit ends the process), and pushing SDL input events and reading back what the
+// event manager makes of them.
 #ifndef TEST_BACKEND_SDL_SDL_TEST_SUPPORT_H
 #define TEST_BACKEND_SDL_SDL_TEST_SUPPORT_H
 
@@ -21,10 +22,34 @@
 #include "core/events.h"
 #include "files/config-manager.h"
 #include "test/support/child_process.h"
+#include "test/support/fake_clock.h"
 
 namespace SdlTest {
 
-class TestableSDL : public OSystem_SDL {
+// The backend (the SDL one or one derived from it) on the test's clock once useFakeClock is called:
+// getMillis (through the event recorder, as ever) and the fade of the on-screen message read it, and
+// delayMillis moves it instead of sleeping. Until then, and after useRealClock, SDL's own clock.
+template <class Backend> class FakeClockBackend : public Backend {
+public:
+	void useFakeClock(uint32 start = TestSupport::FakeClock::kDefaultStart) { _clock.start(start); }
+	void advanceMillis(uint32 ms) { _clock.advance(ms); }
+	void useRealClock() { _clock.stop(); }
+
+	void delayMillis(uint msecs) override {
+		if (_clock.isOn())
+			_clock.advance(msecs);
+		else
+			Backend::delayMillis(msecs);
+	}
+
+protected:
+	uint32 getTicks() override { return _clock.isOn() ? _clock.now() : Backend::getTicks(); }
+
+private:
+	TestSupport::FakeClock _clock;
+};
+
+class TestableSDL : public FakeClockBackend<OSystem_SDL> {
 public:
 	using OSystem_SDL::VideoState;
 
@@ -72,8 +97,6 @@ public:
 	int scalerFamily() const { return _scalerFamily; }
 	ScalerProc *scaler() const { return _scaler; }
 	uint8 osdOpacity() const { return _osdOpacity; }
-	uint32 osdFadeStart() const { return _osdFadeStart; }
-	void setOsdFadeStart(uint32 t) { _osdFadeStart = t; }
 	int outputRate() const { return _outputRate; }
 	const SDL_AudioSpec &obtainedSpec() const { return _obtainedSpec; }
 	bool screenChangePending() const { return _screenChangePending; }
@@ -161,6 +184,7 @@ struct ChildEnv {
 	std::string audioDriver = "dummy";
 	std::string diskAudioFile; // with audioDriver "disk"
 	ConfigList config;         // application-domain settings
+	bool fakeClock = false;    // the backend on the test's clock from before its start
 };
 
 // Runs body in a child against a started backend that is g_system, with HOME and the working
@@ -177,6 +201,8 @@ runBackend(const std::function<void(TestableSDL &, const std::string &)> &body,
 		    }
 		    applyConfig(env.config);
 		    TestableSDL *backend = new TestableSDL();
+		    if (env.fakeClock)
+			    backend->useFakeClock();
 		    g_system = backend;
 		    backend->initBackend();
 		    body(*backend, root);

@@ -103,12 +103,10 @@ TEST(GuiAbout, ScrollsShiftFasterAltBackwardsAndOnlyCharacterKeysClose) {
 			};
 		};
 		about.runModal();
-		EXPECT_GE(plain, 10);
-		EXPECT_LE(plain, 11);
-		EXPECT_GE(shifted - afterShift, 40);
-		EXPECT_LE(shifted - afterShift, 44);
-		EXPECT_GE(shifted - back, 10);
-		EXPECT_LE(shifted - back, 11);
+		// Each step back of 630 ms and the loop's pass of 10 ms: 640 ms, ten steps of 60 ms.
+		EXPECT_EQ(10, plain);
+		EXPECT_EQ(40, shifted - afterShift);
+		EXPECT_EQ(10, shifted - back);
 		EXPECT_EQ(0, atTop);
 		EXPECT_TRUE(openAfterModifiers);
 		EXPECT_FALSE(about.isVisible());

@@ -1,11 +1,9 @@
 // An engine plug-in for the launcher tests that detects games by marker files: every file "<id>.game"
 // of a listing is one candidate (in name order) with gameid <id> and the "key=value" lines of the
 // file as further keys ("description", "language", "platform", "preferredtarget"). A detection may be
-// made slow, to hold a mass-add scan at one directory per time slice.
+// made to take time on the system's clock, to hold a mass-add scan at one directory per time slice.
 #ifndef TEST_GUI_LAUNCHER_MARKER_ENGINE_H
 #define TEST_GUI_LAUNCHER_MARKER_ENGINE_H
-
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/system.h"
 #include "host/metaengine.h"
 #include "host/plugin-manager.h"
 #include "host/plugins.h"
@@ -28,7 +27,7 @@ public:
 	GameList detectGames(const Common::FSList &fslist) const override {
 		++detections;
 		if (delayMs)
-			usleep(delayMs * 1000);
+			g_system->delayMillis(delayMs);
 		std::vector<std::string> markers;
 		for (uint i = 0; i < fslist.size(); ++i) {
 			const std::string name = fslist[i].getName().c_str();
@@ -53,7 +52,8 @@ public:
 	}
 	Common::Error createInstance(OSystem *, Engine **) const override { return Common::kErrorNone; }
 
-	// Milliseconds every detection takes.
+	// Milliseconds every detection takes (a delay on the system's clock: on the test's clock it passes
+	// at once).
 	static inline int delayMs = 0;
 	static inline int detections = 0;
 };

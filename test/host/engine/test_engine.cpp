@@ -1,7 +1,7 @@
 // The engine plug-in of the tests that run the executable, loaded from "pluginspath": its meta-engine
 // is table-driven (file names, sizes and MD5s of generated data files, games known by file name alone
 // with ambiguous files for the detector test and the upgrade, an obsolete id, a file-name fallback),
-// and its engine sets up a 320x200 screen, draws, plays a short sound, polls events, opens the main menu
+// and its engine sets up a 320x200 screen, draws, plays a sound, polls events, opens the main menu
 // and types into it, saves and loads a slot with a thumbnail, loads at start the slot chosen in the
 // launcher, and ends as the target's "testengine_action" says. Everything it sees is printed as "ENGINE ..."
 // lines for the tests to read.
@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "audio/audiostream.h"
 #include "audio/decoders/raw.h"
 #include "audio/mixer.h"
 #include "core/debug-channels.h"
@@ -204,9 +205,9 @@ public:
 				return err;
 		}
 
-		// The game loop: until a quit or a return to the launcher, at most about two seconds (a minute
-		// after "play"). Ctrl+D asks for the debugger, whose console opens in the next frame.
-		for (int i = 0; i < _frames && !shouldQuit(); ++i) {
+		// The game loop: until a quit or a return to the launcher, at most kFrames frames unless played
+		// by hand. Ctrl+D asks for the debugger, whose console opens in the next frame.
+		for (int frame = 0; !shouldQuit() && (_playedByHand || frame < kFrames); ++frame) {
 			pollAll();
 			if (_debugger)
 				_debugger->onFrame();
@@ -274,7 +275,9 @@ private:
 	// Made at the first Ctrl+D.
 	TestDebugger *_debugger = nullptr;
 	int32 _score = 42;
-	int _frames = 200;
+	// Frames of the game loop when it is not played by hand (about two seconds).
+	static const int kFrames = 200;
+	bool _playedByHand = false;
 
 	void setUpScreen() {
 		initGraphics(320, 200, false);
@@ -303,14 +306,17 @@ private:
 		fflush(stdout);
 	}
 
+	// A tenth of a second of tone, looped until the engine ends (which stops every sound), so that it is
+	// still playing when asked however long the audio thread had meanwhile.
 	void playSound() {
-		const uint32 size = 2205; // a tenth of a second
+		const uint32 size = 2205;
 		byte *samples = (byte *)malloc(size);
 		for (uint32 i = 0; i < size; ++i)
 			samples[i] = (i / 25) % 2 ? 0xC0 : 0x40;
 		Audio::SoundHandle handle;
 		_mixer->playInputStream(Audio::Mixer::kSoundEffects, &handle,
-		                        Audio::makeRawStream(samples, size, 22050, Audio::kRawUnsigned));
+		                        Audio::makeLoopingAudioStream(
+		                            Audio::makeRawStream(samples, size, 22050, Audio::kRawUnsigned), 0));
 		printf("ENGINE sound ready=%d playing=%d\n", (int)_mixer->isReady(),
 		       (int)_mixer->isSoundHandleActive(handle));
 		fflush(stdout);
@@ -367,9 +373,9 @@ private:
 			}
 			pollAll();
 		} else if (action == "play") {
-			// Played by hand (a test driving the window): the game loop runs until a quit or a return
-			// to the launcher, at most a minute.
-			_frames = 6000;
+			// Played by hand (a test driving the window, at its own pace): the game loop runs until a
+			// quit or a return to the launcher.
+			_playedByHand = true;
 		} else if (action == "mute") {
 			push(Common::EVENT_MUTE);
 			pollAll();
