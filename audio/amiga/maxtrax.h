@@ -5,6 +5,7 @@
 #define AUDIO_AMIGA_MAXTRAX_H
 
 #include "audio/amiga/paula.h"
+#include "core/endian-fields.h"
 
 namespace Common {
 class SeekableReadStream;
@@ -131,6 +132,51 @@ public:
 	};
 
 protected:
+	// The file starts with this header, then (when flags say so) a 256-byte microtonal table, the
+	// score count and the scores, each an event count and its events, then the patches.
+	struct FileHeader {
+		Common::BE32 tag; // "MXTX"
+		Common::BE16 tempo;
+		Common::BE16 flags; // 1 filter, 2 velocity, 0x8000 microtonal table
+	};
+	static_assert(sizeof(FileHeader) == 8, "MaxTrax header size");
+
+	struct EventRecord {
+		byte command;
+		byte parameter;
+		Common::BE16 startTime;
+		Common::BE16 data;
+	};
+	static_assert(sizeof(EventRecord) == 6, "MaxTrax event size");
+
+	// A patch as the file has it; its envelope points and sample data follow.
+	struct PatchRecord {
+		Common::BE16 number;
+		Common::BE16 tune; // signed
+		Common::BE16 volume;
+		Common::BE16 octaves;
+		Common::BE32 attackLength;
+		Common::BE32 sustainLength;
+		Common::BE16 attackPoints;
+		Common::BE16 releasePoints;
+	};
+	static_assert(sizeof(PatchRecord) == 20, "MaxTrax patch size");
+
+	struct EnvelopeRecord {
+		Common::BE16 duration;
+		Common::BE16 volume;
+	};
+	static_assert(sizeof(EnvelopeRecord) == 4, "MaxTrax envelope point size");
+
+	// The steps of load; each returns the warning of its failure, or null. readScores keeps up to
+	// wanted scores and counts them in kept.
+	const char *readScores(Common::SeekableReadStream &musicData, uint16 wanted, uint16 &kept);
+	const char *skipScores(Common::SeekableReadStream &musicData, uint32 count);
+	const char *readPatches(Common::SeekableReadStream &musicData);
+	// A patch's envelope and sample data, after its record.
+	const char *readPatchData(Common::SeekableReadStream &musicData, Patch &patch, uint32 points,
+	                          size_t dataSize);
+
 	void interrupt() override;
 
 	// Voices, envelopes and controllers.
