@@ -181,15 +181,35 @@ protected:
 
 	// Voices, envelopes and controllers.
 	int8 noteOn(ChannelContext &channel, byte note, uint16 volume, uint16 priority);
+	// The highest voice playing channel, or -1.
+	int8 lastVoiceOf(const ChannelContext &channel) const;
+	// A legato note: voice slides from its note to note.
+	void slideLegato(VoiceContext &voice, ChannelContext &channel, byte note, uint16 volume);
+	// Starts note of the channel's patch on voice v from its attack.
+	void startVoice(byte v, ChannelContext &channel, byte note, uint16 volume, uint16 priority);
+	// Hands voice v's octave of its patch's sample to Paula: the attack part, then the sustain loop.
+	void startVoiceSample(byte v);
 	int8 pickvoice(uint side, int16 priority);
 	void killVoice(byte voice);
 	uint16 calcNote(const VoiceContext &voice) const;
 	void controlCh(ChannelContext &channel, byte controller, byte value);
+	// Sets flag for a switch controller's value.
+	static void setSwitch(ChannelContext &channel, byte flag, byte value);
+	// The pedal is up: the notes that ended under it go into their release.
+	void releaseSustained(ChannelContext &channel);
 	void resetChannel(ChannelContext &channel, bool rightSide);
 	void resetPlayer();
 	void noteOff(VoiceContext &voice);
 	void pitchBend(ChannelContext &channel, uint16 value);
 	void voicesTick();
+	// A status change of voice v at the start of its tick; false when the tick leaves it alone.
+	bool advanceVoiceStatus(byte v);
+	// Starts the envelope point voice.envelope names, its volume stepped to from volume from.
+	void startEnvelopePoint(VoiceContext &voice, int32 from);
+	// One tick of the running envelope point, on to the next point or the end of the envelope.
+	void stepEnvelope(VoiceContext &voice);
+	// The volume and period of a voice that is sounding.
+	void updateSoundingVoice(VoiceContext &voice);
 	int channelNumber(const ChannelContext &channel) const { return (int)(&channel - _channels); }
 
 	// Score playback within one tick; false once the score ended or restarted.
