@@ -227,8 +227,35 @@ private:
 	// Reads a status byte or uses the running status, skipping malformed pitch bends when asked.
 	// False when the data ends first.
 	bool readStatus(byte *&pos, const byte *end, byte runningStatus, byte &status) const;
+	// What the header says of the file's tracks.
+	struct Layout {
+		int format = 0;
+		int numTracks = 0;
+		bool gmf = false;
+	};
+	// One track in the merge.
+	struct MergeSource {
+		byte *pos; // read position; null once the track is done
+		byte *end;
+		byte runningStatus;
+		uint32 timer; // ticks until its next event, counted from the last event written
+	};
+
+	// The steps of loadMusic, each false with a warning: the MThd or GMF header (off moves past it), the
+	// track chunks from off, the GMF track's copy, and the merge of a format 1 file's tracks.
+	bool readHeader(const byte *header, uint32 headerLeft, Layout &layout, uint32 &off);
+	bool findTracks(byte *data, uint32 size, uint32 off, const Layout &layout);
+	bool copyGmfTrack();
+	bool mergeFormat1(uint32 size, int numTracks);
 	// Merges the tracks of a format 1 file into _buffer; returns the end of the merged data.
 	byte *mergeTracks(uint32 capacity);
+	// The track whose next event comes first, or -1 when all are done.
+	static int earliestSource(const MergeSource *src, int count);
+	// The length of the event at pos, status included; false when the track's data cuts it short.
+	static bool measureEvent(const MergeSource &track, byte status, byte *pos, uint32 &length);
+	// Writes the event with its delta at out; false when the buffer up to outEnd cannot hold it.
+	static bool writeEvent(uint32 delta, byte status, const byte *pos, uint32 length, byte *&out,
+	                       const byte *outEnd);
 
 	byte *_buffer; // the merged track of a format 1 file, or the copied track of a GMF file
 	bool _malformedPitchBends;
