@@ -285,6 +285,10 @@ private:
 	};
 	// Runs the XMIDI meaning of a controller just read; pos is the position after the event.
 	void handleController(byte control, byte value, byte *&pos);
+	// The steps of loadMusic, each false with a warning: the XDIR directory's track count, pos moving on
+	// to the tracks' catalog; then the event chunks of numTracks tracks from pos.
+	static bool readDirectory(const byte *data, uint32 size, int &numTracks, uint32 &pos);
+	bool findEventChunks(byte *data, uint32 size, uint32 pos, int numTracks);
 
 	Loop _loops[kMaxLoops];
 	int32 _loopCount; // index of the innermost open loop; -1: none
