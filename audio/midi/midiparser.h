@@ -183,6 +183,11 @@ protected:
 	void sendToDriver(byte status, byte data1, byte data2);
 	// Hands a SysEx event to the driver, without a trailing 0xF7.
 	void sendSysEx(const EventInfo &info);
+	// Counts this timer period off the hanging notes and ends those whose time is up.
+	void endHangingNotes();
+	// Sends one due event, toPeriodEnd microseconds before the end of this timer period; false when
+	// playing stops with it (a bad event, the end of the track).
+	bool playEvent(const EventInfo &info, uint32 toPeriodEnd);
 
 	uint16 _activeNotes[128]; // bit c of entry n: note n sounds on channel c
 	NoteTimer _hangingNotes[kMaxHangingNotes];
