@@ -249,6 +249,16 @@ void MaxTrax::releaseSustained(ChannelContext &channel) {
 		}
 }
 
+void MaxTrax::allNotesOff(ChannelContext &channel, byte controller) {
+	if (controller == 126)
+		channel.flags |= kFlagMono;
+	else if (controller == 127)
+		channel.flags &= ~kFlagMono;
+	for (VoiceContext &voice : _voices)
+		if (voice.channel == &channel)
+			noteOff(voice);
+}
+
 void MaxTrax::controlCh(ChannelContext &channel, byte controller, byte value) {
 	switch (controller) {
 		case 1:
@@ -311,7 +321,7 @@ void MaxTrax::controlCh(ChannelContext &channel, byte controller, byte value) {
 		case 101:
 			channel.registeredParameter = (uint16)((value << 8) | (channel.registeredParameter & 0xFF));
 			break;
-		case 120:
+		case 120: // all sound off
 			for (int v = 0; v < NUM_VOICES; ++v)
 				if (_voices[v].channel == &channel)
 					killVoice((byte)v);
@@ -319,16 +329,10 @@ void MaxTrax::controlCh(ChannelContext &channel, byte controller, byte value) {
 		case 121:
 			resetChannel(channel, (channelNumber(channel) & 1) != 0);
 			break;
+		case 123: // all notes off, and with them mono (126) and poly (127) mode
 		case 126:
 		case 127:
-		case 123:
-			if (controller == 126)
-				channel.flags |= kFlagMono;
-			else if (controller == 127)
-				channel.flags &= ~kFlagMono;
-			for (VoiceContext &voice : _voices)
-				if (voice.channel == &channel)
-					noteOff(voice);
+			allNotesOff(channel, controller);
 			break;
 		default:
 			break;

@@ -197,6 +197,8 @@ protected:
 	static void setSwitch(ChannelContext &channel, byte flag, byte value);
 	// The pedal is up: the notes that ended under it go into their release.
 	void releaseSustained(ChannelContext &channel);
+	// Controllers 123, 126 and 127: every note of the channel ends, 126 and 127 also set the mode.
+	void allNotesOff(ChannelContext &channel, byte controller);
 	void resetChannel(ChannelContext &channel, bool rightSide);
 	void resetPlayer();
 	void noteOff(VoiceContext &voice);
