@@ -94,14 +94,9 @@ bool MidiParser_SMF::readStatus(byte *&pos, const byte *end, byte runningStatus,
 }
 
 void MidiParser_SMF::parseNextEvent(EventInfo &info) {
-	byte *pos = _position._playPos;
-	byte *const end = playEnd();
-	info.start = pos;
-
-	if (!pos || pos >= end) {
-		endOfTrack(info, pos);
+	byte *pos, *end;
+	if (!beginEvent(info, pos, end))
 		return;
-	}
 
 	uint32 delta;
 	if (!readVLQ(pos, end, delta)) {

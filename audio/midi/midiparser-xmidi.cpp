@@ -104,14 +104,9 @@ void MidiParser_XMIDI::handleController(byte control, byte value, byte *&pos) {
 }
 
 void MidiParser_XMIDI::parseNextEvent(EventInfo &info) {
-	byte *pos = _position._playPos;
-	byte *const end = playEnd();
-	info.start = pos;
-
-	if (!pos || pos >= end) {
-		endOfTrack(info, pos);
+	byte *pos, *end;
+	if (!beginEvent(info, pos, end))
 		return;
-	}
 
 	uint32 delta = 0;
 	while (pos < end && *pos < 0x80)

@@ -158,6 +158,17 @@ void MidiParser::endOfTrack(EventInfo &info, byte *pos, uint32 delta) {
 	_position._playPos = pos;
 }
 
+bool MidiParser::beginEvent(EventInfo &info, byte *&pos, byte *&end) {
+	pos = _position._playPos;
+	end = playEnd();
+	info.start = pos;
+	if (!pos || pos >= end) {
+		endOfTrack(info, pos);
+		return false;
+	}
+	return true;
+}
+
 void MidiParser::clearTracks() {
 	memset(_tracks, 0, sizeof(_tracks));
 	memset(_trackEnds, 0, sizeof(_trackEnds));

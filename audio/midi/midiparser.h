@@ -177,6 +177,9 @@ protected:
 	static bool parseSystemEvent(EventInfo &info, byte *&pos, const byte *end, const char *parser);
 	// Makes info the end-of-track event (meta type 0x2F, no data) and leaves the play position at pos.
 	void endOfTrack(EventInfo &info, byte *pos, uint32 delta = 0);
+	// Starts the next event at the play position: pos and end bound what is left of the track. False,
+	// info made the end of the track, when nothing is left.
+	bool beginEvent(EventInfo &info, byte *&pos, byte *&end);
 	// Forgets where every track starts and ends.
 	void clearTracks();
 	// Sends a message to the driver, when there is one.
