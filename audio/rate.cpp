@@ -123,6 +123,41 @@ inline int refill(AudioStream &input, int16 *buffer, int size) {
 	return CLIP(input.readBuffer(buffer, size), 0, size);
 }
 
+// Makes sure a whole frame of channels samples is left at inPtr, refilling buffer when it is used up;
+// false when the stream has no whole frame more.
+inline bool haveFrame(AudioStream &input, int16 *buffer, int size, const int16 *&inPtr, int &inLen,
+                      int channels) {
+	if (inLen >= channels)
+		return true;
+	inLen = refill(input, buffer, size);
+	inPtr = buffer;
+	return inLen >= channels;
+}
+
+// Writes the output frames that lie between the input frames prev and cur, from pos on (-65536 at prev,
+// 0 at cur): each the value at fraction frac of the way, (prev * 65536 + 32768 + frac * (cur - prev))
+// >> 16, rounded to nearest, halves up. Stops once pos passes cur or, when bounded, after room frames;
+// returns how many it wrote.
+template <bool stereo, bool bounded>
+inline int interpolateRun(int16 *dst, int32 &pos, int32 step, int16 prevL, int16 curL, int16 prevR,
+                          int16 curR, int room) {
+	const int channels = stereo ? 2 : 1;
+	const int64 baseL = (int64)prevL * 0x10000 + 0x8000;
+	const int32 diffL = curL - prevL;
+	const int64 baseR = (int64)prevR * 0x10000 + 0x8000;
+	const int32 diffR = curR - prevR;
+	int n = 0;
+	do {
+		const int32 frac = pos + 0x10000;
+		dst[channels * n] = (int16)((baseL + (int64)frac * diffL) >> 16);
+		if (stereo)
+			dst[channels * n + 1] = (int16)((baseR + (int64)frac * diffR) >> 16);
+		++n;
+		pos += step;
+	} while (pos < 0 && (!bounded || n < room));
+	return n;
+}
+
 } // End of anonymous namespace
 
 // CopyRateConverter ------------------------------------------------------------------------------------
@@ -174,8 +209,6 @@ SimpleRateConverter<stereo, reverseStereo>::SimpleRateConverter(uint inputRate, 
 	if (inputRate >= 65536 || outputRate >= 65536)
 		error("rate effect can only handle rates < 65536");
 
-	_inPtr = _inBuf;
-	_inLen = 0;
 	_pos = 1;
 	_step = (int)(inputRate / outputRate);
 }
@@ -195,13 +228,9 @@ int SimpleRateConverter<stereo, reverseStereo>::flow(AudioStream &input, int16 *
 		while (got < want) {
 			// Take input frames, skipping until the position says this one is used.
 			do {
-				if (_inLen < channels) {
-					_inLen = refill(input, _inBuf, kBufferSize);
-					_inPtr = _inBuf;
-					if (_inLen < channels) {
-						dry = true;
-						break;
-					}
+				if (!haveFrame(input, _inBuf, kBufferSize, _inPtr, _inLen, channels)) {
+					dry = true;
+					break;
 				}
 				_inLen -= channels;
 				_inPtr += channels;
@@ -239,8 +268,6 @@ LinearRateConverter<stereo, reverseStereo>::LinearRateConverter(uint inputRate, 
 	if (inputRate / outputRate >= 32768)
 		error("rate effect can only handle rate ratios < 32768");
 
-	_inPtr = _inBuf;
-	_inLen = 0;
 	_pos = 0x10000;
 	_step = (uint32)((inputRate << 16) / outputRate);
 	_curL = _curR = 0;
@@ -272,13 +299,9 @@ int LinearRateConverter<stereo, reverseStereo>::flow(AudioStream &input, int16 *
 		int got = 0;
 		while (got < want) {
 			while (pos >= 0) {
-				if (inLen < channels) {
-					inLen = refill(input, _inBuf, kBufferSize);
-					inPtr = _inBuf;
-					if (inLen < channels) {
-						dry = true;
-						break;
-					}
+				if (!haveFrame(input, _inBuf, kBufferSize, inPtr, inLen, channels)) {
+					dry = true;
+					break;
 				}
 				inLen -= channels;
 				prevL = curL;
@@ -293,36 +316,13 @@ int LinearRateConverter<stereo, reverseStereo>::flow(AudioStream &input, int16 *
 			if (dry)
 				break;
 
-			// Every output frame up to the next input frame lies between prev and cur. The value at
-			// fraction frac (0..65535) of the way is (prev * 65536 + 32768 + frac * (cur - prev)) >> 16:
-			// rounded to nearest, halves up.
-			const int64 baseL = (int64)prevL * 0x10000 + 0x8000;
-			const int32 diffL = curL - prevL;
-			const int64 baseR = (int64)prevR * 0x10000 + 0x8000;
-			const int32 diffR = curR - prevR;
+			// Every output frame up to the next input frame lies between prev and cur; when the whole run
+			// fits the block only the position decides where it ends.
 			int16 *dst = block + channels * got;
-			int n = 0;
-			if (want - got >= maxRun) {
-				// The whole run fits the block: only the position decides where it ends.
-				do {
-					const int32 frac = pos + 0x10000;
-					dst[channels * n] = (int16)((baseL + (int64)frac * diffL) >> 16);
-					if (stereo)
-						dst[channels * n + 1] = (int16)((baseR + (int64)frac * diffR) >> 16);
-					++n;
-					pos += step;
-				} while (pos < 0);
-			} else {
-				// The same, stopping at the end of the block.
-				do {
-					const int32 frac = pos + 0x10000;
-					dst[channels * n] = (int16)((baseL + (int64)frac * diffL) >> 16);
-					if (stereo)
-						dst[channels * n + 1] = (int16)((baseR + (int64)frac * diffR) >> 16);
-					++n;
-					pos += step;
-				} while (pos < 0 && got + n < want);
-			}
+			const int n =
+			    want - got >= maxRun
+			        ? interpolateRun<stereo, false>(dst, pos, step, prevL, curL, prevR, curR, 0)
+			        : interpolateRun<stereo, true>(dst, pos, step, prevL, curL, prevR, curR, want - got);
 			got += n;
 		}
 		mixBlock<stereo, reverseStereo>(output + 2 * written, block, got, volumeScale(leftVolume),

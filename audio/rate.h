@@ -38,51 +38,54 @@ private:
 	uint _bufferSize; // in samples
 };
 
+// The input side of the resampling converters: a fixed buffer refilled from the stream.
+class BufferedRateConverter : public RateConverter {
+public:
+	int drain(int16 *, uint, uint16) override { return 0; }
+
+protected:
+	enum { kBufferSize = 512 }; // samples per refill
+
+	BufferedRateConverter() : _inPtr(_inBuf), _inLen(0) {}
+
+	const int16 *_inPtr; // next sample of _inBuf not yet taken
+	int _inLen;          // samples left at _inPtr
+	int16 _inBuf[kBufferSize];
+};
+
 // Input rate an exact multiple (2 or more) of the output rate: output frame j is input frame
 // 1 + j * step, continued exactly across calls.
-template <bool stereo, bool reverseStereo> class SimpleRateConverter : public RateConverter {
+template <bool stereo, bool reverseStereo> class SimpleRateConverter : public BufferedRateConverter {
 public:
 	// Fatal for a zero rate, equal rates, an input rate that is no multiple of the output rate, or a
 	// rate above 65535.
 	SimpleRateConverter(uint inputRate, uint outputRate);
 
 	int flow(AudioStream &input, int16 *output, uint frames, uint16 leftVolume, uint16 rightVolume) override;
-	int drain(int16 *, uint, uint16) override { return 0; }
 
 private:
-	enum { kBufferSize = 512 }; // samples per refill
-
-	const int16 *_inPtr; // next sample of _inBuf not yet taken
-	int _inLen;          // samples left at _inPtr
-	int _pos;            // frames still to skip before the next one is used, minus one
-	int _step;           // input frames per output frame
-	int16 _inBuf[kBufferSize];
+	int _pos;  // frames still to skip before the next one is used, minus one
+	int _step; // input frames per output frame
 };
 
 // Any other pair of rates: linear interpolation between neighbouring input frames, with a 16.16
 // position. Output frame k lies at input time k * inputRate / outputRate; frame 0 is input frame 0.
 // The output does not depend on how it is split into calls.
-template <bool stereo, bool reverseStereo> class LinearRateConverter : public RateConverter {
+template <bool stereo, bool reverseStereo> class LinearRateConverter : public BufferedRateConverter {
 public:
 	// Fatal for a zero rate, equal rates, a rate above 65535, or a ratio of 32768 or more (its step
 	// would not fit the position).
 	LinearRateConverter(uint inputRate, uint outputRate);
 
 	int flow(AudioStream &input, int16 *output, uint frames, uint16 leftVolume, uint16 rightVolume) override;
-	int drain(int16 *, uint, uint16) override { return 0; }
 
 private:
-	enum { kBufferSize = 512 }; // samples per refill
-
-	const int16 *_inPtr; // next sample of _inBuf not yet taken
-	int _inLen;          // samples left at _inPtr
 	// Time of the next output frame relative to the current input frame, in 1/65536 input frames; the
 	// previous input frame sits at -1.0. Input is consumed while it is 0 or more.
 	int32 _pos;
 	uint32 _step; // input frames per output frame, 16.16
 	int16 _curL, _curR;
 	int16 _prevL, _prevR;
-	int16 _inBuf[kBufferSize];
 };
 
 // A new converter for the stream's rate, the output rate and the stream's layout (reverseStereo is

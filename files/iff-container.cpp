@@ -1,6 +1,9 @@
 // The IFF FORM walker.
 #include "files/iff-container.h"
 
+#include <string.h>
+
+#include "core/endian-fields.h"
 #include "core/substream.h"
 #include "core/textconsole.h"
 
@@ -9,6 +12,13 @@ namespace Common {
 namespace {
 
 const uint32 kIdForm = 0x464F524D; // "FORM"
+
+// The header in front of every chunk, the form's own included.
+struct ChunkHeader {
+	BE32 id;
+	BE32 size; // data bytes, without the pad byte
+};
+static_assert(sizeof(ChunkHeader) == 8, "IFF chunk header size");
 
 // Chunk bytes nobody asked for are skipped in pieces of this size.
 const uint32 kSkipBlock = 256;
@@ -22,8 +32,12 @@ void IFFParser::IFFChunkNav::setInputStream(ReadStream *input) {
 }
 
 void IFFParser::IFFChunkNav::readHeader() {
-	_id = _input ? _input->readUint32BE() : 0;
-	_size = _input ? _input->readUint32BE() : 0;
+	ChunkHeader header;
+	memset(&header, 0, sizeof(header));
+	if (_input)
+		_input->read(&header, sizeof(header));
+	_id = header.id;
+	_size = header.size;
 	_bytesRead = 0;
 }
 
@@ -124,7 +138,7 @@ bool IFFParser::parse(IFFCallback &callback, String &failure) {
 		if (_formChunk.eos() || _formChunk.err())
 			return true;
 
-		if (!_formChunk.incBytesRead(8))
+		if (!_formChunk.incBytesRead(sizeof(ChunkHeader)))
 			break;
 		_chunk.readHeader();
 		if (_chunk.eos() || _chunk.err())

@@ -274,8 +274,7 @@ void Infogrames::getNextSample(Channel &chn) {
 		if (_speedCounter == 0)
 			--chn.ticks;
 		if (chn.ticks != 0) {
-			_volume = (uint16)MAX<int16>(0, tune(chn.volSlide, 0));
-			_period = tune(chn.periodSlide, chn.period);
+			tuneChannel(chn);
 			return;
 		}
 		chn.ticks = chn.tickCount;
@@ -286,17 +285,8 @@ void Infogrames::getNextSample(Channel &chn) {
 			nextBlock = true, chn.cmdBlocks = kNone;
 		if (nextBlock) {
 			nextBlock = false;
-			const int block = dataByte(chn.cmdBlocks);
-			if (block < 0 || block == 0xFF) {
-				chn.flags |= 64;
-				_volume = 0;
+			if (!startNextBlock(chn))
 				return;
-			}
-			++chn.cmdBlocks;
-			const int32 entry = _cmdBlocks + 2 * block;
-			chn.cmds = (entry >= 0 && (uint32)entry + 2 <= _dataSize)
-			               ? _subSong + READ_BE_UINT16(_data + entry)
-			               : kNone;
 		}
 
 		const int cmd = dataByte(chn.cmds);
@@ -306,52 +296,78 @@ void Infogrames::getNextSample(Channel &chn) {
 		}
 		++chn.cmds;
 		if (cmd < 0x80) {
-			int n = cmd ? cmd + chn.periodMod : 0;
-			n = CLIP(n, 0, kPeriodCount - 1);
-			chn.period = (int16)periods[n];
-			Slide *slides[2] = {&chn.volSlide, &chn.periodSlide};
-			for (Slide *sl : slides) {
-				sl->segmentOffset = 0;
-				sl->base = sl->value = 0;
-				sl->tickCount = sl->stepCount = 0;
-				sl->flags = (byte)((sl->flags | 1) & ~4);
-			}
-			_volume = (uint16)MAX<int16>(0, tune(chn.volSlide, 0));
-			_period = tune(chn.periodSlide, chn.period);
+			startNote(chn, cmd);
 			return;
 		}
-		if (cmd < 0xA0) {
-			chn.ticks = chn.tickCount = tickCount[MIN(cmd & 0x0F, kTickCountCount - 1)];
-		} else if (cmd < 0xC0) {
-			_sample = (byte)(cmd & 0x1F);
-		} else if (cmd < 0xE0) {
-			Slide &sl = chn.volSlide;
-			const int32 rec = _volSlideBlocks + 13 * (cmd & 0x1F);
-			const int head = dataByte(rec);
-			sl.data = (head >= 0 && (uint32)rec + 13 <= _dataSize) ? rec + 1 : kNone;
-			sl.flags = (byte)(((head < 0 ? 0 : head) & 0x80) | 1);
-			sl.loopAmount = (int8)((head < 0 ? 0 : head) & 0x7F);
-			sl.segmentOffset = 0;
-			sl.base = sl.value = 0;
-			sl.tickCount = sl.stepCount = 0;
-		} else if (cmd == 0xE0) {
-			chn.periodMod = (int8)MAX(dataByte(chn.cmds), 0);
-			++chn.cmds;
-		} else if (cmd == 0xE1 || cmd == 0xE2) {
-			Slide &sl = chn.periodSlide;
-			const int num = MAX(dataByte(chn.cmds), 0);
-			++chn.cmds;
-			const int32 rec = _periodSlideBlocks + 13 * num;
-			sl.data = ((uint32)rec + 13 <= _dataSize) ? rec + 1 : kNone;
-			sl.loopAmount = 0;
-			sl.segmentOffset = 0;
-			sl.base = sl.value = 0;
-			sl.tickCount = sl.stepCount = 0;
-			sl.flags = cmd == 0xE1 ? 0x81 : 1;
-		} else if (cmd != 0xE3) {
-			warning("Unknown Infogrames command: %X", cmd);
-		}
+		runCommand(chn, cmd);
 	}
+}
+
+bool Infogrames::startNextBlock(Channel &chn) {
+	const int block = dataByte(chn.cmdBlocks);
+	if (block < 0 || block == 0xFF) {
+		chn.flags |= 64;
+		_volume = 0;
+		return false;
+	}
+	++chn.cmdBlocks;
+	const int32 entry = _cmdBlocks + 2 * block;
+	chn.cmds =
+	    (entry >= 0 && (uint32)entry + 2 <= _dataSize) ? _subSong + READ_BE_UINT16(_data + entry) : kNone;
+	return true;
+}
+
+void Infogrames::startNote(Channel &chn, int cmd) {
+	int n = cmd ? cmd + chn.periodMod : 0;
+	n = CLIP(n, 0, kPeriodCount - 1);
+	chn.period = (int16)periods[n];
+	Slide *slides[2] = {&chn.volSlide, &chn.periodSlide};
+	for (Slide *sl : slides) {
+		restartSlide(*sl);
+		sl->flags = (byte)((sl->flags | 1) & ~4);
+	}
+	tuneChannel(chn);
+}
+
+void Infogrames::runCommand(Channel &chn, int cmd) {
+	if (cmd < 0xA0) {
+		chn.ticks = chn.tickCount = tickCount[MIN(cmd & 0x0F, kTickCountCount - 1)];
+	} else if (cmd < 0xC0) {
+		_sample = (byte)(cmd & 0x1F);
+	} else if (cmd < 0xE0) {
+		Slide &sl = chn.volSlide;
+		const int32 rec = _volSlideBlocks + 13 * (cmd & 0x1F);
+		const int head = dataByte(rec);
+		sl.data = (head >= 0 && (uint32)rec + 13 <= _dataSize) ? rec + 1 : kNone;
+		sl.flags = (byte)(((head < 0 ? 0 : head) & 0x80) | 1);
+		sl.loopAmount = (int8)((head < 0 ? 0 : head) & 0x7F);
+		restartSlide(sl);
+	} else if (cmd == 0xE0) {
+		chn.periodMod = (int8)MAX(dataByte(chn.cmds), 0);
+		++chn.cmds;
+	} else if (cmd == 0xE1 || cmd == 0xE2) {
+		Slide &sl = chn.periodSlide;
+		const int num = MAX(dataByte(chn.cmds), 0);
+		++chn.cmds;
+		const int32 rec = _periodSlideBlocks + 13 * num;
+		sl.data = ((uint32)rec + 13 <= _dataSize) ? rec + 1 : kNone;
+		sl.loopAmount = 0;
+		restartSlide(sl);
+		sl.flags = cmd == 0xE1 ? 0x81 : 1;
+	} else if (cmd != 0xE3) {
+		warning("Unknown Infogrames command: %X", cmd);
+	}
+}
+
+void Infogrames::restartSlide(Slide &sl) {
+	sl.segmentOffset = 0;
+	sl.base = sl.value = 0;
+	sl.tickCount = sl.stepCount = 0;
+}
+
+void Infogrames::tuneChannel(Channel &chn) {
+	_volume = (uint16)MAX<int16>(0, tune(chn.volSlide, 0));
+	_period = tune(chn.periodSlide, chn.period);
 }
 
 void Infogrames::interrupt() {

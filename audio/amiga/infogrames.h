@@ -94,7 +94,17 @@ protected:
 	void interrupt() override;
 	void init();
 	void reset();
+	// The channel's volume and period for this tick, reading its commands when its note ends.
 	void getNextSample(Channel &chn);
+	// Moves to the channel's next command block; false (the channel finished) after the last.
+	bool startNextBlock(Channel &chn);
+	// A note command (below 0x80): the note's period, both slides from their start.
+	void startNote(Channel &chn, int cmd);
+	// The commands from 0x80 on: duration, sample, slides and transpose.
+	void runCommand(Channel &chn, int cmd);
+	static void restartSlide(Slide &sl);
+	// The volume and period of the channel's slides.
+	void tuneChannel(Channel &chn);
 	int16 tune(Slide &slide, int16 start);
 	// Byte at offset p of the song data, or -1 past its end.
 	int dataByte(int32 p) const;

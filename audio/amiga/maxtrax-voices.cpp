@@ -127,36 +127,45 @@ int8 MaxTrax::noteOn(ChannelContext &channel, byte note, uint16 volume, uint16 p
 	if (!patch.samples || !patch.sampleLength || !patch.octaves)
 		return -1;
 
-	int8 v = -1;
-	if (channel.flags & kFlagMono) {
-		for (int i = NUM_VOICES - 1; i >= 0 && v < 0; --i)
-			if (_voices[i].channel == &channel)
-				v = (int8)i;
-		if (v < 0) {
-			v = pickvoice(channel.flags & kFlagRightSide, (int16)priority);
-		} else if (_voices[v].status >= kStatusSustain && (channel.flags & kFlagPortamento)) {
-			// Legato: the sounding note slides to the new one without restarting its sample.
-			VoiceContext &voice = _voices[v];
-			if (voice.sliding)
-				voice.baseNote = voice.endNote;
-			voice.noteValue = precalcNote(voice.baseNote, voice.patch->tune, voice.octave);
-			voice.noteVolume = _velocity ? volume + 1 : 128;
-			voice.portaTicks = 0;
-			voice.sliding = true;
-			channel.lastNote = voice.endNote = note;
-			return v;
-		}
-	} else {
-		v = pickvoice(channel.flags & kFlagRightSide, (int16)priority);
+	// A mono channel plays its notes on the voice it sounds on already.
+	int8 v = (channel.flags & kFlagMono) ? lastVoiceOf(channel) : -1;
+	if (v >= 0 && _voices[v].status >= kStatusSustain && (channel.flags & kFlagPortamento)) {
+		slideLegato(_voices[v], channel, note, volume);
+		return v;
 	}
 	if (v < 0)
+		v = pickvoice(channel.flags & kFlagRightSide, (int16)priority);
+	if (v < 0)
 		return -1;
+	startVoice((byte)v, channel, note, volume, priority);
+	return v;
+}
 
+int8 MaxTrax::lastVoiceOf(const ChannelContext &channel) const {
+	for (int i = NUM_VOICES - 1; i >= 0; --i)
+		if (_voices[i].channel == &channel)
+			return (int8)i;
+	return -1;
+}
+
+void MaxTrax::slideLegato(VoiceContext &voice, ChannelContext &channel, byte note, uint16 volume) {
+	// The sounding note slides to the new one without restarting its sample.
+	if (voice.sliding)
+		voice.baseNote = voice.endNote;
+	voice.noteValue = precalcNote(voice.baseNote, voice.patch->tune, voice.octave);
+	voice.noteVolume = _velocity ? volume + 1 : 128;
+	voice.portaTicks = 0;
+	voice.sliding = true;
+	channel.lastNote = voice.endNote = note;
+}
+
+void MaxTrax::startVoice(byte v, ChannelContext &channel, byte note, uint16 volume, uint16 priority) {
+	const Patch &patch = *channel.patch;
 	VoiceContext &voice = _voices[v];
 	voice.releasePending = false;
 	voice.sliding = false;
 	if (voice.channel)
-		killVoice((byte)v);
+		killVoice(v);
 	voice.channel = &channel;
 	voice.patch = &patch;
 	voice.baseNote = note;
@@ -181,30 +190,34 @@ int8 MaxTrax::noteOn(ChannelContext &channel, byte note, uint16 volume, uint16 p
 	voice.status = kStatusStart;
 	voice.noteVolume = _velocity ? volume + 1 : 128;
 	voice.envelopeVolume = 0;
+	startVoiceSample(v);
+	setChannelPeriod(v, (int16)(voice.lastPeriod ? voice.lastPeriod : 1000));
+	setChannelVolume(v, 0);
+}
 
+void MaxTrax::startVoiceSample(byte v) {
+	VoiceContext &voice = _voices[v];
+	const Patch &patch = *voice.patch;
 	// Octave n's sample follows the 2^n - 1 shorter ones and is 2^n times as long as octave 0's.
 	const int8 *data = patch.samples + patch.sampleLength * ((1u << voice.octave) - 1);
 	const uint32 attackBytes = patch.attackLength << voice.octave;
 	const uint32 sampleBytes = patch.sampleLength << voice.octave;
 	if (attackBytes) {
-		setChannelSampleStart((byte)v, data);
-		setChannelSampleLen((byte)v, attackBytes / 2);
-		enableChannel((byte)v);
+		setChannelSampleStart(v, data);
+		setChannelSampleLen(v, attackBytes / 2);
+		enableChannel(v);
 	}
 	if (sampleBytes > attackBytes) {
-		setChannelSampleStart((byte)v, data + attackBytes);
-		setChannelSampleLen((byte)v, (sampleBytes - attackBytes) / 2);
+		setChannelSampleStart(v, data + attackBytes);
+		setChannelSampleLen(v, (sampleBytes - attackBytes) / 2);
 		if (!attackBytes)
-			enableChannel((byte)v);
+			enableChannel(v);
 	} else {
-		setChannelSampleStart((byte)v, nullptr);
-		setChannelSampleLen((byte)v, 0);
-		setChannelDmaCount((byte)v, 0);
+		setChannelSampleStart(v, nullptr);
+		setChannelSampleLen(v, 0);
+		setChannelDmaCount(v, 0);
 		voice.endCount = 1;
 	}
-	setChannelPeriod((byte)v, (int16)(voice.lastPeriod ? voice.lastPeriod : 1000));
-	setChannelVolume((byte)v, 0);
-	return v;
 }
 
 void MaxTrax::noteOff(VoiceContext &voice) {
@@ -218,6 +231,32 @@ void MaxTrax::pitchBend(ChannelContext &channel, uint16 value) {
 	channel.pitchBend = value;
 	channel.pitchOffset = (int16)((channel.bendRange * channel.pitchBend >> 5) - (channel.bendRange << 8));
 	channel.altered = true;
+}
+
+void MaxTrax::setSwitch(ChannelContext &channel, byte flag, byte value) {
+	// A switch controller is on from 64 (bit 6) up.
+	if (value & 0x40)
+		channel.flags |= flag;
+	else
+		channel.flags &= ~flag;
+}
+
+void MaxTrax::releaseSustained(ChannelContext &channel) {
+	for (VoiceContext &voice : _voices)
+		if (voice.channel == &channel && voice.releasePending) {
+			voice.releasePending = false;
+			voice.status = kStatusRelease;
+		}
+}
+
+void MaxTrax::allNotesOff(ChannelContext &channel, byte controller) {
+	if (controller == 126)
+		channel.flags |= kFlagMono;
+	else if (controller == 127)
+		channel.flags &= ~kFlagMono;
+	for (VoiceContext &voice : _voices)
+		if (voice.channel == &channel)
+			noteOff(voice);
 }
 
 void MaxTrax::controlCh(ChannelContext &channel, byte controller, byte value) {
@@ -263,28 +302,15 @@ void MaxTrax::controlCh(ChannelContext &channel, byte controller, byte value) {
 			channel.microtonal = (uint16)((channel.microtonal & 0xFF00) | ((value << 1) & 0xFF));
 			break;
 		case 64:
-			if (value & 0x40) {
-				channel.flags |= kFlagSustain;
-			} else {
-				channel.flags &= ~kFlagSustain;
-				for (VoiceContext &voice : _voices)
-					if (voice.channel == &channel && voice.releasePending) {
-						voice.releasePending = false;
-						voice.status = kStatusRelease;
-					}
-			}
+			setSwitch(channel, kFlagSustain, value);
+			if (!(value & 0x40))
+				releaseSustained(channel);
 			break;
 		case 65:
-			if (value & 0x40)
-				channel.flags |= kFlagPortamento;
-			else
-				channel.flags &= ~kFlagPortamento;
+			setSwitch(channel, kFlagPortamento, value);
 			break;
 		case 80:
-			if (value & 0x40)
-				channel.flags |= kFlagMicroTonal;
-			else
-				channel.flags &= ~kFlagMicroTonal;
+			setSwitch(channel, kFlagMicroTonal, value);
 			break;
 		case 81:
 			setAudioFilter(value > 64 || (value == 64 && _filter));
@@ -295,7 +321,7 @@ void MaxTrax::controlCh(ChannelContext &channel, byte controller, byte value) {
 		case 101:
 			channel.registeredParameter = (uint16)((value << 8) | (channel.registeredParameter & 0xFF));
 			break;
-		case 120:
+		case 120: // all sound off
 			for (int v = 0; v < NUM_VOICES; ++v)
 				if (_voices[v].channel == &channel)
 					killVoice((byte)v);
@@ -303,16 +329,10 @@ void MaxTrax::controlCh(ChannelContext &channel, byte controller, byte value) {
 		case 121:
 			resetChannel(channel, (channelNumber(channel) & 1) != 0);
 			break;
+		case 123: // all notes off, and with them mono (126) and poly (127) mode
 		case 126:
 		case 127:
-		case 123:
-			if (controller == 126)
-				channel.flags |= kFlagMono;
-			else if (controller == 127)
-				channel.flags &= ~kFlagMono;
-			for (VoiceContext &voice : _voices)
-				if (voice.channel == &channel)
-					noteOff(voice);
+			allNotesOff(channel, controller);
 			break;
 		default:
 			break;
@@ -346,108 +366,111 @@ void MaxTrax::resetPlayer() {
 	}
 }
 
-void MaxTrax::voicesTick() {
+void MaxTrax::startEnvelopePoint(VoiceContext &voice, int32 from) {
+	voice.ticksLeft = (uint32)voice.envelope->duration << 8;
+	voice.volumeIncrement =
+	    calcVolumeDelta((int32)voice.envelope->volume - from, voice.envelope->duration, _tickRate);
+}
+
+bool MaxTrax::advanceVoiceStatus(byte v) {
+	VoiceContext &voice = _voices[v];
+	const ChannelContext &channel = *voice.channel;
+	const Patch &patch = *voice.patch;
+	switch (voice.status) {
+		case kStatusHalt:
+			killVoice(v);
+			return false;
+		case kStatusRelease:
+			if (patch.releasePoints) {
+				voice.envelope = patch.envelope + patch.attackPoints;
+				voice.pointsLeft = patch.releasePoints;
+				voice.status = kStatusDecay;
+				startEnvelopePoint(voice, voice.envelopeVolume);
+			} else {
+				// An attack still running must not bring the note back to its sustain.
+				voice.envelope = nullptr;
+				voice.status = kStatusHalt;
+				voice.lastVolume = 0;
+			}
+			voice.stopTime = -1;
+			return true;
+		case kStatusSustain:
+			if (voice.endCount && getChannelDmaCount(v) >= voice.endCount) {
+				voice.endCount = 0;
+				voice.priority = 0;
+				voice.stopTime = 0;
+			}
+			return channel.altered || voice.sliding || channel.modulation;
+		case kStatusStart:
+			if (patch.attackPoints) {
+				voice.envelope = patch.envelope;
+				voice.pointsLeft = patch.attackPoints;
+				voice.status = kStatusAttack;
+				startEnvelopePoint(voice, 0);
+			} else {
+				voice.status = kStatusSustain;
+				voice.envelopeVolume = patch.volume;
+			}
+			return true;
+		default:
+			return true;
+	}
+}
+
+void MaxTrax::stepEnvelope(VoiceContext &voice) {
 	const uint32 u = _frameUnit;
+	if (voice.ticksLeft > u) {
+		voice.envelopeVolume =
+		    (uint16)CLIP<int32>((int32)voice.envelopeVolume + voice.volumeIncrement, 0, 0x8000);
+		voice.ticksLeft -= u;
+		return;
+	}
+	voice.envelopeVolume = voice.envelope->volume;
+	if (--voice.pointsLeft) {
+		++voice.envelope;
+		startEnvelopePoint(voice, voice.envelopeVolume);
+		return;
+	}
+	if (voice.status == kStatusDecay) {
+		voice.status = kStatusHalt;
+		voice.lastVolume = 0;
+	} else {
+		voice.status = kStatusSustain;
+	}
+	voice.envelope = nullptr;
+}
+
+void MaxTrax::updateSoundingVoice(VoiceContext &voice) {
+	const ChannelContext &channel = *voice.channel;
+	uint32 volume = voice.noteVolume > 127 ? _volume : (voice.noteVolume * _volume) >> 7;
+	if (voice.envelopeVolume < 0x8000)
+		volume = (volume * voice.envelopeVolume) >> 15;
+	if (channel.volume < 128)
+		volume = (volume * channel.volume) >> 7;
+	voice.lastVolume = (byte)MIN<uint32>(volume, 100);
+
+	if (voice.sliding) {
+		voice.portaTicks += _frameUnit;
+		if ((voice.portaTicks >> 8) >= channel.portamentoTime) {
+			voice.sliding = false;
+			voice.baseNote = voice.endNote;
+			voice.noteValue = precalcNote(voice.baseNote, voice.patch->tune, voice.octave);
+		}
+		voice.lastPeriod = calcNote(voice);
+	} else if (channel.altered || channel.modulation) {
+		voice.lastPeriod = calcNote(voice);
+	}
+}
+
+void MaxTrax::voicesTick() {
 	for (int v = 0; v < NUM_VOICES; ++v) {
 		VoiceContext &voice = _voices[v];
-		if (!voice.channel)
+		if (!voice.channel || !advanceVoiceStatus((byte)v))
 			continue;
-		const ChannelContext &channel = *voice.channel;
-		const Patch &patch = *voice.patch;
-
-		switch (voice.status) {
-			case kStatusHalt:
-				killVoice((byte)v);
-				continue;
-			case kStatusRelease:
-				if (patch.releasePoints) {
-					voice.envelope = patch.envelope + patch.attackPoints;
-					voice.pointsLeft = patch.releasePoints;
-					voice.ticksLeft = (uint32)voice.envelope->duration << 8;
-					voice.status = kStatusDecay;
-					voice.volumeIncrement =
-					    calcVolumeDelta((int32)voice.envelope->volume - voice.envelopeVolume,
-					                    voice.envelope->duration, _tickRate);
-				} else {
-					// An attack still running must not bring the note back to its sustain.
-					voice.envelope = nullptr;
-					voice.status = kStatusHalt;
-					voice.lastVolume = 0;
-				}
-				voice.stopTime = -1;
-				break;
-			case kStatusSustain:
-				if (voice.endCount && getChannelDmaCount((byte)v) >= voice.endCount) {
-					voice.endCount = 0;
-					voice.priority = 0;
-					voice.stopTime = 0;
-				}
-				if (!channel.altered && !voice.sliding && !channel.modulation)
-					continue;
-				break;
-			case kStatusStart:
-				if (patch.attackPoints) {
-					voice.envelope = patch.envelope;
-					voice.pointsLeft = patch.attackPoints;
-					voice.ticksLeft = (uint32)voice.envelope->duration << 8;
-					voice.status = kStatusAttack;
-					voice.volumeIncrement =
-					    calcVolumeDelta(voice.envelope->volume, voice.envelope->duration, _tickRate);
-				} else {
-					voice.status = kStatusSustain;
-					voice.envelopeVolume = patch.volume;
-				}
-				break;
-			default:
-				break;
-		}
-
-		if (voice.envelope) {
-			if (voice.ticksLeft > u) {
-				voice.envelopeVolume =
-				    (uint16)CLIP<int32>((int32)voice.envelopeVolume + voice.volumeIncrement, 0, 0x8000);
-				voice.ticksLeft -= u;
-			} else {
-				voice.envelopeVolume = voice.envelope->volume;
-				if (--voice.pointsLeft) {
-					++voice.envelope;
-					voice.ticksLeft = (uint32)voice.envelope->duration << 8;
-					voice.volumeIncrement =
-					    calcVolumeDelta((int32)voice.envelope->volume - voice.envelopeVolume,
-					                    voice.envelope->duration, _tickRate);
-				} else {
-					if (voice.status == kStatusDecay) {
-						voice.status = kStatusHalt;
-						voice.lastVolume = 0;
-					} else {
-						voice.status = kStatusSustain;
-					}
-					voice.envelope = nullptr;
-				}
-			}
-		}
-
-		if (voice.status > kStatusHalt) {
-			uint32 volume = voice.noteVolume > 127 ? _volume : (voice.noteVolume * _volume) >> 7;
-			if (voice.envelopeVolume < 0x8000)
-				volume = (volume * voice.envelopeVolume) >> 15;
-			if (channel.volume < 128)
-				volume = (volume * channel.volume) >> 7;
-			voice.lastVolume = (byte)MIN<uint32>(volume, 100);
-
-			if (voice.sliding) {
-				voice.portaTicks += u;
-				if ((voice.portaTicks >> 8) >= channel.portamentoTime) {
-					voice.sliding = false;
-					voice.baseNote = voice.endNote;
-					voice.noteValue = precalcNote(voice.baseNote, patch.tune, voice.octave);
-				}
-				voice.lastPeriod = calcNote(voice);
-			} else if (channel.altered || channel.modulation) {
-				voice.lastPeriod = calcNote(voice);
-			}
-		}
-
+		if (voice.envelope)
+			stepEnvelope(voice);
+		if (voice.status > kStatusHalt)
+			updateSoundingVoice(voice);
 		setChannelPeriod((byte)v, (int16)(voice.lastPeriod ? voice.lastPeriod : 1000));
 		setChannelVolume((byte)v, voice.lastPeriod ? voice.lastVolume : 0);
 	}

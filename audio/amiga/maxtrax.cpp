@@ -18,6 +18,9 @@ namespace {
 const uint32 kTagMxtx = 0x4D585458; // "MXTX"
 const uint16 kFlagMicrotonalTable = 0x8000;
 
+const char *const kIoError = "Maxtrax: Encountered IO-Error";
+const char *const kMemError = "Maxtrax: Could not allocate Memory";
+
 // Events one tick may process; past it the rest waits for the next tick, so nested repeat points over
 // events without time between them cannot hold the audio thread.
 const int kMaxEventsPerTick = 16384;
@@ -112,130 +115,33 @@ bool MaxTrax::load(Common::SeekableReadStream &musicData, bool loadScores, bool 
 	if (loadScores)
 		freeScores();
 
-	if (bytesLeft(musicData) <= 9 || musicData.readUint32BE() != kTagMxtx) {
+	FileHeader header;
+	if (bytesLeft(musicData) <= 9 || musicData.read(&header, sizeof(header)) != sizeof(header) ||
+	    header.tag != kTagMxtx) {
 		warning("Maxtrax: File is not a Maxtrax Module");
 		return false;
 	}
-
-	const char *failure = nullptr;
-	const char *const ioError = "Maxtrax: Encountered IO-Error";
-	const char *const memError = "Maxtrax: Could not allocate Memory";
-
-	const uint16 tempo = musicData.readUint16BE();
-	const uint16 flags = musicData.readUint16BE();
 	if (loadScores) {
-		_fileTempo = tempo;
-		_filter = (flags & 1) != 0;
-		_velocity = (flags & 2) != 0;
+		_fileTempo = header.tempo;
+		_filter = (header.flags & 1) != 0;
+		_velocity = (header.flags & 2) != 0;
 	}
-	if (flags & kFlagMicrotonalTable) {
+	if (header.flags & kFlagMicrotonalTable) {
 		debug(5, "Maxtrax: Song has microtonal");
 		musicData.skip(256);
 	}
 
 	const uint16 scoreCount = musicData.readUint16BE();
+	const char *failure = musicData.err() || musicData.eos() ? kIoError : nullptr;
 	uint16 kept = 0;
-	if (musicData.err() || musicData.eos())
-		failure = ioError;
-
-	if (!failure && loadScores) {
-		const uint16 wanted = MIN(scoreCount, _scoreLimit);
-		_scores = wanted ? (Score *)calloc(wanted, sizeof(Score)) : nullptr;
-		if (wanted && !_scores)
-			failure = memError;
-		for (uint16 i = 0; !failure && i < wanted; ++i) {
-			const uint32 count = musicData.readUint32BE();
-			if (musicData.eos() || count > bytesLeft(musicData) / 6) {
-				failure = ioError;
-				break;
-			}
-			Event *events = (Event *)malloc(((size_t)count + 1) * sizeof(Event));
-			if (!events) {
-				failure = memError;
-				break;
-			}
-			for (uint32 j = 0; j < count; ++j) {
-				Event &ev = events[j];
-				ev.command = musicData.readByte();
-				ev.parameter = musicData.readByte();
-				ev.startTime = musicData.readUint16BE();
-				ev.data = musicData.readUint16BE();
-			}
-			// The end event behind the last keeps playback inside the array whatever the score holds.
-			events[count].startTime = 0;
-			events[count].data = 0;
-			events[count].command = kCmdEnd;
-			events[count].parameter = 0;
-			_scores[i].events = events;
-			_scores[i].eventCount = count;
-			_scoreCount = ++kept;
-		}
-	}
-
-	if (!failure && loadSamples) {
-		for (uint32 i = kept; !failure && i < scoreCount; ++i) {
-			const uint32 count = musicData.readUint32BE();
-			if (musicData.eos() || count > bytesLeft(musicData) / 6 || !musicData.skip(count * 6))
-				failure = ioError;
-		}
-		const uint16 sampleCount = failure ? 0 : musicData.readUint16BE();
-		for (uint16 i = 0; !failure && i < sampleCount; ++i) {
-			const uint16 number = musicData.readUint16BE();
-			const int16 tune = (int16)musicData.readUint16BE();
-			const uint16 volume = musicData.readUint16BE();
-			const uint16 octaves = musicData.readUint16BE();
-			const uint32 attackLength = musicData.readUint32BE();
-			const uint32 sustainLength = musicData.readUint32BE();
-			const uint16 attackPoints = musicData.readUint16BE();
-			const uint16 releasePoints = musicData.readUint16BE();
-			const uint32 points = (uint32)attackPoints + releasePoints;
-			const uint64 sampleLength = (uint64)attackLength + sustainLength;
-			const uint64 dataSize = octaves <= 24 ? sampleLength * ((1u << octaves) - 1) : ~(uint64)0;
-			if (musicData.eos() || points * 4 > bytesLeft(musicData) ||
-			    dataSize > bytesLeft(musicData) - points * 4) {
-				failure = ioError;
-				break;
-			}
-			// The file numbers its patches freely; the player has 64, so others are read past.
-			if (number >= kNumPatches) {
-				musicData.skip((uint32)(points * 4 + dataSize));
-				continue;
-			}
-			Patch &patch = _patches[number];
-			free(patch.samples);
-			free(patch.envelope);
-			memset(&patch, 0, sizeof(patch));
-			patch.tune = tune;
-			patch.volume = volume;
-			patch.octaves = octaves;
-			patch.sampleLength = (uint32)sampleLength;
-			patch.attackLength = attackLength;
-			patch.attackPoints = attackPoints;
-			patch.releasePoints = releasePoints;
-			if (points) {
-				patch.envelope = (EnvelopePoint *)malloc(points * sizeof(EnvelopePoint));
-				if (!patch.envelope) {
-					failure = memError;
-					break;
-				}
-				for (uint32 p = 0; p < points; ++p) {
-					patch.envelope[p].duration = musicData.readUint16BE();
-					patch.envelope[p].volume = musicData.readUint16BE();
-				}
-			}
-			if (dataSize) {
-				patch.samples = (int8 *)malloc((size_t)dataSize);
-				if (!patch.samples) {
-					failure = memError;
-					break;
-				}
-				musicData.read(patch.samples, (uint32)dataSize);
-			}
-		}
-	}
-
+	if (!failure && loadScores)
+		failure = readScores(musicData, MIN(scoreCount, _scoreLimit), kept);
+	if (!failure && loadSamples)
+		failure = skipScores(musicData, scoreCount - kept);
+	if (!failure && loadSamples)
+		failure = readPatches(musicData);
 	if (!failure && (musicData.err() || musicData.eos()))
-		failure = ioError;
+		failure = kIoError;
 	if (!failure)
 		return true;
 
@@ -245,6 +151,108 @@ bool MaxTrax::load(Common::SeekableReadStream &musicData, bool loadScores, bool 
 	if (loadScores)
 		freeScores();
 	return false;
+}
+
+const char *MaxTrax::readScores(Common::SeekableReadStream &musicData, uint16 wanted, uint16 &kept) {
+	_scores = wanted ? (Score *)calloc(wanted, sizeof(Score)) : nullptr;
+	if (wanted && !_scores)
+		return kMemError;
+	for (uint16 i = 0; i < wanted; ++i) {
+		const uint32 count = musicData.readUint32BE();
+		if (musicData.eos() || count > bytesLeft(musicData) / sizeof(EventRecord))
+			return kIoError;
+		Event *events = (Event *)malloc(((size_t)count + 1) * sizeof(Event));
+		if (!events)
+			return kMemError;
+		for (uint32 j = 0; j < count; ++j) {
+			EventRecord record;
+			memset(&record, 0, sizeof(record));
+			musicData.read(&record, sizeof(record));
+			Event &ev = events[j];
+			ev.command = record.command;
+			ev.parameter = record.parameter;
+			ev.startTime = record.startTime;
+			ev.data = record.data;
+		}
+		// The end event behind the last keeps playback inside the array whatever the score holds.
+		events[count].startTime = 0;
+		events[count].data = 0;
+		events[count].command = kCmdEnd;
+		events[count].parameter = 0;
+		_scores[i].events = events;
+		_scores[i].eventCount = count;
+		_scoreCount = ++kept;
+	}
+	return nullptr;
+}
+
+const char *MaxTrax::skipScores(Common::SeekableReadStream &musicData, uint32 count) {
+	for (uint32 i = 0; i < count; ++i) {
+		const uint32 events = musicData.readUint32BE();
+		if (musicData.eos() || events > bytesLeft(musicData) / sizeof(EventRecord) ||
+		    !musicData.skip(events * (uint32)sizeof(EventRecord)))
+			return kIoError;
+	}
+	return nullptr;
+}
+
+const char *MaxTrax::readPatches(Common::SeekableReadStream &musicData) {
+	const uint16 sampleCount = musicData.readUint16BE();
+	for (uint16 i = 0; i < sampleCount; ++i) {
+		PatchRecord record;
+		memset(&record, 0, sizeof(record));
+		musicData.read(&record, sizeof(record));
+		const uint32 points = (uint32)record.attackPoints + record.releasePoints;
+		const uint64 sampleLength = (uint64)record.attackLength + record.sustainLength;
+		const uint16 octaves = record.octaves;
+		const uint64 dataSize = octaves <= 24 ? sampleLength * ((1u << octaves) - 1) : ~(uint64)0;
+		const uint32 envelopeSize = points * (uint32)sizeof(EnvelopeRecord);
+		if (musicData.eos() || envelopeSize > bytesLeft(musicData) ||
+		    dataSize > bytesLeft(musicData) - envelopeSize)
+			return kIoError;
+		// The file numbers its patches freely; the player has 64, so others are read past.
+		if (record.number >= kNumPatches) {
+			musicData.skip((uint32)(envelopeSize + dataSize));
+			continue;
+		}
+		Patch &patch = _patches[record.number];
+		free(patch.samples);
+		free(patch.envelope);
+		memset(&patch, 0, sizeof(patch));
+		patch.tune = (int16)(uint16)record.tune;
+		patch.volume = record.volume;
+		patch.octaves = octaves;
+		patch.sampleLength = (uint32)sampleLength;
+		patch.attackLength = record.attackLength;
+		patch.attackPoints = record.attackPoints;
+		patch.releasePoints = record.releasePoints;
+		if (const char *failure = readPatchData(musicData, patch, points, (size_t)dataSize))
+			return failure;
+	}
+	return nullptr;
+}
+
+const char *MaxTrax::readPatchData(Common::SeekableReadStream &musicData, Patch &patch, uint32 points,
+                                   size_t dataSize) {
+	if (points) {
+		patch.envelope = (EnvelopePoint *)malloc(points * sizeof(EnvelopePoint));
+		if (!patch.envelope)
+			return kMemError;
+		for (uint32 p = 0; p < points; ++p) {
+			EnvelopeRecord record;
+			memset(&record, 0, sizeof(record));
+			musicData.read(&record, sizeof(record));
+			patch.envelope[p].duration = record.duration;
+			patch.envelope[p].volume = record.volume;
+		}
+	}
+	if (dataSize) {
+		patch.samples = (int8 *)malloc(dataSize);
+		if (!patch.samples)
+			return kMemError;
+		musicData.read(patch.samples, (uint32)dataSize);
+	}
+	return nullptr;
 }
 
 bool MaxTrax::playSong(int index, bool loop) {

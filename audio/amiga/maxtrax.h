@@ -5,6 +5,7 @@
 #define AUDIO_AMIGA_MAXTRAX_H
 
 #include "audio/amiga/paula.h"
+#include "core/endian-fields.h"
 
 namespace Common {
 class SeekableReadStream;
@@ -131,19 +132,86 @@ public:
 	};
 
 protected:
+	// The file starts with this header, then (when flags say so) a 256-byte microtonal table, the
+	// score count and the scores, each an event count and its events, then the patches.
+	struct FileHeader {
+		Common::BE32 tag; // "MXTX"
+		Common::BE16 tempo;
+		Common::BE16 flags; // 1 filter, 2 velocity, 0x8000 microtonal table
+	};
+	static_assert(sizeof(FileHeader) == 8, "MaxTrax header size");
+
+	struct EventRecord {
+		byte command;
+		byte parameter;
+		Common::BE16 startTime;
+		Common::BE16 data;
+	};
+	static_assert(sizeof(EventRecord) == 6, "MaxTrax event size");
+
+	// A patch as the file has it; its envelope points and sample data follow.
+	struct PatchRecord {
+		Common::BE16 number;
+		Common::BE16 tune; // signed
+		Common::BE16 volume;
+		Common::BE16 octaves;
+		Common::BE32 attackLength;
+		Common::BE32 sustainLength;
+		Common::BE16 attackPoints;
+		Common::BE16 releasePoints;
+	};
+	static_assert(sizeof(PatchRecord) == 20, "MaxTrax patch size");
+
+	struct EnvelopeRecord {
+		Common::BE16 duration;
+		Common::BE16 volume;
+	};
+	static_assert(sizeof(EnvelopeRecord) == 4, "MaxTrax envelope point size");
+
+	// The steps of load; each returns the warning of its failure, or null. readScores keeps up to
+	// wanted scores and counts them in kept.
+	const char *readScores(Common::SeekableReadStream &musicData, uint16 wanted, uint16 &kept);
+	const char *skipScores(Common::SeekableReadStream &musicData, uint32 count);
+	const char *readPatches(Common::SeekableReadStream &musicData);
+	// A patch's envelope and sample data, after its record.
+	const char *readPatchData(Common::SeekableReadStream &musicData, Patch &patch, uint32 points,
+	                          size_t dataSize);
+
 	void interrupt() override;
 
 	// Voices, envelopes and controllers.
 	int8 noteOn(ChannelContext &channel, byte note, uint16 volume, uint16 priority);
+	// The highest voice playing channel, or -1.
+	int8 lastVoiceOf(const ChannelContext &channel) const;
+	// A legato note: voice slides from its note to note.
+	void slideLegato(VoiceContext &voice, ChannelContext &channel, byte note, uint16 volume);
+	// Starts note of the channel's patch on voice v from its attack.
+	void startVoice(byte v, ChannelContext &channel, byte note, uint16 volume, uint16 priority);
+	// Hands voice v's octave of its patch's sample to Paula: the attack part, then the sustain loop.
+	void startVoiceSample(byte v);
 	int8 pickvoice(uint side, int16 priority);
 	void killVoice(byte voice);
 	uint16 calcNote(const VoiceContext &voice) const;
 	void controlCh(ChannelContext &channel, byte controller, byte value);
+	// Sets flag for a switch controller's value.
+	static void setSwitch(ChannelContext &channel, byte flag, byte value);
+	// The pedal is up: the notes that ended under it go into their release.
+	void releaseSustained(ChannelContext &channel);
+	// Controllers 123, 126 and 127: every note of the channel ends, 126 and 127 also set the mode.
+	void allNotesOff(ChannelContext &channel, byte controller);
 	void resetChannel(ChannelContext &channel, bool rightSide);
 	void resetPlayer();
 	void noteOff(VoiceContext &voice);
 	void pitchBend(ChannelContext &channel, uint16 value);
 	void voicesTick();
+	// A status change of voice v at the start of its tick; false when the tick leaves it alone.
+	bool advanceVoiceStatus(byte v);
+	// Starts the envelope point voice.envelope names, its volume stepped to from volume from.
+	void startEnvelopePoint(VoiceContext &voice, int32 from);
+	// One tick of the running envelope point, on to the next point or the end of the envelope.
+	void stepEnvelope(VoiceContext &voice);
+	// The volume and period of a voice that is sounding.
+	void updateSoundingVoice(VoiceContext &voice);
 	int channelNumber(const ChannelContext &channel) const { return (int)(&channel - _channels); }
 
 	// Score playback within one tick; false once the score ended or restarted.

@@ -175,33 +175,49 @@ bool Module::load(Common::SeekableReadStream &stream, int offset) {
 	freeData();
 
 	stream.seek(offset);
-	memset(songName, 0, sizeof(songName));
-	stream.read(songName, 20);
-	for (int i = 0; i < NUM_SAMPLES; ++i) {
-		SampleHeader &s = samples[i];
-		memset(s.name, 0, sizeof(s.name));
-		stream.read(s.name, 22);
-		s.length = (uint32)stream.readUint16BE() * 2;
-		s.finetune = stream.readByte();
-		s.volume = stream.readByte();
-		s.repeatStart = (uint32)stream.readUint16BE() * 2;
-		s.repeatLength = (uint32)stream.readUint16BE() * 2;
-		s.data = nullptr;
-	}
-	songLength = stream.readByte();
-	restart = stream.readByte();
-	memset(orderList, 0, sizeof(orderList));
-	stream.read(orderList, NUM_ORDERS);
-	signature = stream.readUint32BE();
-
-	bool known = false;
-	for (int i = 0; i < 3; ++i)
-		known = known || signature == signatures[i];
-	if (!known) {
+	FileHeader header;
+	memset(&header, 0, sizeof(header));
+	stream.read(&header, sizeof(header));
+	takeHeader(header);
+	if (!hasKnownSignature()) {
 		warning("No known signature found in protracker module");
 		return false;
 	}
+	if (!readPatterns(stream))
+		return false;
+	readSamples(stream, offset != 0);
+	return true;
+}
 
+void Module::takeHeader(const FileHeader &header) {
+	memset(songName, 0, sizeof(songName));
+	memcpy(songName, header.songName, sizeof(header.songName));
+	for (int i = 0; i < NUM_SAMPLES; ++i) {
+		const Audio::AmigaSampleRecord &record = header.samples[i];
+		SampleHeader &s = samples[i];
+		memset(s.name, 0, sizeof(s.name));
+		memcpy(s.name, record.name, sizeof(record.name));
+		s.length = (uint32)record.lengthWords * 2;
+		s.finetune = record.finetune;
+		s.volume = record.volume;
+		s.repeatStart = (uint32)record.repeatStartWords * 2;
+		s.repeatLength = (uint32)record.repeatLengthWords * 2;
+		s.data = nullptr;
+	}
+	songLength = header.songLength;
+	restart = header.restart;
+	memcpy(orderList, header.orderList, sizeof(orderList));
+	signature = header.signature;
+}
+
+bool Module::hasKnownSignature() const {
+	for (int i = 0; i < 3; ++i)
+		if (signature == signatures[i])
+			return true;
+	return false;
+}
+
+bool Module::readPatterns(Common::SeekableReadStream &stream) {
 	int highest = 0;
 	for (int i = 0; i < NUM_ORDERS; ++i)
 		if (orderList[i] > highest)
@@ -213,6 +229,7 @@ bool Module::load(Common::SeekableReadStream &stream, int offset) {
 		patternCount = 0;
 		return false;
 	}
+	// A cell: ssss pppp pppp pppp  ssss cccc xxxx yyyy (sample high and low nibble, period, command)
 	for (int i = 0; i < patternCount * NOTES_PER_PATTERN; ++i) {
 		const uint32 d = stream.readUint32BE();
 		Note &n = patterns[i];
@@ -221,10 +238,13 @@ bool Module::load(Common::SeekableReadStream &stream, int offset) {
 		n.effect = (uint16)(d & 0xFFF);
 		n.note = periodToNote((int16)n.period, 0);
 	}
+	return true;
+}
 
+void Module::readSamples(Common::SeekableReadStream &stream, bool useCommonSamples) {
 	for (int i = 0; i < NUM_SAMPLES; ++i) {
 		SampleHeader &s = samples[i];
-		if (offset != 0) {
+		if (useCommonSamples) {
 			for (int j = 0; j < NUM_SAMPLES; ++j) {
 				if (equalNames22(s.name, commonSamples[j].name)) {
 					s.length = commonSamples[j].length;
@@ -239,7 +259,6 @@ bool Module::load(Common::SeekableReadStream &stream, int offset) {
 		}
 		readSampleData(stream, s);
 	}
-	return true;
 }
 
 int16 Module::noteToPeriod(byte note, byte finetune) {

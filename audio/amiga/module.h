@@ -4,6 +4,7 @@
 #ifndef AUDIO_AMIGA_MODULE_H
 #define AUDIO_AMIGA_MODULE_H
 
+#include "audio/amiga/sample-record.h"
 #include "core/types.h"
 
 namespace Common {
@@ -49,6 +50,17 @@ struct CommonSample {
 	int32 position; // stream position of the data
 };
 
+// The fixed start of a module file; the patterns follow it, then the sample data.
+struct FileHeader {
+	char songName[20];
+	Audio::AmigaSampleRecord samples[NUM_SAMPLES];
+	byte songLength;
+	byte restart;
+	byte orderList[NUM_ORDERS];
+	Common::BE32 signature;
+};
+static_assert(sizeof(FileHeader) == 1084, "module header size");
+
 class Module {
 public:
 	// Rows 0 to 7 are finetunes 0 to +7, rows 8 to 15 finetunes -8 to -1.
@@ -88,6 +100,13 @@ public:
 
 private:
 	void freeData();
+	// Decodes the header's fields into the module's.
+	void takeHeader(const FileHeader &header);
+	bool hasKnownSignature() const;
+	// Reads the patterns the order list uses; false when their memory could not be had.
+	bool readPatterns(Common::SeekableReadStream &stream);
+	// Reads each sample's data, from the common samples of the module at 0 when asked to.
+	void readSamples(Common::SeekableReadStream &stream, bool useCommonSamples);
 };
 
 } // End of namespace Modules

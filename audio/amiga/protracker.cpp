@@ -70,164 +70,186 @@ void ProtrackerStream::doVolSlide(int track, byte up, byte down) {
 	tr.volume = (byte)CLIP(volume, 0, 64);
 }
 
+ProtrackerStream::Command::Command(const Note &n)
+    : code((byte)(n.effect >> 8)), param((byte)(n.effect & 0xFF)), x(param >> 4), y(param & 0x0F) {}
+
+void ProtrackerStream::doPortaVolSlide(int track, const Command &cmd) {
+	doPorta(track);
+	doVolSlide(track, cmd.x, cmd.y);
+}
+
+void ProtrackerStream::doVibratoVolSlide(int track, const Command &cmd) {
+	doVibrato(track);
+	doVolSlide(track, cmd.x, cmd.y);
+}
+
 void ProtrackerStream::updateRow() {
 	for (int t = 0; t < NUM_CHANNELS; ++t) {
-		Track &tr = _track[t];
 		const Note &n = currentNote(t);
-		const byte c = (byte)(n.effect >> 8);
-		const byte p = (byte)(n.effect & 0xFF);
-		const byte x = p >> 4, y = p & 0x0F;
+		const Command cmd(n);
+		SampleHeader *s = startNote(t, n, cmd);
+		runRowCommand(t, n, cmd, s);
+	}
+}
 
-		tr.arpeggio = false;
-		tr.vibrato = 0;
-		tr.delaySampleTick = 0;
+SampleHeader *ProtrackerStream::startNote(int t, const Note &n, const Command &cmd) {
+	Track &tr = _track[t];
+	tr.arpeggio = false;
+	tr.vibrato = 0;
+	tr.delaySampleTick = 0;
 
-		SampleHeader *s = sampleOf(n.sample);
-		if (n.sample != 0) {
-			tr.vibratoPos = 0;
-			// A sample number beyond the table stops the channel at the end of the tick.
-			tr.sample = n.sample;
-			tr.lastSample = s ? n.sample : 0;
-			if (s) {
-				tr.finetune = s->finetune;
-				tr.volume = s->volume;
+	SampleHeader *s = sampleOf(n.sample);
+	if (n.sample != 0) {
+		tr.vibratoPos = 0;
+		// A sample number beyond the table stops the channel at the end of the tick.
+		tr.sample = n.sample;
+		tr.lastSample = s ? n.sample : 0;
+		if (s) {
+			tr.finetune = s->finetune;
+			tr.volume = s->volume;
+		}
+	}
+	// A tone portamento slides to the note instead of starting it.
+	if (n.period != 0 && cmd.code != 3 && cmd.code != 5) {
+		tr.period = tr.finetune ? Module::noteToPeriod(n.note, tr.finetune) : (int16)n.period;
+		tr.offset = Offset(0);
+	}
+	return s;
+}
+
+void ProtrackerStream::runRowCommand(int t, const Note &n, const Command &cmd, SampleHeader *s) {
+	Track &tr = _track[t];
+	const byte p = cmd.param;
+	switch (cmd.code) {
+		case 0x0:
+			if (p != 0) {
+				tr.arpeggio = true;
+				if (n.period != 0) {
+					tr.arpeggioNotes[0] = n.note;
+					tr.arpeggioNotes[1] = (byte)(n.note + cmd.x);
+					tr.arpeggioNotes[2] = (byte)(n.note + cmd.y);
+				}
 			}
-		}
-		if (n.period != 0 && c != 3 && c != 5) {
-			tr.period = tr.finetune ? Module::noteToPeriod(n.note, tr.finetune) : (int16)n.period;
-			tr.offset = Offset(0);
-		}
+			break;
+		case 0x3:
+			if (n.period != 0)
+				tr.portaToNote = n.period;
+			if (p != 0)
+				tr.portaToNoteSpeed = p;
+			break;
+		case 0x4:
+			if (p != 0) {
+				tr.vibratoSpeed = cmd.x;
+				tr.vibratoDepth = cmd.y;
+			}
+			break;
+		case 0x5:
+			doPortaVolSlide(t, cmd);
+			break;
+		case 0x6:
+			doVibratoVolSlide(t, cmd);
+			break;
+		case 0x7:
+		case 0x8:
+			warning("Unimplemented effect %X", n.effect);
+			break;
+		case 0x9:
+			if (p != 0) {
+				tr.offset = Offset(p * 256);
+				setChannelOffset((byte)t, tr.offset);
+			}
+			break;
+		case 0xB:
+			_hasJumpToPattern = true;
+			_jumpToPattern = p;
+			break;
+		case 0xC:
+			tr.volume = p;
+			break;
+		case 0xD:
+			_hasPatternBreak = true;
+			_skipRow = cmd.x * 10 + cmd.y;
+			break;
+		case 0xE:
+			runExtendedRowCommand(t, n, cmd.x, cmd.y, s);
+			break;
+		case 0xF:
+			if (p > 31) {
+				_bpm = p;
+				setInterruptFreq((uint)(int)(getRate() / (_bpm * 0.4)));
+			} else if (p != 0) {
+				// F00 would stop the tick count; it keeps the current speed.
+				_speed = p;
+			}
+			break;
+		default:
+			break;
+	}
+}
 
-		switch (c) {
-			case 0x0:
-				if (p != 0) {
-					tr.arpeggio = true;
-					if (n.period != 0) {
-						tr.arpeggioNotes[0] = n.note;
-						tr.arpeggioNotes[1] = (byte)(n.note + x);
-						tr.arpeggioNotes[2] = (byte)(n.note + y);
-					}
-				}
-				break;
-			case 0x3:
-				if (n.period != 0)
-					tr.portaToNote = n.period;
-				if (p != 0)
-					tr.portaToNoteSpeed = p;
-				break;
-			case 0x4:
-				if (p != 0) {
-					tr.vibratoSpeed = x;
-					tr.vibratoDepth = y;
-				}
-				break;
-			case 0x5:
-				doPorta(t);
-				doVolSlide(t, x, y);
-				break;
-			case 0x6:
-				doVibrato(t);
-				doVolSlide(t, x, y);
-				break;
-			case 0x7:
-			case 0x8:
-				warning("Unimplemented effect %X", n.effect);
-				break;
-			case 0x9:
-				if (p != 0) {
-					tr.offset = Offset(p * 256);
-					setChannelOffset((byte)t, tr.offset);
-				}
-				break;
-			case 0xB:
-				_hasJumpToPattern = true;
-				_jumpToPattern = p;
-				break;
-			case 0xC:
-				tr.volume = p;
-				break;
-			case 0xD:
-				_hasPatternBreak = true;
-				_skipRow = x * 10 + y;
-				break;
-			case 0xE:
-				switch (x) {
-					case 0x1:
-						tr.period = (int16)(tr.period - y);
-						break;
-					case 0x2:
-						tr.period = (int16)(tr.period + y);
-						break;
-					case 0x3:
-					case 0x4:
-					case 0x7:
-					case 0x8:
-					case 0xC:
-					case 0xF:
-						warning("Unimplemented effect %X", n.effect);
-						break;
-					case 0x5:
-						tr.finetune = y;
-						if (s)
-							s->finetune = y;
-						if (n.period != 0)
-							tr.period = y ? Module::noteToPeriod(n.note, y) : (int16)n.period;
-						break;
-					case 0x6:
-						if (y == 0) {
-							_patternLoopRow = _row;
-						} else {
-							++_patternLoopCount;
-							if (_patternLoopCount > y)
-								_patternLoopCount = 0;
-							else
-								_hasPatternLoop = true;
-						}
-						break;
-					case 0xA:
-						tr.volume = (byte)MIN(tr.volume + y, 64);
-						break;
-					case 0xB:
-						tr.volume = (byte)MAX(tr.volume - y, 0);
-						break;
-					case 0xD:
-						tr.delaySampleTick = y;
-						tr.delaySample = tr.sample;
-						tr.sample = 0;
-						tr.volume = 0;
-						break;
-					case 0xE:
-						_patternDelay = y;
-						break;
-					default:
-						break;
-				}
-				break;
-			case 0xF:
-				if (p > 31) {
-					_bpm = p;
-					setInterruptFreq((uint)(int)(getRate() / (_bpm * 0.4)));
-				} else if (p != 0) {
-					// F00 would stop the tick count; it keeps the current speed.
-					_speed = p;
-				}
-				break;
-			default:
-				break;
-		}
+void ProtrackerStream::runExtendedRowCommand(int t, const Note &n, byte x, byte y, SampleHeader *s) {
+	Track &tr = _track[t];
+	switch (x) {
+		case 0x1:
+			tr.period = (int16)(tr.period - y);
+			break;
+		case 0x2:
+			tr.period = (int16)(tr.period + y);
+			break;
+		case 0x3:
+		case 0x4:
+		case 0x7:
+		case 0x8:
+		case 0xC:
+		case 0xF:
+			warning("Unimplemented effect %X", n.effect);
+			break;
+		case 0x5:
+			tr.finetune = y;
+			if (s)
+				s->finetune = y;
+			if (n.period != 0)
+				tr.period = y ? Module::noteToPeriod(n.note, y) : (int16)n.period;
+			break;
+		case 0x6:
+			if (y == 0) {
+				_patternLoopRow = _row;
+			} else {
+				++_patternLoopCount;
+				if (_patternLoopCount > y)
+					_patternLoopCount = 0;
+				else
+					_hasPatternLoop = true;
+			}
+			break;
+		case 0xA:
+			tr.volume = (byte)MIN(tr.volume + y, 64);
+			break;
+		case 0xB:
+			tr.volume = (byte)MAX(tr.volume - y, 0);
+			break;
+		case 0xD:
+			tr.delaySampleTick = y;
+			tr.delaySample = tr.sample;
+			tr.sample = 0;
+			tr.volume = 0;
+			break;
+		case 0xE:
+			_patternDelay = y;
+			break;
+		default:
+			break;
 	}
 }
 
 void ProtrackerStream::updateEffects() {
 	for (int t = 0; t < NUM_CHANNELS; ++t) {
 		Track &tr = _track[t];
-		const Note &n = currentNote(t);
-		const byte c = (byte)(n.effect >> 8);
-		const byte p = (byte)(n.effect & 0xFF);
-		const byte x = p >> 4, y = p & 0x0F;
+		const Command cmd(currentNote(t));
+		const byte p = cmd.param, x = cmd.x, y = cmd.y;
 
 		tr.vibrato = 0;
-		switch (c) {
+		switch (cmd.code) {
 			case 0x0:
 				if (p != 0) {
 					const int k = _tick == 1 ? 0 : _tick % 3;
@@ -247,12 +269,10 @@ void ProtrackerStream::updateEffects() {
 				doVibrato(t);
 				break;
 			case 0x5:
-				doPorta(t);
-				doVolSlide(t, x, y);
+				doPortaVolSlide(t, cmd);
 				break;
 			case 0x6:
-				doVibrato(t);
-				doVolSlide(t, x, y);
+				doVibratoVolSlide(t, cmd);
 				break;
 			case 0xA:
 				doVolSlide(t, x, y);

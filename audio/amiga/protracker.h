@@ -44,12 +44,30 @@ protected:
 		byte lastSample; // the sample a retrigger restarts
 	};
 
+	// A cell's command, its parameter and the parameter's two nibbles.
+	struct Command {
+		byte code;
+		byte param;
+		byte x;
+		byte y;
+		explicit Command(const Note &n);
+	};
+
 	void interrupt() override;
+	// The first tick of a row: each track's new note and its command.
 	void updateRow();
+	// Takes a cell's sample and note onto track t; returns the cell's valid sample header or null.
+	SampleHeader *startNote(int t, const Note &n, const Command &cmd);
+	void runRowCommand(int t, const Note &n, const Command &cmd, SampleHeader *s);
+	// The first-tick E commands, x the sub-command and y its parameter.
+	void runExtendedRowCommand(int t, const Note &n, byte x, byte y, SampleHeader *s);
+	// The later ticks of a row.
 	void updateEffects();
 	void doPorta(int track);
 	void doVibrato(int track);
 	void doVolSlide(int track, byte up, byte down);
+	void doPortaVolSlide(int track, const Command &cmd);
+	void doVibratoVolSlide(int track, const Command &cmd);
 	// The cell of track in the current row.
 	const Note &currentNote(int track) const;
 	// The valid sample header of a cell's sample number, or null (0 or above 31).

@@ -124,20 +124,20 @@ int Rjp1::blockByte(int block, int32 p) const {
 	return _blocks[block].data[p];
 }
 
-int32 Rjp1::sequenceStart(int num) const {
-	const Block &offsets = _blocks[kBlockSequenceOffsets];
+int32 Rjp1::blockStart(int offsetsBlock, int dataBlock, int num) const {
+	const Block &offsets = _blocks[offsetsBlock];
 	if (num < 0 || (uint32)num >= offsets.size / 4)
 		return kNone;
 	const uint32 off = READ_BE_UINT32(offsets.data + num * 4);
-	return off < _blocks[kBlockSequences].size ? (int32)off : kNone;
+	return off < _blocks[dataBlock].size ? (int32)off : kNone;
+}
+
+int32 Rjp1::sequenceStart(int num) const {
+	return blockStart(kBlockSequenceOffsets, kBlockSequences, num);
 }
 
 int32 Rjp1::patternStart(int num) const {
-	const Block &offsets = _blocks[kBlockPatternOffsets];
-	if (num < 0 || (uint32)num >= offsets.size / 4)
-		return kNone;
-	const uint32 off = READ_BE_UINT32(offsets.data + num * 4);
-	return off < _blocks[kBlockPatterns].size ? (int32)off : kNone;
+	return blockStart(kBlockPatternOffsets, kBlockPatterns, num);
 }
 
 void Rjp1::startSong(int num) {

@@ -108,6 +108,8 @@ protected:
 	// The start of sequence or pattern num in blocks 5 and 6, or kNone.
 	int32 sequenceStart(int num) const;
 	int32 patternStart(int num) const;
+	// Entry num of the offset table in block offsetsBlock, when it lies within block dataBlock; else kNone.
+	int32 blockStart(int offsetsBlock, int dataBlock, int num) const;
 	// Byte at position p of a block, or -1 past its end.
 	int blockByte(int block, int32 p) const;
 	byte channelNumber(const Rjp1Channel *channel) const { return (byte)(channel - _channels); }

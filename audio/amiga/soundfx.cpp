@@ -47,36 +47,51 @@ SoundFx::~SoundFx() {
 bool SoundFx::load(Common::SeekableReadStream *data, LoadCallback loadCb) {
 	if (data == nullptr)
 		return false;
+	// Only a module that carries its samples starts with their sizes in bytes.
 	uint32 sizes[NUM_INSTRUMENTS] = {};
 	if (!loadCb)
 		for (int i = 0; i < NUM_INSTRUMENTS; ++i)
 			sizes[i] = data->readUint32BE();
 
-	byte mark[4] = {};
-	data->read(mark, 4);
-	if (memcmp(mark, "SONG", 4) != 0) {
+	FileHeader header;
+	memset(&header, 0, sizeof(header));
+	data->read(&header, sizeof(header));
+	if (memcmp(header.mark, "SONG", 4) != 0) {
 		warning("SoundFx: no SONG mark in the module");
 		return false;
 	}
-	_delay = data->readUint16BE();
-	data->skip(14);
-
+	takeHeader(header);
+	if (!readPatterns(*data))
+		return false;
 	for (int i = 0; i < NUM_INSTRUMENTS; ++i) {
 		Instrument &ins = _instruments[i];
-		memset(ins.name, 0, sizeof(ins.name));
-		data->read(ins.name, 22);
-		ins.len = data->readUint16BE();
-		ins.finetune = data->readByte();
-		ins.volume = data->readByte();
-		ins.repeatPos = data->readUint16BE();
-		ins.repeatLen = data->readUint16BE();
+		ins.data = nullptr;
+		ins.size = 0;
+		if (!(loadCb ? loadNamedInstrument(ins, loadCb) : readInlineInstrument(*data, ins, i, sizes[i])))
+			return false;
+		clampToData(ins);
 	}
-	_numOrders = data->readByte();
-	data->skip(1);
-	data->read(_ordersTable, NUM_ORDERS);
-	if (_numOrders > NUM_ORDERS)
-		_numOrders = NUM_ORDERS;
+	return true;
+}
 
+void SoundFx::takeHeader(const FileHeader &header) {
+	_delay = header.delay;
+	for (int i = 0; i < NUM_INSTRUMENTS; ++i) {
+		const AmigaSampleRecord &record = header.instruments[i];
+		Instrument &ins = _instruments[i];
+		memset(ins.name, 0, sizeof(ins.name));
+		memcpy(ins.name, record.name, sizeof(record.name));
+		ins.len = record.lengthWords;
+		ins.finetune = record.finetune;
+		ins.volume = record.volume;
+		ins.repeatPos = record.repeatStartWords;
+		ins.repeatLen = record.repeatLengthWords;
+	}
+	memcpy(_ordersTable, header.orders, sizeof(_ordersTable));
+	_numOrders = header.numOrders > NUM_ORDERS ? (byte)NUM_ORDERS : header.numOrders;
+}
+
+bool SoundFx::readPatterns(Common::SeekableReadStream &data) {
 	int highest = 0;
 	for (int i = 0; i < _numOrders; ++i)
 		if (_ordersTable[i] > highest)
@@ -87,48 +102,51 @@ bool SoundFx::load(Common::SeekableReadStream *data, LoadCallback loadCb) {
 		warning("SoundFx: not enough memory for %d patterns", _patternCount);
 		return false;
 	}
-	data->read(_patternData, (uint32)_patternCount * PATTERN_SIZE);
-
-	for (int i = 0; i < NUM_INSTRUMENTS; ++i) {
-		Instrument &ins = _instruments[i];
-		ins.data = nullptr;
-		ins.size = 0;
-		if (!loadCb) {
-			uint32 size = sizes[i];
-			if (size > bytesLeft(*data))
-				size = bytesLeft(*data);
-			if (size != 0) {
-				ins.data = (int8 *)malloc(size);
-				if (!ins.data) {
-					warning("SoundFx: not enough memory for instrument %d", i + 1);
-					return false;
-				}
-				ins.size = data->read(ins.data, size);
-			}
-		} else if (ins.name[0]) {
-			ins.name[8] = 0;
-			if (!isPlainName(ins.name)) {
-				warning("SoundFx: refused instrument name '%s'", ins.name);
-				return false;
-			}
-			uint32 size = 0xFFFFFFFF; // stays so when the callback does not report the size
-			ins.data = (int8 *)loadCb(ins.name, &size);
-			if (!ins.data) {
-				warning("SoundFx: instrument '%s' did not load", ins.name);
-				return false;
-			}
-			ins.size = size;
-		}
-		// The lengths in words must stay inside the data.
-		const uint32 words = ins.size / 2;
-		if (ins.len > words)
-			ins.len = (uint16)words;
-		if (ins.repeatPos > words)
-			ins.repeatPos = (uint16)words;
-		if (ins.repeatLen > words - ins.repeatPos)
-			ins.repeatLen = (uint16)(words - ins.repeatPos);
-	}
+	data.read(_patternData, (uint32)_patternCount * PATTERN_SIZE);
 	return true;
+}
+
+bool SoundFx::readInlineInstrument(Common::SeekableReadStream &data, Instrument &ins, int index,
+                                   uint32 size) {
+	if (size > bytesLeft(data))
+		size = bytesLeft(data);
+	if (size == 0)
+		return true;
+	ins.data = (int8 *)malloc(size);
+	if (!ins.data) {
+		warning("SoundFx: not enough memory for instrument %d", index + 1);
+		return false;
+	}
+	ins.size = data.read(ins.data, size);
+	return true;
+}
+
+bool SoundFx::loadNamedInstrument(Instrument &ins, LoadCallback loadCb) {
+	if (!ins.name[0])
+		return true;
+	ins.name[8] = 0;
+	if (!isPlainName(ins.name)) {
+		warning("SoundFx: refused instrument name '%s'", ins.name);
+		return false;
+	}
+	uint32 size = 0xFFFFFFFF; // stays so when the callback does not report the size
+	ins.data = (int8 *)loadCb(ins.name, &size);
+	if (!ins.data) {
+		warning("SoundFx: instrument '%s' did not load", ins.name);
+		return false;
+	}
+	ins.size = size;
+	return true;
+}
+
+void SoundFx::clampToData(Instrument &ins) {
+	const uint32 words = ins.size / 2;
+	if (ins.len > words)
+		ins.len = (uint16)words;
+	if (ins.repeatPos > words)
+		ins.repeatPos = (uint16)words;
+	if (ins.repeatLen > words - ins.repeatPos)
+		ins.repeatLen = (uint16)(words - ins.repeatPos);
 }
 
 void SoundFx::play() {

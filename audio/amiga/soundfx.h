@@ -5,6 +5,7 @@
 #define AUDIO_AMIGA_SOUNDFX_H
 
 #include "audio/amiga/paula.h"
+#include "audio/amiga/sample-record.h"
 
 namespace Common {
 class SeekableReadStream;
@@ -40,6 +41,29 @@ protected:
 		int8 *data;       // owned (malloc); null when absent
 		uint32 size;      // bytes of data; the lengths above never reach past them
 	};
+
+	// The module from its "SONG" mark up to the patterns.
+	struct FileHeader {
+		char mark[4];
+		Common::BE16 delay; // CIA timer value of a tick
+		byte reserved[14];
+		AmigaSampleRecord instruments[NUM_INSTRUMENTS];
+		byte numOrders;
+		byte reserved2;
+		byte orders[NUM_ORDERS];
+	};
+	static_assert(sizeof(FileHeader) == 600, "SoundFX header size");
+
+	// Decodes the header's fields into the player's.
+	void takeHeader(const FileHeader &header);
+	// Reads the patterns the order list uses; false when their memory could not be had.
+	bool readPatterns(Common::SeekableReadStream &data);
+	// Reads up to size bytes of instrument index's data from the module; false when out of memory.
+	bool readInlineInstrument(Common::SeekableReadStream &data, Instrument &ins, int index, uint32 size);
+	// Loads a named instrument's data through the callback; false for a refused name or missing data.
+	bool loadNamedInstrument(Instrument &ins, LoadCallback loadCb);
+	// Keeps the lengths in words inside the data.
+	static void clampToData(Instrument &ins);
 
 	void interrupt() override { handleTick(); }
 	void handleTick();

@@ -202,196 +202,207 @@ void Tfmx::sendSample(byte voice) {
 }
 
 void Tfmx::macroRun(ChannelContext &channel) {
+	// A DMA-off step may defer the waits of the steps after it to a later tick.
 	bool deferWait = channel.deferWait;
-	const byte voice = channel.paulaChannel;
 	for (int n = 0; n < kMaxMacroStepsPerTick; ++n) {
 		const byte *const step = getMacroPtr(channel.macroOffset + 4u * channel.macroStep);
 		++channel.macroStep;
-		const byte b0 = step[0], b1 = step[1], b2 = step[2], b3 = step[3];
-		const uint16 w = READ_BE_UINT16(step + 2);
-		// Whether the step ends this tick's processing (unless a DMA-off step deferred the waits).
-		bool ends = false;
-
-		switch (b0) {
-			case 0x00: // DMA off and reset
-				clearEffects(channel);
-				// fall through
-			case 0x13: // DMA off
-				disableChannel(voice);
-				channel.deferWait = deferWait = b1 != 0;
-				if (deferWait) {
-					channel.period = 4;
-					setSampleLen(channel, 1);
-				}
-				if (b2 || b3) {
-					channel.volume = (int8)((b2 ? 0 : channel.relVolume * 3) + b3);
-					setChannelVolume(voice, (byte)channel.volume);
-				}
-				break;
-			case 0x01: // DMA on
-				channel.dmaWaitCount = 0;
-				setChannelPeriod(voice, (int16)channel.period);
-				enableChannel(voice);
-				channel.deferWait = deferWait = false;
-				break;
-			case 0x02: // set begin
-				channel.addBeginLength = 0;
-				channel.sampleStart = (uint32)(b1 << 16) | w;
-				setSampleStart(channel, channel.sampleStart);
-				break;
-			case 0x03: // set length
-				channel.sampleLength = w;
-				setSampleLen(channel, w);
-				break;
-			case 0x04: // wait
-				channel.macroWait = w;
-				ends = true;
-				break;
-			case 0x10: // loop until key up
-				if (channel.keyUp)
-					break;
-				// fall through
-			case 0x05: // loop
-				if (channel.macroLoopCount != 0) {
-					if (channel.macroLoopCount == 0xFF)
-						channel.macroLoopCount = b1;
-					channel.macroStep = w;
-				}
-				--channel.macroLoopCount;
-				break;
-			case 0x06: // continue with macro
-				channel.macroOffset = _resource ? _resource->macroOffsets[b1 & 0x7F] : 0;
-				channel.macroStep = w;
-				channel.macroLoopCount = 0xFF;
-				break;
-			case 0x07: // stop
-				channel.macroRunning = false;
-				--channel.macroStep;
-				return;
-			case 0x08: // add note
-				setNoteMacro(channel, (uint32)channel.note + b1, w);
-				ends = true;
-				break;
-			case 0x09: // set note
-				setNoteMacro(channel, b1, w);
-				ends = true;
-				break;
-			case 0x0A:
-				clearEffects(channel);
-				break;
-			case 0x0B: // portamento
-				channel.portaSkip = b1;
-				channel.portaCount = 1;
-				if (!channel.portaDelta)
-					channel.portaValue = channel.refPeriod;
-				channel.portaDelta = w;
-				break;
-			case 0x0C: // vibrato
-				channel.vibLength = b1;
-				channel.vibCount = b1 >> 1;
-				channel.vibDelta = (int8)b3;
-				if (!channel.portaDelta) {
-					channel.period = channel.refPeriod;
-					channel.vibValue = 0;
-				}
-				break;
-			case 0x0D: // add volume
-			case 0x0E: // set volume
-				if (b2 == 0xFE)
-					setNoteMacro(channel, (uint32)channel.note + b1, 0);
-				channel.volume = (int8)(b0 == 0x0D ? channel.relVolume * 3 + b3 : b3);
-				break;
-			case 0x0F: // envelope
-				channel.envDelta = b1;
-				channel.envSkip = channel.envCount = b2;
-				channel.envEndVolume = (int8)b3;
-				break;
-			case 0x11: // add begin
-				channel.addBeginCount = channel.addBeginLength = b1;
-				channel.addBeginDelta = (int16)w;
-				channel.sampleStart += channel.addBeginDelta;
-				setSampleStart(channel, channel.sampleStart);
-				break;
-			case 0x12: // add length
-				channel.sampleLength = (uint16)(channel.sampleLength + w);
-				setSampleLen(channel, channel.sampleLength);
-				break;
-			case 0x14: // wait for key up
-				if (channel.keyUp || channel.macroLoopCount == 0) {
-					channel.macroLoopCount = 0xFF;
-					break;
-				}
-				if (channel.macroLoopCount == 0xFF)
-					channel.macroLoopCount = b3;
-				--channel.macroLoopCount;
-				--channel.macroStep;
-				return;
-			case 0x15: // go sub
-				channel.macroReturnOffset = channel.macroOffset;
-				channel.macroReturnStep = channel.macroStep;
-				channel.macroOffset = _resource ? _resource->macroOffsets[b1 & 0x7F] : 0;
-				channel.macroStep = w;
-				break;
-			case 0x16: // return
-				channel.macroOffset = channel.macroReturnOffset;
-				channel.macroStep = channel.macroReturnStep;
-				break;
-			case 0x17: // set period
-				channel.refPeriod = w;
-				if (!channel.portaDelta)
-					channel.period = w;
-				break;
-			case 0x18: { // sample loop
-				if (b1 || (w & 1))
-					warning("Tfmx: Problematic value for sampleloop: %06X", (b1 << 16) | w);
-				channel.sampleStart += w & 0xFFFE;
-				channel.sampleLength = (uint16)(channel.sampleLength - w / 2);
-				setSampleStart(channel, channel.sampleStart);
-				setSampleLen(channel, channel.sampleLength);
-				break;
-			}
-			case 0x19: // one shot: the channel repeats the silence at position 0
-				channel.addBeginLength = 0;
-				channel.sampleStart = 0;
-				channel.sampleLength = 1;
-				setSampleStart(channel, 0);
-				setSampleLen(channel, 1);
-				break;
-			case 0x1A: // wait on DMA
-				channel.dmaWaitCount = (uint16)(w + 1);
-				channel.macroRunning = false;
-				setChannelDmaCount(voice, 0);
-				ends = true;
-				break;
-			case 0x1C: // split note
-				if (channel.note > b1)
-					channel.macroStep = w;
-				break;
-			case 0x1D: // split volume
-				if (channel.volume > b1)
-					channel.macroStep = w;
-				break;
-			case 0x1F: // add to previous note
-				setNoteMacro(channel, (uint32)channel.prevNote + b1, w);
-				ends = true;
-				break;
-			case 0x20: // signal
-				if (b1 < _signalCount)
-					_signals[b1] = w;
-				break;
-			case 0x21: // play macro
-				noteCommand(channel.note, b1, (byte)(channel.relVolume << 4) | b2, b3);
-				break;
-			default: // 0x1B, 0x1E and from 0x22 on
-				debug(3, "Tfmx: Macro %02X not supported", b0);
-				ends = true;
-				break;
-		}
-		if (ends && !deferWait)
+		const MacroStepEnd end = runMacroStep(channel, step, deferWait);
+		if (end == kMacroStepLeaves || (end == kMacroStepWaits && !deferWait))
 			return;
 	}
 	warning("Tfmx: Macro at %X never waits; stopped", channel.macroOffset);
 	haltMacroProgramm(channel);
+}
+
+Tfmx::MacroStepEnd Tfmx::runMacroStep(ChannelContext &channel, const byte *step, bool &deferWait) {
+	const byte voice = channel.paulaChannel;
+	const byte b0 = step[0], b1 = step[1], b2 = step[2], b3 = step[3];
+	const uint16 w = READ_BE_UINT16(step + 2);
+	switch (b0) {
+		case 0x00: // DMA off and reset
+			clearEffects(channel);
+			// fall through
+		case 0x13: // DMA off
+			dmaOff(channel, b1, b2, b3, deferWait);
+			break;
+		case 0x01: // DMA on
+			channel.dmaWaitCount = 0;
+			setChannelPeriod(voice, (int16)channel.period);
+			enableChannel(voice);
+			channel.deferWait = deferWait = false;
+			break;
+		case 0x02: // set begin
+		case 0x03: // set length
+		case 0x11: // add begin
+		case 0x12: // add length
+		case 0x18: // sample loop
+		case 0x19: // one shot
+			runSampleCommand(channel, b0, b1, w);
+			break;
+		case 0x04: // wait
+			channel.macroWait = w;
+			return kMacroStepWaits;
+		case 0x10: // loop until key up
+			if (channel.keyUp)
+				break;
+			// fall through
+		case 0x05: // loop
+			loopStep(channel.macroLoopCount, channel.macroStep, b1, w);
+			break;
+		case 0x06: // continue with macro
+			channel.macroOffset = _resource ? _resource->macroOffsets[b1 & 0x7F] : 0;
+			channel.macroStep = w;
+			channel.macroLoopCount = 0xFF;
+			break;
+		case 0x07: // stop
+			channel.macroRunning = false;
+			--channel.macroStep;
+			return kMacroStepLeaves;
+		case 0x08: // add note
+			setNoteMacro(channel, (uint32)channel.note + b1, w);
+			return kMacroStepWaits;
+		case 0x09: // set note
+			setNoteMacro(channel, b1, w);
+			return kMacroStepWaits;
+		case 0x0A:
+			clearEffects(channel);
+			break;
+		case 0x0B: // portamento
+			channel.portaSkip = b1;
+			channel.portaCount = 1;
+			if (!channel.portaDelta)
+				channel.portaValue = channel.refPeriod;
+			channel.portaDelta = w;
+			break;
+		case 0x0C: // vibrato
+			channel.vibLength = b1;
+			channel.vibCount = b1 >> 1;
+			channel.vibDelta = (int8)b3;
+			if (!channel.portaDelta) {
+				channel.period = channel.refPeriod;
+				channel.vibValue = 0;
+			}
+			break;
+		case 0x0D: // add volume
+		case 0x0E: // set volume
+			if (b2 == 0xFE)
+				setNoteMacro(channel, (uint32)channel.note + b1, 0);
+			channel.volume = (int8)(b0 == 0x0D ? channel.relVolume * 3 + b3 : b3);
+			break;
+		case 0x0F: // envelope
+			channel.envDelta = b1;
+			channel.envSkip = channel.envCount = b2;
+			channel.envEndVolume = (int8)b3;
+			break;
+		case 0x14: // wait for key up
+			if (channel.keyUp || channel.macroLoopCount == 0) {
+				channel.macroLoopCount = 0xFF;
+				break;
+			}
+			if (channel.macroLoopCount == 0xFF)
+				channel.macroLoopCount = b3;
+			--channel.macroLoopCount;
+			--channel.macroStep;
+			return kMacroStepLeaves;
+		case 0x15: // go sub
+			channel.macroReturnOffset = channel.macroOffset;
+			channel.macroReturnStep = channel.macroStep;
+			channel.macroOffset = _resource ? _resource->macroOffsets[b1 & 0x7F] : 0;
+			channel.macroStep = w;
+			break;
+		case 0x16: // return
+			channel.macroOffset = channel.macroReturnOffset;
+			channel.macroStep = channel.macroReturnStep;
+			break;
+		case 0x17: // set period
+			channel.refPeriod = w;
+			if (!channel.portaDelta)
+				channel.period = w;
+			break;
+		case 0x1A: // wait on DMA
+			channel.dmaWaitCount = (uint16)(w + 1);
+			channel.macroRunning = false;
+			setChannelDmaCount(voice, 0);
+			return kMacroStepWaits;
+		case 0x1C: // split note
+			if (channel.note > b1)
+				channel.macroStep = w;
+			break;
+		case 0x1D: // split volume
+			if (channel.volume > b1)
+				channel.macroStep = w;
+			break;
+		case 0x1F: // add to previous note
+			setNoteMacro(channel, (uint32)channel.prevNote + b1, w);
+			return kMacroStepWaits;
+		case 0x20: // signal
+			if (b1 < _signalCount)
+				_signals[b1] = w;
+			break;
+		case 0x21: // play macro
+			noteCommand(channel.note, b1, (byte)(channel.relVolume << 4) | b2, b3);
+			break;
+		default: // 0x1B, 0x1E and from 0x22 on
+			debug(3, "Tfmx: Macro %02X not supported", b0);
+			return kMacroStepWaits;
+	}
+	return kMacroStepGoesOn;
+}
+
+void Tfmx::dmaOff(ChannelContext &channel, byte b1, byte b2, byte b3, bool &deferWait) {
+	const byte voice = channel.paulaChannel;
+	disableChannel(voice);
+	channel.deferWait = deferWait = b1 != 0;
+	if (deferWait) {
+		channel.period = 4;
+		setSampleLen(channel, 1);
+	}
+	if (b2 || b3) {
+		channel.volume = (int8)((b2 ? 0 : channel.relVolume * 3) + b3);
+		setChannelVolume(voice, (byte)channel.volume);
+	}
+}
+
+void Tfmx::runSampleCommand(ChannelContext &channel, byte command, byte b1, uint16 w) {
+	switch (command) {
+		case 0x02: // set begin
+			channel.addBeginLength = 0;
+			channel.sampleStart = (uint32)(b1 << 16) | w;
+			setSampleStart(channel, channel.sampleStart);
+			break;
+		case 0x03: // set length
+			channel.sampleLength = w;
+			setSampleLen(channel, w);
+			break;
+		case 0x11: // add begin
+			channel.addBeginCount = channel.addBeginLength = b1;
+			channel.addBeginDelta = (int16)w;
+			channel.sampleStart += channel.addBeginDelta;
+			setSampleStart(channel, channel.sampleStart);
+			break;
+		case 0x12: // add length
+			channel.sampleLength = (uint16)(channel.sampleLength + w);
+			setSampleLen(channel, channel.sampleLength);
+			break;
+		case 0x18: // sample loop
+			if (b1 || (w & 1))
+				warning("Tfmx: Problematic value for sampleloop: %06X", (b1 << 16) | w);
+			channel.sampleStart += w & 0xFFFE;
+			channel.sampleLength = (uint16)(channel.sampleLength - w / 2);
+			setSampleStart(channel, channel.sampleStart);
+			setSampleLen(channel, channel.sampleLength);
+			break;
+		case 0x19: // one shot: the channel repeats the silence at position 0
+			channel.addBeginLength = 0;
+			channel.sampleStart = 0;
+			channel.sampleLength = 1;
+			setSampleStart(channel, 0);
+			setSampleLen(channel, 1);
+			break;
+		default:
+			break;
+	}
 }
 
 void Tfmx::effects(ChannelContext &channel) {

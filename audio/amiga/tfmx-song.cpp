@@ -157,87 +157,100 @@ bool Tfmx::patternRun(PatternContext &pattern) {
 		--_patternStepBudget;
 		const byte *const step = getPatternPtr(pattern.offset + 4u * pattern.step);
 		++pattern.step;
-		const byte b0 = step[0], b1 = step[1], b2 = step[2], b3 = step[3];
-		const uint16 w = READ_BE_UINT16(step + 2);
-
-		if (b0 < 0xF0) {
-			const byte note = (byte)(b0 + pattern.transpose);
-			if (b0 < 0x80) {
-				noteCommand(note & 0x3F, b1, b2, b3);
-			} else if (b0 < 0xC0) {
-				pattern.wait = b3;
-				noteCommand(note & 0x3F, b1, b2, 0);
-				return false;
-			} else {
-				noteCommand(note, b1, b2, b3);
-			}
-			continue;
-		}
-
-		switch (b0) {
-			case 0xF0: // end
-				pattern.command = 0xFF;
-				--pattern.step;
-				return true;
-			case 0xF1: // loop
-				if (pattern.loopCount != 0) {
-					if (pattern.loopCount == 0xFF)
-						pattern.loopCount = b1;
-					pattern.step = w;
-				}
-				--pattern.loopCount;
-				break;
-			case 0xF8: // go sub
-				pattern.savedOffset = pattern.offset;
-				pattern.savedStep = pattern.step;
-				// fall through
-			case 0xF2: // jump
-				pattern.offset = _resource->patternOffsets[b1 & 0x7F];
-				pattern.step = w;
-				break;
-			case 0xF3: // wait
-				pattern.wait = b1;
-				return false;
-			case 0xFE: // stop custom pattern
-				debug(3, "Tfmx: Encountered 'Stop custompattern' command");
-				// fall through
-			case 0xF4: // stop
-				pattern.command = 0xFF;
-				--pattern.step;
-				return false;
-			case 0xF5: // key up
-				if (!_channels[b2 & 3].sfxLocked)
-					_channels[b2 & 3].keyUp = true;
-				break;
-			case 0xF6: // vibrato
-			case 0xF7: // envelope
-				noteCommand(b0, b1, b2, b3);
-				break;
-			case 0xF9: // return
-				pattern.offset = pattern.savedOffset;
-				pattern.step = pattern.savedStep;
-				break;
-			case 0xFA: // fade
-				initFadeCommand(b1, (int8)b3);
-				break;
-			case 0xFB: // play pattern
-				initPattern(_patterns[b2 & 7], b1, (int8)b3, _resource->patternOffsets[b1 & 0x7F]);
-				break;
-			case 0xFC: // lock
-				_channels[b2 & 3].sfxLocked = b1 != 0;
-				_channels[b2 & 3].sfxLockTime = b3;
-				break;
-			case 0xFD: // signal
-				if (b1 < _signalCount)
-					_signals[b1] = w;
-				break;
-			default: // 0xFF: no operation
-				break;
-		}
+		const PatternStepEnd end =
+		    step[0] < 0xF0 ? runPatternNote(pattern, step) : runPatternCommand(pattern, step);
+		if (end != kPatternStepGoesOn)
+			return end == kPatternStepEnds;
 	}
 	warning("Tfmx: Pattern at %X runs past the steps of a tick; track stopped", pattern.offset);
 	pattern.command = 0xFF;
 	return false;
+}
+
+Tfmx::PatternStepEnd Tfmx::runPatternNote(PatternContext &pattern, const byte *step) {
+	const byte b0 = step[0], b1 = step[1], b2 = step[2], b3 = step[3];
+	const byte note = (byte)(b0 + pattern.transpose);
+	if (b0 < 0x80) {
+		noteCommand(note & 0x3F, b1, b2, b3);
+	} else if (b0 < 0xC0) {
+		// A note with a wait: the last byte is the wait, not the detune.
+		pattern.wait = b3;
+		noteCommand(note & 0x3F, b1, b2, 0);
+		return kPatternStepWaits;
+	} else {
+		noteCommand(note, b1, b2, b3);
+	}
+	return kPatternStepGoesOn;
+}
+
+Tfmx::PatternStepEnd Tfmx::runPatternCommand(PatternContext &pattern, const byte *step) {
+	const byte b0 = step[0], b1 = step[1], b2 = step[2], b3 = step[3];
+	const uint16 w = READ_BE_UINT16(step + 2);
+	switch (b0) {
+		case 0xF0: // end
+			pattern.command = 0xFF;
+			--pattern.step;
+			return kPatternStepEnds;
+		case 0xF1: // loop
+			loopStep(pattern.loopCount, pattern.step, b1, w);
+			break;
+		case 0xF8: // go sub
+			pattern.savedOffset = pattern.offset;
+			pattern.savedStep = pattern.step;
+			// fall through
+		case 0xF2: // jump
+			pattern.offset = _resource->patternOffsets[b1 & 0x7F];
+			pattern.step = w;
+			break;
+		case 0xF3: // wait
+			pattern.wait = b1;
+			return kPatternStepWaits;
+		case 0xFE: // stop custom pattern
+			debug(3, "Tfmx: Encountered 'Stop custompattern' command");
+			// fall through
+		case 0xF4: // stop
+			pattern.command = 0xFF;
+			--pattern.step;
+			return kPatternStepWaits;
+		case 0xF5: // key up
+			if (!_channels[b2 & 3].sfxLocked)
+				_channels[b2 & 3].keyUp = true;
+			break;
+		case 0xF6: // vibrato
+		case 0xF7: // envelope
+			noteCommand(b0, b1, b2, b3);
+			break;
+		case 0xF9: // return
+			pattern.offset = pattern.savedOffset;
+			pattern.step = pattern.savedStep;
+			break;
+		case 0xFA: // fade
+			initFadeCommand(b1, (int8)b3);
+			break;
+		case 0xFB: // play pattern
+			initPattern(_patterns[b2 & 7], b1, (int8)b3, _resource->patternOffsets[b1 & 0x7F]);
+			break;
+		case 0xFC: // lock
+			_channels[b2 & 3].sfxLocked = b1 != 0;
+			_channels[b2 & 3].sfxLockTime = b3;
+			break;
+		case 0xFD: // signal
+			if (b1 < _signalCount)
+				_signals[b1] = w;
+			break;
+		default: // 0xFF: no operation
+			break;
+	}
+	return kPatternStepGoesOn;
+}
+
+void Tfmx::loopStep(byte &loopCount, uint16 &step, byte count, uint16 target) {
+	if (loopCount != 0) {
+		if (loopCount == 0xFF)
+			loopCount = count;
+		step = target;
+	}
+	--loopCount;
 }
 
 void Tfmx::initPattern(PatternContext &pattern, byte command, int8 transpose, uint32 offset) {

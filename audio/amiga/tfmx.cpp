@@ -5,7 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "core/endian.h"
+#include "core/endian-fields.h"
 #include "core/stream.h"
 #include "core/textconsole.h"
 
@@ -21,6 +21,22 @@ const byte kStopTrackstep[16] = {0xEF, 0xFE, 0, 0};
 const byte kStopPatternStep[4] = {0xF4, 0, 0, 0};
 const byte kStopMacroStep[4] = {0x07, 0, 0, 0};
 const byte kEmptySfx[8] = {0};
+
+// The start of an mdat file: tag, flags, the song text, the song table and the file offsets of the
+// trackstep, pattern and macro tables (trackstep offset 0 in files of the old, fixed layout).
+struct MdatHeader {
+	char tag[10];
+	Common::BE16 flags;
+	char text[244];
+	Common::BE16 songStart[Tfmx::kNumSongs];
+	Common::BE16 songEnd[Tfmx::kNumSongs];
+	Common::BE16 songTempo[Tfmx::kNumSongs];
+	byte reserved[16];
+	Common::BE32 trackstepOffset;
+	Common::BE32 patternTableOffset;
+	Common::BE32 macroTableOffset;
+};
+static_assert(sizeof(MdatHeader) == 476, "TFMX header size");
 
 } // End of anonymous namespace
 
@@ -62,71 +78,79 @@ Tfmx::~Tfmx() {
 
 Tfmx::MdatResource *Tfmx::loadMdatFile(Common::SeekableReadStream &musicData) {
 	const int32 size = musicData.size();
-	char tag[sizeof(kTag)];
-	if (size <= 511 || musicData.read(tag, sizeof(tag)) != sizeof(tag) ||
-	    memcmp(tag, kTag, sizeof(kTag)) != 0) {
+	MdatHeader header;
+	memset(&header, 0, sizeof(header));
+	const uint32 headerBytes = size > 511 ? musicData.read(&header, sizeof(header)) : 0;
+	if (headerBytes < sizeof(header.tag) || memcmp(header.tag, kTag, sizeof(kTag)) != 0) {
 		warning("Tfmx: File is not a Tfmx Module");
+		return nullptr;
+	}
+	if (headerBytes != sizeof(header) || musicData.err()) {
+		warning("Tfmx: Encountered IO-Error");
 		return nullptr;
 	}
 
 	MdatResource *resource = new MdatResource();
-	resource->headerFlags = musicData.readUint16BE();
-	musicData.skip(244);
-	for (int i = 0; i < kNumSongs; ++i)
-		resource->songs[i].startPos = musicData.readUint16BE();
-	for (int i = 0; i < kNumSongs; ++i)
-		resource->songs[i].endPos = musicData.readUint16BE();
-	for (int i = 0; i < kNumSongs; ++i)
-		resource->songs[i].tempo = musicData.readUint16BE();
-	musicData.skip(16);
-
-	const uint32 trackstepOffset = musicData.readUint32BE();
-	uint32 patternTable = 0x400, macroTable = 0x600;
-	if (trackstepOffset) {
-		resource->trackstepOffset = trackstepOffset;
-		patternTable = musicData.readUint32BE();
-		macroTable = musicData.readUint32BE();
-	} else {
-		resource->trackstepOffset = 0x800;
+	resource->headerFlags = header.flags;
+	for (int i = 0; i < kNumSongs; ++i) {
+		resource->songs[i].startPos = header.songStart[i];
+		resource->songs[i].endPos = header.songEnd[i];
+		resource->songs[i].tempo = header.songTempo[i];
 	}
-	if (musicData.err() || musicData.eos()) {
-		warning("Tfmx: Encountered IO-Error");
+	// Files of the old layout have their tables at fixed offsets.
+	const bool hasOffsets = header.trackstepOffset != 0;
+	resource->trackstepOffset = hasOffsets ? (uint32)header.trackstepOffset : 0x800;
+	const uint32 patternTable = hasOffsets ? (uint32)header.patternTableOffset : 0x400;
+	const uint32 macroTable = hasOffsets ? (uint32)header.macroTableOffset : 0x600;
+	const uint32 dataStart = hasOffsets ? 0x200 : 0x600;
+	if (!readOffsetTables(musicData, *resource, patternTable, macroTable) ||
+	    !readMdatData(musicData, *resource, dataStart)) {
 		delete resource;
 		return nullptr;
 	}
+	// The old layout keeps the sound effects where the last pattern's offset points.
+	resource->sfxTableOffset = hasOffsets ? 0x200 : resource->patternOffsets[kNumPatterns - 1];
+	return resource;
+}
 
+bool Tfmx::readOffsetTables(Common::SeekableReadStream &musicData, MdatResource &resource,
+                            uint32 patternTable, uint32 macroTable) {
 	// Both tables must lie within the file.
-	bool tablesRead = patternTable <= (uint32)size && musicData.seek((int32)patternTable);
+	const uint32 size = (uint32)musicData.size();
+	bool tablesRead = patternTable <= size && musicData.seek((int32)patternTable);
 	for (int i = 0; tablesRead && i < kNumPatterns; ++i)
-		resource->patternOffsets[i] = musicData.readUint32BE();
-	resource->sfxTableOffset = trackstepOffset ? 0x200 : resource->patternOffsets[kNumPatterns - 1];
-	tablesRead = tablesRead && macroTable <= (uint32)size && musicData.seek((int32)macroTable);
+		resource.patternOffsets[i] = musicData.readUint32BE();
+	tablesRead = tablesRead && macroTable <= size && musicData.seek((int32)macroTable);
 	for (int i = 0; tablesRead && i < kNumMacros; ++i)
-		resource->macroOffsets[i] = musicData.readUint32BE();
-	const uint32 dataStart = trackstepOffset ? 0x200 : 0x600;
-	if (!tablesRead || musicData.err() || musicData.eos() || dataStart > (uint32)size) {
+		resource.macroOffsets[i] = musicData.readUint32BE();
+	if (!tablesRead || musicData.err() || musicData.eos()) {
 		warning("Tfmx: Encountered IO-Error");
-		delete resource;
-		return nullptr;
+		return false;
 	}
+	return true;
+}
 
-	const uint32 dataSize = (uint32)size - dataStart;
+bool Tfmx::readMdatData(Common::SeekableReadStream &musicData, MdatResource &resource, uint32 dataStart) {
+	const uint32 size = (uint32)musicData.size();
+	if (dataStart > size) {
+		warning("Tfmx: Encountered IO-Error");
+		return false;
+	}
+	const uint32 dataSize = size - dataStart;
 	byte *buffer = (byte *)malloc(dataSize ? dataSize : 1);
 	if (!buffer) {
 		warning("Tfmx: Could not allocate Memory: %dKB", (int)(dataSize >> 10));
-		delete resource;
-		return nullptr;
+		return false;
 	}
 	if (!musicData.seek((int32)dataStart) || musicData.read(buffer, dataSize) != dataSize) {
 		free(buffer);
 		warning("Tfmx: Encountered IO-Error");
-		delete resource;
-		return nullptr;
+		return false;
 	}
-	resource->buffer = buffer;
-	resource->dataStart = dataStart;
-	resource->fileSize = (uint32)size;
-	return resource;
+	resource.buffer = buffer;
+	resource.dataStart = dataStart;
+	resource.fileSize = size;
+	return true;
 }
 
 int8 *Tfmx::loadSampleFile(uint32 &sampleLen, Common::SeekableReadStream &sampleStream) {

@@ -153,7 +153,17 @@ protected:
 
 	// Channels, macros and sound effects.
 	void stopSongImpl(bool stopAudio);
+	// How a macro step leaves the channel's macro: on to the next step, waiting (unless a DMA-off step
+	// deferred the waits), or done for this tick whatever was deferred.
+	enum MacroStepEnd { kMacroStepGoesOn, kMacroStepWaits, kMacroStepLeaves };
+
+	// Runs the channel's macro up to its next wait.
 	void macroRun(ChannelContext &channel);
+	MacroStepEnd runMacroStep(ChannelContext &channel, const byte *step, bool &deferWait);
+	// Stops the channel's DMA; b1 defers the waits, b2 and b3 set the volume.
+	void dmaOff(ChannelContext &channel, byte b1, byte b2, byte b3, bool &deferWait);
+	// The steps that move the channel's sample window: set and add begin and length, loop, one shot.
+	void runSampleCommand(ChannelContext &channel, byte command, byte b1, uint16 w);
 	void noteCommand(byte b0, byte b1, byte b2, byte b3);
 	void effects(ChannelContext &channel);
 	void initFadeCommand(byte fadeSkip, int8 endVolume);
@@ -169,8 +179,22 @@ protected:
 	// The song sequencer.
 	void advancePatterns();
 	bool trackRun(bool incStep = false);
+	// Runs the pattern up to its next wait; true when it ended, so the song moves to the next trackstep.
 	bool patternRun(PatternContext &pattern);
+	// How a pattern step leaves the pattern: on to the next step, waiting (or stopped), or ended.
+	enum PatternStepEnd { kPatternStepGoesOn, kPatternStepWaits, kPatternStepEnds };
+	// A note step (first byte below 0xF0) and a command step.
+	PatternStepEnd runPatternNote(PatternContext &pattern, const byte *step);
+	PatternStepEnd runPatternCommand(PatternContext &pattern, const byte *step);
+	// A loop step of a pattern or macro: jumps to target count more times (the counter at 0xFF when idle).
+	static void loopStep(byte &loopCount, uint16 &step, byte count, uint16 target);
 	void initPattern(PatternContext &pattern, byte command, int8 transpose, uint32 offset);
+
+	// The steps of loadMdatFile after its header: the pattern and macro offset tables at their file
+	// offsets, and the data from dataStart to the end; false (with a warning) when they are not there.
+	static bool readOffsetTables(Common::SeekableReadStream &musicData, MdatResource &resource,
+	                             uint32 patternTable, uint32 macroTable);
+	static bool readMdatData(Common::SeekableReadStream &musicData, MdatResource &resource, uint32 dataStart);
 
 	// Resources. The accessors return the record at the address, or a harmless stand-in (a stop
 	// command, an empty sound effect) where the data does not hold it.

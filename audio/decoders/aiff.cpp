@@ -7,21 +7,11 @@
 
 #include "audio/audiostream.h"
 #include "audio/decoders/raw.h"
-#include "core/endian.h"
+#include "core/endian-fields.h"
 #include "core/stream.h"
 #include "core/textconsole.h"
 
 namespace Audio {
-
-namespace {
-
-// Reads four bytes and tells whether they are tag; a short read never matches.
-bool readTag(Common::SeekableReadStream &stream, const char *tag) {
-	char buf[4];
-	return stream.read(buf, 4) == 4 && memcmp(buf, tag, 4) == 0;
-}
-
-} // namespace
 
 int readExtended(Common::SeekableReadStream &stream) {
 	// 0  1  sign and high exponent bits (unused)
@@ -44,94 +34,150 @@ int readExtended(Common::SeekableReadStream &stream) {
 	return (int)mantissa;
 }
 
-bool loadAIFFFromStream(Common::SeekableReadStream &stream, int &size, int &rate, byte &flags) {
-	if (!readTag(stream, "FORM")) {
-		warning("loadAIFFFromStream: No 'FORM' header");
-		return false;
-	}
-	stream.readUint32BE(); // the form size is not needed: the chunk walk is bounded by the stream
-	if (!readTag(stream, "AIFF")) {
-		warning("loadAIFFFromStream: No 'AIFF' header");
-		return false;
-	}
+namespace {
 
-	// Chunks: id (4), length N (4), N bytes of body; no pad byte after an odd N.
-	//   "COMM": channels (2), sample frames (4), bits per sample (2), rate (10, extended)
-	//   "SSND": data offset (4), block size (4), samples
-	// Every step moves past at least a chunk header, and the walk ends when the next header would not
-	// fit in the stream, so no length can make it loop or leave the stream.
-	const int64 streamSize = stream.size();
+// The start of the file.
+struct FormHeader {
+	char form[4]; // "FORM"
+	Common::BE32 size;
+	char type[4]; // "AIFF"
+};
+static_assert(sizeof(FormHeader) == 12, "AIFF form header size");
+
+// Chunks: id (4), length N (4), N bytes of body; no pad byte after an odd N.
+struct ChunkHeader {
+	char id[4];
+	Common::BE32 length;
+};
+static_assert(sizeof(ChunkHeader) == 8, "AIFF chunk header size");
+
+// The "COMM" body up to its rate, a 10-byte extended number.
+struct CommonChunk {
+	Common::BE16 channels;
+	Common::BE32 sampleFrames;
+	Common::BE16 bitsPerSample;
+};
+static_assert(sizeof(CommonChunk) == 8, "AIFF COMM chunk size");
+
+// The "SSND" body before its samples.
+struct SoundDataChunk {
+	Common::BE32 offset;
+	Common::BE32 blockSize;
+};
+static_assert(sizeof(SoundDataChunk) == 8, "AIFF SSND chunk size");
+
+// What the chunk walk found.
+struct AiffInfo {
 	bool foundCOMM = false, foundSSND = false;
 	uint16 numChannels = 0, bitsPerSample = 0;
 	uint32 numSampleFrames = 0, offset = 0, blockSize = 0;
 	int64 dataStart = 0;
+};
 
-	while (!(foundCOMM && foundSSND) && !stream.err() && !stream.eos()) {
-		if ((int64)stream.pos() + 8 > streamSize)
+// Reads into the zeroed record; a short read leaves its end at zero.
+template <typename Record> void readRecord(Common::SeekableReadStream &stream, Record &record) {
+	memset(&record, 0, sizeof(record));
+	stream.read(&record, sizeof(record));
+}
+
+// Walks the chunks to "COMM" and "SSND". Every step moves past at least a chunk header, and the walk
+// ends when the next header would not fit in the stream, so no length can make it loop or leave it.
+AiffInfo walkChunks(Common::SeekableReadStream &stream, int &size, int &rate) {
+	const int64 streamSize = stream.size();
+	AiffInfo info;
+	while (!(info.foundCOMM && info.foundSSND) && !stream.err() && !stream.eos()) {
+		if ((int64)stream.pos() + (int64)sizeof(ChunkHeader) > streamSize)
 			break;
-		char id[4];
-		if (stream.read(id, 4) != 4)
-			break;
-		const uint32 length = stream.readUint32BE();
+		ChunkHeader header;
+		readRecord(stream, header);
 		const int64 bodyStart = stream.pos();
 
-		if (memcmp(id, "COMM", 4) == 0) {
-			foundCOMM = true;
-			numChannels = stream.readUint16BE();
-			numSampleFrames = stream.readUint32BE();
-			bitsPerSample = stream.readUint16BE();
+		if (memcmp(header.id, "COMM", 4) == 0) {
+			CommonChunk comm;
+			readRecord(stream, comm);
+			info.foundCOMM = true;
+			info.numChannels = comm.channels;
+			info.numSampleFrames = comm.sampleFrames;
+			info.bitsPerSample = comm.bitsPerSample;
 			rate = readExtended(stream);
 			// As the header states it; checked and clamped once the walk is done.
-			size = (int)(numChannels * numSampleFrames * (uint32)(bitsPerSample / 8));
-		} else if (memcmp(id, "SSND", 4) == 0) {
-			foundSSND = true;
-			offset = stream.readUint32BE();
-			blockSize = stream.readUint32BE();
-			dataStart = stream.pos();
+			size = (int)(info.numChannels * info.numSampleFrames * (uint32)(info.bitsPerSample / 8));
+		} else if (memcmp(header.id, "SSND", 4) == 0) {
+			SoundDataChunk ssnd;
+			readRecord(stream, ssnd);
+			info.foundSSND = true;
+			info.offset = ssnd.offset;
+			info.blockSize = ssnd.blockSize;
+			info.dataStart = stream.pos();
 		}
 
-		const int64 next = bodyStart + length;
+		const int64 next = bodyStart + header.length;
 		if (next > streamSize || !stream.seek((int32)next, SEEK_SET))
 			break;
 	}
+	return info;
+}
 
-	if (!foundCOMM) {
+// False, with a warning, for what the loader cannot play.
+bool checkInfo(const AiffInfo &info) {
+	if (!info.foundCOMM) {
 		warning("loadAIFFFromStream: Cound not find 'COMM' chunk");
 		return false;
 	}
-	if (!foundSSND) {
+	if (!info.foundSSND) {
 		warning("loadAIFFFromStream: Cound not find 'SSND' chunk");
 		return false;
 	}
-	if (numChannels < 1 || numChannels > 2) {
-		warning("loadAIFFFromStream: Only 1 or 2 channels are supported, not %d", numChannels);
+	if (info.numChannels < 1 || info.numChannels > 2) {
+		warning("loadAIFFFromStream: Only 1 or 2 channels are supported, not %d", info.numChannels);
 		return false;
 	}
-	if (bitsPerSample != 8 && bitsPerSample != 16) {
-		warning("loadAIFFFromStream: Only 8 or 16 bits per sample are supported, not %d", bitsPerSample);
+	if (info.bitsPerSample != 8 && info.bitsPerSample != 16) {
+		warning("loadAIFFFromStream: Only 8 or 16 bits per sample are supported, not %d", info.bitsPerSample);
 		return false;
 	}
-	if (offset != 0 || blockSize != 0) {
+	if (info.offset != 0 || info.blockSize != 0) {
 		warning("loadAIFFFromStream: Block-aligned data is not supported");
 		return false;
 	}
+	return true;
+}
 
-	const uint64 declared = (uint64)numChannels * numSampleFrames * (bitsPerSample / 8);
+} // namespace
+
+bool loadAIFFFromStream(Common::SeekableReadStream &stream, int &size, int &rate, byte &flags) {
+	FormHeader form;
+	readRecord(stream, form);
+	if (memcmp(form.form, "FORM", 4) != 0) {
+		warning("loadAIFFFromStream: No 'FORM' header");
+		return false;
+	}
+	// The form size is not needed: the chunk walk is bounded by the stream.
+	if (memcmp(form.type, "AIFF", 4) != 0) {
+		warning("loadAIFFFromStream: No 'AIFF' header");
+		return false;
+	}
+
+	const AiffInfo info = walkChunks(stream, size, rate);
+	if (!checkInfo(info))
+		return false;
+	const uint64 declared = (uint64)info.numChannels * info.numSampleFrames * (info.bitsPerSample / 8);
 	if (declared > 0x7FFFFFFF) {
-		warning("loadAIFFFromStream: sample data of %u frames is too large", numSampleFrames);
+		warning("loadAIFFFromStream: sample data of %u frames is too large", info.numSampleFrames);
 		return false;
 	}
 	// A header that promises more than the stream holds is cut to what is there.
-	const int64 held = streamSize > dataStart ? streamSize - dataStart : 0;
+	const int64 streamSize = stream.size();
+	const int64 held = streamSize > info.dataStart ? streamSize - info.dataStart : 0;
 	size = (int)((int64)declared < held ? (int64)declared : held);
 
 	flags = 0;
-	if (bitsPerSample == 16)
+	if (info.bitsPerSample == 16)
 		flags |= kRaw16Bits;
-	if (numChannels == 2)
+	if (info.numChannels == 2)
 		flags |= kRawStereo;
 
-	if (!stream.seek((int32)dataStart, SEEK_SET)) {
+	if (!stream.seek((int32)info.dataStart, SEEK_SET)) {
 		warning("loadAIFFFromStream: cannot seek to the sample data");
 		return false;
 	}

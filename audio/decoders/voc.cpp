@@ -8,7 +8,7 @@
 #include "audio/audiostream.h"
 #include "audio/decoders/raw.h"
 #include "core/debug.h"
-#include "core/endian.h"
+#include "core/endian-fields.h"
 #include "core/stream.h"
 #include "core/textconsole.h"
 
@@ -45,34 +45,119 @@ byte *finish(byte *buffer, int size) {
 	return nullptr;
 }
 
-// Reads the header and the block chain; the sample data of every accepted sound block, in file order.
-byte *readVOCBlocks(Common::ReadStream &stream, int &size, int &rate) {
-	debug(2, "loadVOCFromStream");
+// "Creative Voice File" 0x1A, first block offset, version, check code.
+struct VocHeader {
+	char description[19];
+	byte eofMark;
+	Common::LE16 firstBlockOffset;
+	Common::LE16 version;
+	Common::LE16 checkCode;
+};
+static_assert(sizeof(VocHeader) == 26, "VOC header size");
 
-	byte header[26];
+// The fixed fields of a new-style sound block (type 9) in front of its samples.
+struct NewSoundFields {
+	Common::LE32 rate;
+	byte bits;
+	byte channels;
+	Common::LE16 packing;
+	byte reserved[4];
+};
+static_assert(sizeof(NewSoundFields) == 12, "VOC sound block fields size");
+
+// How a block leaves the chain: read on, end it with the data so far, or fail with no data.
+enum BlockEnd { kNextBlock, kChainEnds, kLoadFails };
+
+// Reads the file header, alone or behind a "VTLK" prefix; false (with a warning) when there is none. A
+// prefix before something else is fatal.
+bool readVocHeader(Common::ReadStream &stream) {
+	VocHeader header;
 	byte start[8];
 	bool headerRead = false;
 	if (stream.read(start, 8) == 8) {
 		if (memcmp(start, "VTLK", 4) == 0) {
-			headerRead = stream.read(header, 26) == 26;
+			headerRead = stream.read(&header, sizeof(header)) == sizeof(header);
 		} else if (memcmp(start, "Creative", 8) == 0) {
-			memcpy(header, start, 8);
-			headerRead = stream.read(header + 8, 18) == 18;
+			memcpy(&header, start, 8);
+			headerRead = stream.read((byte *)&header + 8, sizeof(header) - 8) == sizeof(header) - 8;
 		}
 	}
 	if (!headerRead) {
 		warning("loadVOCFromStream: Invalid header");
-		return nullptr;
+		return false;
 	}
-	// "Creative Voice File" 0x1A, first block offset (16), version (16), check code (16)
-	if (memcmp(header, "Creative Voice File", 19) != 0)
+	if (memcmp(header.description, "Creative Voice File", 19) != 0)
 		error("loadVOCFromStream: Invalid header");
-	if (header[19] != 0x1A)
+	if (header.eofMark != 0x1A)
 		debug(3, "loadVOCFromStream: Partially invalid header");
+	return true;
+}
+
+// Appends len bytes of samples to the buffer; false (the buffer freed) when they do not fit.
+bool appendSamples(Common::ReadStream &stream, int len, byte *&buffer, int &size) {
+	if ((int64)size + len > 0x7FFFFFFF) {
+		warning("loadVOCFromStream: sample data too large");
+	} else if (byte *grown = (byte *)realloc(buffer, (size_t)size + (size_t)len)) {
+		buffer = grown;
+		// Only the bytes the stream really delivered count.
+		size += (int)stream.read(buffer + size, (uint32)len);
+		return true;
+	} else {
+		warning("loadVOCFromStream: cannot allocate %d bytes of sample data", size + len);
+	}
+	free(buffer);
+	buffer = nullptr;
+	size = 0;
+	return false;
+}
+
+// A sound block of either type (code) whose body holds len bytes.
+BlockEnd readSoundBlock(Common::ReadStream &stream, int code, int len, byte *&buffer, int &size, int &rate) {
+	// A block too short for its own fields cannot be followed any further.
+	const int fixedFields = code == kVocSoundData ? 2 : (int)sizeof(NewSoundFields);
+	if (len < fixedFields) {
+		warning("VOC sound block too short (code %d, len %d)", code, len);
+		return kChainEnds;
+	}
+	int packing;
+	if (code == kVocSoundData) {
+		// time constant (8), packing (8), samples
+		const int timeConstant = stream.readByte();
+		packing = stream.readByte();
+		rate = getSampleRateFromVOCRate(timeConstant);
+	} else {
+		NewSoundFields fields;
+		memset(&fields, 0, sizeof(fields));
+		stream.read(&fields, sizeof(fields));
+		rate = (int)(uint32)fields.rate;
+		if (fields.bits != 8 || fields.channels != 1) {
+			warning("Unsupported VOC file format (%d bits per sample, %d channels)", fields.bits,
+			        fields.channels);
+			skipBytes(stream, (uint32)(len - fixedFields));
+			return kNextBlock;
+		}
+		packing = fields.packing;
+	}
+	len -= fixedFields;
+	debug(9, "VOC Data Block: %d, %d, %d", rate, packing, len);
+	if (packing != 0) {
+		warning("VOC file packing %d unsupported", packing);
+		skipBytes(stream, (uint32)len);
+		return kNextBlock;
+	}
+	if (len == 0)
+		return kNextBlock;
+	return appendSamples(stream, len, buffer, size) ? kNextBlock : kLoadFails;
+}
+
+// Reads the header and the block chain; the sample data of every accepted sound block, in file order.
+byte *readVOCBlocks(Common::ReadStream &stream, int &size, int &rate) {
+	debug(2, "loadVOCFromStream");
+	if (!readVocHeader(stream))
+		return nullptr;
 
 	byte *buffer = nullptr;
 	size = 0;
-
 	// Each block: type byte (0 ends the chain), 24-bit little-endian length, body.
 	for (;;) {
 		const int code = stream.readByte();
@@ -80,87 +165,38 @@ byte *readVOCBlocks(Common::ReadStream &stream, int &size, int &rate) {
 			break;
 		byte lenBytes[3] = {0, 0, 0};
 		stream.read(lenBytes, 3);
-		int len = (int)READ_LE_UINT24(lenBytes);
+		const int len = (int)READ_LE_UINT24(lenBytes);
 		debug(2, "Block code %d, len %d", code, len);
 
+		BlockEnd end = kNextBlock;
 		switch (code) {
 			case kVocSoundData:
-			case kVocNewSoundData: {
-				// A block too short for its own fields cannot be followed any further.
-				const int fixedFields = code == kVocSoundData ? 2 : 12;
-				if (len < fixedFields) {
-					warning("VOC sound block too short (code %d, len %d)", code, len);
-					return finish(buffer, size);
-				}
-				int packing;
-				if (code == kVocSoundData) {
-					// time constant (8), packing (8), samples
-					const int timeConstant = stream.readByte();
-					packing = stream.readByte();
-					len -= 2;
-					rate = getSampleRateFromVOCRate(timeConstant);
-				} else {
-					// rate (32), bits (8), channels (8), packing (16), reserved (32), samples
-					rate = (int)stream.readUint32LE();
-					const int bits = stream.readByte();
-					const int channels = stream.readByte();
-					if (bits != 8 || channels != 1) {
-						warning("Unsupported VOC file format (%d bits per sample, %d channels)", bits,
-						        channels);
-						skipBytes(stream, (uint32)(len - 6));
-						break;
-					}
-					packing = stream.readUint16LE();
-					stream.readUint32LE();
-					len -= 12;
-				}
-				debug(9, "VOC Data Block: %d, %d, %d", rate, packing, len);
-				if (packing != 0) {
-					warning("VOC file packing %d unsupported", packing);
-					skipBytes(stream, (uint32)len);
-					break;
-				}
-				if (len == 0)
-					break;
-				if ((int64)size + len > 0x7FFFFFFF) {
-					warning("loadVOCFromStream: sample data too large");
-					free(buffer);
-					size = 0;
-					return nullptr;
-				}
-				byte *grown = (byte *)realloc(buffer, (size_t)size + (size_t)len);
-				if (!grown) {
-					warning("loadVOCFromStream: cannot allocate %d bytes of sample data", size + len);
-					free(buffer);
-					size = 0;
-					return nullptr;
-				}
-				buffer = grown;
-				// Only the bytes the stream really delivered count.
-				size += (int)stream.read(buffer + size, (uint32)len);
+			case kVocNewSoundData:
+				end = readSoundBlock(stream, code, len, buffer, size, rate);
 				break;
-			}
 			case kVocSilence:
 				// count (16), time constant (8)
-				stream.readUint16LE();
-				stream.readByte();
+				skipBytes(stream, 3);
 				break;
 			case kVocRepeatStart:
 				// repeat count (16)
-				stream.readUint16LE();
+				skipBytes(stream, 2);
 				break;
 			case kVocRepeatEnd:
 				break;
 			case kVocExtended:
 				// time constant (16), packing (8), mode (8)
-				stream.readUint16LE();
-				stream.readByte();
-				stream.readByte();
+				skipBytes(stream, 4);
 				break;
 			default:
 				warning("Unhandled code %d in VOC file (len %d)", code, len);
-				return finish(buffer, size);
+				end = kChainEnds;
+				break;
 		}
+		if (end == kLoadFails)
+			return nullptr;
+		if (end == kChainEnds)
+			break;
 	}
 	debug(4, "VOC Data Size : %d", size);
 	return finish(buffer, size);
@@ -186,24 +222,31 @@ byte *loadVOCFromStream(Common::ReadStream &stream, int &size, int &rate) {
 	return readVOCBlocks(stream, size, rate);
 }
 
-SeekableAudioStream *makeVOCStream(Common::SeekableReadStream &stream, byte flags,
-                                   DisposeAfterUse::Flag disposeAfterUse) {
-	(void)disposeAfterUse; // the stream always stays the caller's
-	int size = 0, rate = 0;
+namespace {
+
+// The raw stream over the whole sample data, or null; size is the data's length in bytes.
+SeekableAudioStream *makeRawVOCStream(Common::SeekableReadStream &stream, byte flags, int &size) {
+	int rate = 0;
 	byte *data = loadVOCFromStream(stream, size, rate);
 	if (!data)
 		return nullptr;
 	return makeRawStream(data, (uint32)size, rate, flags, DisposeAfterUse::YES);
 }
 
+} // namespace
+
+SeekableAudioStream *makeVOCStream(Common::SeekableReadStream &stream, byte flags,
+                                   DisposeAfterUse::Flag disposeAfterUse) {
+	(void)disposeAfterUse; // the stream always stays the caller's
+	int size = 0;
+	return makeRawVOCStream(stream, flags, size);
+}
+
 AudioStream *makeVOCStream(Common::SeekableReadStream &stream, byte flags, uint loopStart, uint loopEnd,
                            DisposeAfterUse::Flag disposeAfterUse) {
 	(void)disposeAfterUse; // the stream always stays the caller's
-	int size = 0, rate = 0;
-	byte *data = loadVOCFromStream(stream, size, rate);
-	if (!data)
-		return nullptr;
-	SeekableAudioStream *raw = makeRawStream(data, (uint32)size, rate, flags, DisposeAfterUse::YES);
+	int size = 0;
+	SeekableAudioStream *raw = makeRawVOCStream(stream, flags, size);
 	if (!raw || loopStart == loopEnd)
 		return raw;
 

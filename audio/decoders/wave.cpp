@@ -9,6 +9,7 @@
 #include "audio/decoders/raw.h"
 #include "core/debug.h"
 #include "core/disposable-ptr.h"
+#include "core/endian-fields.h"
 #include "core/stream.h"
 #include "core/textconsole.h"
 
@@ -24,55 +25,62 @@ bool readTag(Common::SeekableReadStream &stream, const char *tag) {
 	return stream.read(buf, 4) == 4 && memcmp(buf, tag, 4) == 0;
 }
 
-} // namespace
+// The RIFF header up to the body of the format chunk, which must come first.
+struct RiffHeader {
+	char riff[4]; // "RIFF"
+	Common::LE32 riffLength;
+	char wave[4]; // "WAVE"
+	char fmt[4];  // "fmt "
+	Common::LE32 fmtLength;
+};
+static_assert(sizeof(RiffHeader) == 20, "RIFF header size");
 
-bool loadWAVFromStream(Common::SeekableReadStream &stream, int &size, int &rate, byte &flags, uint16 *wavType,
-                       int *blockAlign_) {
-	const int32 initialPos = stream.pos();
+// The first 16 bytes of the format chunk, the part every format has.
+struct FormatChunk {
+	Common::LE16 type;
+	Common::LE16 numChannels;
+	Common::LE32 samplesPerSec;
+	Common::LE32 avgBytesPerSec;
+	Common::LE16 blockAlign;
+	Common::LE16 bitsPerSample;
+};
+static_assert(sizeof(FormatChunk) == 16, "WAVE format chunk size");
 
-	if (!readTag(stream, "RIFF")) {
+bool checkRiffHeader(const RiffHeader &header) {
+	if (memcmp(header.riff, "RIFF", 4) != 0) {
 		warning("getWavInfo: No 'RIFF' header");
 		return false;
 	}
-	const uint32 riffLength = stream.readUint32LE();
-	if (!readTag(stream, "WAVE")) {
+	if (memcmp(header.wave, "WAVE", 4) != 0) {
 		warning("getWavInfo: No 'WAVE' header");
 		return false;
 	}
-	if (!readTag(stream, "fmt ")) {
+	if (memcmp(header.fmt, "fmt ", 4) != 0) {
 		warning("getWavInfo: No 'fmt' header");
 		return false;
 	}
-	const uint32 fmtLength = stream.readUint32LE();
-	if (fmtLength < 16) {
+	if (header.fmtLength < 16) {
 		warning("getWavInfo: 'fmt' header is too short");
 		return false;
 	}
+	return true;
+}
 
-	const uint16 type = stream.readUint16LE();
-	const uint16 numChannels = stream.readUint16LE();
-	const uint32 samplesPerSec = stream.readUint32LE();
-	const uint32 avgBytesPerSec = stream.readUint32LE();
-	const uint16 blockAlign = stream.readUint16LE();
-	const uint16 bitsPerSample = stream.readUint16LE();
-	if (wavType)
-		*wavType = type;
-	if (blockAlign_)
-		*blockAlign_ = blockAlign;
-
+// The rate and raw stream flags of a format; false, with a warning, for one the loaders do not play.
+bool takeFormat(const FormatChunk &format, int &rate, byte &flags) {
+	const uint16 type = format.type, numChannels = format.numChannels, bitsPerSample = format.bitsPerSample;
 	if (type != kWaveFormatPCM && type != kWaveFormatMSADPCM && type != kWaveFormatMSIMAADPCM) {
 		warning("getWavInfo: only PCM, MS ADPCM or IMA ADPCM data is supported (type %d)", type);
 		return false;
 	}
-
 	if (type != kWaveFormatMSADPCM) {
-		if (blockAlign != (uint32)numChannels * bitsPerSample / 8)
+		if (format.blockAlign != (uint32)numChannels * bitsPerSample / 8)
 			debug(0, "getWavInfo: blockAlign is invalid");
-		if ((uint64)blockAlign * samplesPerSec != avgBytesPerSec)
+		if ((uint64)format.blockAlign * format.samplesPerSec != format.avgBytesPerSec)
 			debug(0, "getWavInfo: avgBytesPerSec is invalid");
 	}
 
-	rate = (int)samplesPerSec;
+	rate = (int)(uint32)format.samplesPerSec;
 	flags = 0;
 	if (bitsPerSample == 8) {
 		flags |= kRawUnsigned;
@@ -84,20 +92,20 @@ bool loadWAVFromStream(Common::SeekableReadStream &stream, int &size, int &rate,
 		warning("getWavInfo: unsupported bitsPerSample %d", bitsPerSample);
 		return false;
 	}
-
 	if (numChannels == 2) {
 		flags |= kRawStereo;
 	} else if (numChannels != 1) {
 		warning("getWavInfo: unsupported number of channels %d", numChannels);
 		return false;
 	}
+	return true;
+}
 
-	// Walk the chunks after the format chunk up to "data". Every step moves forward by at least a chunk
-	// header, and the walk ends at the RIFF length or at the end of the stream, whatever the lengths say.
-	const int64 riffEnd = (int64)initialPos + riffLength + 8;
+// Walks the chunks after the format chunk up to "data" and leaves the stream at its samples; false, with
+// a warning, when there is none. Every step moves forward by at least a chunk header, and the walk ends at
+// riffEnd or at the end of the stream, whatever the lengths say.
+bool findDataChunk(Common::SeekableReadStream &stream, int64 riffEnd, int64 skip, uint32 &length) {
 	const int64 streamSize = stream.size();
-	int64 skip = (int64)fmtLength - 16;
-	uint32 length = 0;
 	for (;;) {
 		const int64 target = (int64)stream.pos() + skip;
 		if (target + 8 > streamSize || target >= riffEnd || !stream.seek((int32)target, SEEK_SET)) {
@@ -107,12 +115,38 @@ bool loadWAVFromStream(Common::SeekableReadStream &stream, int &size, int &rate,
 		const bool isData = readTag(stream, "data");
 		length = stream.readUint32LE();
 		if (isData)
-			break;
+			return true;
 		skip = length;
 	}
+}
 
+} // namespace
+
+bool loadWAVFromStream(Common::SeekableReadStream &stream, int &size, int &rate, byte &flags, uint16 *wavType,
+                       int *blockAlign_) {
+	const int32 initialPos = stream.pos();
+	RiffHeader header;
+	memset(&header, 0, sizeof(header));
+	stream.read(&header, sizeof(header));
+	if (!checkRiffHeader(header))
+		return false;
+
+	FormatChunk format;
+	memset(&format, 0, sizeof(format));
+	stream.read(&format, sizeof(format));
+	if (wavType)
+		*wavType = format.type;
+	if (blockAlign_)
+		*blockAlign_ = format.blockAlign;
+	if (!takeFormat(format, rate, flags))
+		return false;
+
+	uint32 length = 0;
+	const int64 riffEnd = (int64)initialPos + header.riffLength + 8;
+	if (!findDataChunk(stream, riffEnd, (int64)header.fmtLength - 16, length))
+		return false;
 	// A length that promises more than the stream holds is cut to what is there.
-	const int64 held = streamSize - stream.pos();
+	const int64 held = (int64)stream.size() - stream.pos();
 	size = (int)(length < held ? (int64)length : held);
 	return true;
 }

@@ -104,14 +104,9 @@ void MidiParser_XMIDI::handleController(byte control, byte value, byte *&pos) {
 }
 
 void MidiParser_XMIDI::parseNextEvent(EventInfo &info) {
-	byte *pos = _position._playPos;
-	byte *const end = playEnd();
-	info.start = pos;
-
-	if (!pos || pos >= end) {
-		endOfTrack(info, pos);
+	byte *pos, *end;
+	if (!beginEvent(info, pos, end))
 		return;
-	}
 
 	uint32 delta = 0;
 	while (pos < end && *pos < 0x80)
@@ -175,64 +170,70 @@ bool MidiParser_XMIDI::loadMusic(byte *data, uint32 size) {
 		return false;
 	}
 
-	const uint32 formLength = READ_BE_UINT32(data + 4);
-	uint32 pos;
+	uint32 pos = 12;
 	int numTracks = 0;
-
 	if (isTag(data + 8, "XMID")) {
 		warning("XMIDI doesn't have XDIR");
 		numTracks = 1;
-		pos = 12;
-	} else if (!expectTag(data + 8, "XDIR")) {
+	} else if (!expectTag(data + 8, "XDIR") || !readDirectory(data, size, numTracks, pos)) {
 		return false;
-	} else {
-		// The directory's chunks, up to "INFO".
-		const uint32 formEnd = (uint32)MIN<uint64>((uint64)8 + formLength, size);
-		pos = 12;
-		while (pos < formEnd && formEnd - pos >= 8) {
-			const byte *chunk = data + pos;
-			const uint32 length = READ_BE_UINT32(chunk + 4);
-			pos += 8;
-			if (isTag(chunk, "INFO")) {
-				if (length < 2) {
-					warning("Invalid chunk length %d for 'INFO' block", (int)length);
-					return false;
-				}
-				if (formEnd - pos < 2)
-					break;
-				numTracks = data[pos]; // low byte of a little-endian count
-				if (length > 2)
-					warning("Chunk length %d is greater than 2", (int)length);
-				break;
-			}
-			pos = behindChunk(pos, length, formEnd);
-		}
-
-		if (numTracks == 0) {
-			warning("Didn't find a valid track count");
-			return false;
-		}
-
-		// The tracks follow the directory in a "CAT " of type "XMID".
-		pos = behindChunk(8, formLength, size);
-		if (size - pos < 12) {
-			warning("XMIDI: the data ends before the 'CAT ' chunk of its tracks");
-			return false;
-		}
-		if (!expectTag(data + pos, "CAT "))
-			return false;
-		pos += 8;
-		if (!expectTag(data + pos, "XMID"))
-			return false;
-		pos += 4;
 	}
-
 	if (numTracks > kMaxTracks) {
 		warning("Can only handle %d tracks but was handed %d", (int)kMaxTracks, numTracks);
 		return false;
 	}
+	if (!findEventChunks(data, size, pos, numTracks))
+		return false;
 
-	// Find the event chunks. Each track ends at its chunk's end or at the end of the data.
+	_numTracks = (byte)numTracks;
+	_ppqn = 60;
+	resetTracking();
+	setTempo(500000);
+	setTrack(0);
+	return true;
+}
+
+bool MidiParser_XMIDI::readDirectory(const byte *data, uint32 size, int &numTracks, uint32 &pos) {
+	// The directory's chunks, up to "INFO".
+	const uint32 formLength = READ_BE_UINT32(data + 4);
+	const uint32 formEnd = (uint32)MIN<uint64>((uint64)8 + formLength, size);
+	while (pos < formEnd && formEnd - pos >= 8) {
+		const byte *chunk = data + pos;
+		const uint32 length = READ_BE_UINT32(chunk + 4);
+		pos += 8;
+		if (isTag(chunk, "INFO")) {
+			if (length < 2) {
+				warning("Invalid chunk length %d for 'INFO' block", (int)length);
+				return false;
+			}
+			if (formEnd - pos < 2)
+				break;
+			numTracks = data[pos]; // low byte of a little-endian count
+			if (length > 2)
+				warning("Chunk length %d is greater than 2", (int)length);
+			break;
+		}
+		pos = behindChunk(pos, length, formEnd);
+	}
+	if (numTracks == 0) {
+		warning("Didn't find a valid track count");
+		return false;
+	}
+
+	// The tracks follow the directory in a "CAT " of type "XMID".
+	pos = behindChunk(8, formLength, size);
+	if (size - pos < 12) {
+		warning("XMIDI: the data ends before the 'CAT ' chunk of its tracks");
+		return false;
+	}
+	if (!expectTag(data + pos, "CAT ") || !expectTag(data + pos + 8, "XMID"))
+		return false;
+	pos += 12;
+	return true;
+}
+
+bool MidiParser_XMIDI::findEventChunks(byte *data, uint32 size, uint32 pos, int numTracks) {
+	// Each track ends at its chunk's end or at the end of the data.
 	int found = 0;
 	while (found < numTracks) {
 		const uint32 left = size - pos;
@@ -262,11 +263,5 @@ bool MidiParser_XMIDI::loadMusic(byte *data, uint32 size) {
 			return false;
 		}
 	}
-
-	_numTracks = (byte)numTracks;
-	_ppqn = 60;
-	resetTracking();
-	setTempo(500000);
-	setTrack(0);
 	return true;
 }

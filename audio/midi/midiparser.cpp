@@ -158,6 +158,17 @@ void MidiParser::endOfTrack(EventInfo &info, byte *pos, uint32 delta) {
 	_position._playPos = pos;
 }
 
+bool MidiParser::beginEvent(EventInfo &info, byte *&pos, byte *&end) {
+	pos = _position._playPos;
+	end = playEnd();
+	info.start = pos;
+	if (!pos || pos >= end) {
+		endOfTrack(info, pos);
+		return false;
+	}
+	return true;
+}
+
 void MidiParser::clearTracks() {
 	memset(_tracks, 0, sizeof(_tracks));
 	memset(_trackEnds, 0, sizeof(_trackEnds));
@@ -240,21 +251,8 @@ void MidiParser::onTimer() {
 
 	_abortParse = false;
 	const uint32 endTime = _position._playTime + _timerRate;
-
-	if (_hangingNotesCount) {
-		for (int i = 0; i < kMaxHangingNotes; ++i) {
-			NoteTimer &slot = _hangingNotes[i];
-			if (!slot.timeLeft)
-				continue;
-			if (slot.timeLeft > _timerRate) {
-				slot.timeLeft -= _timerRate;
-			} else {
-				_driver->send(0x80 | (slot.channel & 0x7F), slot.note, 0);
-				slot.timeLeft = 0;
-				--_hangingNotesCount;
-			}
-		}
-	}
+	if (_hangingNotesCount)
+		endHangingNotes();
 
 	uint32 played = 0;
 	while (!_abortParse) {
@@ -274,42 +272,8 @@ void MidiParser::onTimer() {
 		++played;
 
 		_position._lastEventTick += info.delta;
-
-		if (info.event < 0x80) {
-			warning("Bad command or running status %02X", info.event);
-			_position._playPos = 0;
+		if (!playEvent(info, endTime - eventTime))
 			return;
-		}
-
-		if (info.event == 0xF0) {
-			sendSysEx(info);
-		} else if (info.event == 0xFF) {
-			if (info.ext.type == 0x2F) {
-				if (_autoLoop) {
-					jumpToTick(0, false, true);
-					parseNextEvent(_nextEvent);
-				} else {
-					stopPlaying();
-					_driver->metaEvent(0x2F, info.ext.data, (uint16)MIN<uint32>(info.length, 0xFFFF));
-				}
-				return;
-			}
-			if (info.ext.type == 0x51 && info.length >= 3)
-				setTempo(READ_BE_UINT24(info.ext.data));
-			_driver->metaEvent(info.ext.type, info.ext.data, (uint16)MIN<uint32>(info.length, 0xFFFF));
-		} else {
-			if (info.command() == 0x8) {
-				activeNote(info.channel(), info.basic.param1, false);
-			} else if (info.command() == 0x9) {
-				if (info.length > 0)
-					hangingNote(info.channel(), info.basic.param1,
-					            info.length * _psecPerTick - (endTime - eventTime));
-				else
-					activeNote(info.channel(), info.basic.param1, true);
-			}
-			_driver->send(info.event, info.basic.param1, info.basic.param2);
-		}
-
 		if (!_abortParse) {
 			_position._lastEventTime = eventTime;
 			parseNextEvent(_nextEvent);
@@ -321,6 +285,59 @@ void MidiParser::onTimer() {
 		_position._playTick =
 		    (_position._playTime - _position._lastEventTime) / _psecPerTick + _position._lastEventTick;
 	}
+}
+
+void MidiParser::endHangingNotes() {
+	for (int i = 0; i < kMaxHangingNotes; ++i) {
+		NoteTimer &slot = _hangingNotes[i];
+		if (!slot.timeLeft)
+			continue;
+		if (slot.timeLeft > _timerRate) {
+			slot.timeLeft -= _timerRate;
+		} else {
+			_driver->send(0x80 | (slot.channel & 0x7F), slot.note, 0);
+			slot.timeLeft = 0;
+			--_hangingNotesCount;
+		}
+	}
+}
+
+bool MidiParser::playEvent(const EventInfo &info, uint32 toPeriodEnd) {
+	if (info.event < 0x80) {
+		warning("Bad command or running status %02X", info.event);
+		_position._playPos = 0;
+		return false;
+	}
+
+	if (info.event == 0xF0) {
+		sendSysEx(info);
+	} else if (info.event == 0xFF) {
+		if (info.ext.type == 0x2F) {
+			if (_autoLoop) {
+				jumpToTick(0, false, true);
+				parseNextEvent(_nextEvent);
+			} else {
+				stopPlaying();
+				_driver->metaEvent(0x2F, info.ext.data, (uint16)MIN<uint32>(info.length, 0xFFFF));
+			}
+			return false;
+		}
+		if (info.ext.type == 0x51 && info.length >= 3)
+			setTempo(READ_BE_UINT24(info.ext.data));
+		_driver->metaEvent(info.ext.type, info.ext.data, (uint16)MIN<uint32>(info.length, 0xFFFF));
+	} else {
+		if (info.command() == 0x8) {
+			activeNote(info.channel(), info.basic.param1, false);
+		} else if (info.command() == 0x9) {
+			// A note's duration runs from its start; the hanging notes count from the end of this period.
+			if (info.length > 0)
+				hangingNote(info.channel(), info.basic.param1, info.length * _psecPerTick - toPeriodEnd);
+			else
+				activeNote(info.channel(), info.basic.param1, true);
+		}
+		_driver->send(info.event, info.basic.param1, info.basic.param2);
+	}
+	return true;
 }
 
 void MidiParser::allNotesOff() {

@@ -177,12 +177,20 @@ protected:
 	static bool parseSystemEvent(EventInfo &info, byte *&pos, const byte *end, const char *parser);
 	// Makes info the end-of-track event (meta type 0x2F, no data) and leaves the play position at pos.
 	void endOfTrack(EventInfo &info, byte *pos, uint32 delta = 0);
+	// Starts the next event at the play position: pos and end bound what is left of the track. False,
+	// info made the end of the track, when nothing is left.
+	bool beginEvent(EventInfo &info, byte *&pos, byte *&end);
 	// Forgets where every track starts and ends.
 	void clearTracks();
 	// Sends a message to the driver, when there is one.
 	void sendToDriver(byte status, byte data1, byte data2);
 	// Hands a SysEx event to the driver, without a trailing 0xF7.
 	void sendSysEx(const EventInfo &info);
+	// Counts this timer period off the hanging notes and ends those whose time is up.
+	void endHangingNotes();
+	// Sends one due event, toPeriodEnd microseconds before the end of this timer period; false when
+	// playing stops with it (a bad event, the end of the track).
+	bool playEvent(const EventInfo &info, uint32 toPeriodEnd);
 
 	uint16 _activeNotes[128]; // bit c of entry n: note n sounds on channel c
 	NoteTimer _hangingNotes[kMaxHangingNotes];
@@ -227,8 +235,35 @@ private:
 	// Reads a status byte or uses the running status, skipping malformed pitch bends when asked.
 	// False when the data ends first.
 	bool readStatus(byte *&pos, const byte *end, byte runningStatus, byte &status) const;
+	// What the header says of the file's tracks.
+	struct Layout {
+		int format = 0;
+		int numTracks = 0;
+		bool gmf = false;
+	};
+	// One track in the merge.
+	struct MergeSource {
+		byte *pos; // read position; null once the track is done
+		byte *end;
+		byte runningStatus;
+		uint32 timer; // ticks until its next event, counted from the last event written
+	};
+
+	// The steps of loadMusic, each false with a warning: the MThd or GMF header (off moves past it), the
+	// track chunks from off, the GMF track's copy, and the merge of a format 1 file's tracks.
+	bool readHeader(const byte *header, uint32 headerLeft, Layout &layout, uint32 &off);
+	bool findTracks(byte *data, uint32 size, uint32 off, const Layout &layout);
+	bool copyGmfTrack();
+	bool mergeFormat1(uint32 size, int numTracks);
 	// Merges the tracks of a format 1 file into _buffer; returns the end of the merged data.
 	byte *mergeTracks(uint32 capacity);
+	// The track whose next event comes first, or -1 when all are done.
+	static int earliestSource(const MergeSource *src, int count);
+	// The length of the event at pos, status included; false when the track's data cuts it short.
+	static bool measureEvent(const MergeSource &track, byte status, byte *pos, uint32 &length);
+	// Writes the event with its delta at out; false when the buffer up to outEnd cannot hold it.
+	static bool writeEvent(uint32 delta, byte status, const byte *pos, uint32 length, byte *&out,
+	                       const byte *outEnd);
 
 	byte *_buffer; // the merged track of a format 1 file, or the copied track of a GMF file
 	bool _malformedPitchBends;
@@ -258,6 +293,10 @@ private:
 	};
 	// Runs the XMIDI meaning of a controller just read; pos is the position after the event.
 	void handleController(byte control, byte value, byte *&pos);
+	// The steps of loadMusic, each false with a warning: the XDIR directory's track count, pos moving on
+	// to the tracks' catalog; then the event chunks of numTracks tracks from pos.
+	static bool readDirectory(const byte *data, uint32 size, int &numTracks, uint32 &pos);
+	bool findEventChunks(byte *data, uint32 size, uint32 pos, int numTracks);
 
 	Loop _loops[kMaxLoops];
 	int32 _loopCount; // index of the innermost open loop; -1: none

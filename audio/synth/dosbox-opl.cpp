@@ -89,45 +89,31 @@ uint8 Chip::read() {
 // Handlers -------------------------------------------------------------------------------------------
 // Both builds keep one chip per process; a second live handler of a build shares it.
 
+// The register writes, rendering and reset of one build's free functions.
+template <void (*kWrite)(uint32, uint8), void (*kGenerate)(int16 *, int), void (*kInit)(uint32)>
+class EngineHandler : public Handler {
+public:
+	void writeReg(uint32 reg, uint8 val) override { kWrite(reg, val); }
+	void generate(int16 *out, uint32 frames) override { kGenerate(out, (int)frames); }
+	void init(uint32 rate) override { kInit(rate); }
+};
+
 namespace OPL2 {
-
-uint32 Handler::writeAddr(uint32, uint8 val) {
-	return val;
-}
-
-void Handler::writeReg(uint32 reg, uint8 val) {
-	adlib_write(reg, val);
-}
-
-void Handler::generate(int16 *out, uint32 frames) {
-	adlib_getsample(out, (int)frames);
-}
-
-void Handler::init(uint32 rate) {
-	adlib_init(rate);
-}
-
+class Handler : public EngineHandler<adlib_write, adlib_getsample, adlib_init> {
+public:
+	// The OPL2 has one register set: the value is the register.
+	uint32 writeAddr(uint32, uint8 val) override { return val; }
+};
 } // End of namespace OPL2
 
 namespace OPL3 {
-
-uint32 Handler::writeAddr(uint32 port, uint8 val) {
-	adlib_write_index(port, val);
-	return opl_index;
-}
-
-void Handler::writeReg(uint32 reg, uint8 val) {
-	adlib_write(reg, val);
-}
-
-void Handler::generate(int16 *out, uint32 frames) {
-	adlib_getsample(out, (int)frames);
-}
-
-void Handler::init(uint32 rate) {
-	adlib_init(rate);
-}
-
+class Handler : public EngineHandler<adlib_write, adlib_getsample, adlib_init> {
+public:
+	uint32 writeAddr(uint32 port, uint8 val) override {
+		adlib_write_index(port, val);
+		return opl_index;
+	}
+};
 } // End of namespace OPL3
 
 // The emulator ---------------------------------------------------------------------------------------

@@ -43,7 +43,8 @@ struct Chip {
 	uint8 read();
 };
 
-// One engine kind as the emulator drives it.
+// One engine kind as the emulator drives it; OPL2::Handler and OPL3::Handler (in dosbox-opl.cpp) drive
+// the process's one chip of each build.
 class Handler {
 public:
 	virtual ~Handler() {}
@@ -55,28 +56,6 @@ public:
 	// Resets the engine for an output rate in Hz.
 	virtual void init(uint32 rate) = 0;
 };
-
-namespace OPL2 {
-// The OPL2 engine. Its chip state is the process's one: every handler of this kind drives it.
-class Handler : public DOSBox::Handler {
-public:
-	uint32 writeAddr(uint32 port, uint8 val) override;
-	void writeReg(uint32 reg, uint8 val) override;
-	void generate(int16 *out, uint32 frames) override;
-	void init(uint32 rate) override;
-};
-} // End of namespace OPL2
-
-namespace OPL3 {
-// The OPL3 engine. Its chip state is the process's one: every handler of this kind drives it.
-class Handler : public DOSBox::Handler {
-public:
-	uint32 writeAddr(uint32 port, uint8 val) override;
-	void writeReg(uint32 reg, uint8 val) override;
-	void generate(int16 *out, uint32 frames) override;
-	void init(uint32 rate) override;
-};
-} // End of namespace OPL3
 
 class OPL : public ::OPL::OPL {
 public:
