@@ -305,97 +305,103 @@ bool JPEG::readJFIF() {
 	return true;
 }
 
-bool JPEG::readDQT() {
-	debug(5, "JPEG: readDQT");
+bool JPEG::readTableSegment(uint8 marker, bool (JPEG::*readTable)(const Segment &segment, byte info)) {
 	Segment segment;
-	if (!readSegmentHeader(kMarkerDQT, segment))
+	if (!readSegmentHeader(marker, segment))
 		return false;
-
 	while (_str->pos() < segment.end) {
 		const byte info = _str->readByte();
-		const byte id = info & 0xF;
-		const bool wide = (info >> 4) != 0;
-		if (id > 3) {
-			warning("JPEG: Invalid number of components");
+		if (!(this->*readTable)(segment, info))
 			return false;
-		}
-		if (segment.end - _str->pos() < (wide ? 128 : 64)) {
-			warning("JPEG: Quantisation table %d does not fit its segment", id);
-			return false;
-		}
-		for (int i = 0; i < 64; ++i)
-			_quant[id][i] = (int16)(wide ? _str->readUint16BE() : _str->readByte());
-		_quantDefined[id] = true;
 	}
+	return true;
+}
+
+bool JPEG::readDQT() {
+	debug(5, "JPEG: readDQT");
+	return readTableSegment(kMarkerDQT, &JPEG::readQuantTable);
+}
+
+bool JPEG::readQuantTable(const Segment &segment, byte info) {
+	const byte id = info & 0xF;
+	const bool wide = (info >> 4) != 0;
+	if (id > 3) {
+		warning("JPEG: Invalid number of components");
+		return false;
+	}
+	if (segment.end - _str->pos() < (wide ? 128 : 64)) {
+		warning("JPEG: Quantisation table %d does not fit its segment", id);
+		return false;
+	}
+	for (int i = 0; i < 64; ++i)
+		_quant[id][i] = (int16)(wide ? _str->readUint16BE() : _str->readByte());
+	_quantDefined[id] = true;
 	return true;
 }
 
 bool JPEG::readDHT() {
 	debug(5, "JPEG: readDHT");
-	Segment segment;
-	if (!readSegmentHeader(kMarkerDHT, segment))
+	return readTableSegment(kMarkerDHT, &JPEG::readHuffmanTable);
+}
+
+bool JPEG::readHuffmanTable(const Segment &segment, byte info) {
+	const byte tableClass = info >> 4;
+	const byte tableId = info & 0xF;
+	if (tableClass > 1 || tableId > 1) {
+		warning("JPEG: Invalid Huffman table class %d id %d", tableClass, tableId);
 		return false;
-
-	while (_str->pos() < segment.end) {
-		const byte info = _str->readByte();
-		const byte tableClass = info >> 4;
-		const byte tableId = info & 0xF;
-		if (tableClass > 1 || tableId > 1) {
-			warning("JPEG: Invalid Huffman table class %d id %d", tableClass, tableId);
-			return false;
-		}
-		if (segment.end - _str->pos() < 16) {
-			warning("JPEG: Huffman table does not fit its segment");
-			return false;
-		}
-
-		byte counts[16];
-		uint32 total = 0;
-		for (int i = 0; i < 16; ++i) {
-			counts[i] = _str->readByte();
-			total += counts[i];
-		}
-		if (total > 255) {
-			warning("JPEG: Huffman table of %u codes", total);
-			return false;
-		}
-		if ((uint32)(segment.end - _str->pos()) < total) {
-			warning("JPEG: Huffman table does not fit its segment");
-			return false;
-		}
-
-		// Built aside, so that a refused table leaves the old one as it was.
-		JPEGHuffmanTable table;
-		table.count = (uint8)total;
-		uint32 n = 0;
-		for (int len = 1; len <= 16; ++len) {
-			for (int i = 0; i < counts[len - 1]; ++i) {
-				table.values[n] = _str->readByte();
-				table.sizes[n] = (byte)len;
-				++n;
-			}
-		}
-
-		// Canonical codes: consecutive within a length, doubled on each step to a longer one. A code
-		// that no longer fits its length means the counts describe no prefix code.
-		uint32 code = 0;
-		uint32 curLength = n ? table.sizes[0] : 0;
-		for (uint32 i = 0; i < n; ++i) {
-			while (table.sizes[i] > curLength) {
-				code <<= 1;
-				++curLength;
-			}
-			if (code >= (1u << curLength)) {
-				warning("JPEG: Huffman table with more codes than its lengths allow");
-				return false;
-			}
-			table.codes[i] = (uint16)code;
-			++code;
-		}
-		table.buildDecoder();
-
-		_huff[tableClass + 2 * tableId] = table;
 	}
+	if (segment.end - _str->pos() < 16) {
+		warning("JPEG: Huffman table does not fit its segment");
+		return false;
+	}
+
+	byte counts[16];
+	uint32 total = 0;
+	for (int i = 0; i < 16; ++i) {
+		counts[i] = _str->readByte();
+		total += counts[i];
+	}
+	if (total > 255) {
+		warning("JPEG: Huffman table of %u codes", total);
+		return false;
+	}
+	if ((uint32)(segment.end - _str->pos()) < total) {
+		warning("JPEG: Huffman table does not fit its segment");
+		return false;
+	}
+
+	// Built aside, so that a refused table leaves the old one as it was.
+	JPEGHuffmanTable table;
+	table.count = (uint8)total;
+	uint32 n = 0;
+	for (int len = 1; len <= 16; ++len) {
+		for (int i = 0; i < counts[len - 1]; ++i) {
+			table.values[n] = _str->readByte();
+			table.sizes[n] = (byte)len;
+			++n;
+		}
+	}
+
+	// Canonical codes: consecutive within a length, doubled on each step to a longer one. A code
+	// that no longer fits its length means the counts describe no prefix code.
+	uint32 code = 0;
+	uint32 curLength = n ? table.sizes[0] : 0;
+	for (uint32 i = 0; i < n; ++i) {
+		while (table.sizes[i] > curLength) {
+			code <<= 1;
+			++curLength;
+		}
+		if (code >= (1u << curLength)) {
+			warning("JPEG: Huffman table with more codes than its lengths allow");
+			return false;
+		}
+		table.codes[i] = (uint16)code;
+		++code;
+	}
+	table.buildDecoder();
+
+	_huff[tableClass + 2 * tableId] = table;
 	return true;
 }
 

@@ -105,8 +105,14 @@ private:
 	// The marker loop of read().
 	bool readMarkers();
 	bool readJFIF();
+	// Reads a segment that holds a run of tables, each opened by a byte of class and id, handing each to
+	// readTable; false at the first table refused.
+	bool readTableSegment(uint8 marker, bool (JPEG::*readTable)(const Segment &segment, byte info));
 	bool readDQT();
+	bool readQuantTable(const Segment &segment, byte info);
 	bool readDHT();
+	// Builds the table aside, so that a refused one leaves the old table as it was.
+	bool readHuffmanTable(const Segment &segment, byte info);
 	bool readSOF0();
 	bool readDRI();
 	bool readSOS();
