@@ -354,12 +354,12 @@ bool ArjDecoder::decode(int32 origsize) {
 	return finish(r);
 }
 
-uint16 ArjDecoder::decode_len() {
-	// A unary class of 0 to 7 one bits (ended by a 0 below 7), then as many bits of offset.
+uint16 ArjDecoder::decodeClassed(int firstWidth, int lastWidth) {
+	// Class k starts at the sum of the sizes of the classes before it.
 	uint16 plus = 0;
-	uint16 pwr = 1;
+	uint16 pwr = (uint16)(1 << firstWidth);
 	int width;
-	for (width = 0; width < 7; width++) {
+	for (width = firstWidth; width < lastWidth; width++) {
 		if (getbits(1) == 0)
 			break;
 		plus += pwr;
@@ -370,19 +370,12 @@ uint16 ArjDecoder::decode_len() {
 	return plus;
 }
 
+uint16 ArjDecoder::decode_len() {
+	return decodeClassed(0, 7);
+}
+
 uint16 ArjDecoder::decode_ptr() {
-	// As decode_len, with classes of 9 to 13 offset bits.
-	uint16 plus = 0;
-	uint16 pwr = 1 << 9;
-	int width;
-	for (width = 9; width < 13; width++) {
-		if (getbits(1) == 0)
-			break;
-		plus += pwr;
-		pwr <<= 1;
-	}
-	plus += getbits(width);
-	return plus;
+	return decodeClassed(9, 13);
 }
 
 bool ArjDecoder::decode_f(int32 origsize) {
