@@ -163,6 +163,21 @@ NewFont *NewFont::loadFont(Common::SeekableReadStream &stream) {
 //  then three optional tables, each behind a presence byte (1 present, 0 absent):
 //      N x u32 offsets;  N x u8 advances;  N x (s8 w, s8 h, s8 x, s8 y) boxes
 
+namespace {
+
+// Writes one of the optional tables behind its presence byte, each of the count entries through
+// writeEntry.
+template <typename Entry, typename WriteEntry>
+void writeCacheTable(Common::WriteStream &out, const Entry *table, int32 count, WriteEntry writeEntry) {
+	out.writeByte(table ? 1 : 0);
+	if (!table)
+		return;
+	for (int32 i = 0; i < count; ++i)
+		writeEntry(table[i]);
+}
+
+} // End of anonymous namespace
+
 bool NewFont::cacheFontData(const NewFont &font, const Common::String &filename) {
 	Common::DumpFile cacheFile;
 	if (!cacheFile.open(filename)) {
@@ -186,33 +201,17 @@ bool NewFont::cacheFontData(const NewFont &font, const Common::String &filename)
 	for (int32 i = 0; i < desc.bits_size; ++i)
 		cacheFile.writeUint16BE(desc.bits[i]);
 
-	if (desc.offset) {
-		cacheFile.writeByte(1);
-		for (int32 i = 0; i < desc.size; ++i)
-			cacheFile.writeUint32BE(desc.offset[i]);
-	} else {
-		cacheFile.writeByte(0);
-	}
-
-	if (desc.width) {
-		cacheFile.writeByte(1);
-		for (int32 i = 0; i < desc.size; ++i)
-			cacheFile.writeByte(desc.width[i]);
-	} else {
-		cacheFile.writeByte(0);
-	}
-
-	if (desc.bbx) {
-		cacheFile.writeByte(1);
-		for (int32 i = 0; i < desc.size; ++i) {
-			cacheFile.writeByte((byte)desc.bbx[i].w);
-			cacheFile.writeByte((byte)desc.bbx[i].h);
-			cacheFile.writeByte((byte)desc.bbx[i].x);
-			cacheFile.writeByte((byte)desc.bbx[i].y);
-		}
-	} else {
-		cacheFile.writeByte(0);
-	}
+	auto writeOffset = [&](uint32 offset) { cacheFile.writeUint32BE(offset); };
+	auto writeWidth = [&](byte width) { cacheFile.writeByte(width); };
+	auto writeBox = [&](const GlyphBox &box) {
+		cacheFile.writeByte((byte)box.w);
+		cacheFile.writeByte((byte)box.h);
+		cacheFile.writeByte((byte)box.x);
+		cacheFile.writeByte((byte)box.y);
+	};
+	writeCacheTable(cacheFile, desc.offset, desc.size, writeOffset);
+	writeCacheTable(cacheFile, desc.width, desc.size, writeWidth);
+	writeCacheTable(cacheFile, desc.bbx, desc.size, writeBox);
 
 	cacheFile.close();
 	return !cacheFile.err();
@@ -245,16 +244,22 @@ bool cacheTablesConsistent(const NewFontData *data) {
 	return true;
 }
 
-// Reads one of the optional tables behind its presence byte into a new block of count entries of
-// entrySize bytes (null when absent). False when the stream cannot hold it or memory is short.
-bool readCacheTable(Common::SeekableReadStream &stream, int32 count, uint32 entrySize, void **table) {
-	*table = nullptr;
+// Reads one of the optional tables behind its presence byte into a new block of count entries (null
+// when absent), each read by readEntry from as many bytes as it takes in memory. False when the stream
+// cannot hold the table or memory is short.
+template <typename Entry, typename ReadEntry>
+bool readCacheTable(Common::SeekableReadStream &stream, int32 count, Entry *&table, ReadEntry readEntry) {
+	table = nullptr;
 	if (stream.readByte() == 0)
 		return true;
-	if (bytesLeft(stream) < (int64)count * entrySize)
+	if (bytesLeft(stream) < (int64)count * (int64)sizeof(Entry))
 		return false;
-	*table = malloc(MAX<uint32>(1, count * entrySize));
-	return *table != nullptr;
+	table = (Entry *)malloc(MAX<uint32>(1, count * sizeof(Entry)));
+	if (!table)
+		return false;
+	for (int32 i = 0; i < count; ++i)
+		readEntry(table[i]);
+	return true;
 }
 
 } // End of anonymous namespace
@@ -286,36 +291,18 @@ NewFont *NewFont::loadFromCache(Common::SeekableReadStream &stream) {
 	if (ok) {
 		for (uint32 i = 0; i < bitsSize; ++i)
 			data->bits[i] = stream.readUint16BE();
-		void *table;
-		ok = readCacheTable(stream, data->size, sizeof(uint32), &table);
-		data->offset = (uint32 *)table;
-		if (ok && data->offset) {
-			for (int32 i = 0; i < data->size; ++i)
-				data->offset[i] = stream.readUint32BE();
-		}
 	}
-	if (ok) {
-		void *table;
-		ok = readCacheTable(stream, data->size, 1, &table);
-		data->width = (byte *)table;
-		if (ok && data->width) {
-			for (int32 i = 0; i < data->size; ++i)
-				data->width[i] = stream.readByte();
-		}
-	}
-	if (ok) {
-		void *table;
-		ok = readCacheTable(stream, data->size, sizeof(GlyphBox), &table);
-		data->bbx = (GlyphBox *)table;
-		if (ok && data->bbx) {
-			for (int32 i = 0; i < data->size; ++i) {
-				data->bbx[i].w = (int8)stream.readByte();
-				data->bbx[i].h = (int8)stream.readByte();
-				data->bbx[i].x = (int8)stream.readByte();
-				data->bbx[i].y = (int8)stream.readByte();
-			}
-		}
-	}
+	auto readOffset = [&](uint32 &offset) { offset = stream.readUint32BE(); };
+	auto readWidth = [&](byte &width) { width = stream.readByte(); };
+	auto readBox = [&](GlyphBox &box) {
+		box.w = (int8)stream.readByte();
+		box.h = (int8)stream.readByte();
+		box.x = (int8)stream.readByte();
+		box.y = (int8)stream.readByte();
+	};
+	ok = ok && readCacheTable(stream, data->size, data->offset, readOffset) &&
+	     readCacheTable(stream, data->size, data->width, readWidth) &&
+	     readCacheTable(stream, data->size, data->bbx, readBox);
 
 	if (!ok || stream.err() || stream.eos() || !cacheTablesConsistent(data)) {
 		free_font(data);
