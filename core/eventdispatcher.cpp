@@ -2,6 +2,24 @@
 
 namespace Common {
 
+namespace {
+
+// Takes the first entry whose field holds the item out of the list, deleting an auto-free item; nothing
+// when no entry holds it.
+template <typename Entry, typename Item>
+void removeEntry(List<Entry> &list, Item *Entry::*field, Item *item) {
+	for (typename List<Entry>::iterator i = list.begin(); i != list.end(); ++i) {
+		if ((*i).*field == item) {
+			if (i->autoFree)
+				delete item;
+			list.erase(i);
+			return;
+		}
+	}
+}
+
+} // End of anonymous namespace
+
 EventSource::~EventSource() {}
 
 EventObserver::~EventObserver() {}
@@ -85,14 +103,7 @@ void EventDispatcher::registerSource(EventSource *source, bool autoFree) {
 }
 
 void EventDispatcher::unregisterSource(EventSource *source) {
-	for (List<SourceEntry>::iterator i = _sources.begin(); i != _sources.end(); ++i) {
-		if (i->source == source) {
-			if (i->autoFree)
-				delete source;
-			_sources.erase(i);
-			return;
-		}
-	}
+	removeEntry(_sources, &SourceEntry::source, source);
 }
 
 void EventDispatcher::registerObserver(EventObserver *observer, uint32 priority, bool autoFree) {
@@ -108,14 +119,7 @@ void EventDispatcher::registerObserver(EventObserver *observer, uint32 priority,
 }
 
 void EventDispatcher::unregisterObserver(EventObserver *observer) {
-	for (List<ObserverEntry>::iterator i = _observers.begin(); i != _observers.end(); ++i) {
-		if (i->observer == observer) {
-			if (i->autoFree)
-				delete observer;
-			_observers.erase(i);
-			return;
-		}
-	}
+	removeEntry(_observers, &ObserverEntry::observer, observer);
 }
 
 } // End of namespace Common

@@ -53,6 +53,17 @@ template <class T> struct EqualTo {
 	bool operator()(const T &x, const T &y) const { return x == y; }
 };
 
+// True when the n bytes at a and b match, for n from the size of Word to twice that: compares the first
+// and the last word, which overlap when n is short of twice the size.
+template <typename Word> inline bool sameWordEnds(const char *a, const char *b, uint32 n) {
+	Word a0, a1, b0, b1;
+	memcpy(&a0, a, sizeof(Word));
+	memcpy(&b0, b, sizeof(Word));
+	memcpy(&a1, a + n - sizeof(Word), sizeof(Word));
+	memcpy(&b1, b + n - sizeof(Word), sizeof(Word));
+	return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+}
+
 // True when both texts hold the same bytes; then they are equal under every comparison of String, which
 // all work on the C strings. The maps' equality objects try this before calling the comparison. Short
 // texts are compared as two overlapping words, reading nothing outside the texts.
@@ -64,22 +75,10 @@ inline bool sameBytes(const String &x, const String &y) {
 	const char *b = y.c_str();
 	if (n > 16)
 		return memcmp(a, b, n) == 0;
-	if (n >= 8) {
-		uint64 a0, a1, b0, b1;
-		memcpy(&a0, a, 8);
-		memcpy(&b0, b, 8);
-		memcpy(&a1, a + n - 8, 8);
-		memcpy(&b1, b + n - 8, 8);
-		return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-	}
-	if (n >= 4) {
-		uint32 a0, a1, b0, b1;
-		memcpy(&a0, a, 4);
-		memcpy(&b0, b, 4);
-		memcpy(&a1, a + n - 4, 4);
-		memcpy(&b1, b + n - 4, 4);
-		return ((a0 ^ b0) | (a1 ^ b1)) == 0;
-	}
+	if (n >= 8)
+		return sameWordEnds<uint64>(a, b, n);
+	if (n >= 4)
+		return sameWordEnds<uint32>(a, b, n);
 	return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
 }
 

@@ -27,29 +27,15 @@ const LanguageDescription g_languages[] = {
     {nullptr, nullptr, kLangUnknown}};
 
 Language parseLanguage(const String &str) {
-	if (str.empty())
-		return kLangUnknown;
-	for (const LanguageDescription *l = g_languages; l->code; ++l) {
-		if (str.equalsIgnoreCase(l->code))
-			return l->id;
-	}
-	return kLangUnknown;
+	return findTableRowByCode(g_languages, str).id;
 }
 
 const char *getLanguageCode(Language id) {
-	for (const LanguageDescription *l = g_languages; l->code; ++l) {
-		if (l->id == id)
-			return l->code;
-	}
-	return nullptr;
+	return findTableRowById(g_languages, id).code;
 }
 
 const char *getLanguageDescription(Language id) {
-	for (const LanguageDescription *l = g_languages; l->code; ++l) {
-		if (l->id == id)
-			return l->description;
-	}
-	return nullptr;
+	return findTableRowById(g_languages, id).description;
 }
 
 } // End of namespace Common

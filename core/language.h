@@ -3,7 +3,7 @@
 #ifndef CORE_LANGUAGE_H
 #define CORE_LANGUAGE_H
 
-#include "core/str.h"
+#include "core/code-table.h"
 
 namespace Common {
 
@@ -34,11 +34,7 @@ enum Language : int {
 	kLangUnknown = -1 // not given, or not in the table
 };
 
-struct LanguageDescription {
-	const char *code;
-	const char *description;
-	Language id;
-};
+typedef CodeRow<Language> LanguageDescription;
 
 // One row per language, ended by a row with null code and description and the id kLangUnknown.
 extern const LanguageDescription g_languages[];

@@ -22,42 +22,23 @@ template <typename T> struct Node : public NodeBase {
 	explicit Node(const T &x) : _data(x) {}
 };
 
-// Mutable position in a list: the node it stands at (the sentinel for end(), null when default-made).
-template <typename T> struct Iterator {
-	typedef Iterator<T> Self;
-	typedef Node<T> *NodePtr;
-	typedef T &ValueRef;
-	typedef T *ValuePtr;
-	typedef T ValueType;
+// What both kinds of position share: the node they stand at (the sentinel for end(), null when
+// default-made), stepping forward, the element there and equality. Self is the position type itself;
+// Link, NodeT and Value carry its constness.
+template <typename Self, typename Link, typename NodeT, typename Value> struct Position {
+	typedef NodeT *NodePtr;
+	typedef Value &ValueRef;
+	typedef Value *ValuePtr;
 
-	NodeBase *_node;
+	Link *_node;
 
-	Iterator() : _node(nullptr) {}
-	explicit Iterator(NodeBase *node) : _node(node) {}
+	explicit Position(Link *node) : _node(node) {}
 
 	// Moves to the next node; a null iterator stays null.
 	Self &operator++() {
 		if (_node)
 			_node = _node->_next;
-		return *this;
-	}
-	// Moves to the next node; returns the position before the move.
-	Self operator++(int) {
-		Self tmp(_node);
-		++(*this);
-		return tmp;
-	}
-	// Moves to the previous node; a null iterator stays null.
-	Self &operator--() {
-		if (_node)
-			_node = _node->_prev;
-		return *this;
-	}
-	// Moves to the previous node; returns the position before the move.
-	Self operator--(int) {
-		Self tmp(_node);
-		--(*this);
-		return tmp;
+		return static_cast<Self &>(*this);
 	}
 	// The element here; the iterator must stand at an element, not at end() or null.
 	ValueRef operator*() const {
@@ -70,34 +51,44 @@ template <typename T> struct Iterator {
 	bool operator!=(const Self &x) const { return _node != x._node; }
 };
 
-// Read-only forward position in a list; a mutable iterator converts to it implicitly.
-template <typename T> struct ConstIterator {
-	typedef ConstIterator<T> Self;
-	typedef const Node<T> *NodePtr;
-	typedef const T &ValueRef;
-	typedef const T *ValuePtr;
+// Mutable position in a list, which also steps backwards.
+template <typename T> struct Iterator : public Position<Iterator<T>, NodeBase, Node<T>, T> {
+	typedef Position<Iterator<T>, NodeBase, Node<T>, T> Base;
+	typedef Iterator<T> Self;
+	typedef T ValueType;
 
-	const NodeBase *_node;
+	Iterator() : Base(nullptr) {}
+	explicit Iterator(NodeBase *node) : Base(node) {}
 
-	ConstIterator() : _node(nullptr) {}
-	explicit ConstIterator(const NodeBase *node) : _node(node) {}
-	ConstIterator(const Iterator<T> &x) : _node(x._node) {}
-
-	// Moves to the next node; a null iterator stays null.
-	Self &operator++() {
-		if (_node)
-			_node = _node->_next;
+	using Base::operator++;
+	// Moves to the next node; returns the position before the move.
+	Self operator++(int) {
+		Self tmp(this->_node);
+		++(*this);
+		return tmp;
+	}
+	// Moves to the previous node; a null iterator stays null.
+	Self &operator--() {
+		if (this->_node)
+			this->_node = this->_node->_prev;
 		return *this;
 	}
-	// The element here; the iterator must stand at an element, not at end() or null.
-	ValueRef operator*() const {
-		assert(_node);
-		return static_cast<NodePtr>(_node)->_data;
+	// Moves to the previous node; returns the position before the move.
+	Self operator--(int) {
+		Self tmp(this->_node);
+		--(*this);
+		return tmp;
 	}
-	ValuePtr operator->() const { return &(operator*()); }
+};
 
-	bool operator==(const Self &x) const { return _node == x._node; }
-	bool operator!=(const Self &x) const { return _node != x._node; }
+// Read-only forward position in a list; a mutable iterator converts to it implicitly.
+template <typename T>
+struct ConstIterator : public Position<ConstIterator<T>, const NodeBase, const Node<T>, const T> {
+	typedef Position<ConstIterator<T>, const NodeBase, const Node<T>, const T> Base;
+
+	ConstIterator() : Base(nullptr) {}
+	explicit ConstIterator(const NodeBase *node) : Base(node) {}
+	ConstIterator(const Iterator<T> &x) : Base(x._node) {}
 };
 
 // Mixed comparisons compare the node pointers, like the others.

@@ -1,5 +1,7 @@
 #include "core/platform.h"
 
+#include "core/code-table.h"
+
 namespace Common {
 
 const PlatformDescription g_platforms[] = {{"2gs", "2gs", "2gs", "Apple IIgs", kPlatformApple2GS},
@@ -23,22 +25,7 @@ const PlatformDescription g_platforms[] = {{"2gs", "2gs", "2gs", "Apple IIgs", k
                                            {"cdi", "cdi", "cdi", "Phillips CD-i", kPlatformCDi},
                                            {nullptr, nullptr, nullptr, "Default", kPlatformUnknown}};
 
-namespace {
-
-// The row of the platform, or the terminating row.
-const PlatformDescription &rowOf(Platform id) {
-	const PlatformDescription *p = g_platforms;
-	while (p->code && p->id != id)
-		++p;
-	return *p;
-}
-
-} // End of anonymous namespace
-
 Platform parsePlatform(const String &str) {
-	if (str.empty())
-		return kPlatformUnknown;
-
 	// Old configuration files stored these platforms by number.
 	if (str == "1")
 		return kPlatformAmiga;
@@ -47,24 +34,23 @@ Platform parsePlatform(const String &str) {
 	if (str == "3")
 		return kPlatformMacintosh;
 
-	for (const PlatformDescription *p = g_platforms; p->code; ++p) {
-		if (str.equalsIgnoreCase(p->code) || str.equalsIgnoreCase(p->code2) ||
-		    str.equalsIgnoreCase(p->abbrev))
-			return p->id;
-	}
-	return kPlatformUnknown;
+	auto isNamed = [&str](const PlatformDescription &p) {
+		return str.equalsIgnoreCase(p.code) || str.equalsIgnoreCase(p.code2) ||
+		       str.equalsIgnoreCase(p.abbrev);
+	};
+	return findTableRow(g_platforms, isNamed).id;
 }
 
 const char *getPlatformCode(Platform id) {
-	return rowOf(id).code;
+	return findTableRowById(g_platforms, id).code;
 }
 
 const char *getPlatformAbbrev(Platform id) {
-	return rowOf(id).abbrev;
+	return findTableRowById(g_platforms, id).abbrev;
 }
 
 const char *getPlatformDescription(Platform id) {
-	return rowOf(id).description;
+	return findTableRowById(g_platforms, id).description;
 }
 
 } // End of namespace Common

@@ -10,29 +10,15 @@ const RenderModeDescription g_renderModes[] = {{"hercGreen", "Hercules Green", k
                                                {nullptr, nullptr, kRenderDefault}};
 
 RenderMode parseRenderMode(const String &str) {
-	if (str.empty())
-		return kRenderDefault;
-	for (const RenderModeDescription *r = g_renderModes; r->code; ++r) {
-		if (str.equalsIgnoreCase(r->code))
-			return r->id;
-	}
-	return kRenderDefault;
+	return findTableRowByCode(g_renderModes, str).id;
 }
 
 const char *getRenderModeCode(RenderMode id) {
-	for (const RenderModeDescription *r = g_renderModes; r->code; ++r) {
-		if (r->id == id)
-			return r->code;
-	}
-	return nullptr;
+	return findTableRowById(g_renderModes, id).code;
 }
 
 const char *getRenderModeDescription(RenderMode id) {
-	for (const RenderModeDescription *r = g_renderModes; r->code; ++r) {
-		if (r->id == id)
-			return r->description;
-	}
-	return nullptr;
+	return findTableRowById(g_renderModes, id).description;
 }
 
 } // End of namespace Common

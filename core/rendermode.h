@@ -3,7 +3,7 @@
 #ifndef CORE_RENDERMODE_H
 #define CORE_RENDERMODE_H
 
-#include "core/str.h"
+#include "core/code-table.h"
 
 namespace Common {
 
@@ -17,11 +17,7 @@ enum RenderMode : int {
 	kRenderAmiga = 5
 };
 
-struct RenderModeDescription {
-	const char *code;
-	const char *description;
-	RenderMode id;
-};
+typedef CodeRow<RenderMode> RenderModeDescription;
 
 // One row per mode, ended by a row with null code and description and the id kRenderDefault.
 extern const RenderModeDescription g_renderModes[];

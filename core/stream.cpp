@@ -11,28 +11,38 @@
 
 namespace Common {
 
+namespace {
+
+// Writes the value in the byte order that put stores.
+template <typename Value, void (*put)(void *, Value)> void writeInOrder(WriteStream &stream, Value value) {
+	byte b[sizeof(Value)];
+	put(b, value);
+	stream.write(b, sizeof(Value));
+}
+
+// Reads a value in the byte order that get takes; bytes past the end of the stream read as 0.
+template <typename Value, Value (*get)(const void *)> Value readInOrder(ReadStream &stream) {
+	byte b[sizeof(Value)] = {};
+	stream.read(b, sizeof(Value));
+	return get(b);
+}
+
+} // End of anonymous namespace
+
 void WriteStream::writeUint16LE(uint16 value) {
-	byte b[2];
-	WRITE_LE_UINT16(b, value);
-	write(b, 2);
+	writeInOrder<uint16, WRITE_LE_UINT16>(*this, value);
 }
 
 void WriteStream::writeUint16BE(uint16 value) {
-	byte b[2];
-	WRITE_BE_UINT16(b, value);
-	write(b, 2);
+	writeInOrder<uint16, WRITE_BE_UINT16>(*this, value);
 }
 
 void WriteStream::writeUint32LE(uint32 value) {
-	byte b[4];
-	WRITE_LE_UINT32(b, value);
-	write(b, 4);
+	writeInOrder<uint32, WRITE_LE_UINT32>(*this, value);
 }
 
 void WriteStream::writeUint32BE(uint32 value) {
-	byte b[4];
-	WRITE_BE_UINT32(b, value);
-	write(b, 4);
+	writeInOrder<uint32, WRITE_BE_UINT32>(*this, value);
 }
 
 void WriteStream::writeString(const String &str) {
@@ -46,27 +56,19 @@ byte ReadStream::readByte() {
 }
 
 uint16 ReadStream::readUint16LE() {
-	byte b[2] = {0, 0};
-	read(b, 2);
-	return READ_LE_UINT16(b);
+	return readInOrder<uint16, READ_LE_UINT16>(*this);
 }
 
 uint16 ReadStream::readUint16BE() {
-	byte b[2] = {0, 0};
-	read(b, 2);
-	return READ_BE_UINT16(b);
+	return readInOrder<uint16, READ_BE_UINT16>(*this);
 }
 
 uint32 ReadStream::readUint32LE() {
-	byte b[4] = {0, 0, 0, 0};
-	read(b, 4);
-	return READ_LE_UINT32(b);
+	return readInOrder<uint32, READ_LE_UINT32>(*this);
 }
 
 uint32 ReadStream::readUint32BE() {
-	byte b[4] = {0, 0, 0, 0};
-	read(b, 4);
-	return READ_BE_UINT32(b);
+	return readInOrder<uint32, READ_BE_UINT32>(*this);
 }
 
 MemoryReadStream *ReadStream::readStream(uint32 dataSize) {

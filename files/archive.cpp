@@ -14,6 +14,12 @@ SeekableReadStream *GenericArchiveMember::createReadStream() const {
 	return _parent->createReadStreamForMember(_name);
 }
 
+ArchiveMemberPtr makeGenericMember(Archive &archive, const String &name) {
+	if (!archive.hasFile(name))
+		return ArchiveMemberPtr();
+	return ArchiveMemberPtr(new GenericArchiveMember(name, &archive));
+}
+
 int Archive::listMatchingMembers(ArchiveMemberList &list, const String &pattern) {
 	ArchiveMemberList allNames;
 	listMembers(allNames);

@@ -63,6 +63,9 @@ private:
 	String _name;
 };
 
+// A generic member of the archive under the name as asked; null when the archive's hasFile says no.
+ArchiveMemberPtr makeGenericMember(Archive &archive, const String &name);
+
 // Archives under exact (case-sensitive) names, searched from the highest priority down; archives of
 // equal priority are searched in the order they were added.
 class SearchSet : public Archive {

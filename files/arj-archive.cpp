@@ -218,9 +218,7 @@ int ArjArchive::listMembers(ArchiveMemberList &list) {
 }
 
 ArchiveMemberPtr ArjArchive::getMember(const String &name) {
-	if (!hasFile(name))
-		return ArchiveMemberPtr();
-	return ArchiveMemberPtr(new GenericArchiveMember(name, this));
+	return makeGenericMember(*this, name);
 }
 
 SeekableReadStream *ArjArchive::createReadStreamForMember(const String &name) const {

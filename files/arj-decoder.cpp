@@ -20,6 +20,16 @@ const uint16 kNoCode = 0xFFFF;
 // before the window does.
 const int kMaxMatch = 256;
 
+// Sets up a code of one symbol, which costs no bits: every length is 0 and every look-up entry gives
+// the symbol, or kNoCode when it lies outside the alphabet of nchar symbols.
+template <int kTableSize>
+void setOneSymbolCode(int symbol, int nchar, byte *bitlen, uint16 (&table)[kTableSize]) {
+	memset(bitlen, 0, nchar);
+	const uint16 entry = symbol < nchar ? (uint16)symbol : kNoCode;
+	for (int i = 0; i < kTableSize; i++)
+		table[i] = entry;
+}
+
 } // End of anonymous namespace
 
 ArjDecoder::ArjDecoder(const ArjHeader *hdr)
@@ -181,12 +191,7 @@ uint16 ArjDecoder::walkTree(uint16 entry, int nchar, uint16 mask) {
 bool ArjDecoder::read_pt_len(int nn, int nbit, int ispecial) {
 	const int n = getbits(nbit);
 	if (n == 0) {
-		// One symbol, which costs no bits.
-		const int c = getbits(nbit);
-		memset(_pt_len, 0, nn);
-		const uint16 entry = c < nn ? (uint16)c : kNoCode;
-		for (int i = 0; i < 256; i++)
-			_pt_table[i] = entry;
+		setOneSymbolCode(getbits(nbit), nn, _pt_len, _pt_table);
 		return true;
 	}
 	if (n > nn)
@@ -223,11 +228,7 @@ bool ArjDecoder::read_pt_len(int nn, int nbit, int ispecial) {
 bool ArjDecoder::read_c_len() {
 	const int n = getbits(9);
 	if (n == 0) {
-		const int c = getbits(9);
-		memset(_c_len, 0, kNC);
-		const uint16 entry = c < kNC ? (uint16)c : kNoCode;
-		for (int i = 0; i < 4096; i++)
-			_c_table[i] = entry;
+		setOneSymbolCode(getbits(9), kNC, _c_len, _c_table);
 		return true;
 	}
 	if (n > kNC)
@@ -353,12 +354,12 @@ bool ArjDecoder::decode(int32 origsize) {
 	return finish(r);
 }
 
-uint16 ArjDecoder::decode_len() {
-	// A unary class of 0 to 7 one bits (ended by a 0 below 7), then as many bits of offset.
+uint16 ArjDecoder::decodeClassed(int firstWidth, int lastWidth) {
+	// Class k starts at the sum of the sizes of the classes before it.
 	uint16 plus = 0;
-	uint16 pwr = 1;
+	uint16 pwr = (uint16)(1 << firstWidth);
 	int width;
-	for (width = 0; width < 7; width++) {
+	for (width = firstWidth; width < lastWidth; width++) {
 		if (getbits(1) == 0)
 			break;
 		plus += pwr;
@@ -369,19 +370,12 @@ uint16 ArjDecoder::decode_len() {
 	return plus;
 }
 
+uint16 ArjDecoder::decode_len() {
+	return decodeClassed(0, 7);
+}
+
 uint16 ArjDecoder::decode_ptr() {
-	// As decode_len, with classes of 9 to 13 offset bits.
-	uint16 plus = 0;
-	uint16 pwr = 1 << 9;
-	int width;
-	for (width = 9; width < 13; width++) {
-		if (getbits(1) == 0)
-			break;
-		plus += pwr;
-		pwr <<= 1;
-	}
-	plus += getbits(width);
-	return plus;
+	return decodeClassed(9, 13);
 }
 
 bool ArjDecoder::decode_f(int32 origsize) {

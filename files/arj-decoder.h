@@ -57,8 +57,12 @@ private:
 	bool read_c_len();
 	bool read_pt_len(int nn, int nbit, int ispecial);
 	bool make_table(int nchar, const byte *bitlen, int tablebits, uint16 *table, int tablesize);
+	// Method 4's match lengths (classes of 0 to 7 offset bits) and distances (9 to 13 bits).
 	uint16 decode_len();
 	uint16 decode_ptr();
+	// A number coded as its class in unary, one bits ended by a 0 (no 0 after the last class), then an
+	// offset into the class with as many bits as the class is wide: firstWidth to lastWidth.
+	uint16 decodeClassed(int firstWidth, int lastWidth);
 
 	// The symbol of a look-up entry; walks the tree below the look-up bits for longer codes.
 	uint16 walkTree(uint16 entry, int nchar, uint16 mask);

@@ -48,6 +48,96 @@ void skipBytes(ReadStream &s, uint32 n) {
 	}
 }
 
+// Reads the black-and-white image and then its mask into the bitmap, each 16 rows of 16 bits with the
+// leftmost pixel in the top bit: image pixels are 0x0F or 0, those outside the mask transparent.
+void readMonoCursor(ReadStream &dis, byte *bitmap) {
+	for (int y = 0; y < kCursorSize; y++) {
+		const uint16 bits = dis.readUint16BE();
+		for (int x = 0; x < kCursorSize; x++)
+			bitmap[y * kCursorSize + x] = (bits & (0x8000 >> x)) ? 0x0F : 0x00;
+	}
+	for (int y = 0; y < kCursorSize; y++) {
+		const uint16 bits = dis.readUint16BE();
+		for (int x = 0; x < kCursorSize; x++) {
+			if (!(bits & (0x8000 >> x)))
+				bitmap[y * kCursorSize + x] = kTransparent;
+		}
+	}
+}
+
+// How the pixels of a colour cursor lie in its data.
+struct PixelMapLayout {
+	int pixelsPerByte; // 1, 2, 4 or 8
+	uint32 dataSize;   // bytes of pixel data, which follow the pixel map
+};
+
+// Reads the pixel map that follows the hot spot; false when there is none, when it is not a whole
+// 16 x 16 picture at 1, 2, 4 or 8 bits per pixel, or when its pixel data is cut short.
+bool readPixelMap(SeekableReadStream &dis, PixelMapLayout &layout) {
+	// Reserved, cursor id, then the pixel map: base address, row bytes (the top byte holds flags).
+	skipBytes(dis, 4 + 4 + 4 + 1);
+	const int rowBytes = dis.readByte();
+	if (rowBytes == 0)
+		return false;
+
+	const int top = (int16)dis.readUint16BE();
+	const int left = (int16)dis.readUint16BE();
+	const int bottom = (int16)dis.readUint16BE();
+	const int right = (int16)dis.readUint16BE();
+	// Version, pack type, pack size, resolutions, pixel type and size, component count and size, plane
+	// bytes, colour table handle, reserved.
+	skipBytes(dis, 2 + 2 + 4 + 4 + 4 + 2 + 2 + 2 + 2 + 4 + 4 + 4);
+	if (dis.eos())
+		return false;
+
+	const int width = right - left;
+	const int height = bottom - top;
+	const int pixelsPerByte = width / rowBytes;
+	if (width != kCursorSize || height != kCursorSize || pixelsPerByte * rowBytes != width ||
+	    (pixelsPerByte != 1 && pixelsPerByte != 2 && pixelsPerByte != 4 && pixelsPerByte != 8))
+		return false;
+	layout.pixelsPerByte = pixelsPerByte;
+	layout.dataSize = (uint32)(rowBytes * height);
+	return (uint32)(dis.size() - dis.pos()) >= layout.dataSize;
+}
+
+// Reads the colour table into a new block (malloc) of 4 bytes per entry: red, green, blue, 0. Null when
+// the data cannot hold the table or memory is short.
+byte *readColorTable(SeekableReadStream &dis, uint32 &entries) {
+	// Seed, flags, entries - 1, then per entry an index and 16-bit red, green and blue.
+	skipBytes(dis, 4 + 2);
+	entries = (uint32)dis.readUint16BE() + 1;
+	byte *pal = nullptr;
+	if (!dis.eos() && (uint32)(dis.size() - dis.pos()) >= entries * 8)
+		pal = (byte *)malloc(entries * 4);
+	if (!pal)
+		return nullptr;
+	for (uint32 i = 0; i < entries; i++) {
+		dis.readUint16BE();
+		pal[i * 4 + 0] = (byte)(dis.readUint16BE() >> 8);
+		pal[i * 4 + 1] = (byte)(dis.readUint16BE() >> 8);
+		pal[i * 4 + 2] = (byte)(dis.readUint16BE() >> 8);
+		pal[i * 4 + 3] = 0;
+	}
+	return pal;
+}
+
+// Gives the bitmap's opaque pixels their colour indexes; the leftmost pixel of a byte sits in its top
+// bits.
+void paintColorPixels(byte *bitmap, const byte *pixels, const PixelMapLayout &layout) {
+	const int pixelsPerByte = layout.pixelsPerByte;
+	const int bitsPerPixel = 8 / pixelsPerByte;
+	const byte mask = (byte)((1 << bitsPerPixel) - 1);
+	for (uint32 j = 0; j < layout.dataSize; j++) {
+		for (int b = 0; b < pixelsPerByte; b++) {
+			const uint32 idx = j * pixelsPerByte + (pixelsPerByte - 1 - b);
+			assert(idx < (uint32)(kCursorSize * kCursorSize));
+			if (bitmap[idx] != kTransparent)
+				bitmap[idx] = (byte)((pixels[j] >> (b * bitsPerPixel)) & mask);
+		}
+	}
+}
+
 } // namespace
 
 MacResManager::MacResManager(String fileName)
@@ -137,23 +227,18 @@ bool MacResManager::init() {
 	return true;
 }
 
-bool MacResManager::readMap() {
-	// The type list and the reference lists lie in the map.
-	const int64 mapEnd = (int64)_mapOffset + _mapLength;
-
+bool MacResManager::readMapHeader(uint32 &numTypes) {
 	byte mh[8];
 	if (!readAt((int64)_mapOffset + kMapHeaderPos, mh, sizeof(mh)))
 		return false;
 	_resMap.resAttr = READ_BE_INT16(mh);
 	_resMap.typeOffset = READ_BE_INT16(mh + 2);
 	_resMap.nameOffset = READ_BE_INT16(mh + 4);
-	uint32 numTypes;
-	if (!storedCount(READ_BE_UINT16(mh + 6), numTypes))
-		return false;
-	if (numTypes == 0)
-		return true;
+	return storedCount(READ_BE_UINT16(mh + 6), numTypes);
+}
 
-	const int64 typeList = (int64)_mapOffset + _resMap.typeOffset;
+bool MacResManager::readTypeList(int64 typeList, uint32 numTypes) {
+	const int64 mapEnd = (int64)_mapOffset + _mapLength;
 	const uint32 typeBytes = numTypes * kTypeEntrySize;
 	if (typeList + 2 + typeBytes > mapEnd)
 		return false;
@@ -190,47 +275,67 @@ bool MacResManager::readMap() {
 	free(types);
 	// Every resource has its own entry in a reference list; lists that overlap to claim more resources
 	// than the map could hold would only make memory out of nothing.
-	if (!ok || totalItems * kRefEntrySize > (uint64)_mapLength)
+	return ok && totalItems * kRefEntrySize <= (uint64)_mapLength;
+}
+
+bool MacResManager::readReferenceList(int64 typeList, uint32 type) {
+	const uint32 items = _resTypes[type].items;
+	if (items == 0)
+		return true;
+	const uint32 refBytes = items * kRefEntrySize;
+	byte *refs = (byte *)malloc(refBytes);
+	if (!refs)
 		return false;
-
-	for (uint32 i = 0; i < numTypes; i++) {
-		const uint32 items = _resTypes[i].items;
-		if (items == 0)
-			continue;
-		const uint32 refBytes = items * kRefEntrySize;
-		byte *refs = (byte *)malloc(refBytes);
-		if (!refs)
-			return false;
-		if (!readAt(typeList + _resTypes[i].offset, refs, refBytes)) {
-			free(refs);
-			return false;
-		}
-		Resource *list = new Resource[items];
-		_resLists[i] = list;
-		for (uint32 j = 0; j < items; j++) {
-			const byte *r = refs + j * kRefEntrySize;
-			const uint32 word = READ_BE_UINT32(r + 4);
-			list[j].id = READ_BE_INT16(r);
-			list[j].nameOffset = READ_BE_INT16(r + 2);
-			list[j].attr = (byte)(word >> 24);
-			list[j].dataOffset = (int32)(word & 0xFFFFFF);
-			list[j].name = nullptr;
-		}
+	if (!readAt(typeList + _resTypes[type].offset, refs, refBytes)) {
 		free(refs);
+		return false;
+	}
+	Resource *list = new Resource[items];
+	_resLists[type] = list;
+	for (uint32 j = 0; j < items; j++) {
+		const byte *r = refs + j * kRefEntrySize;
+		const uint32 word = READ_BE_UINT32(r + 4);
+		list[j].id = READ_BE_INT16(r);
+		list[j].nameOffset = READ_BE_INT16(r + 2);
+		list[j].attr = (byte)(word >> 24);
+		list[j].dataOffset = (int32)(word & 0xFFFFFF);
+		list[j].name = nullptr;
+	}
+	free(refs);
+	return readResourceNames(list, items);
+}
 
-		for (uint32 j = 0; j < items; j++) {
-			if (list[j].nameOffset == -1)
-				continue;
-			const int64 pos = (int64)_mapOffset + _resMap.nameOffset + list[j].nameOffset;
-			byte len;
-			if (!readAt(pos, &len, 1))
-				return false;
-			char *name = new char[len + 1];
-			list[j].name = name;
-			if (!readAt(pos + 1, name, len))
-				return false;
-			name[len] = 0;
-		}
+bool MacResManager::readResourceNames(Resource *list, uint32 items) {
+	for (uint32 j = 0; j < items; j++) {
+		if (list[j].nameOffset == -1)
+			continue;
+		const int64 pos = (int64)_mapOffset + _resMap.nameOffset + list[j].nameOffset;
+		byte len;
+		if (!readAt(pos, &len, 1))
+			return false;
+		char *name = new char[len + 1];
+		list[j].name = name;
+		if (!readAt(pos + 1, name, len))
+			return false;
+		name[len] = 0;
+	}
+	return true;
+}
+
+bool MacResManager::readMap() {
+	uint32 numTypes;
+	if (!readMapHeader(numTypes))
+		return false;
+	if (numTypes == 0)
+		return true;
+
+	// The type list and the reference lists lie in the map.
+	const int64 typeList = (int64)_mapOffset + _resMap.typeOffset;
+	if (!readTypeList(typeList, numTypes))
+		return false;
+	for (uint32 i = 0; i < numTypes; i++) {
+		if (!readReferenceList(typeList, i))
+			return false;
 	}
 	return true;
 }
@@ -319,20 +424,7 @@ void MacResManager::convertCursor(const byte *data, int datasize, byte **cursor,
 	*cursor = bitmap;
 	if (!bitmap)
 		return;
-
-	// The black-and-white image, then its mask: 16 rows of 16 bits, leftmost pixel in the top bit.
-	for (int y = 0; y < kCursorSize; y++) {
-		const uint16 bits = dis.readUint16BE();
-		for (int x = 0; x < kCursorSize; x++)
-			bitmap[y * kCursorSize + x] = (bits & (0x8000 >> x)) ? 0x0F : 0x00;
-	}
-	for (int y = 0; y < kCursorSize; y++) {
-		const uint16 bits = dis.readUint16BE();
-		for (int x = 0; x < kCursorSize; x++) {
-			if (!(bits & (0x8000 >> x)))
-				bitmap[y * kCursorSize + x] = kTransparent;
-		}
-	}
+	readMonoCursor(dis, bitmap);
 
 	*hotspot_y = dis.readUint16BE();
 	*hotspot_x = dis.readUint16BE();
@@ -347,66 +439,21 @@ void MacResManager::convertCursor(const byte *data, int datasize, byte **cursor,
 	if (palSize)
 		*palSize = 0;
 
-	// Reserved, cursor id, then the pixel map: base address, row bytes (the top byte holds flags).
-	skipBytes(dis, 4 + 4 + 4 + 1);
-	const int rowBytes = dis.readByte();
-	if (rowBytes == 0)
+	PixelMapLayout layout;
+	if (!readPixelMap(dis, layout))
 		return;
-
-	const int top = (int16)dis.readUint16BE();
-	const int left = (int16)dis.readUint16BE();
-	const int bottom = (int16)dis.readUint16BE();
-	const int right = (int16)dis.readUint16BE();
-	// Version, pack type, pack size, resolutions, pixel type and size, component count and size, plane
-	// bytes, colour table handle, reserved.
-	skipBytes(dis, 2 + 2 + 4 + 4 + 4 + 2 + 2 + 2 + 2 + 4 + 4 + 4);
-	if (dis.eos())
-		return;
-
-	// Only a whole 16 x 16 picture at 1, 2, 4 or 8 bits per pixel maps onto the bitmap.
-	const int width = right - left;
-	const int height = bottom - top;
-	const int pixelsPerByte = width / rowBytes;
-	if (width != kCursorSize || height != kCursorSize || pixelsPerByte * rowBytes != width ||
-	    (pixelsPerByte != 1 && pixelsPerByte != 2 && pixelsPerByte != 4 && pixelsPerByte != 8))
-		return;
-	const uint32 dataSize = (uint32)(rowBytes * height);
-	if ((uint32)(dis.size() - dis.pos()) < dataSize)
-		return;
-	byte *pixels = (byte *)malloc(dataSize);
+	byte *pixels = (byte *)malloc(layout.dataSize);
 	if (!pixels)
 		return;
-	dis.read(pixels, dataSize);
+	dis.read(pixels, layout.dataSize);
 
-	// Colour table: seed, flags, entries - 1, then per entry an index and 16-bit red, green and blue.
-	skipBytes(dis, 4 + 2);
-	const uint32 entries = (uint32)dis.readUint16BE() + 1;
-	byte *pal = nullptr;
-	if (!dis.eos() && (uint32)(dis.size() - dis.pos()) >= entries * 8)
-		pal = (byte *)malloc(entries * 4);
+	uint32 entries;
+	byte *pal = readColorTable(dis, entries);
 	if (!pal) {
 		free(pixels);
 		return;
 	}
-	for (uint32 i = 0; i < entries; i++) {
-		dis.readUint16BE();
-		pal[i * 4 + 0] = (byte)(dis.readUint16BE() >> 8);
-		pal[i * 4 + 1] = (byte)(dis.readUint16BE() >> 8);
-		pal[i * 4 + 2] = (byte)(dis.readUint16BE() >> 8);
-		pal[i * 4 + 3] = 0;
-	}
-
-	// The leftmost pixel of a byte sits in its top bits.
-	const int bitsPerPixel = 8 / pixelsPerByte;
-	const byte mask = (byte)((1 << bitsPerPixel) - 1);
-	for (uint32 j = 0; j < dataSize; j++) {
-		for (int b = 0; b < pixelsPerByte; b++) {
-			const uint32 idx = j * pixelsPerByte + (pixelsPerByte - 1 - b);
-			assert(idx < (uint32)(kCursorSize * kCursorSize));
-			if (bitmap[idx] != kTransparent)
-				bitmap[idx] = (byte)((pixels[j] >> (b * bitsPerPixel)) & mask);
-		}
-	}
+	paintColorPixels(bitmap, pixels, layout);
 	free(pixels);
 
 	if (palette)

@@ -98,6 +98,15 @@ private:
 	// Reads the type table, the resource lists and the names; false when a count is invalid, a list
 	// lies outside the map or anything points outside the file.
 	bool readMap();
+	// The steps of readMap. Reads the map header; numTypes is the count of resource types.
+	bool readMapHeader(uint32 &numTypes);
+	// Reads the type list at typeList into the type table; false when it or a type's reference list
+	// lies outside the map, or the lists claim more resources than the map can hold.
+	bool readTypeList(int64 typeList, uint32 numTypes);
+	// Reads the reference list of type number type, then the names of its resources.
+	bool readReferenceList(int64 typeList, uint32 type);
+	// Reads the name of each resource of the list that has one; false when a name lies outside the file.
+	bool readResourceNames(Resource *list, uint32 items);
 	// Reads n bytes at the absolute position pos; false unless all of them lie in the file.
 	bool readAt(int64 pos, void *buf, uint32 n);
 	// The resource of that type and id; null when absent.

@@ -391,6 +391,111 @@ bool XMLParser::closeKey() {
 	return result;
 }
 
+void XMLParser::reportFailedKey(const String &name) {
+	// A callback that failed without a report still ends the parse.
+	if (_parserState != kParserError)
+		parserError("Missing data when closing key '%s'.", name.c_str());
+}
+
+void XMLParser::readHeaderOpening(KeyFlags &flags) {
+	if (!readKeyStart())
+		return;
+	if (_current != '?') {
+		parserError("Expecting XML header.");
+		return;
+	}
+	flags.header = true;
+	readChar();
+	_parserState = kParserNeedKeyName;
+}
+
+void XMLParser::readKeyOpening(KeyFlags &flags) {
+	if (!readKeyStart())
+		return;
+	if (_current == '/') {
+		flags.closing = true;
+		readChar();
+	} else if (_current == '?') {
+		parserError("Unexpected header. There may only be one XML header per file.");
+		return;
+	}
+	// Any other character is the first one of the key name.
+	_parserState = kParserNeedKeyName;
+}
+
+void XMLParser::readKeyName(const KeyFlags &flags) {
+	if (!parseToken()) {
+		parserError("Invalid key name.");
+		return;
+	}
+	if (flags.closing) {
+		if (_openKeys.empty() || _lastToken != _openKeys.top()->name) {
+			parserError("Unexpected closure.");
+			return;
+		}
+	} else {
+		ParserNode *node = allocNode();
+		node->name = _lastToken;
+		node->ignore = false;
+		node->isHeader = flags.header;
+		node->depth = (int32)_openKeys.size();
+		node->layout = nullptr;
+		_openKeys.push(node);
+	}
+	_parserState = kParserNeedPropertyName;
+}
+
+void XMLParser::readClosingKeyEnd(KeyFlags &flags) {
+	const String name = _openKeys.top()->name;
+	if (!closeKey()) {
+		reportFailedKey(name);
+		return;
+	}
+	flags.closing = false;
+	if (_current != '>') {
+		parserError("Invalid syntax in key closure.");
+		return;
+	}
+	_parserState = kParserNeedKey;
+	readChar();
+}
+
+void XMLParser::readInsideKey(KeyFlags &flags) {
+	bool selfClosure = false;
+	if (_current == '/' || (_current == '?' && flags.header)) {
+		selfClosure = true;
+		readChar();
+	}
+
+	if (_current == '>') {
+		const bool header = flags.header;
+		flags.header = false;
+		if (header && !selfClosure) {
+			parserError("XML Header must be self-closed.");
+			return;
+		}
+		const String name = _openKeys.top()->name;
+		if (!parseActiveKey(selfClosure)) {
+			reportFailedKey(name);
+			return;
+		}
+		readChar();
+		if (_parserState != kParserError)
+			_parserState = kParserNeedKey;
+		return;
+	}
+
+	if (selfClosure) {
+		parserError("Expecting key closure after '/' symbol.");
+		return;
+	}
+	if (!parseToken()) {
+		parserError("Error when parsing key value.");
+		return;
+	}
+	_parserState = kParserNeedPropertyOperator;
+}
+
 bool XMLParser::parse() {
 	if (!_input)
 		return parserError("XML stream not ready for reading.");
@@ -401,8 +506,7 @@ bool XMLParser::parse() {
 	freeOpenKeys();
 	cleanup();
 
-	bool activeClosure = false;
-	bool activeHeader = false;
+	KeyFlags flags = {false, false};
 	_parserState = kParserNeedHeader;
 	readChar();
 
@@ -414,108 +518,20 @@ bool XMLParser::parse() {
 
 		switch (_parserState) {
 			case kParserNeedHeader:
-				if (!readKeyStart())
-					break;
-				if (_current != '?') {
-					parserError("Expecting XML header.");
-					break;
-				}
-				activeHeader = true;
-				readChar();
-				_parserState = kParserNeedKeyName;
+				readHeaderOpening(flags);
 				break;
-
 			case kParserNeedKey:
-				if (!readKeyStart())
-					break;
-				if (_current == '/') {
-					activeClosure = true;
-					readChar();
-				} else if (_current == '?') {
-					parserError("Unexpected header. There may only be one XML header per file.");
-					break;
-				}
-				// Any other character is the first one of the key name.
-				_parserState = kParserNeedKeyName;
+				readKeyOpening(flags);
 				break;
-
 			case kParserNeedKeyName:
-				if (!parseToken()) {
-					parserError("Invalid key name.");
-					break;
-				}
-				if (activeClosure) {
-					if (_openKeys.empty() || _lastToken != _openKeys.top()->name) {
-						parserError("Unexpected closure.");
-						break;
-					}
-				} else {
-					ParserNode *node = allocNode();
-					node->name = _lastToken;
-					node->ignore = false;
-					node->isHeader = activeHeader;
-					node->depth = (int32)_openKeys.size();
-					node->layout = nullptr;
-					_openKeys.push(node);
-				}
-				_parserState = kParserNeedPropertyName;
+				readKeyName(flags);
 				break;
-
 			case kParserNeedPropertyName:
-				if (activeClosure) {
-					const String name = _openKeys.top()->name;
-					if (!closeKey()) {
-						if (_parserState != kParserError)
-							parserError("Missing data when closing key '%s'.", name.c_str());
-						break;
-					}
-					activeClosure = false;
-					if (_current != '>') {
-						parserError("Invalid syntax in key closure.");
-						break;
-					}
-					_parserState = kParserNeedKey;
-					readChar();
-					break;
-				} else {
-					bool selfClosure = false;
-					if (_current == '/' || (_current == '?' && activeHeader)) {
-						selfClosure = true;
-						readChar();
-					}
-
-					if (_current == '>') {
-						const bool header = activeHeader;
-						activeHeader = false;
-						if (header && !selfClosure) {
-							parserError("XML Header must be self-closed.");
-							break;
-						}
-						const String name = _openKeys.top()->name;
-						if (!parseActiveKey(selfClosure)) {
-							// A closing callback that failed without a report still ends the parse.
-							if (_parserState != kParserError)
-								parserError("Missing data when closing key '%s'.", name.c_str());
-							break;
-						}
-						readChar();
-						if (_parserState != kParserError)
-							_parserState = kParserNeedKey;
-						break;
-					}
-
-					if (selfClosure) {
-						parserError("Expecting key closure after '/' symbol.");
-						break;
-					}
-					if (!parseToken()) {
-						parserError("Error when parsing key value.");
-						break;
-					}
-					_parserState = kParserNeedPropertyOperator;
-				}
+				if (flags.closing)
+					readClosingKeyEnd(flags);
+				else
+					readInsideKey(flags);
 				break;
-
 			case kParserNeedPropertyOperator:
 				if (_current != '=') {
 					parserError("Syntax error after key name.");
@@ -524,7 +540,6 @@ bool XMLParser::parse() {
 				_parserState = kParserNeedPropertyValue;
 				readChar();
 				break;
-
 			case kParserNeedPropertyValue:
 				if (!parseKeyValue(_lastToken)) {
 					parserError("Invalid key value.");
@@ -532,7 +547,6 @@ bool XMLParser::parse() {
 				}
 				_parserState = kParserNeedPropertyName;
 				break;
-
 			default:
 				break;
 		}

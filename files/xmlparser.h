@@ -168,6 +168,26 @@ private:
 	// Frees every open key.
 	void freeOpenKeys();
 
+	// What parse knows of the key being read: it opened with "</", or with "<?" as the XML header.
+	struct KeyFlags {
+		bool closing;
+		bool header;
+	};
+	// The steps of parse, one for each state that reads a key; each reports what is wrong through
+	// parserError and otherwise moves to the next state.
+	// At "<?" of the header.
+	void readHeaderOpening(KeyFlags &flags);
+	// At "<" or "</" of a key.
+	void readKeyOpening(KeyFlags &flags);
+	// At the key's name: opens a key, or checks that a closing one closes the innermost key.
+	void readKeyName(const KeyFlags &flags);
+	// After the name of a closing key: closes the innermost key at ">".
+	void readClosingKeyEnd(KeyFlags &flags);
+	// Inside an opening key: a property name, or the key's end at ">", "/>" or "?>".
+	void readInsideKey(KeyFlags &flags);
+	// Reports the key, after a callback that failed without a report of its own.
+	void reportFailedKey(const String &name);
+
 	int32 _ignoreDepth; // depth of the open key whose content is being skipped; -1 when none
 };
 

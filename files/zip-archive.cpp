@@ -121,9 +121,7 @@ int ZipArchive::listMembers(ArchiveMemberList &list) {
 }
 
 ArchiveMemberPtr ZipArchive::getMember(const String &name) {
-	if (!hasFile(name))
-		return ArchiveMemberPtr();
-	return ArchiveMemberPtr(new GenericArchiveMember(name, this));
+	return makeGenericMember(*this, name);
 }
 
 SeekableReadStream *ZipArchive::createReadStreamForMember(const String &name) const {

@@ -229,27 +229,9 @@ bool JPEG::readMarkers() {
 			case kMarkerAPP0:
 				ok = readJFIF();
 				break;
-			case kMarkerCOM: {
-				const uint16 length = _str->readUint16BE();
-				if (length < 2) {
-					warning("JPEG: Invalid length %d of segment %02X", length, marker);
-					ok = false;
-					break;
-				}
-				skipBytes(length - 2);
+			default:
+				ok = skipSegment(marker);
 				break;
-			}
-			default: {
-				const uint16 length = _str->readUint16BE();
-				if (length < 2) {
-					warning("JPEG: Invalid length %d of segment %02X", length, marker);
-					ok = false;
-					break;
-				}
-				warning("JPEG: Unknown marker %02X, skipping %d bytes", marker, length - 2);
-				skipBytes(length - 2);
-				break;
-			}
 		}
 	}
 	return ok;
@@ -263,6 +245,26 @@ bool JPEG::segmentFits(uint16 length, uint8 marker) {
 	return true;
 }
 
+bool JPEG::readSegmentHeader(uint8 marker, Segment &segment) {
+	segment.length = _str->readUint16BE();
+	if (!segmentFits(segment.length, marker))
+		return false;
+	segment.end = _str->pos() + segment.length - 2;
+	return true;
+}
+
+bool JPEG::skipSegment(uint8 marker) {
+	const uint16 length = _str->readUint16BE();
+	if (length < 2) {
+		warning("JPEG: Invalid length %d of segment %02X", length, marker);
+		return false;
+	}
+	if (marker != kMarkerCOM)
+		warning("JPEG: Unknown marker %02X, skipping %d bytes", marker, length - 2);
+	skipBytes(length - 2);
+	return true;
+}
+
 void JPEG::skipBytes(uint32 n) {
 	// A segment that claims more than the stream holds ends at the stream's end.
 	const int32 left = _str->size() - _str->pos();
@@ -273,8 +275,8 @@ void JPEG::skipBytes(uint32 n) {
 }
 
 bool JPEG::readJFIF() {
-	const uint16 length = _str->readUint16BE();
-	if (!segmentFits(length, kMarkerAPP0))
+	Segment segment;
+	if (!readSegmentHeader(kMarkerAPP0, segment))
 		return false;
 
 	if (_str->readUint32BE() != kTagJFIF) {
@@ -296,113 +298,117 @@ bool JPEG::readJFIF() {
 	const byte thumbH = _str->readByte();
 	const uint32 thumbSize = (uint32)thumbW * thumbH * 3;
 	skipBytes(thumbSize);
-	if (length != 16 + thumbSize) {
+	if (segment.length != 16 + thumbSize) {
 		warning("JPEG::readJFIF() length mismatch");
 		return false;
 	}
 	return true;
 }
 
+bool JPEG::readTableSegment(uint8 marker, bool (JPEG::*readTable)(const Segment &segment, byte info)) {
+	Segment segment;
+	if (!readSegmentHeader(marker, segment))
+		return false;
+	while (_str->pos() < segment.end) {
+		const byte info = _str->readByte();
+		if (!(this->*readTable)(segment, info))
+			return false;
+	}
+	return true;
+}
+
 bool JPEG::readDQT() {
 	debug(5, "JPEG: readDQT");
-	const uint16 length = _str->readUint16BE();
-	if (!segmentFits(length, kMarkerDQT))
-		return false;
-	const int32 end = _str->pos() + length - 2;
+	return readTableSegment(kMarkerDQT, &JPEG::readQuantTable);
+}
 
-	while (_str->pos() < end) {
-		const byte info = _str->readByte();
-		const byte id = info & 0xF;
-		const bool wide = (info >> 4) != 0;
-		if (id > 3) {
-			warning("JPEG: Invalid number of components");
-			return false;
-		}
-		if (end - _str->pos() < (wide ? 128 : 64)) {
-			warning("JPEG: Quantisation table %d does not fit its segment", id);
-			return false;
-		}
-		for (int i = 0; i < 64; ++i)
-			_quant[id][i] = (int16)(wide ? _str->readUint16BE() : _str->readByte());
-		_quantDefined[id] = true;
+bool JPEG::readQuantTable(const Segment &segment, byte info) {
+	const byte id = info & 0xF;
+	const bool wide = (info >> 4) != 0;
+	if (id > 3) {
+		warning("JPEG: Invalid number of components");
+		return false;
 	}
+	if (segment.end - _str->pos() < (wide ? 128 : 64)) {
+		warning("JPEG: Quantisation table %d does not fit its segment", id);
+		return false;
+	}
+	for (int i = 0; i < 64; ++i)
+		_quant[id][i] = (int16)(wide ? _str->readUint16BE() : _str->readByte());
+	_quantDefined[id] = true;
 	return true;
 }
 
 bool JPEG::readDHT() {
 	debug(5, "JPEG: readDHT");
-	const uint16 length = _str->readUint16BE();
-	if (!segmentFits(length, kMarkerDHT))
+	return readTableSegment(kMarkerDHT, &JPEG::readHuffmanTable);
+}
+
+bool JPEG::readHuffmanTable(const Segment &segment, byte info) {
+	const byte tableClass = info >> 4;
+	const byte tableId = info & 0xF;
+	if (tableClass > 1 || tableId > 1) {
+		warning("JPEG: Invalid Huffman table class %d id %d", tableClass, tableId);
 		return false;
-	const int32 end = _str->pos() + length - 2;
-
-	while (_str->pos() < end) {
-		const byte info = _str->readByte();
-		const byte tableClass = info >> 4;
-		const byte tableId = info & 0xF;
-		if (tableClass > 1 || tableId > 1) {
-			warning("JPEG: Invalid Huffman table class %d id %d", tableClass, tableId);
-			return false;
-		}
-		if (end - _str->pos() < 16) {
-			warning("JPEG: Huffman table does not fit its segment");
-			return false;
-		}
-
-		byte counts[16];
-		uint32 total = 0;
-		for (int i = 0; i < 16; ++i) {
-			counts[i] = _str->readByte();
-			total += counts[i];
-		}
-		if (total > 255) {
-			warning("JPEG: Huffman table of %u codes", total);
-			return false;
-		}
-		if ((uint32)(end - _str->pos()) < total) {
-			warning("JPEG: Huffman table does not fit its segment");
-			return false;
-		}
-
-		// Built aside, so that a refused table leaves the old one as it was.
-		JPEGHuffmanTable table;
-		table.count = (uint8)total;
-		uint32 n = 0;
-		for (int len = 1; len <= 16; ++len) {
-			for (int i = 0; i < counts[len - 1]; ++i) {
-				table.values[n] = _str->readByte();
-				table.sizes[n] = (byte)len;
-				++n;
-			}
-		}
-
-		// Canonical codes: consecutive within a length, doubled on each step to a longer one. A code
-		// that no longer fits its length means the counts describe no prefix code.
-		uint32 code = 0;
-		uint32 curLength = n ? table.sizes[0] : 0;
-		for (uint32 i = 0; i < n; ++i) {
-			while (table.sizes[i] > curLength) {
-				code <<= 1;
-				++curLength;
-			}
-			if (code >= (1u << curLength)) {
-				warning("JPEG: Huffman table with more codes than its lengths allow");
-				return false;
-			}
-			table.codes[i] = (uint16)code;
-			++code;
-		}
-		table.buildDecoder();
-
-		_huff[tableClass + 2 * tableId] = table;
 	}
+	if (segment.end - _str->pos() < 16) {
+		warning("JPEG: Huffman table does not fit its segment");
+		return false;
+	}
+
+	byte counts[16];
+	uint32 total = 0;
+	for (int i = 0; i < 16; ++i) {
+		counts[i] = _str->readByte();
+		total += counts[i];
+	}
+	if (total > 255) {
+		warning("JPEG: Huffman table of %u codes", total);
+		return false;
+	}
+	if ((uint32)(segment.end - _str->pos()) < total) {
+		warning("JPEG: Huffman table does not fit its segment");
+		return false;
+	}
+
+	// Built aside, so that a refused table leaves the old one as it was.
+	JPEGHuffmanTable table;
+	table.count = (uint8)total;
+	uint32 n = 0;
+	for (int len = 1; len <= 16; ++len) {
+		for (int i = 0; i < counts[len - 1]; ++i) {
+			table.values[n] = _str->readByte();
+			table.sizes[n] = (byte)len;
+			++n;
+		}
+	}
+
+	// Canonical codes: consecutive within a length, doubled on each step to a longer one. A code
+	// that no longer fits its length means the counts describe no prefix code.
+	uint32 code = 0;
+	uint32 curLength = n ? table.sizes[0] : 0;
+	for (uint32 i = 0; i < n; ++i) {
+		while (table.sizes[i] > curLength) {
+			code <<= 1;
+			++curLength;
+		}
+		if (code >= (1u << curLength)) {
+			warning("JPEG: Huffman table with more codes than its lengths allow");
+			return false;
+		}
+		table.codes[i] = (uint16)code;
+		++code;
+	}
+	table.buildDecoder();
+
+	_huff[tableClass + 2 * tableId] = table;
 	return true;
 }
 
 bool JPEG::readSOF0() {
 	debug(5, "JPEG: readSOF0");
-	const uint16 length = _str->readUint16BE();
-	if (!segmentFits(length, kMarkerSOF0))
+	Segment segment;
+	if (!readSegmentHeader(kMarkerSOF0, segment))
 		return false;
 
 	if (_str->readByte() != 8) {
@@ -412,7 +418,7 @@ bool JPEG::readSOF0() {
 	const uint16 h = _str->readUint16BE();
 	const uint16 w = _str->readUint16BE();
 	const byte numComp = _str->readByte();
-	if (numComp == 0 || length != 8 + 3 * numComp) {
+	if (numComp == 0 || segment.length != 8 + 3 * numComp) {
 		warning("JPEG: Invalid number of components");
 		return false;
 	}
@@ -484,12 +490,31 @@ bool JPEG::readDRI() {
 
 bool JPEG::readSOS() {
 	debug(5, "JPEG: readSOS");
-	const uint16 length = _str->readUint16BE();
-	if (!segmentFits(length, kMarkerSOS))
+	Segment segment;
+	if (!readSegmentHeader(kMarkerSOS, segment) || !readScanHeader(segment))
+		return false;
+	uint64 blocksPerMCU;
+	if (!scanTablesDefined(blocksPerMCU))
 		return false;
 
+	_badData = false;
+
+	McuGrid grid;
+	bool reused[4];
+	if (!planScan(blocksPerMCU, grid) || !createScanPlanes(grid, reused))
+		return false;
+	const bool ok = decodeScanData(grid, reused);
+
+	for (uint i = 0; i < _numScanComp; ++i) {
+		_scanComp[i]->surface.width = _w;
+		_scanComp[i]->surface.height = _h;
+	}
+	return ok;
+}
+
+bool JPEG::readScanHeader(const Segment &segment) {
 	const byte n = _str->readByte();
-	if (n == 0 || n > 4 || length != 6 + 2 * n) {
+	if (n == 0 || n > 4 || segment.length != 6 + 2 * n) {
 		warning("JPEG: Invalid number of components");
 		return false;
 	}
@@ -531,10 +556,12 @@ bool JPEG::readSOS() {
 		comp->DCpredictor = 0;
 	}
 	_numScanComp = n;
+	return true;
+}
 
-	// Every table the scan names must exist before a bit of it is decoded.
-	uint64 blocksPerMCU = 0;
-	for (uint i = 0; i < n; ++i) {
+bool JPEG::scanTablesDefined(uint64 &blocksPerMCU) {
+	blocksPerMCU = 0;
+	for (uint i = 0; i < _numScanComp; ++i) {
 		const Component *comp = _scanComp[i];
 		if (!_quantDefined[comp->quantTableSelector]) {
 			warning("JPEG: Undefined quantisation table %d", comp->quantTableSelector);
@@ -548,42 +575,48 @@ bool JPEG::readSOS() {
 		}
 		blocksPerMCU += (uint64)comp->factorH * comp->factorV;
 	}
+	return true;
+}
 
-	_badData = false;
-
-	const uint32 mcuW = 8u * _maxFactorH;
-	const uint32 mcuH = 8u * _maxFactorV;
-	const uint32 xMCU = _w / mcuW + (_w % mcuW ? 1 : 0);
-	const uint32 yMCU = _h / mcuH + (_h % mcuH ? 1 : 0);
-	if (xMCU * mcuW > 0xFFFF || yMCU * mcuH > 0xFFFF) {
+bool JPEG::planScan(uint64 blocksPerMCU, McuGrid &grid) {
+	grid.mcuW = 8u * _maxFactorH;
+	grid.mcuH = 8u * _maxFactorV;
+	grid.columns = _w / grid.mcuW + (_w % grid.mcuW ? 1 : 0);
+	grid.rows = _h / grid.mcuH + (_h % grid.mcuH ? 1 : 0);
+	if (grid.columns * grid.mcuW > 0xFFFF || grid.rows * grid.mcuH > 0xFFFF) {
 		warning("JPEG: Image of %dx%d is too large", _w, _h);
 		return false;
 	}
-	const uint64 blocks = (uint64)xMCU * yMCU * blocksPerMCU;
+	const uint64 blocks = (uint64)grid.columns * grid.rows * blocksPerMCU;
 	const uint64 left = (uint64)(_str->size() - _str->pos());
 	if (blocks * kMinBitsPerBlock > left * 8) {
 		warning("JPEG: %u bytes of data cannot hold a scan of %ux%u", (uint)left, _w, _h);
 		return false;
 	}
+	return true;
+}
 
-	bool reused[4];
-	for (uint i = 0; i < n; ++i) {
-		if (!createPlane(*_scanComp[i], (uint16)(xMCU * mcuW), (uint16)(yMCU * mcuH), reused[i])) {
+bool JPEG::createScanPlanes(const McuGrid &grid, bool *reused) {
+	const uint16 w = (uint16)(grid.columns * grid.mcuW), h = (uint16)(grid.rows * grid.mcuH);
+	for (uint i = 0; i < _numScanComp; ++i) {
+		if (!createPlane(*_scanComp[i], w, h, reused[i])) {
 			for (uint j = 0; j < i; ++j)
 				if (reused[j])
-					memset(_scanComp[j]->surface.pixels, 0,
-					       (size_t)_scanComp[j]->surface.pitch * yMCU * mcuH);
+					memset(_scanComp[j]->surface.pixels, 0, (size_t)_scanComp[j]->surface.pitch * h);
 			return false;
 		}
 	}
+	return true;
+}
 
+bool JPEG::decodeScanData(const McuGrid &grid, const bool *reused) {
 	bool ok = true;
 	uint count = 0;
 	uint32 completed = 0; // MCUs decoded in full
 	_mcuBlocksDone = 0;
 	_bits.start(_str);
-	for (uint32 y = 0; y < yMCU && ok && !_bits.dataEnded(); ++y) {
-		for (uint32 x = 0; x < xMCU && ok && !_bits.dataEnded(); ++x) {
+	for (uint32 y = 0; y < grid.rows && ok && !_bits.dataEnded(); ++y) {
+		for (uint32 x = 0; x < grid.columns && ok && !_bits.dataEnded(); ++x) {
 			if (_restartInterval && count && count % _restartInterval == 0)
 				ok = readRestartMarker(count / _restartInterval - 1);
 			if (ok && !_bits.dataEnded()) {
@@ -597,13 +630,8 @@ bool JPEG::readSOS() {
 		}
 	}
 	_bits.finish();
-	if (completed < xMCU * yMCU)
-		clearUndecoded(completed, _mcuBlocksDone, xMCU, reused);
-
-	for (uint i = 0; i < n; ++i) {
-		_scanComp[i]->surface.width = _w;
-		_scanComp[i]->surface.height = _h;
-	}
+	if (completed < grid.columns * grid.rows)
+		clearUndecoded(completed, _mcuBlocksDone, grid.columns, reused);
 	return ok;
 }
 
@@ -797,55 +825,62 @@ int16 JPEG::readDC() {
 	return readSignedBits(numBits);
 }
 
+inline void JPEG::putCoefficient(int16 *block, int16 value, int k, BlockShape &shape) {
+	const uint8 at = kZigZag[k];
+	block[at] = value;
+	shape.magnitude += value < 0 ? -value : value;
+	shape.rows |= (uint8)(1 << (at >> 3));
+	shape.cols |= (uint8)(1 << (at & 7));
+}
+
+inline bool JPEG::readShortCodes(const JPEGHuffmanTable &huff, int16 *block, const int16 *quant, int &k,
+                                 BlockShape &shape) {
+	// The accumulator is read as it stands, with the count of its bits in a register.
+	_bits.topUp();
+	const uint64 held = _bits.heldBits();
+	const uint start = _bits.bitsHeld();
+	uint count = start;
+	while (k < 64 && count >= JPEGHuffmanTable::kLookupBits) {
+		const int32 fast = huff.fastCoefficient[(uint32)(held >> (count - JPEGHuffmanTable::kLookupBits)) &
+		                                        ((1u << JPEGHuffmanTable::kLookupBits) - 1)];
+		if (!fast)
+			break;
+		const uint rs = (uint)(fast >> 8) & 0xFF;
+		const uint size = rs & 0xF;
+		if (size) {
+			k += (int)(rs >> 4);
+			if (k > 63) {
+				// The code alone is taken.
+				_bits.skipBits(start - count + (uint)(fast & 0xFF) - size);
+				_badData = true;
+				return true;
+			}
+			count -= (uint)(fast & 0xFF);
+			putCoefficient(block, (int16)((int16)(fast >> 16) * quant[k]), k, shape);
+			++k;
+		} else {
+			count -= (uint)(fast & 0xFF);
+			if (rs != 0xF0) {
+				_bits.skipBits(start - count);
+				return true; // end of block
+			}
+			k += 16;
+		}
+	}
+	_bits.skipBits(start - count);
+	return false;
+}
+
 JPEG::BlockShape JPEG::readAC(int16 *block, const int16 *quant) {
 	// Each code's value:  rrrr ssss  a run of rrrr zero coefficients, then one of ssss bits; 0x00 ends
 	// the block and 0xF0 is a run of 16 zeros.
 	const uint8 table = 1 + 2 * _currentComp->ACentropyTableSelector;
 	const JPEGHuffmanTable &huff = _huff[table];
-	uint8 rows = 0, cols = 0;
-	int32 magnitude = 0;
+	BlockShape shape = {0, 0, 0};
 	int k = 1;
 	while (k < 64) {
-		// Runs of short codes with their extra bits decode from the accumulator as it stands, with the
-		// count of its bits in a register: one look-up each.
-		_bits.topUp();
-		const uint64 held = _bits.heldBits();
-		const uint start = _bits.bitsHeld();
-		uint count = start;
-		while (k < 64 && count >= JPEGHuffmanTable::kLookupBits) {
-			const int32 fast =
-			    huff.fastCoefficient[(uint32)(held >> (count - JPEGHuffmanTable::kLookupBits)) &
-			                         ((1u << JPEGHuffmanTable::kLookupBits) - 1)];
-			if (!fast)
-				break;
-			const uint rs = (uint)(fast >> 8) & 0xFF;
-			const uint size = rs & 0xF;
-			if (size) {
-				k += (int)(rs >> 4);
-				if (k > 63) {
-					// The code alone is taken.
-					_bits.skipBits(start - count + (uint)(fast & 0xFF) - size);
-					_badData = true;
-					return {rows, cols, magnitude};
-				}
-				count -= (uint)(fast & 0xFF);
-				const uint8 at = kZigZag[k];
-				const int16 value = (int16)((int16)(fast >> 16) * quant[k]);
-				block[at] = value;
-				magnitude += value < 0 ? -value : value;
-				rows |= (uint8)(1 << (at >> 3));
-				cols |= (uint8)(1 << (at & 7));
-				++k;
-			} else {
-				count -= (uint)(fast & 0xFF);
-				if (rs != 0xF0) {
-					_bits.skipBits(start - count);
-					return {rows, cols, magnitude}; // end of block
-				}
-				k += 16;
-			}
-		}
-		_bits.skipBits(start - count);
+		if (readShortCodes(huff, block, quant, k, shape))
+			return shape;
 		if (k >= 64)
 			break;
 
@@ -860,7 +895,7 @@ JPEG::BlockShape JPEG::readAC(int16 *block, const int16 *quant) {
 		} else {
 			rs = readHuff(table);
 			if (_badData)
-				return {rows, cols, magnitude};
+				return shape;
 		}
 		const int run = rs >> 4;
 		const int size = rs & 0xF;
@@ -868,15 +903,10 @@ JPEG::BlockShape JPEG::readAC(int16 *block, const int16 *quant) {
 			k += run;
 			if (k > 63) {
 				_badData = true;
-				return {rows, cols, magnitude};
+				return shape;
 			}
 			const int16 coefficient = fast ? (int16)(fast >> 16) : readSignedBits((uint8)size);
-			const uint8 at = kZigZag[k];
-			const int16 value = (int16)(coefficient * quant[k]);
-			block[at] = value;
-			magnitude += value < 0 ? -value : value;
-			rows |= (uint8)(1 << (at >> 3));
-			cols |= (uint8)(1 << (at & 7));
+			putCoefficient(block, (int16)(coefficient * quant[k]), k, shape);
 			++k;
 		} else if (run == 15) {
 			k += 16;
@@ -884,7 +914,7 @@ JPEG::BlockShape JPEG::readAC(int16 *block, const int16 *quant) {
 			break; // end of block
 		}
 	}
-	return {rows, cols, magnitude};
+	return shape;
 }
 
 } // End of namespace Graphics

@@ -85,17 +85,55 @@ private:
 	};
 	Common::Array<SparePlane> _sparePlanes;
 
+	// A marker segment: its length, which counts the two bytes of the length itself, and the stream
+	// position where it ends.
+	struct Segment {
+		uint16 length;
+		int32 end;
+	};
+	// True when a segment of that length fits the stream from here; false, with a warning, otherwise.
 	bool segmentFits(uint16 length, uint8 marker);
+	// Reads the length that opens the marker's segment; false, with a warning, when the segment does not
+	// fit the stream.
+	bool readSegmentHeader(uint8 marker, Segment &segment);
+	// Skips the segment of a marker whose contents the decoder does not use (a comment, or an unknown
+	// marker, with a warning); false, with a warning, for a length below 2. A segment that claims more
+	// than the stream holds ends at the stream's end.
+	bool skipSegment(uint8 marker);
 	void skipBytes(uint32 n);
 
 	// The marker loop of read().
 	bool readMarkers();
 	bool readJFIF();
+	// Reads a segment that holds a run of tables, each opened by a byte of class and id, handing each to
+	// readTable; false at the first table refused.
+	bool readTableSegment(uint8 marker, bool (JPEG::*readTable)(const Segment &segment, byte info));
 	bool readDQT();
+	bool readQuantTable(const Segment &segment, byte info);
 	bool readDHT();
+	// Builds the table aside, so that a refused one leaves the old table as it was.
+	bool readHuffmanTable(const Segment &segment, byte info);
 	bool readSOF0();
-	bool readSOS();
 	bool readDRI();
+	bool readSOS();
+	// The MCUs of a scan: their size in pixels and how many lie across and down the image.
+	struct McuGrid {
+		uint32 mcuW, mcuH;
+		uint32 columns, rows;
+	};
+	// The steps of readSOS; each is false, with a warning, for a scan that cannot be decoded.
+	// Reads the scan's components and spectral selection into the scan fields.
+	bool readScanHeader(const Segment &segment);
+	// Checks that every table the scan names exists; counts the data units of an MCU.
+	bool scanTablesDefined(uint64 &blocksPerMCU);
+	// Lays the MCU grid over the image; checks that it stays addressable and that the data left can
+	// hold it.
+	bool planScan(uint64 blocksPerMCU, McuGrid &grid);
+	// Gives each scan component a plane of the grid's size (reused[i] as by createPlane); on failure
+	// the reused planes taken so far are cleared.
+	bool createScanPlanes(const McuGrid &grid, bool *reused);
+	// Decodes the MCUs and their restart markers, then clears what stayed undecoded in reused planes.
+	bool decodeScanData(const McuGrid &grid, const bool *reused);
 	bool readRestartMarker(uint count);
 
 	// Gives the component's surface a plane of w x h pixels: a spare one of that size as it is (reused
@@ -118,6 +156,13 @@ private:
 	// Decodes the AC coefficients of a block into block (natural order), dequantised by quant (zigzag
 	// order).
 	BlockShape readAC(int16 *block, const int16 *quant);
+	// The steps of readAC. Decodes from coefficient k on the short codes that the bit accumulator holds
+	// whole, with their extra bits, one look-up each; true when the block ended there (at its end code,
+	// or overrun with _badData set), false when a code needs the long way or the accumulator ran low.
+	bool readShortCodes(const JPEGHuffmanTable &huff, int16 *block, const int16 *quant, int &k,
+	                    BlockShape &shape);
+	// Puts the dequantised coefficient of zigzag position k into the block and its shape.
+	static void putCoefficient(int16 *block, int16 value, int k, BlockShape &shape);
 	// The next value coded with Huffman table number table; sets _badData when the data has no code.
 	uint8 readHuff(uint8 table);
 	int16 readSignedBits(uint8 numBits);

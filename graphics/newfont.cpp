@@ -163,6 +163,21 @@ NewFont *NewFont::loadFont(Common::SeekableReadStream &stream) {
 //  then three optional tables, each behind a presence byte (1 present, 0 absent):
 //      N x u32 offsets;  N x u8 advances;  N x (s8 w, s8 h, s8 x, s8 y) boxes
 
+namespace {
+
+// Writes one of the optional tables behind its presence byte, each of the count entries through
+// writeEntry.
+template <typename Entry, typename WriteEntry>
+void writeCacheTable(Common::WriteStream &out, const Entry *table, int32 count, WriteEntry writeEntry) {
+	out.writeByte(table ? 1 : 0);
+	if (!table)
+		return;
+	for (int32 i = 0; i < count; ++i)
+		writeEntry(table[i]);
+}
+
+} // End of anonymous namespace
+
 bool NewFont::cacheFontData(const NewFont &font, const Common::String &filename) {
 	Common::DumpFile cacheFile;
 	if (!cacheFile.open(filename)) {
@@ -186,33 +201,17 @@ bool NewFont::cacheFontData(const NewFont &font, const Common::String &filename)
 	for (int32 i = 0; i < desc.bits_size; ++i)
 		cacheFile.writeUint16BE(desc.bits[i]);
 
-	if (desc.offset) {
-		cacheFile.writeByte(1);
-		for (int32 i = 0; i < desc.size; ++i)
-			cacheFile.writeUint32BE(desc.offset[i]);
-	} else {
-		cacheFile.writeByte(0);
-	}
-
-	if (desc.width) {
-		cacheFile.writeByte(1);
-		for (int32 i = 0; i < desc.size; ++i)
-			cacheFile.writeByte(desc.width[i]);
-	} else {
-		cacheFile.writeByte(0);
-	}
-
-	if (desc.bbx) {
-		cacheFile.writeByte(1);
-		for (int32 i = 0; i < desc.size; ++i) {
-			cacheFile.writeByte((byte)desc.bbx[i].w);
-			cacheFile.writeByte((byte)desc.bbx[i].h);
-			cacheFile.writeByte((byte)desc.bbx[i].x);
-			cacheFile.writeByte((byte)desc.bbx[i].y);
-		}
-	} else {
-		cacheFile.writeByte(0);
-	}
+	auto writeOffset = [&](uint32 offset) { cacheFile.writeUint32BE(offset); };
+	auto writeWidth = [&](byte width) { cacheFile.writeByte(width); };
+	auto writeBox = [&](const GlyphBox &box) {
+		cacheFile.writeByte((byte)box.w);
+		cacheFile.writeByte((byte)box.h);
+		cacheFile.writeByte((byte)box.x);
+		cacheFile.writeByte((byte)box.y);
+	};
+	writeCacheTable(cacheFile, desc.offset, desc.size, writeOffset);
+	writeCacheTable(cacheFile, desc.width, desc.size, writeWidth);
+	writeCacheTable(cacheFile, desc.bbx, desc.size, writeBox);
 
 	cacheFile.close();
 	return !cacheFile.err();
@@ -245,16 +244,22 @@ bool cacheTablesConsistent(const NewFontData *data) {
 	return true;
 }
 
-// Reads one of the optional tables behind its presence byte into a new block of count entries of
-// entrySize bytes (null when absent). False when the stream cannot hold it or memory is short.
-bool readCacheTable(Common::SeekableReadStream &stream, int32 count, uint32 entrySize, void **table) {
-	*table = nullptr;
+// Reads one of the optional tables behind its presence byte into a new block of count entries (null
+// when absent), each read by readEntry from as many bytes as it takes in memory. False when the stream
+// cannot hold the table or memory is short.
+template <typename Entry, typename ReadEntry>
+bool readCacheTable(Common::SeekableReadStream &stream, int32 count, Entry *&table, ReadEntry readEntry) {
+	table = nullptr;
 	if (stream.readByte() == 0)
 		return true;
-	if (bytesLeft(stream) < (int64)count * entrySize)
+	if (bytesLeft(stream) < (int64)count * (int64)sizeof(Entry))
 		return false;
-	*table = malloc(MAX<uint32>(1, count * entrySize));
-	return *table != nullptr;
+	table = (Entry *)malloc(MAX<uint32>(1, count * sizeof(Entry)));
+	if (!table)
+		return false;
+	for (int32 i = 0; i < count; ++i)
+		readEntry(table[i]);
+	return true;
 }
 
 } // End of anonymous namespace
@@ -286,36 +291,18 @@ NewFont *NewFont::loadFromCache(Common::SeekableReadStream &stream) {
 	if (ok) {
 		for (uint32 i = 0; i < bitsSize; ++i)
 			data->bits[i] = stream.readUint16BE();
-		void *table;
-		ok = readCacheTable(stream, data->size, sizeof(uint32), &table);
-		data->offset = (uint32 *)table;
-		if (ok && data->offset) {
-			for (int32 i = 0; i < data->size; ++i)
-				data->offset[i] = stream.readUint32BE();
-		}
 	}
-	if (ok) {
-		void *table;
-		ok = readCacheTable(stream, data->size, 1, &table);
-		data->width = (byte *)table;
-		if (ok && data->width) {
-			for (int32 i = 0; i < data->size; ++i)
-				data->width[i] = stream.readByte();
-		}
-	}
-	if (ok) {
-		void *table;
-		ok = readCacheTable(stream, data->size, sizeof(GlyphBox), &table);
-		data->bbx = (GlyphBox *)table;
-		if (ok && data->bbx) {
-			for (int32 i = 0; i < data->size; ++i) {
-				data->bbx[i].w = (int8)stream.readByte();
-				data->bbx[i].h = (int8)stream.readByte();
-				data->bbx[i].x = (int8)stream.readByte();
-				data->bbx[i].y = (int8)stream.readByte();
-			}
-		}
-	}
+	auto readOffset = [&](uint32 &offset) { offset = stream.readUint32BE(); };
+	auto readWidth = [&](byte &width) { width = stream.readByte(); };
+	auto readBox = [&](GlyphBox &box) {
+		box.w = (int8)stream.readByte();
+		box.h = (int8)stream.readByte();
+		box.x = (int8)stream.readByte();
+		box.y = (int8)stream.readByte();
+	};
+	ok = ok && readCacheTable(stream, data->size, data->offset, readOffset) &&
+	     readCacheTable(stream, data->size, data->width, readWidth) &&
+	     readCacheTable(stream, data->size, data->bbx, readBox);
 
 	if (!ok || stream.err() || stream.eos() || !cacheTablesConsistent(data)) {
 		free_font(data);
@@ -485,26 +472,17 @@ bool readHeaderEncoding(const char *p, HeaderState &st) {
 	return true;
 }
 
-struct HeaderKeyword {
+// A keyword of one of the passes and the reader of its value.
+template <typename State> struct Keyword {
 	const char *keyword;
-	bool (*read)(const char *value, HeaderState &st);
-};
-
-const HeaderKeyword kHeaderKeywords[] = {
-    {"FONT", readFace},
-    {"COPYRIGHT", readCopyright},
-    {"DEFAULT_CHAR", readDefaultChar},
-    {"FONT_DESCENT", readDescent},
-    {"FONT_ASCENT", readAscent},
-    {"FONTBOUNDINGBOX", readBoundingBox},
-    {"CHARS", readCharCount},
-    {"ENCODING", readHeaderEncoding},
+	bool (*read)(const char *value, State &st);
 };
 
 // Hands the line to the reader of its keyword; false (with a warning) when the value is malformed.
 // Lines of other keywords are passed over.
-bool readHeaderLine(const char *line, HeaderState &st) {
-	for (const HeaderKeyword &k : kHeaderKeywords) {
+template <typename State, size_t count>
+bool readKeywordLine(const char *line, const Keyword<State> (&keywords)[count], State &st) {
+	for (const Keyword<State> &k : keywords) {
 		const char *value = valueOf(k.keyword, line);
 		if (!value)
 			continue;
@@ -516,6 +494,17 @@ bool readHeaderLine(const char *line, HeaderState &st) {
 	}
 	return true;
 }
+
+const Keyword<HeaderState> kHeaderKeywords[] = {
+    {"FONT", readFace},
+    {"COPYRIGHT", readCopyright},
+    {"DEFAULT_CHAR", readDefaultChar},
+    {"FONT_DESCENT", readDescent},
+    {"FONT_ASCENT", readAscent},
+    {"FONTBOUNDINGBOX", readBoundingBox},
+    {"CHARS", readCharCount},
+    {"ENCODING", readHeaderEncoding},
+};
 
 // Sizes the tables for the range of codes and the glyphs the header promised; false (with a warning)
 // when the header lacks what a font needs or asks for too much memory.
@@ -567,122 +556,128 @@ bool bdf_read_header(Common::SeekableReadStream &fp, NewFontData *pf) {
 		}
 		if (strcmp(buf, "ENDFONT") == 0)
 			break;
-		if (!readHeaderLine(buf, st))
+		if (!readKeywordLine(buf, kHeaderKeywords, st))
 			return false;
 	}
 	return allocateTables(st);
 }
 
-// Second pass: the glyphs, laid out in file order, then the tables that say nothing dropped.
-bool bdf_read_bitmaps(Common::SeekableReadStream &fp, NewFontData *pf) {
+// The offset of a code whose glyph has not been read (yet).
+const uint32 kNoGlyph = 0xFFFFFFFF;
+
+// What the bitmap pass knows of the glyph being read and of the glyph store.
+struct GlyphState {
+	NewFontData *pf;
+	int64 capacity; // words the glyph store holds
+	int64 used;     // words the glyphs read so far take
+	int32 maxwidth; // largest advance so far
+	// Of the glyph being read; -1 until its lines give them (an encoding outside the loaded range too).
+	int32 encoding;
+	int32 advance;
+	int32 bbw, bbh, bbx, bby;
+};
+
+// The readers of the glyph keywords, as those of the header.
+
+bool readGlyphEncoding(const char *p, GlyphState &st) {
+	if (!readInts(p, 1, &st.encoding))
+		return false;
+	if (st.encoding < 0 || st.encoding < start_char || st.encoding > limit_char)
+		st.encoding = -1;
+	return true;
+}
+
+bool readAdvance(const char *p, GlyphState &st) {
+	if (!readMetrics(p, 1, &st.advance))
+		return false;
+	if (st.advance < 1)
+		st.advance = st.pf->fbbw - st.pf->fbbx;
+	return true;
+}
+
+bool readGlyphBox(const char *p, GlyphState &st) {
+	int32 box[4];
+	if (!readMetrics(p, 4, box))
+		return false;
+	st.bbw = box[0];
+	st.bbh = box[1];
+	st.bbx = box[2];
+	st.bby = box[3];
+	return true;
+}
+
+const Keyword<GlyphState> kGlyphKeywords[] = {
+    {"ENCODING", readGlyphEncoding},
+    {"DWIDTH", readAdvance},
+    {"BBX", readGlyphBox},
+};
+
+// Reads the rows of hex digits that follow BITMAP into the glyph's words, each row repeated across its
+// words; ENDCHAR ends them early. False (with a warning) when the file ends first.
+bool readGlyphRows(Common::SeekableReadStream &fp, const GlyphState &st, uint16 *glyph, int32 rows,
+                   int32 words) {
 	char buf[kLineBufferSize];
-	const int64 capacity = (int64)pf->bits_size + kBitsSlackWords;
-	const uint32 kNoGlyph = 0xFFFFFFFF;
-	int64 ofs = 0;
-	int32 maxwidth = 0;
-	int32 encoding = -1;
-	int32 advance = -1;
-	int32 bbw = -1, bbh = -1, bbx = -1, bby = -1;
-
-	for (int32 i = 0; i < pf->size; ++i)
-		pf->offset[i] = kNoGlyph;
-
-	for (;;) {
+	for (int32 k = 0; k < rows; ++k) {
 		if (!bdf_getline(fp, buf, sizeof(buf))) {
-			warning("Error: EOF on file");
+			warning("Error: EOF reading BITMAP data");
 			return false;
 		}
-		if (isPrefix("STARTCHAR", buf)) {
-			encoding = advance = -1;
-			bbw = bbh = bbx = bby = -1;
-			continue;
-		}
-		if (const char *value = valueOf("ENCODING", buf)) {
-			if (!readInts(value, 1, &encoding)) {
-				warning("Error: bad 'ENCODING'");
-				return false;
-			}
-			if (encoding < 0 || encoding < start_char || encoding > limit_char)
-				encoding = -1;
-			continue;
-		}
-		if (const char *value = valueOf("DWIDTH", buf)) {
-			if (!readMetrics(value, 1, &advance)) {
-				warning("Error: bad 'DWIDTH'");
-				return false;
-			}
-			if (advance < 1)
-				advance = pf->fbbw - pf->fbbx;
-			continue;
-		}
-		if (const char *value = valueOf("BBX", buf)) {
-			int32 box[4];
-			if (!readMetrics(value, 4, box)) {
-				warning("Error: bad 'BBX'");
-				return false;
-			}
-			bbw = box[0];
-			bbh = box[1];
-			bbx = box[2];
-			bby = box[3];
-			continue;
-		}
-		if (strcmp(buf, "BITMAP") == 0) {
-			if (encoding < 0)
-				continue;
-			// Only codes the header pass saw can get here; anything else is passed over.
-			const int32 i = encoding - pf->firstchar;
-			if (i < 0 || i >= pf->size)
-				continue;
-			if (pf->offset[i] != kNoGlyph) {
-				warning("Error: duplicate encoding for character %d (0x%02x), ignoring duplicate", encoding,
-				        encoding);
-				continue;
-			}
-
-			const int32 words = bbw > 0 ? (bbw + 15) / 16 : 0;
-			const int32 rows = bbh > 0 ? bbh : 0;
-			const int64 glyphWords = (int64)rows * words;
-			if (ofs + glyphWords > capacity) {
-				warning("Error: Not enough bits initially allocated");
-				return false;
-			}
-
-			pf->offset[i] = (uint32)ofs;
-			pf->width[i] = (byte)advance;
-			pf->bbx[i].w = (int8)bbw;
-			pf->bbx[i].h = (int8)bbh;
-			pf->bbx[i].x = (int8)bbx;
-			pf->bbx[i].y = (int8)bby;
-			if (advance > maxwidth)
-				maxwidth = advance;
-
-			uint16 *glyph = pf->bits + ofs;
-			memset(glyph, 0, glyphWords * sizeof(uint16));
-			for (int32 k = 0; k < rows; ++k) {
-				if (!bdf_getline(fp, buf, sizeof(buf))) {
-					warning("Error: EOF reading BITMAP data");
-					return false;
-				}
-				if (isPrefix("ENDCHAR", buf))
-					break;
-				uint16 value = bdf_hexval(buf);
-				// A row of one byte holds the glyph's left eight columns.
-				if (bbw < 9)
-					value = (uint16)(value << 8);
-				for (int32 j = 0; j < words; ++j)
-					glyph[k * words + j] = value;
-			}
-			ofs += glyphWords;
-			continue;
-		}
-		if (strcmp(buf, "ENDFONT") == 0)
+		if (isPrefix("ENDCHAR", buf))
 			break;
+		uint16 value = bdf_hexval(buf);
+		// A row of one byte holds the glyph's left eight columns.
+		if (st.bbw < 9)
+			value = (uint16)(value << 8);
+		for (int32 j = 0; j < words; ++j)
+			glyph[k * words + j] = value;
+	}
+	return true;
+}
+
+// Stores the glyph whose BITMAP line was just read under its code, with its metrics. A glyph without a
+// code in the loaded range, or for a code that has one already (with a warning), is passed over. False
+// (with a warning) when the glyph store cannot hold it or its rows are cut short.
+bool readGlyphBitmap(Common::SeekableReadStream &fp, GlyphState &st) {
+	NewFontData *pf = st.pf;
+	if (st.encoding < 0)
+		return true;
+	// Only codes the header pass saw can get here; anything else is passed over.
+	const int32 i = st.encoding - pf->firstchar;
+	if (i < 0 || i >= pf->size)
+		return true;
+	if (pf->offset[i] != kNoGlyph) {
+		warning("Error: duplicate encoding for character %d (0x%02x), ignoring duplicate", st.encoding,
+		        st.encoding);
+		return true;
 	}
 
-	pf->maxwidth = maxwidth;
+	const int32 words = st.bbw > 0 ? (st.bbw + 15) / 16 : 0;
+	const int32 rows = st.bbh > 0 ? st.bbh : 0;
+	const int64 glyphWords = (int64)rows * words;
+	if (st.used + glyphWords > st.capacity) {
+		warning("Error: Not enough bits initially allocated");
+		return false;
+	}
 
-	// Codes without a glyph borrow the default character's; when that has none either, they are empty.
+	pf->offset[i] = (uint32)st.used;
+	pf->width[i] = (byte)st.advance;
+	pf->bbx[i].w = (int8)st.bbw;
+	pf->bbx[i].h = (int8)st.bbh;
+	pf->bbx[i].x = (int8)st.bbx;
+	pf->bbx[i].y = (int8)st.bby;
+	if (st.advance > st.maxwidth)
+		st.maxwidth = st.advance;
+
+	uint16 *glyph = pf->bits + st.used;
+	memset(glyph, 0, glyphWords * sizeof(uint16));
+	if (!readGlyphRows(fp, st, glyph, rows, words))
+		return false;
+	st.used += glyphWords;
+	return true;
+}
+
+// Codes without a glyph borrow the default character's; when that has none either, they are empty.
+void lendDefaultGlyph(NewFontData *pf) {
 	const int32 d = pf->defaultchar - pf->firstchar;
 	for (int32 i = 0; i < pf->size; ++i) {
 		if (pf->offset[i] != kNoGlyph)
@@ -697,12 +692,16 @@ bool bdf_read_bitmaps(Common::SeekableReadStream &fp, NewFontData *pf) {
 			pf->bbx[i].w = pf->bbx[i].h = pf->bbx[i].x = pf->bbx[i].y = 0;
 		}
 	}
+}
 
+// Frees the tables that say nothing the font's fixed metrics do not: offsets of a glyph every fbbh
+// words, advances all of maxwidth, boxes all the font's bounding box.
+void dropUniformTables(NewFontData *pf) {
 	bool sameOffsets = true, sameWidths = true, sameBoxes = true;
 	for (int32 i = 0; i < pf->size; ++i) {
 		if ((int64)pf->offset[i] != (int64)i * pf->fbbh)
 			sameOffsets = false;
-		if (pf->width[i] != maxwidth)
+		if (pf->width[i] != pf->maxwidth)
 			sameWidths = false;
 		const GlyphBox &b = pf->bbx[i];
 		if (b.w != pf->fbbw || b.h != pf->fbbh || b.x != pf->fbbx || b.y != pf->fbby)
@@ -720,17 +719,53 @@ bool bdf_read_bitmaps(Common::SeekableReadStream &fp, NewFontData *pf) {
 		free(pf->bbx);
 		pf->bbx = nullptr;
 	}
+}
 
-	if (ofs < pf->bits_size) {
-		if (ofs > 0) {
-			uint16 *shrunk = (uint16 *)realloc(pf->bits, ofs * sizeof(uint16));
+// Gives the glyph store the size its glyphs take: shrunk when they take less than the header promised,
+// kept (with a warning) when they took the slack beyond it.
+void fitGlyphStore(NewFontData *pf, int64 used) {
+	if (used < pf->bits_size) {
+		if (used > 0) {
+			uint16 *shrunk = (uint16 *)realloc(pf->bits, used * sizeof(uint16));
 			if (shrunk)
 				pf->bits = shrunk;
 		}
-	} else if (ofs > pf->bits_size) {
+	} else if (used > pf->bits_size) {
 		warning("Warning: DWIDTH spec > max FONTBOUNDINGBOX");
 	}
-	pf->bits_size = (int32)ofs;
+	pf->bits_size = (int32)used;
+}
+
+// Second pass: the glyphs, laid out in file order, then the tables that say nothing dropped.
+bool bdf_read_bitmaps(Common::SeekableReadStream &fp, NewFontData *pf) {
+	char buf[kLineBufferSize];
+	GlyphState st = {pf, (int64)pf->bits_size + kBitsSlackWords, 0, 0, -1, -1, -1, -1, -1, -1};
+
+	for (int32 i = 0; i < pf->size; ++i)
+		pf->offset[i] = kNoGlyph;
+
+	for (;;) {
+		if (!bdf_getline(fp, buf, sizeof(buf))) {
+			warning("Error: EOF on file");
+			return false;
+		}
+		if (isPrefix("STARTCHAR", buf)) {
+			st.encoding = st.advance = -1;
+			st.bbw = st.bbh = st.bbx = st.bby = -1;
+		} else if (strcmp(buf, "BITMAP") == 0) {
+			if (!readGlyphBitmap(fp, st))
+				return false;
+		} else if (strcmp(buf, "ENDFONT") == 0) {
+			break;
+		} else if (!readKeywordLine(buf, kGlyphKeywords, st)) {
+			return false;
+		}
+	}
+
+	pf->maxwidth = st.maxwidth;
+	lendDefaultGlyph(pf);
+	dropUniformTables(pf);
+	fitGlyphStore(pf, st.used);
 	return true;
 }
 

@@ -61,6 +61,19 @@ void convertBlock(byte *dst, const byte *src, int dstPitch, int srcPitch, int w,
 	}
 }
 
+// The conversions between differing formats: into pixels of 2 to 4 bytes, from pixels no wider.
+struct BlockConverter {
+	int dstSize;
+	int srcSize;
+	void (*convert)(byte *dst, const byte *src, int dstPitch, int srcPitch, int w, int h,
+	                const PixelFormat &dstFmt, const PixelFormat &srcFmt);
+};
+
+const BlockConverter kBlockConverters[] = {
+    {2, 2, convertBlock<2, 2>}, {3, 2, convertBlock<3, 2>}, {3, 3, convertBlock<3, 3>},
+    {4, 2, convertBlock<4, 2>}, {4, 3, convertBlock<4, 3>}, {4, 4, convertBlock<4, 4>},
+};
+
 } // End of anonymous namespace
 
 bool crossBlit(byte *dst, const byte *src, int dstPitch, int srcPitch, int w, int h,
@@ -87,33 +100,13 @@ bool crossBlit(byte *dst, const byte *src, int dstPitch, int srcPitch, int w, in
 		return true;
 	}
 
-	// Differing formats are converted only into pixels of at most 4 bytes.
-	if (dstFmt.bytesPerPixel > 4)
-		return false;
-
-	switch (dstFmt.bytesPerPixel * 8 + srcFmt.bytesPerPixel) {
-		case 2 * 8 + 2:
-			convertBlock<2, 2>(dst, src, dstPitch, srcPitch, w, h, dstFmt, srcFmt);
-			break;
-		case 3 * 8 + 2:
-			convertBlock<3, 2>(dst, src, dstPitch, srcPitch, w, h, dstFmt, srcFmt);
-			break;
-		case 3 * 8 + 3:
-			convertBlock<3, 3>(dst, src, dstPitch, srcPitch, w, h, dstFmt, srcFmt);
-			break;
-		case 4 * 8 + 2:
-			convertBlock<4, 2>(dst, src, dstPitch, srcPitch, w, h, dstFmt, srcFmt);
-			break;
-		case 4 * 8 + 3:
-			convertBlock<4, 3>(dst, src, dstPitch, srcPitch, w, h, dstFmt, srcFmt);
-			break;
-		case 4 * 8 + 4:
-			convertBlock<4, 4>(dst, src, dstPitch, srcPitch, w, h, dstFmt, srcFmt);
-			break;
-		default:
-			return false;
+	for (const BlockConverter &converter : kBlockConverters) {
+		if (converter.dstSize == dstFmt.bytesPerPixel && converter.srcSize == srcFmt.bytesPerPixel) {
+			converter.convert(dst, src, dstPitch, srcPitch, w, h, dstFmt, srcFmt);
+			return true;
+		}
 	}
-	return true;
+	return false;
 }
 
 } // End of namespace Graphics

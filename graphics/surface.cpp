@@ -33,6 +33,19 @@ void fill16(void *p, uint32 color, int n) {
 		ptr[i] = v;
 }
 
+// Puts the ends of a span in order and cuts them to 0 .. limit - 1; the span may come out empty.
+void orderAndClip(int &from, int &to, int limit) {
+	if (to < from) {
+		const int t = from;
+		from = to;
+		to = t;
+	}
+	if (from < 0)
+		from = 0;
+	if (to >= limit)
+		to = limit - 1;
+}
+
 } // End of anonymous namespace
 
 void Surface::create(uint16 w, uint16 h, uint8 bytesPP) {
@@ -93,15 +106,7 @@ void Surface::copyFrom(const Surface &surf) {
 void Surface::hLine(int x, int y, int x2, uint32 color) {
 	if (y < 0 || y >= height)
 		return;
-	if (x2 < x) {
-		const int t = x;
-		x = x2;
-		x2 = t;
-	}
-	if (x < 0)
-		x = 0;
-	if (x2 >= width)
-		x2 = width - 1;
+	orderAndClip(x, x2, width);
 	if (x2 < x)
 		return;
 
@@ -116,15 +121,7 @@ void Surface::hLine(int x, int y, int x2, uint32 color) {
 void Surface::vLine(int x, int y, int y2, uint32 color) {
 	if (x < 0 || x >= width)
 		return;
-	if (y2 < y) {
-		const int t = y;
-		y = y2;
-		y2 = t;
-	}
-	if (y < 0)
-		y = 0;
-	if (y2 >= height)
-		y2 = height - 1;
+	orderAndClip(y, y2, height);
 
 	if (bytesPerPixel == 1) {
 		byte *ptr = (byte *)getBasePtr(x, y);

@@ -8,6 +8,19 @@
 
 namespace Graphics {
 
+namespace {
+
+// Cuts the run from x1 to before x2 on row y to a surface of w x h pixels; false when none of it is left.
+inline bool clipRun(int y, int &x1, int &x2, int w, int h) {
+	if (y < 0 || y >= h)
+		return false;
+	x1 = MAX(x1, 0);
+	x2 = MIN(x2, w);
+	return x1 < x2;
+}
+
+} // End of anonymous namespace
+
 template <typename PixelType>
 VectorRendererSpec<PixelType>::VectorRendererSpec(const PixelFormat &format)
     : _format(format), _fgColor(0), _bgColor(0), _gradientStart(0), _gradientEnd(0), _bevelColor(0) {
@@ -85,11 +98,7 @@ void VectorRendererSpec<PixelType>::blendFill(PixelType *first, PixelType *last,
 
 template <typename PixelType>
 void VectorRendererSpec<PixelType>::fillRun(int y, int x1, int x2, PixelType color) {
-	if (y < 0 || y >= surfH())
-		return;
-	x1 = MAX(x1, 0);
-	x2 = MIN(x2, surfW());
-	if (x1 >= x2)
+	if (!clipRun(y, x1, x2, surfW(), surfH()))
 		return;
 	PixelType *row = pixelAt(0, y);
 	colorFill<PixelType>(row + x1, row + x2, color);
@@ -97,11 +106,7 @@ void VectorRendererSpec<PixelType>::fillRun(int y, int x1, int x2, PixelType col
 
 template <typename PixelType>
 void VectorRendererSpec<PixelType>::blendRun(int y, int x1, int x2, PixelType color, uint8 alpha) {
-	if (y < 0 || y >= surfH())
-		return;
-	x1 = MAX(x1, 0);
-	x2 = MIN(x2, surfW());
-	if (x1 >= x2)
+	if (!clipRun(y, x1, x2, surfW(), surfH()))
 		return;
 	PixelType *row = pixelAt(0, y);
 	blendFill(row + x1, row + x2, color, alpha);

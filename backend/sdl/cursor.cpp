@@ -40,6 +40,55 @@ int stretchCursorForAspect(byte *buf, uint32 pitch, int width, int height, int s
 	return 1 + maxDstY - srcY;
 }
 
+// A 16-bit surface for a cursor, in the given masks, with the transparent colour key; fatal when SDL
+// cannot make it (what names the surface in the message).
+SDL_Surface *createCursorSurface(int w, int h, Uint32 rMask, Uint32 gMask, Uint32 bMask, Uint32 aMask,
+                                 const char *what) {
+	SDL_Surface *surface =
+	    SDL_CreateRGBSurface(SDL_SWSURFACE | kCursorSurfaceFlags, w, h, 16, rMask, gMask, bMask, aMask);
+	if (!surface)
+		error("allocating %s failed", what);
+	SDL_SetColorKey(surface, kCursorSurfaceFlags, kMouseColorKey);
+	return surface;
+}
+
+// Makes the locked surface transparent, then paints the bitmap's pixels other than keyColour through
+// the palette inside its one-pixel border.
+void paintCursorBitmap(SDL_Surface *surface, const byte *bitmap, int w, int h, uint8 keyColour,
+                       const SDL_Color *palette) {
+	const int pitch = surface->pitch;
+	byte *pixels = (byte *)surface->pixels;
+	for (int y = 0; y < surface->h; ++y) {
+		uint16 *row = (uint16 *)(pixels + y * pitch);
+		for (int x = 0; x < surface->w; ++x)
+			row[x] = (uint16)kMouseColorKey;
+	}
+	const byte *src = bitmap;
+	for (int y = 0; y < h; ++y) {
+		uint16 *row = (uint16 *)(pixels + (y + 1) * pitch) + 1;
+		for (int x = 0; x < w; ++x) {
+			const byte colour = *src++;
+			if (colour != keyColour) {
+				const SDL_Color &c = palette[colour];
+				row[x] = (uint16)SDL_MapRGB(surface->format, c.r, c.g, c.b);
+			}
+		}
+	}
+}
+
+// A cursor's size and hot spot.
+struct CursorExtent {
+	int width, height;
+	int hotspotX, hotspotY;
+};
+
+// The extent times num / den.
+CursorExtent scaledExtent(const CursorExtent &e, int num, int den) {
+	const CursorExtent scaled = {e.width * num / den, e.height * num / den, e.hotspotX * num / den,
+	                             e.hotspotY * num / den};
+	return scaled;
+}
+
 } // End of anonymous namespace
 
 void OSystem_SDL::setMouseCursor(const byte *buf, uint w, uint h, int hotspotX, int hotspotY, uint32 keycolor,
@@ -73,11 +122,8 @@ void OSystem_SDL::setMouseCursor(const byte *buf, uint w, uint h, int hotspotX, 
 			bMask = _videoSurface->format->Bmask;
 			aMask = _videoSurface->format->Amask;
 		}
-		_mouseOrigSurface = SDL_CreateRGBSurface(SDL_SWSURFACE | kCursorSurfaceFlags, (int)w + 2, (int)h + 2,
-		                                         16, rMask, gMask, bMask, aMask);
-		if (!_mouseOrigSurface)
-			error("allocating _mouseOrigSurface failed");
-		SDL_SetColorKey(_mouseOrigSurface, kCursorSurfaceFlags, kMouseColorKey);
+		_mouseOrigSurface =
+		    createCursorSurface((int)w + 2, (int)h + 2, rMask, gMask, bMask, aMask, "_mouseOrigSurface");
 	}
 
 	free(_cursorPixels);
@@ -122,75 +168,38 @@ void OSystem_SDL::blitCursor() {
 		return;
 
 	SDL_LockSurface(_mouseOrigSurface);
+	paintCursorBitmap(_mouseOrigSurface, _cursorPixels, w, h, _cursorKeyColour, palette);
 
-	// Everything transparent, then the bitmap's opaque pixels inside the one-pixel border.
-	const int origPitch = _mouseOrigSurface->pitch;
-	byte *origPixels = (byte *)_mouseOrigSurface->pixels;
-	for (int y = 0; y < _mouseOrigSurface->h; ++y) {
-		uint16 *row = (uint16 *)(origPixels + y * origPitch);
-		for (int x = 0; x < _mouseOrigSurface->w; ++x)
-			row[x] = (uint16)kMouseColorKey;
-	}
-	const byte *srcPtr = _cursorPixels;
-	for (int y = 0; y < h; ++y) {
-		uint16 *row = (uint16 *)(origPixels + (y + 1) * origPitch) + 1;
-		for (int x = 0; x < w; ++x) {
-			const byte colour = *srcPtr++;
-			if (colour != _cursorKeyColour) {
-				const SDL_Color &c = palette[colour];
-				row[x] = (uint16)SDL_MapRGB(_mouseOrigSurface->format, c.r, c.g, c.b);
-			}
-		}
-	}
-
-	// Cursor scale and screen scale, each 1 to 3 (the table's range).
+	// Cursor scale and screen scale, each 1 to 3 (the table's range). The bitmap is drawn at the larger
+	// of the two; the game sees it at its own scale.
 	const int s = CLIP(_videoState.scaleFactor, 1, 3);
 	const int c = CLIP(_cursorScale, 1, 3);
-	const int hx = _cursorState.hotspotX;
-	const int hy = _cursorState.hotspotY;
+	const CursorExtent bitmap = {w, h, _cursorState.hotspotX, _cursorState.hotspotY};
+	CursorExtent drawn = c >= s ? bitmap : scaledExtent(bitmap, s, c);
+	const CursorExtent game = c >= s ? scaledExtent(bitmap, c, s) : bitmap;
+	_cursorState.gameWidth = (int16)game.width;
+	_cursorState.gameHeight = (int16)game.height;
+	_cursorState.gameHotspotX = (int16)game.hotspotX;
+	_cursorState.gameHotspotY = (int16)game.hotspotY;
 
-	int drawWidth, drawHeight, drawHotspotX, drawHotspotY;
-	if (c >= s) {
-		drawWidth = w;
-		drawHeight = h;
-		drawHotspotX = hx;
-		drawHotspotY = hy;
-		_cursorState.gameWidth = (int16)(w * c / s);
-		_cursorState.gameHeight = (int16)(h * c / s);
-		_cursorState.gameHotspotX = (int16)(hx * c / s);
-		_cursorState.gameHotspotY = (int16)(hy * c / s);
-	} else {
-		drawWidth = w * s / c;
-		drawHeight = h * s / c;
-		drawHotspotX = hx * s / c;
-		drawHotspotY = hy * s / c;
-		_cursorState.gameWidth = (int16)w;
-		_cursorState.gameHeight = (int16)h;
-		_cursorState.gameHotspotX = (int16)hx;
-		_cursorState.gameHotspotY = (int16)hy;
-	}
-
-	const int unstretchedHeight = drawHeight;
+	const int unstretchedHeight = drawn.height;
 	const bool stretch = _videoState.aspectRatioCorrection && c == 1;
 	if (stretch) {
-		drawHeight = stretchedRow(drawHeight - 1) + 1;
-		drawHotspotY = stretchedRow(drawHotspotY);
+		drawn.height = stretchedRow(drawn.height - 1) + 1;
+		drawn.hotspotY = stretchedRow(drawn.hotspotY);
 	}
-	_cursorState.drawHotspotX = (int16)drawHotspotX;
-	_cursorState.drawHotspotY = (int16)drawHotspotY;
+	_cursorState.drawHotspotX = (int16)drawn.hotspotX;
+	_cursorState.drawHotspotY = (int16)drawn.hotspotY;
 
-	if (drawWidth != _cursorState.drawWidth || drawHeight != _cursorState.drawHeight || !_mouseSurface) {
-		_cursorState.drawWidth = (int16)drawWidth;
-		_cursorState.drawHeight = (int16)drawHeight;
+	if (drawn.width != _cursorState.drawWidth || drawn.height != _cursorState.drawHeight || !_mouseSurface) {
+		_cursorState.drawWidth = (int16)drawn.width;
+		_cursorState.drawHeight = (int16)drawn.height;
 
 		if (_mouseSurface)
 			SDL_FreeSurface(_mouseSurface);
 		const SDL_PixelFormat *fmt = _mouseOrigSurface->format;
-		_mouseSurface = SDL_CreateRGBSurface(SDL_SWSURFACE | kCursorSurfaceFlags, drawWidth, drawHeight, 16,
-		                                     fmt->Rmask, fmt->Gmask, fmt->Bmask, fmt->Amask);
-		if (!_mouseSurface)
-			error("allocating _mouseSurface failed");
-		SDL_SetColorKey(_mouseSurface, kCursorSurfaceFlags, kMouseColorKey);
+		_mouseSurface = createCursorSurface(drawn.width, drawn.height, fmt->Rmask, fmt->Gmask, fmt->Bmask,
+		                                    fmt->Amask, "_mouseSurface");
 	}
 
 	ScalerProc *scalerProc;
@@ -200,11 +209,12 @@ void OSystem_SDL::blitCursor() {
 	else
 		scalerProc = cursorScalerTable[c - 1][s - 1];
 
+	const int origPitch = _mouseOrigSurface->pitch;
 	SDL_LockSurface(_mouseSurface);
-	scalerProc(origPixels + origPitch + 2, origPitch, (byte *)_mouseSurface->pixels, _mouseSurface->pitch, w,
-	           h);
+	scalerProc((byte *)_mouseOrigSurface->pixels + origPitch + 2, origPitch, (byte *)_mouseSurface->pixels,
+	           _mouseSurface->pitch, w, h);
 	if (stretch)
-		stretchCursorForAspect((byte *)_mouseSurface->pixels, _mouseSurface->pitch, drawWidth,
+		stretchCursorForAspect((byte *)_mouseSurface->pixels, _mouseSurface->pitch, drawn.width,
 		                       unstretchedHeight, 0, 0, 0);
 	SDL_UnlockSurface(_mouseSurface);
 	SDL_UnlockSurface(_mouseOrigSurface);
