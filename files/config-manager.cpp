@@ -421,8 +421,10 @@ void ConfigManager::writeDomain(WriteStream &stream, const String &name, const D
 			        i->_key.c_str(), name.c_str());
 			continue;
 		}
-		if (domain.hasKVComment(i->_key) && isWritableComment(domain.getKVComment(i->_key)))
-			writeText(stream, domain.getKVComment(i->_key));
+		// A key without a comment entry reads as an empty comment, which writes nothing.
+		const String comment = domain.getKVComment(i->_key);
+		if (isWritableComment(comment))
+			writeText(stream, comment);
 		writeText(stream, i->_key + "=" + i->_value + "\n");
 	}
 
