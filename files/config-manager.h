@@ -187,6 +187,18 @@ private:
 
 	String _emptyString;
 
+	struct LoadState;
+
+	// Empties the domains that a load replaces and the save order.
+	void clearLoadedDomains();
+	// The rest of the stream as a stream in memory when the stream gives it in one read; null otherwise,
+	// with the stream where it was.
+	static SeekableReadStream *readWhole(SeekableReadStream &stream);
+	// Takes one line of the file; false, with the message in failure, for a line that makes it broken.
+	bool loadLine(const String &text, LoadState &state, String &failure);
+	// A header: the domain of the name (created when missing) gets the waiting comment, and its keys
+	// follow.
+	void startLoadedDomain(const String &domName, LoadState &state);
 	// Points _activeDomain at the game domain of _activeDomainName again (after the game domains
 	// were rebuilt), creating it when missing.
 	void resolveActiveDomain();
