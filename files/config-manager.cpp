@@ -448,10 +448,13 @@ void ConfigManager::writeDomain(WriteStream &stream, const String &name, const D
 		return;
 	}
 
+	// The domain goes out in one write.
+	String text;
 	if (isWritableComment(domain.getDomainComment()))
-		writeText(stream, domain.getDomainComment());
-
-	writeText(stream, "[" + name + "]\n");
+		text += domain.getDomainComment();
+	text += "[";
+	text += name;
+	text += "]\n";
 
 	for (Domain::const_iterator i = domain.begin(); i != domain.end(); ++i) {
 		if (i->_value.empty())
@@ -465,11 +468,15 @@ void ConfigManager::writeDomain(WriteStream &stream, const String &name, const D
 		// A key without a comment entry reads as an empty comment, which writes nothing.
 		const String comment = domain.getKVComment(i->_key);
 		if (isWritableComment(comment))
-			writeText(stream, comment);
-		writeText(stream, i->_key + "=" + i->_value + "\n");
+			text += comment;
+		text += i->_key;
+		text += '=';
+		text += i->_value;
+		text += '\n';
 	}
 
-	writeText(stream, "\n");
+	text += '\n';
+	writeText(stream, text);
 }
 
 // Look-up and change ---------------------------------------------------------------------------------
