@@ -201,22 +201,25 @@ void LauncherDialog::updateListing() {
 		return c < 0 || (c == 0 && a > b);
 	});
 
-	ListWidget::StringArray listed;
-	listed.reserve(order.size());
+	// The list keeps copies of its own: each array goes as soon as it was handed on.
+	const int oldSel = _list->getSelected();
+	{
+		ListWidget::StringArray listed;
+		listed.reserve(order.size());
+		for (uint i = 0; i < order.size(); ++i)
+			listed.push_back(descriptions[order[i]]);
+		descriptions.clear();
+		_list->setList(listed);
+	}
 	_domains.clear();
 	_domains.reserve(order.size());
-	for (uint i = 0; i < order.size(); ++i) {
-		listed.push_back(descriptions[order[i]]);
+	for (uint i = 0; i < order.size(); ++i)
 		_domains.push_back(*targets[order[i]]);
-	}
-	descriptions.clear();
 
-	const int oldSel = _list->getSelected();
-	_list->setList(listed);
-	if (oldSel < (int)listed.size())
+	if (oldSel < (int)_domains.size())
 		_list->setSelected(oldSel);
 	else if (oldSel != -1)
-		_list->setSelected((int)listed.size() - 1);
+		_list->setSelected((int)_domains.size() - 1);
 
 	updateButtons();
 	_list->setFilter(_searchWidget->getEditString(), true);
