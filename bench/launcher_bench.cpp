@@ -1,10 +1,11 @@
 // Start-up of the executable into the launcher on the handheld's screen (SDL's dummy drivers) with
-// 1,000 configured targets, against the same start with none. Each run is a fresh process that ends
-// right after the launcher's first frame reached the screen: a target of the test engine plug-in
-// answers the launcher's listing with a quit. Shown per run: the wall time from the start to the end of
-// the process (the wait spins, so the ratio table's CPU times are these wall times) and the process's
-// peak resident memory ("peak_rss_kB", its VmHWM as the kernel accounts it); the handheld's budget for
-// the launcher with the built-in theme is 16 MB.
+// 1,000 and 10,000 configured targets, against the same start with none. Each run is a fresh process that
+// ends right after the launcher's first frame reached the screen: a target of the test engine plug-in answers
+// the launcher's listing with a quit. Each case is the best of interleaved starts, as a busy machine only
+// adds time. Shown: the wall time from the start to the end of the process (the wait spins, so the ratio
+// table's CPU times are these wall times) and the process's peak resident memory ("peak_rss_kB", its
+// VmHWM as the kernel accounts it); the handheld's budget for the launcher with the built-in theme is
+// 16 MB.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -107,16 +108,25 @@ void runStartup(benchmark::State &state, int targets) {
 	state.counters["ms_per_start"] = total * 1000.0 / (double)state.iterations();
 }
 
-// With 1,000 targets.
+// With as many targets as the argument says.
 void BM_LauncherStartup_Ours(benchmark::State &state) {
-	runStartup(state, 1000);
+	runStartup(state, (int)state.range(0));
 }
-BENCHMARK(BM_LauncherStartup_Ours)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_LauncherStartup_Ours)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(BenchSupport::bestOfRuns);
 
-// The same start with no target but the one that quits.
+// The same start with no target but the one that quits; registered under each count of the start it is
+// compared with.
 void BM_LauncherStartup_Ref(benchmark::State &state) {
 	runStartup(state, 0);
 }
-BENCHMARK(BM_LauncherStartup_Ref)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_LauncherStartup_Ref)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->Apply(BenchSupport::bestOfRuns);
 
 } // namespace

@@ -109,13 +109,16 @@ struct IgnoreCase_EqualTo {
 	}
 };
 
-// Number of nodes every map keeps inside its own object, without heap memory.
+// Number of nodes a map keeps inside its own object, without heap memory, unless its type says otherwise.
 enum { HASHMAP_MEMORYPOOL_SIZE = 10 };
 
 // Map from Key to Val. A missing key read through a const map gives the default value without being
 // inserted; the writing look-ups insert it with a value-initialised value. A node keeps its address
-// until its key is erased or the map is cleared or destroyed.
-template <class Key, class Val, class HashFunc = Hash<Key>, class EqualFunc = EqualTo<Key>> class HashMap {
+// until its key is erased or the map is cleared or destroyed. The first InlineNodes nodes live inside
+// the map object; a map made in great numbers for a few entries each keeps fewer there.
+template <class Key, class Val, class HashFunc = Hash<Key>, class EqualFunc = EqualTo<Key>,
+          size_t InlineNodes = HASHMAP_MEMORYPOOL_SIZE>
+class HashMap {
 public:
 	// One entry; the key never changes once the node exists.
 	struct Node {
@@ -125,7 +128,7 @@ public:
 	};
 
 private:
-	typedef ObjectPool<Node, HASHMAP_MEMORYPOOL_SIZE> NodePool;
+	typedef ObjectPool<Node, InlineNodes> NodePool;
 
 	// Slot content left by an erased entry: searches pass over it, insertions may reuse it.
 	static constexpr uintptr_t kDeletedMarker = 1;
@@ -288,27 +291,27 @@ typedef HashMap<String, String, IgnoreCase_Hash, IgnoreCase_EqualTo> StringMap;
 
 //-------------------------------------------------------------------------------------------------------
 
-template <class Key, class Val, class HashFunc, class EqualFunc>
-HashMap<Key, Val, HashFunc, EqualFunc>::HashMap()
+template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
+HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::HashMap()
     : _slots(allocSlots(kMinCapacity)), _mask(kMinCapacity - 1), _size(0), _deletedCount(0), _hashFunc(),
       _equalFunc(), _defaultValue() {}
 
-template <class Key, class Val, class HashFunc, class EqualFunc>
-HashMap<Key, Val, HashFunc, EqualFunc>::HashMap(const HashMap &map)
+template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
+HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::HashMap(const HashMap &map)
     : _slots(nullptr), _mask(0), _size(0), _deletedCount(0), _hashFunc(), _equalFunc(), _defaultValue() {
 	assign(map);
 }
 
-template <class Key, class Val, class HashFunc, class EqualFunc>
-HashMap<Key, Val, HashFunc, EqualFunc>::~HashMap() {
+template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
+HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::~HashMap() {
 	for (uint ctr = 0; ctr <= _mask; ++ctr)
 		freeNode(_slots[ctr]);
 	delete[] _slots;
 }
 
-template <class Key, class Val, class HashFunc, class EqualFunc>
-HashMap<Key, Val, HashFunc, EqualFunc> &
-HashMap<Key, Val, HashFunc, EqualFunc>::operator=(const HashMap &map) {
+template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
+HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes> &
+HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::operator=(const HashMap &map) {
 	if (this == &map)
 		return *this;
 	clear(false);
@@ -317,29 +320,29 @@ HashMap<Key, Val, HashFunc, EqualFunc>::operator=(const HashMap &map) {
 	return *this;
 }
 
-template <class Key, class Val, class HashFunc, class EqualFunc>
-typename HashMap<Key, Val, HashFunc, EqualFunc>::Node **
-HashMap<Key, Val, HashFunc, EqualFunc>::allocSlots(uint capacity) {
+template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
+typename HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::Node **
+HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::allocSlots(uint capacity) {
 	Node **slots = new (std::nothrow) Node *[capacity]();
 	if (!slots)
 		error("HashMap: out of memory for a table of %u slots", capacity);
 	return slots;
 }
 
-template <class Key, class Val, class HashFunc, class EqualFunc>
-typename HashMap<Key, Val, HashFunc, EqualFunc>::Node *
-HashMap<Key, Val, HashFunc, EqualFunc>::allocNode(const Key &key) {
+template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
+typename HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::Node *
+HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::allocNode(const Key &key) {
 	return new (_nodePool) Node(key);
 }
 
-template <class Key, class Val, class HashFunc, class EqualFunc>
-void HashMap<Key, Val, HashFunc, EqualFunc>::freeNode(Node *node) {
+template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
+void HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::freeNode(Node *node) {
 	if (isNode(node))
 		_nodePool.deleteChunk(node);
 }
 
-template <class Key, class Val, class HashFunc, class EqualFunc>
-void HashMap<Key, Val, HashFunc, EqualFunc>::assign(const HashMap &map) {
+template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
+void HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::assign(const HashMap &map) {
 	_mask = map._mask;
 	_slots = allocSlots(_mask + 1);
 	_size = 0;
@@ -359,8 +362,8 @@ void HashMap<Key, Val, HashFunc, EqualFunc>::assign(const HashMap &map) {
 	}
 }
 
-template <class Key, class Val, class HashFunc, class EqualFunc>
-void HashMap<Key, Val, HashFunc, EqualFunc>::clear(bool shrink) {
+template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
+void HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::clear(bool shrink) {
 	for (uint ctr = 0; ctr <= _mask; ++ctr) {
 		freeNode(_slots[ctr]);
 		_slots[ctr] = nullptr;
@@ -377,8 +380,8 @@ void HashMap<Key, Val, HashFunc, EqualFunc>::clear(bool shrink) {
 	_deletedCount = 0;
 }
 
-template <class Key, class Val, class HashFunc, class EqualFunc>
-void HashMap<Key, Val, HashFunc, EqualFunc>::expandStorage(uint newCapacity) {
+template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
+void HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::expandStorage(uint newCapacity) {
 	assert(newCapacity > _mask + 1 && (newCapacity & (newCapacity - 1)) == 0);
 	Node **oldSlots = _slots;
 	const uint oldMask = _mask;
@@ -404,8 +407,8 @@ void HashMap<Key, Val, HashFunc, EqualFunc>::expandStorage(uint newCapacity) {
 	delete[] oldSlots;
 }
 
-template <class Key, class Val, class HashFunc, class EqualFunc>
-uint HashMap<Key, Val, HashFunc, EqualFunc>::lookup(const Key &key) const {
+template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
+uint HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::lookup(const Key &key) const {
 	const uint hash = _hashFunc(key);
 	uint ctr = hash & _mask;
 	for (uint perturb = hash;; perturb >>= 5) {
@@ -419,8 +422,8 @@ uint HashMap<Key, Val, HashFunc, EqualFunc>::lookup(const Key &key) const {
 	return ctr;
 }
 
-template <class Key, class Val, class HashFunc, class EqualFunc>
-uint HashMap<Key, Val, HashFunc, EqualFunc>::lookupAndCreateIfMissing(const Key &key) {
+template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
+uint HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::lookupAndCreateIfMissing(const Key &key) {
 	const uint hash = _hashFunc(key);
 	const uint noDeletedSlot = _mask + 1;
 	uint firstDeleted = noDeletedSlot;
@@ -456,34 +459,35 @@ uint HashMap<Key, Val, HashFunc, EqualFunc>::lookupAndCreateIfMissing(const Key 
 	return ctr;
 }
 
-template <class Key, class Val, class HashFunc, class EqualFunc>
-bool HashMap<Key, Val, HashFunc, EqualFunc>::contains(const Key &key) const {
+template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
+bool HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::contains(const Key &key) const {
 	return _slots[lookup(key)] != nullptr;
 }
 
-template <class Key, class Val, class HashFunc, class EqualFunc>
-Val &HashMap<Key, Val, HashFunc, EqualFunc>::getVal(const Key &key) {
+template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
+Val &HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::getVal(const Key &key) {
 	// The look-up may rebuild the table: read _slots only after it.
 	const uint ctr = lookupAndCreateIfMissing(key);
 	return _slots[ctr]->_value;
 }
 
-template <class Key, class Val, class HashFunc, class EqualFunc>
-const Val &HashMap<Key, Val, HashFunc, EqualFunc>::getVal(const Key &key, const Val &defaultVal) const {
+template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
+const Val &HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::getVal(const Key &key,
+                                                                       const Val &defaultVal) const {
 	const Node *node = _slots[lookup(key)];
 	if (node)
 		return node->_value;
 	return defaultVal;
 }
 
-template <class Key, class Val, class HashFunc, class EqualFunc>
-void HashMap<Key, Val, HashFunc, EqualFunc>::setVal(const Key &key, const Val &val) {
+template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
+void HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::setVal(const Key &key, const Val &val) {
 	const uint ctr = lookupAndCreateIfMissing(key);
 	_slots[ctr]->_value = val;
 }
 
-template <class Key, class Val, class HashFunc, class EqualFunc>
-void HashMap<Key, Val, HashFunc, EqualFunc>::erase(const Key &key) {
+template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
+void HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::erase(const Key &key) {
 	const uint ctr = lookup(key);
 	if (_slots[ctr] == nullptr)
 		return;

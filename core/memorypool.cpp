@@ -19,6 +19,41 @@ static inline void *&nextFree(void *chunk) {
 	return *static_cast<void **>(chunk);
 }
 
+// A page's chunks join the free list as one run, threaded only as they are handed out, so that the part
+// of a page that is never used is never written and takes no memory of the machine. The first chunk of
+// a run holds the run's end with this bit set (chunks are pointer-aligned, so a link never has it); the
+// run's last chunk holds the link to what follows the run.
+static const uintptr_t kRunMark = 1;
+
+static inline bool isRunStart(void *link) {
+	return (reinterpret_cast<uintptr_t>(link) & kRunMark) != 0;
+}
+
+static inline byte *runEnd(void *link) {
+	return reinterpret_cast<byte *>(reinterpret_cast<uintptr_t>(link) & ~kRunMark);
+}
+
+static inline void *markedRunEnd(byte *end) {
+	return reinterpret_cast<void *>(reinterpret_cast<uintptr_t>(end) | kRunMark);
+}
+
+// The word holding the link to what follows the free-list entry at chunk: the chunk's own, or that of
+// the last chunk of the run it starts.
+static inline void **linkAfter(void *chunk, size_t chunkSize) {
+	void *link = nextFree(chunk);
+	if (isRunStart(link))
+		return static_cast<void **>(static_cast<void *>(runEnd(link) - chunkSize));
+	return static_cast<void **>(chunk);
+}
+
+// The number of free chunks the free-list entry at chunk stands for.
+static inline size_t entryChunks(void *chunk, size_t chunkSize) {
+	void *link = nextFree(chunk);
+	if (isRunStart(link))
+		return (size_t)(runEnd(link) - static_cast<byte *>(chunk)) / chunkSize;
+	return 1;
+}
+
 MemoryPool::MemoryPool(size_t chunkSize)
     : _chunkSize(roundChunkSize(chunkSize)), _next(nullptr), _chunksPerPage(kInitialChunksPerPage) {
 	assert(chunkSize <= SIZE_MAX - sizeof(void *));
@@ -45,14 +80,13 @@ void MemoryPool::allocPage() {
 }
 
 void MemoryPool::addPageToPool(const Page &page) {
-	byte *current = static_cast<byte *>(page.start);
-	for (size_t i = 1; i < page.numChunks; ++i) {
-		byte *following = current + _chunkSize;
-		nextFree(current) = following;
-		current = following;
-	}
-	nextFree(current) = _next;
-	_next = page.start;
+	assert(page.numChunks > 0);
+	byte *start = static_cast<byte *>(page.start);
+	byte *end = start + page.numChunks * _chunkSize;
+	nextFree(end - _chunkSize) = _next;
+	if (page.numChunks > 1)
+		nextFree(start) = markedRunEnd(end);
+	_next = start;
 }
 
 bool MemoryPool::isPointerInPage(void *ptr, const Page &page) const {
@@ -65,7 +99,17 @@ void *MemoryPool::allocChunk() {
 	if (!_next)
 		allocPage();
 	void *result = _next;
-	_next = nextFree(result);
+	void *link = nextFree(result);
+	if (isRunStart(link)) {
+		// The rest of the run: a run again while it has two chunks or more; a last chunk already holds
+		// the link to what follows.
+		byte *following = static_cast<byte *>(result) + _chunkSize;
+		if (following + _chunkSize < runEnd(link))
+			nextFree(following) = link;
+		_next = following;
+	} else {
+		_next = link;
+	}
 	return result;
 }
 
@@ -77,12 +121,13 @@ void MemoryPool::freeChunk(void *ptr) {
 
 void MemoryPool::freeUnusedPages() {
 	// Count the free chunks of every recorded page; chunks of an unrecorded page count nowhere.
+	// A run lies within one page.
 	Array<size_t> freeChunksPerPage;
 	freeChunksPerPage.resize(_pages.size());
-	for (void *chunk = _next; chunk; chunk = nextFree(chunk)) {
+	for (void *chunk = _next; chunk; chunk = *linkAfter(chunk, _chunkSize)) {
 		for (uint i = 0; i < _pages.size(); ++i) {
 			if (isPointerInPage(chunk, _pages[i])) {
-				++freeChunksPerPage[i];
+				freeChunksPerPage[i] += entryChunks(chunk, _chunkSize);
 				break;
 			}
 		}
@@ -94,10 +139,11 @@ void MemoryPool::freeUnusedPages() {
 		// Unlink the page's chunks, keeping the order of the others.
 		void **link = &_next;
 		while (*link) {
+			void **after = linkAfter(*link, _chunkSize);
 			if (isPointerInPage(*link, _pages[i]))
-				*link = nextFree(*link);
+				*link = *after;
 			else
-				link = static_cast<void **>(*link);
+				link = after;
 		}
 		free(_pages[i].start);
 		_pages[i].start = nullptr;

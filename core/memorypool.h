@@ -1,6 +1,7 @@
 // Pools of equal-sized chunks for small objects made and dropped in great numbers (hash-map nodes, XML
 // parser nodes, string reference counts): memory comes from the heap a page at a time, chunks are handed
 // out and taken back in constant time through a free list threaded through the free chunks themselves.
+// A page's chunks are threaded as they are handed out, so the unused end of a page is never touched.
 #ifndef CORE_MEMORYPOOL_H
 #define CORE_MEMORYPOOL_H
 

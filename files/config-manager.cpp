@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "core/memstream.h"
 #include "core/stream.h"
 #include "core/system.h"
 #include "core/textconsole.h"
@@ -47,6 +48,11 @@ String showZeroBytes(const String &text) {
 			shown += text[i];
 	}
 	return shown;
+}
+
+// The message for a line that is neither blank, comment, header nor key; shown is the line as quoted.
+String junkFound(int lineno, const String &shown) {
+	return String::printf("Config file buggy: Junk found in line line %d: '%s'", lineno, shown.c_str());
 }
 
 // True when every character of the name may stand in a header; the empty name is valid.
@@ -215,102 +221,137 @@ void ConfigManager::loadFromStream(SeekableReadStream &stream) {
 		error("%s", failure.c_str());
 }
 
+// What loading carries from one line to the next.
+struct ConfigManager::LoadState {
+	int lineno = 0;
+	// The "#" lines waiting for the next header or key.
+	String comment;
+	// The name of the last header; empty before the first.
+	String domain;
+	// Where the header's keys go ("__TRANSIENT" names the transient domain) and where their comments go.
+	Domain *values = nullptr;
+	Domain *comments = nullptr;
+};
+
 bool ConfigManager::loadFromStream(SeekableReadStream &stream, String &failure) {
 	_loadFailed = false;
-	_appDomain = Domain();
-	_gameDomains.clear();
-	_transientDomain = Domain();
-	_domainSaveOrder.clear();
-	_inSaveOrder.clear();
-	// The active game domain is gone with the others; it is looked up again at the end.
-	_activeDomain = nullptr;
+	clearLoadedDomains();
 
-	String domain;
-	String comment;
-	int lineno = 0;
+	SeekableReadStream *whole = readWhole(stream);
+	SeekableReadStream &source = whole ? *whole : stream;
+	LoadState state;
 	bool parsed = true;
-
-	while (!stream.eos() && !stream.err()) {
-		++lineno;
+	while (parsed && !source.eos() && !source.err()) {
+		++state.lineno;
 		// Zero bytes are kept so that a line holding one is refused rather than cut short.
-		const String text = readLineWithZeros(stream);
-		if (stream.err())
+		const String text = readLineWithZeros(source);
+		if (source.err())
 			break;
-
-		if (memchr(text.c_str(), 0, text.size())) {
-			failure = String::printf("Config file buggy: Junk found in line line %d: '%s'", lineno,
-			                         showZeroBytes(text).c_str());
-			parsed = false;
-			break;
-		}
-
-		const IniLine line = kTokenizer.tokenize(text);
-		if (line.kind == IniLine::kBlank)
-			continue;
-
-		if (line.kind == IniLine::kComment) {
-			comment += line.text;
-			comment += "\n";
-			continue;
-		}
-
-		if (line.kind == IniLine::kSectionUnclosed) {
-			failure = String::printf("Config file buggy: missing ] in line %d", lineno);
-			parsed = false;
-			break;
-		}
-		if (line.kind == IniLine::kSectionBadChar) {
-			failure = String::printf(
-			    "Config file buggy: Invalid character '%c' occurred in section name in line %d", line.badChar,
-			    lineno);
-			parsed = false;
-			break;
-		}
-		if (line.kind == IniLine::kSection) {
-			domain = line.name;
-			if (domain == kApplicationDomain)
-				_appDomain.setDomainComment(comment);
-			else
-				_gameDomains[domain].setDomainComment(comment);
-			comment.clear();
-			addToSaveOrder(domain);
-			continue;
-		}
-
-		if (domain.empty()) {
-			failure =
-			    String::printf("Config file buggy: Key/value pair found outside a domain in line %d", lineno);
-			parsed = false;
-			break;
-		}
-
-		if (line.kind == IniLine::kJunk) {
-			failure = String::printf("Config file buggy: Junk found in line line %d: '%s'", lineno,
-			                         line.text.c_str());
-			parsed = false;
-			break;
-		}
-
-		// A key that could not be written back as itself (" #x=1" reads as the key "#x") is dropped.
-		if (checkStorable(line.key, line.value)) {
-			set(line.key, line.value, domain);
-			Domain &owner = domain == kApplicationDomain ? _appDomain : _gameDomains[domain];
-			owner.setKVComment(line.key, comment);
-		}
-		comment.clear();
+		parsed = loadLine(text, state, failure);
 	}
+	delete whole;
 
 	if (stream.err()) {
 		// A stream that failed before the first line comes from a file that could not be opened, which
 		// its opener has reported.
-		if (lineno > 0)
+		if (state.lineno > 0)
 			warning("Unable to read the configuration file beyond line %d; it will not be written back",
-			        lineno - 1);
+			        state.lineno - 1);
 		_loadFailed = true;
 	}
 
 	resolveActiveDomain();
 	return parsed;
+}
+
+void ConfigManager::clearLoadedDomains() {
+	_appDomain = Domain();
+	_gameDomains.clear();
+	_transientDomain = Domain();
+	_domainSaveOrder.clear();
+	_inSaveOrder.clear();
+	// The active game domain is gone with the others; it is looked up again at the end of the load.
+	_activeDomain = nullptr;
+}
+
+SeekableReadStream *ConfigManager::readWhole(SeekableReadStream &stream) {
+	// Reading a byte at a time costs more than the parsing: the rest of the stream comes in one read when
+	// the stream gives it so. Otherwise (a device failing half-way) the lines come from the stream
+	// itself, up to the failure.
+	const int32 start = stream.pos();
+	const int32 end = stream.size();
+	if (start < 0 || end <= start)
+		return nullptr;
+	const uint32 size = (uint32)(end - start);
+	byte *data = (byte *)malloc(size);
+	if (!data)
+		return nullptr;
+	if (stream.read(data, size) == size && !stream.err())
+		return new MemoryReadStream(data, size, DisposeAfterUse::YES);
+	free(data);
+	stream.clearErr();
+	stream.seek(start);
+	return nullptr;
+}
+
+bool ConfigManager::loadLine(const String &text, LoadState &state, String &failure) {
+	if (memchr(text.c_str(), 0, text.size())) {
+		failure = junkFound(state.lineno, showZeroBytes(text));
+		return false;
+	}
+
+	const IniLine line = kTokenizer.tokenize(text);
+	switch (line.kind) {
+		case IniLine::kBlank:
+			return true;
+		case IniLine::kComment:
+			state.comment += line.text;
+			state.comment += "\n";
+			return true;
+		case IniLine::kSectionUnclosed:
+			failure = String::printf("Config file buggy: missing ] in line %d", state.lineno);
+			return false;
+		case IniLine::kSectionBadChar:
+			failure = String::printf(
+			    "Config file buggy: Invalid character '%c' occurred in section name in line %d", line.badChar,
+			    state.lineno);
+			return false;
+		case IniLine::kSection:
+			startLoadedDomain(line.name, state);
+			return true;
+		case IniLine::kKeyValue:
+		case IniLine::kJunk:
+			break;
+	}
+
+	if (state.domain.empty()) {
+		failure = String::printf("Config file buggy: Key/value pair found outside a domain in line %d",
+		                         state.lineno);
+		return false;
+	}
+	if (line.kind == IniLine::kJunk) {
+		failure = junkFound(state.lineno, line.text);
+		return false;
+	}
+
+	// A key that could not be written back as itself (" #x=1" reads as the key "#x") is dropped.
+	if (checkStorable(line.key, line.value)) {
+		state.values->setVal(line.key, line.value);
+		state.comments->setKVComment(line.key, state.comment);
+	}
+	state.comment.clear();
+	return true;
+}
+
+void ConfigManager::startLoadedDomain(const String &domName, LoadState &state) {
+	// Keys go where set() with the domain's name puts them; comments and the header's comment go to the
+	// application domain or to the game domain of the name, "__TRANSIENT" included.
+	state.domain = domName;
+	state.comments = domName == kApplicationDomain ? &_appDomain : &_gameDomains[domName];
+	state.comments->setDomainComment(state.comment);
+	state.comment.clear();
+	state.values = getDomain(domName);
+	addToSaveOrder(domName);
 }
 
 void ConfigManager::flushToDisk() {
@@ -407,10 +448,13 @@ void ConfigManager::writeDomain(WriteStream &stream, const String &name, const D
 		return;
 	}
 
+	// The domain goes out in one write.
+	String text;
 	if (isWritableComment(domain.getDomainComment()))
-		writeText(stream, domain.getDomainComment());
-
-	writeText(stream, "[" + name + "]\n");
+		text += domain.getDomainComment();
+	text += "[";
+	text += name;
+	text += "]\n";
 
 	for (Domain::const_iterator i = domain.begin(); i != domain.end(); ++i) {
 		if (i->_value.empty())
@@ -421,12 +465,18 @@ void ConfigManager::writeDomain(WriteStream &stream, const String &name, const D
 			        i->_key.c_str(), name.c_str());
 			continue;
 		}
-		if (domain.hasKVComment(i->_key) && isWritableComment(domain.getKVComment(i->_key)))
-			writeText(stream, domain.getKVComment(i->_key));
-		writeText(stream, i->_key + "=" + i->_value + "\n");
+		// A key without a comment entry reads as an empty comment, which writes nothing.
+		const String comment = domain.getKVComment(i->_key);
+		if (isWritableComment(comment))
+			text += comment;
+		text += i->_key;
+		text += '=';
+		text += i->_value;
+		text += '\n';
 	}
 
-	writeText(stream, "\n");
+	text += '\n';
+	writeText(stream, text);
 }
 
 // Look-up and change ---------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "core/hashmap.h"
 #include "core/singleton.h"
 #include "core/str.h"
+#include "files/config-key-comments.h"
 
 namespace Common {
 
@@ -18,9 +19,14 @@ class WriteStream;
 
 class ConfigManager : public Singleton<ConfigManager> {
 public:
+	// The settings a domain keeps inside itself: a configuration holds thousands of game domains of a
+	// few keys each, so the map of every domain is sized for those few.
+	enum { kDomainInlineKeys = 3 };
+	typedef HashMap<String, String, IgnoreCase_Hash, IgnoreCase_EqualTo, kDomainInlineKeys> SettingsMap;
+
 	// A map of settings, keys compared ignoring case, with the comments that stood above the domain's
 	// header and above each key in the file. A comment is whole "#" lines, each ending in "\n".
-	class Domain : public StringMap {
+	class Domain : public SettingsMap {
 	public:
 		// The value of the key; the empty text when it is missing.
 		const String &get(const String &key) const { return getVal(key); }
@@ -32,14 +38,12 @@ public:
 		// Whether the key has a comment entry (the entry may be empty).
 		bool hasKVComment(const String &key) const { return _keyValueComments.contains(key); }
 		// The comment above the key; empty when there is none.
-		const String &getKVComment(const String &key) const { return _keyValueComments.getVal(key); }
+		String getKVComment(const String &key) const { return _keyValueComments.get(key); }
 		// Creates or replaces the key's comment entry.
-		void setKVComment(const String &key, const String &comment) {
-			_keyValueComments.setVal(key, comment);
-		}
+		void setKVComment(const String &key, const String &comment) { _keyValueComments.set(key, comment); }
 
 	private:
-		StringMap _keyValueComments;
+		ConfigKeyComments _keyValueComments;
 		String _domainComment;
 	};
 
@@ -183,6 +187,18 @@ private:
 
 	String _emptyString;
 
+	struct LoadState;
+
+	// Empties the domains that a load replaces and the save order.
+	void clearLoadedDomains();
+	// The rest of the stream as a stream in memory when the stream gives it in one read; null otherwise,
+	// with the stream where it was.
+	static SeekableReadStream *readWhole(SeekableReadStream &stream);
+	// Takes one line of the file; false, with the message in failure, for a line that makes it broken.
+	bool loadLine(const String &text, LoadState &state, String &failure);
+	// A header: the domain of the name (created when missing) gets the waiting comment, and its keys
+	// follow.
+	void startLoadedDomain(const String &domName, LoadState &state);
 	// Points _activeDomain at the game domain of _activeDomainName again (after the game domains
 	// were rebuilt), creating it when missing.
 	void resolveActiveDomain();

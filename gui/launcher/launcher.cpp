@@ -3,9 +3,11 @@
 
 #include <strings.h>
 
+#include "core/algorithm.h"
 #include "core/events.h"
 #include "core/gui-options.h"
 #include "core/system.h"
+#include "core/util.h"
 #include "files/config-manager.h"
 #include "graphics/cursorman.h"
 #include "gui/browser.h"
@@ -56,6 +58,32 @@ Common::String gameIdOf(const Common::String &target) {
 	if (gameid.empty())
 		gameid = target;
 	return gameid;
+}
+
+// Sorts the indices so that less(later, earlier) holds for no two neighbours: a bottom-up merge sort,
+// n log n comparisons whatever the order of the input.
+template <class Less> void mergeSort(Common::Array<uint> &items, Less less) {
+	const uint n = items.size();
+	Common::Array<uint> scratch;
+	scratch.resize(n);
+	uint *from = items.begin();
+	uint *to = scratch.begin();
+	for (uint width = 1; width < n; width *= 2) {
+		for (uint lo = 0; lo < n; lo += 2 * width) {
+			const uint mid = MIN(lo + width, n);
+			const uint hi = MIN(mid + width, n);
+			uint a = lo, b = mid, out = lo;
+			while (a < mid && b < hi)
+				to[out++] = less(from[b], from[a]) ? from[b++] : from[a++];
+			while (a < mid)
+				to[out++] = from[a++];
+			while (b < hi)
+				to[out++] = from[b++];
+		}
+		SWAP(from, to);
+	}
+	if (from != items.begin())
+		Common::copy(from, from + n, items.begin());
 }
 
 } // namespace
@@ -141,10 +169,12 @@ void LauncherDialog::close() {
 }
 
 void LauncherDialog::updateListing() {
+	// The descriptions and target names in the game domains' order, then the order they are listed in.
 	ListWidget::StringArray descriptions;
-	_domains.clear();
-
+	Common::Array<const Common::String *> targets;
 	const Common::ConfigManager::DomainMap &domains = conf().getGameDomains();
+	descriptions.reserve(domains.size());
+	targets.reserve(domains.size());
 	for (Common::ConfigManager::DomainMap::const_iterator it = domains.begin(); it != domains.end(); ++it) {
 		Common::String gameid = it->_value.get("gameid");
 		if (gameid.empty())
@@ -157,20 +187,39 @@ void LauncherDialog::updateListing() {
 		}
 		if (description.empty())
 			description = "Unknown (target " + it->_key + ", gameid " + gameid + ")";
-
-		uint pos = 0;
-		while (pos < descriptions.size() && strcasecmp(description.c_str(), descriptions[pos].c_str()) > 0)
-			++pos;
-		descriptions.insert_at(pos, description);
-		_domains.insert_at(pos, it->_key);
+		descriptions.push_back(description);
+		targets.push_back(&it->_key);
 	}
 
+	// By description ignoring case; of equal ones the target met later comes first.
+	Common::Array<uint> order;
+	order.resize(descriptions.size());
+	for (uint i = 0; i < order.size(); ++i)
+		order[i] = i;
+	mergeSort(order, [&descriptions](uint a, uint b) {
+		const int c = strcasecmp(descriptions[a].c_str(), descriptions[b].c_str());
+		return c < 0 || (c == 0 && a > b);
+	});
+
+	// The list keeps copies of its own: each array goes as soon as it was handed on.
 	const int oldSel = _list->getSelected();
-	_list->setList(descriptions);
-	if (oldSel < (int)descriptions.size())
+	{
+		ListWidget::StringArray listed;
+		listed.reserve(order.size());
+		for (uint i = 0; i < order.size(); ++i)
+			listed.push_back(descriptions[order[i]]);
+		descriptions.clear();
+		_list->setList(listed);
+	}
+	_domains.clear();
+	_domains.reserve(order.size());
+	for (uint i = 0; i < order.size(); ++i)
+		_domains.push_back(*targets[order[i]]);
+
+	if (oldSel < (int)_domains.size())
 		_list->setSelected(oldSel);
 	else if (oldSel != -1)
-		_list->setSelected((int)descriptions.size() - 1);
+		_list->setSelected((int)_domains.size() - 1);
 
 	updateButtons();
 	_list->setFilter(_searchWidget->getEditString(), true);

@@ -584,6 +584,36 @@ TEST(HashMap, NodesKeepTheirAddressAndTheFirstTenLiveInTheMap) {
 	}
 }
 
+// A map type made for a few entries keeps fewer nodes inside; it probes, grows and iterates as the
+// default one.
+TEST(HashMap, FewerInlineNodesChangeOnlyWhereNodesLive) {
+	typedef HashMap<int, int, Common::Hash<int>, Common::EqualTo<int>, 3> SmallMap;
+	static_assert(sizeof(SmallMap) < sizeof(IntMap), "fewer places inside the map");
+	SmallMap small;
+	IntMap full;
+	const char *self = reinterpret_cast<const char *>(&small);
+	for (int k = 0; k < 4; ++k) {
+		const char *p = reinterpret_cast<const char *>(&small[k * 16 + 1]);
+		EXPECT_EQ(k < 3, p >= self && p < self + sizeof(small)) << k;
+		full[k * 16 + 1];
+	}
+	for (int k = 100; k < 400; k += 3) {
+		small[k] = k;
+		full[k] = k;
+		if (k % 9 == 1) {
+			small.erase(k - 30);
+			full.erase(k - 30);
+		}
+	}
+	EXPECT_EQ(full.size(), small.size());
+	EXPECT_EQ(intOrder(full), intOrder(small));
+	small.clear();
+	for (int k = 0; k < 3; ++k) {
+		const char *p = reinterpret_cast<const char *>(&small[k]);
+		EXPECT_TRUE(p >= self && p < self + sizeof(small)) << k;
+	}
+}
+
 TEST(HashMap, ClearGivesThePoolPagesBack) {
 	IntMap map;
 	const char *self = reinterpret_cast<const char *>(&map);

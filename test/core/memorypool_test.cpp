@@ -4,6 +4,7 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <string.h>
 
 #include <set>
 #include <vector>
@@ -137,6 +138,58 @@ TEST(MemoryPool, FreeUnusedPagesKeepsPagesInUseAndTheirFreeChunks) {
 	EXPECT_EQ(std::vector<size_t>({8, 16, 16}), pool.pageSizes());
 	pool.allocChunk();
 	EXPECT_EQ(std::vector<size_t>({8, 16, 16, 32}), pool.pageSizes());
+}
+
+// A page is threaded as its chunks are handed out: the part never used stays unwritten, so the machine
+// never has to give it memory.
+TEST(MemoryPool, ChunksOfAPageAreWrittenOnlyWhenHandedOut) {
+	PlainPool pool(16);
+	void *older = pool.allocChunk();
+	pool.freeChunk(older);
+	const size_t step = pool.getChunkSize();
+	alignas(void *) unsigned char page[6 * 16];
+	memset(page, 0xAB, sizeof(page));
+	pool.addPage(page, 6);
+
+	EXPECT_EQ(page, pool.allocChunk());
+	EXPECT_EQ(page + step, pool.allocChunk());
+	for (size_t i = 3 * step; i < 5 * step; ++i)
+		ASSERT_EQ(0xAB, page[i]) << "byte " << i;
+
+	for (size_t c = 2; c < 6; ++c)
+		EXPECT_EQ(page + c * step, pool.allocChunk()) << c;
+	EXPECT_EQ(older, pool.allocChunk());
+}
+
+// Chunks of a page not handed out yet count as free ones when pages are given back.
+TEST(MemoryPool, FreeUnusedPagesCountsChunksNotHandedOutYet) {
+	PlainPool pool(8);
+	std::vector<void *> first = allocMany(pool, 3);
+	for (void *c : first)
+		pool.freeChunk(c);
+	pool.freeUnusedPages();
+	EXPECT_TRUE(pool.pageSizes().empty());
+
+	// A page of 8 used up and one of 16 with one chunk handed out: only the first goes.
+	std::vector<void *> chunks = allocMany(pool, 9);
+	ASSERT_EQ(std::vector<size_t>({8, 16}), pool.pageSizes());
+	for (size_t i = 0; i < 8; ++i)
+		pool.freeChunk(chunks[i]);
+	pool.freeUnusedPages();
+	EXPECT_EQ(std::vector<size_t>({16}), pool.pageSizes());
+	std::vector<void *> rest = allocMany(pool, 15);
+	for (size_t i = 0; i < rest.size(); ++i)
+		EXPECT_EQ(static_cast<char *>(chunks[8]) + (i + 1) * pool.getChunkSize(), rest[i]) << i;
+	EXPECT_EQ(std::vector<size_t>({16}), pool.pageSizes());
+
+	// With one of its chunks back and the rest never handed out, a page is not wholly free.
+	PlainPool partly(8);
+	std::vector<void *> two = allocMany(partly, 2);
+	partly.freeChunk(two[1]);
+	partly.freeUnusedPages();
+	EXPECT_EQ(std::vector<size_t>({8}), partly.pageSizes());
+	EXPECT_EQ(two[1], partly.allocChunk());
+	EXPECT_EQ(static_cast<char *>(two[1]) + partly.getChunkSize(), partly.allocChunk());
 }
 
 TEST(MemoryPool, FreeUnusedPagesOnAnEmptyPoolStartsOverWithEightChunks) {

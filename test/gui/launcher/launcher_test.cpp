@@ -5,6 +5,7 @@
 // file, on the three overlays.
 #include <SDL.h>
 #include <gtest/gtest.h>
+#include <strings.h>
 
 #include <functional>
 #include <string>
@@ -183,6 +184,43 @@ TEST(GuiLauncher, ListIsSortedIgnoringCaseWithFallBackDescriptions) {
 			launcher.selectTarget(name);
 			EXPECT_EQ(1, launcher.getGameList()->getSelected()) << name;
 		}
+	});
+	EXPECT_CHILD_OK(r);
+}
+
+// Many targets whose descriptions are equal but for letter case: among equal descriptions the target
+// met later in the game domains' order stands first, as if each were inserted in front of the first
+// entry that does not sort before it.
+TEST(GuiLauncher, EqualDescriptionsListTheLaterTargetFirst) {
+	const TestSupport::ChildResult r = runGui([&](TestableSDL &sys) {
+		setup(sys, kOverlays[0]);
+		const char *const descriptions[] = {"Loom", "LOOM",    "loom", "Zak", "zak",
+		                                    "Indy", "Loom II", "[",    "_"};
+		const int kinds = (int)(sizeof(descriptions) / sizeof(descriptions[0]));
+		for (int i = 0; i < 300; ++i) {
+			const std::string name = "t" + std::to_string(i);
+			addTarget(name.c_str(), "g", descriptions[(i * 7 + i / 5) % kinds]);
+		}
+
+		std::vector<std::string> expectedTargets, expectedShown;
+		const Common::ConfigManager::DomainMap &domains = conf().getGameDomains();
+		for (Common::ConfigManager::DomainMap::const_iterator it = domains.begin(); it != domains.end();
+		     ++it) {
+			const std::string description = it->_value.get("description").c_str();
+			size_t pos = 0;
+			while (pos < expectedShown.size() &&
+			       strcasecmp(description.c_str(), expectedShown[pos].c_str()) > 0)
+				++pos;
+			expectedShown.insert(expectedShown.begin() + pos, description);
+			expectedTargets.insert(expectedTargets.begin() + pos, it->_key.c_str());
+		}
+
+		Launcher launcher;
+		EXPECT_EQ(expectedShown, shown(launcher.getGameList()));
+		std::vector<std::string> targets;
+		for (uint i = 0; i < launcher.getTargets().size(); ++i)
+			targets.push_back(launcher.getTargets()[i].c_str());
+		EXPECT_EQ(expectedTargets, targets);
 	});
 	EXPECT_CHILD_OK(r);
 }
