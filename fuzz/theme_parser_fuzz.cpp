@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 		parser->parse();
 		parser->close();
 	};
-	const uint8_t *zero = static_cast<const uint8_t *>(memchr(data, 0, size));
+	const uint8_t *zero = size ? static_cast<const uint8_t *>(memchr(data, 0, size)) : nullptr;
 	const size_t firstLength = zero ? (size_t)(zero - data) : size;
 	parse(data, firstLength);
 	if (zero)
