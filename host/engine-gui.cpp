@@ -2,9 +2,9 @@
 // in-game main menu and the debugger's console.
 #include "host/engine-gui.h"
 
+#include "app/launcher/mainmenu.h"
 #include "gui/debugger.h"
 #include "gui/dialog.h"
-#include "gui/launcher/mainmenu.h"
 
 namespace EngineGUI {
 
