@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 
+#include "app/engine-menu.h"
 #include "app/launcher/launcher.h"
 #include "audio/audiocd.h"
 #include "backend/events/event-recorder.h"
@@ -181,6 +182,7 @@ bool runLauncher() {
 
 int tavrion_main(int argc, const char *const argv[]) {
 	OSystem &system = *g_system;
+	installEngineMainMenu();
 	Base::registerDefaults();
 
 	Common::StringMap settings;
