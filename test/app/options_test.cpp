@@ -1,6 +1,6 @@
 // The options dialog base on a game domain: reading every group from the domain, writing it back on
-// OK, the removal of switched-off groups, the game's GUI options and the subtitle-mode toggle, on
-// overlays of 320x240, 320x200 and 640x480.
+// OK (every setting as it was read), the removal of switched-off groups, the game's GUI options and the
+// subtitle-mode toggle, on overlays of 320x240, 320x200 and 640x480.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -41,6 +41,9 @@ public:
 		addMIDIControls(tab, "GlobalOptions_MIDI.");
 		_tabWidget = tab;
 	}
+	using GUI::OptionsDialog::setAudioSettingsState;
+	using GUI::OptionsDialog::setGraphicSettingsState;
+	using GUI::OptionsDialog::setMIDISettingsState;
 	using GUI::OptionsDialog::setSubtitleSettingsState;
 	using GUI::OptionsDialog::setVolumeSettingsState;
 	GUI::TabWidget *tabs() { return _tabWidget; }
@@ -106,6 +109,37 @@ TEST(GuiOptionsDialog, ReadsAndWritesEveryGroupOfTheDomain) {
 	}
 }
 
+TEST(GuiOptionsDialog, OKWritesEverySettingItShowsBackAsItWasRead) {
+	struct Case {
+		const char *key, *stored, *written;
+	} cases[] = {
+	    {"fullscreen", "yes", "true"},      {"aspect_ratio", "1", "true"},
+	    {"gfx_mode", "2X", "2x"},           {"render_mode", "EGA", "ega"},
+	    {"music_volume", "10", "10"},       {"sfx_volume", "20", "20"},
+	    {"speech_volume", "30", "30"},      {"mute", "true", "true"},
+	    {"music_driver", "AdLib", "adlib"}, {"opl_driver", "db", "db"},
+	    {"output_rate", "22050", "22050"},  {"multi_midi", "true", "true"},
+	    {"native_mt32", "true", "true"},    {"enable_gs", "true", "true"},
+	    {"midi_gain", "150", "150"},        {"soundfont", "/sf/gm.sf2", "/sf/gm.sf2"},
+	    {"subtitles", "true", "true"},      {"speech_mute", "true", "true"},
+	    {"talkspeed", "200", "200"},
+	};
+	const TestSupport::ChildResult r = runGui([&](TestableSDL &sys) {
+		setup(sys, kOverlays[0]);
+		for (const Case &c : cases)
+			conf().set(c.key, c.stored, "game");
+		{
+			TestOptions dialog("game", 255);
+			dialog.open();
+			dialog.handleCommand(nullptr, kOK, 0);
+		}
+		for (const Case &c : cases)
+			EXPECT_EQ(c.written, get(c.key)) << c.key;
+		EXPECT_EQ(sizeof(cases) / sizeof(cases[0]), conf().getDomain("game")->size()) << "no other key";
+	});
+	EXPECT_CHILD_OK(r);
+}
+
 TEST(GuiOptionsDialog, CancelWritesNothingAndDefaultModeRemovesTheKey) {
 	const TestSupport::ChildResult r = runGui([&](TestableSDL &sys) {
 		setup(sys, kOverlays[0]);
@@ -133,25 +167,32 @@ TEST(GuiOptionsDialog, CancelWritesNothingAndDefaultModeRemovesTheKey) {
 TEST(GuiOptionsDialog, SwitchedOffGroupsRemoveTheirKeys) {
 	const TestSupport::ChildResult r = runGui([&](TestableSDL &sys) {
 		setup(sys, kOverlays[2]);
-		const char *keys[] = {"music_volume", "sfx_volume", "speech_volume", "mute",
-		                      "subtitles",    "talkspeed",  "speech_mute"};
-		for (const char *key : keys)
-			conf().set(key,
-			           key == std::string("mute") || key == std::string("subtitles") ||
-			                   key == std::string("speech_mute")
-			               ? "true"
-			               : "10",
-			           "game");
+		const struct {
+			const char *key, *value;
+		} settings[] = {
+		    {"fullscreen", "true"},      {"aspect_ratio", "true"}, {"gfx_mode", "2x"},
+		    {"render_mode", "ega"},      {"music_volume", "10"},   {"sfx_volume", "10"},
+		    {"speech_volume", "10"},     {"mute", "true"},         {"music_driver", "adlib"},
+		    {"opl_driver", "db"},        {"output_rate", "22050"}, {"multi_midi", "true"},
+		    {"native_mt32", "true"},     {"enable_gs", "true"},    {"midi_gain", "10"},
+		    {"soundfont", "/sf/gm.sf2"}, {"subtitles", "true"},    {"talkspeed", "10"},
+		    {"speech_mute", "true"},
+		};
+		for (const auto &setting : settings)
+			conf().set(setting.key, setting.value, "game");
 		{
 			TestOptions dialog("game", 255);
 			dialog.open();
+			dialog.setGraphicSettingsState(false);
+			dialog.setAudioSettingsState(false);
+			dialog.setMIDISettingsState(false);
 			dialog.setVolumeSettingsState(false);
 			dialog.setSubtitleSettingsState(false);
 			EXPECT_FALSE(dialog.mute()->isEnabled());
 			dialog.handleCommand(nullptr, kOK, 0);
 		}
-		for (const char *key : keys)
-			EXPECT_EQ("<none>", get(key)) << key;
+		for (const auto &setting : settings)
+			EXPECT_EQ("<none>", get(setting.key)) << setting.key;
 	});
 	EXPECT_CHILD_OK(r);
 }
