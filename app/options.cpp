@@ -62,7 +62,90 @@ bool isUnsetPath(const Common::String &label) {
 	return label.empty() || label == "None";
 }
 
+// The game's GUI options from the domain's "guioptions"; 0 without it.
+uint32 guiOptionBitsOf(const Common::String &domain) {
+	return domainHasKey("guioptions", domain) ? Common::parseGameGUIOptions(domainGet("guioptions", domain))
+	                                          : 0;
+}
+
+// The MIDI gain label of a slider value: "1.00" for 100.
+Common::String gainText(int value) {
+	return Common::String::printf("%.2f", value / 100.0);
+}
+
+// How a setting is shown in its control and stored back from it.
+enum SettingForm {
+	kFormCheckbox,      // a boolean in a check box
+	kFormCheckboxIfSet, // the same, unchecked when the domain lacks the key
+	kFormVolume,        // an integer in a slider, the number in its label
+	kFormMidiGain,      // an integer in a slider, a hundredth of it in its label
+	kFormTalkSpeed,     // 0..255 scaled to the slider's range, shown in its label
+	kFormGraphicsMode,  // a backend mode's name in the pop-up of mode ids; none removes the key
+	kFormRenderMode,    // a render mode's code in the pop-up of render modes
+	kFormMusicDriver,   // a driver's name in the pop-up of driver ids; none removes the key
+	kFormOplDriver,     // an emulator's name in the pop-up of emulator ids; none removes the key
+	kFormOutputRate,    // a rate in the pop-up of rates; "<default>" removes the key
+	kFormSoundFont,     // a path in a text with its clear button; "None" removes the key
+	kFormSubtitles,     // with "speech_mute", the subtitle mode of the toggle button
+	kFormSpeechMute     // shown with "subtitles"
+};
+
+// The name of the row whose id is the tag, in a table ending with a null name; null when no row has it.
+template <class Row> const char *nameOfTag(const Row *rows, uint32 tag) {
+	for (const Row *row = rows; row && row->name; ++row) {
+		if ((uint32)row->id == tag)
+			return row->name;
+	}
+	return nullptr;
+}
+
+void setNameOrRemove(const char *key, const char *name, const Common::String &domain) {
+	if (name)
+		domainSet(key, name, domain);
+	else
+		conf().removeKey(key, domain);
+}
+
+// Selects the backend mode the domain names (ignoring case), else "<default>".
+void showGraphicsMode(PopUpWidget *popUp, const char *key, const Common::String &domain) {
+	popUp->setSelected(0);
+	if (!domainHasKey(key, domain))
+		return;
+	const Common::String &mode = domainGet(key, domain);
+	// The modes follow "<default>" and the separator.
+	int entry = 2;
+	for (const OSystem::GraphicsModeInfo *gm = g_system->getSupportedGraphicsModes(); gm && gm->name;
+	     ++gm, ++entry) {
+		if (mode.equalsIgnoreCase(gm->name)) {
+			popUp->setSelected(entry);
+			return;
+		}
+	}
+}
+
+// Selects the render mode the domain's code names, else "<default>".
+void showRenderMode(PopUpWidget *popUp, const char *key, const Common::String &domain) {
+	popUp->setSelected(0);
+	if (!domainHasKey(key, domain))
+		return;
+	const Common::RenderMode mode = Common::parseRenderMode(domainGet(key, domain));
+	for (int row = 0; Common::g_renderModes[row].code; ++row) {
+		if (Common::g_renderModes[row].id == mode) {
+			popUp->setSelected(row + 2);
+			return;
+		}
+	}
+}
+
 } // namespace
+
+struct OptionsDialog::SettingBinding {
+	const char *key;
+	SettingForm form;
+	Widget *control;         // null when its group was not added
+	StaticTextWidget *label; // a slider's value label
+	bool groupOn;            // the switch of the control's group
+};
 
 const char *const OptionsDialog::_subModeDesc[3] = {"Speech Only", "Speech and Subtitles", "Subtitles Only"};
 const char *const OptionsDialog::_lowresSubModeDesc[3] = {"Speech Only", "Speech & Subs", "Subtitles Only"};
@@ -130,9 +213,7 @@ void OptionsDialog::init() {
 	_vcSpeechSlider = nullptr;
 	_vcSpeechLabel = nullptr;
 	_vcMuteCheckbox = nullptr;
-	_guiOptionBits = domainHasKey("guioptions", _domain)
-	                     ? Common::parseGameGUIOptions(domainGet("guioptions", _domain))
-	                     : 0;
+	_guiOptionBits = guiOptionBitsOf(_domain);
 }
 
 void OptionsDialog::addGraphicControls(GuiObject *boss, const Common::String &prefix) {
@@ -311,7 +392,7 @@ void OptionsDialog::handleCommand(CommandSender *sender, uint32 cmd, uint32 data
 			draw();
 			break;
 		case kMidiGainChanged:
-			_mcMidiGainLabel->setLabel(Common::String::printf("%.2f", _mcMidiGainSlider->getValue() / 100.0));
+			_mcMidiGainLabel->setLabel(gainText(_mcMidiGainSlider->getValue()));
 			_mcMidiGainLabel->draw();
 			break;
 		case kMuteAllChanged:
@@ -361,217 +442,194 @@ void OptionsDialog::reflowLayout() {
 	Dialog::reflowLayout();
 }
 
+Common::Array<OptionsDialog::SettingBinding> OptionsDialog::settingBindings() const {
+	const SettingBinding rows[] = {
+	    {"fullscreen", kFormCheckbox, _grFullscreenCheckbox, nullptr, _graphicSettingsOn},
+	    {"aspect_ratio", kFormCheckbox, _grAspectCheckbox, nullptr, _graphicSettingsOn},
+	    {"gfx_mode", kFormGraphicsMode, _grModePopup, nullptr, _graphicSettingsOn},
+	    {"render_mode", kFormRenderMode, _grRenderPopup, nullptr, _graphicSettingsOn},
+	    {"music_volume", kFormVolume, _vcMusicSlider, _vcMusicLabel, _volumeSettingsOn},
+	    {"sfx_volume", kFormVolume, _vcSfxSlider, _vcSfxLabel, _volumeSettingsOn},
+	    {"speech_volume", kFormVolume, _vcSpeechSlider, _vcSpeechLabel, _volumeSettingsOn},
+	    {"mute", kFormCheckboxIfSet, _vcMuteCheckbox, nullptr, _volumeSettingsOn},
+	    {"music_driver", kFormMusicDriver, _auMidiPopup, nullptr, _audioSettingsOn},
+	    {"opl_driver", kFormOplDriver, _auOPLPopup, nullptr, _audioSettingsOn},
+	    {"output_rate", kFormOutputRate, _auSampleRatePopup, nullptr, _audioSettingsOn},
+	    {"multi_midi", kFormCheckbox, _mcMixedCheckbox, nullptr, _midiSettingsOn},
+	    {"native_mt32", kFormCheckbox, _mcMt32Checkbox, nullptr, _midiSettingsOn},
+	    {"enable_gs", kFormCheckbox, _mcGSCheckbox, nullptr, _midiSettingsOn},
+	    {"midi_gain", kFormMidiGain, _mcMidiGainSlider, _mcMidiGainLabel, _midiSettingsOn},
+	    {"soundfont", kFormSoundFont, _mcFontPath, nullptr, _midiSettingsOn},
+	    {"subtitles", kFormSubtitles, _subToggleButton, nullptr, _subtitleSettingsOn},
+	    {"speech_mute", kFormSpeechMute, _subToggleButton, nullptr, _subtitleSettingsOn},
+	    {"talkspeed", kFormTalkSpeed, _subSubtitleSpeedSlider, _subSubtitleSpeedLabel, _subtitleSettingsOn},
+	};
+	Common::Array<SettingBinding> bindings;
+	for (const SettingBinding &row : rows) {
+		if (row.control)
+			bindings.push_back(row);
+	}
+	return bindings;
+}
+
+void OptionsDialog::showSetting(const SettingBinding &setting) {
+	const char *const key = setting.key;
+	switch (setting.form) {
+		case kFormCheckbox:
+			static_cast<CheckboxWidget *>(setting.control)->setState(conf().getBool(key, _domain));
+			break;
+		case kFormCheckboxIfSet:
+			// Opening writes nothing: a missing key just shows unchecked.
+			static_cast<CheckboxWidget *>(setting.control)
+			    ->setState(domainHasKey(key, _domain) && conf().getBool(key, _domain));
+			break;
+		case kFormVolume: {
+			SliderWidget *slider = static_cast<SliderWidget *>(setting.control);
+			slider->setValue(conf().getInt(key, _domain));
+			setting.label->setValue(slider->getValue());
+			break;
+		}
+		case kFormMidiGain: {
+			SliderWidget *slider = static_cast<SliderWidget *>(setting.control);
+			slider->setValue(conf().getInt(key, _domain));
+			setting.label->setLabel(gainText(slider->getValue()));
+			break;
+		}
+		case kFormTalkSpeed: {
+			SliderWidget *slider = static_cast<SliderWidget *>(setting.control);
+			const int value = (conf().getInt(key, _domain) * slider->getMaxValue() + 127) / 255;
+			slider->setValue(value);
+			setting.label->setValue(value);
+			break;
+		}
+		case kFormGraphicsMode:
+			showGraphicsMode(static_cast<PopUpWidget *>(setting.control), key, _domain);
+			break;
+		case kFormRenderMode:
+			showRenderMode(static_cast<PopUpWidget *>(setting.control), key, _domain);
+			break;
+		case kFormMusicDriver:
+			static_cast<PopUpWidget *>(setting.control)
+			    ->setSelectedTag((uint32)MidiDriver::parseMusicDriver(domainGet(key, _domain)));
+			break;
+		case kFormOplDriver: {
+			const int id = OPL::Config::parse(domainGet(key, _domain));
+			static_cast<PopUpWidget *>(setting.control)->setSelectedTag((uint32)(id < 0 ? 0 : id));
+			break;
+		}
+		case kFormOutputRate: {
+			// A stored rate outside the table stays as it is, shown as an entry of its own.
+			const int rate = conf().getInt(key, _domain);
+			selectTagOrAppend(static_cast<PopUpWidget *>(setting.control), (uint32)rate,
+			                  Common::String::printf("%d Hz", rate));
+			break;
+		}
+		case kFormSoundFont: {
+			const Common::String &path = domainGet(key, _domain);
+			const bool set = !path.empty() && domainHasKey(key, _domain);
+			static_cast<StaticTextWidget *>(setting.control)->setLabel(set ? path : Common::String("None"));
+			_mcFontClearButton->setEnabled(set);
+			break;
+		}
+		case kFormSubtitles:
+			_subtitleMode =
+			    getSubtitleMode(conf().getBool("subtitles", _domain), conf().getBool("speech_mute", _domain));
+			_subToggleButton->setLabel(_subModeDesc[_subtitleMode]);
+			break;
+		case kFormSpeechMute:
+			// Read with "subtitles".
+			break;
+	}
+}
+
+void OptionsDialog::storeSetting(const SettingBinding &setting) {
+	const char *const key = setting.key;
+	switch (setting.form) {
+		case kFormCheckbox:
+		case kFormCheckboxIfSet:
+			conf().setBool(key, static_cast<CheckboxWidget *>(setting.control)->getState(), _domain);
+			break;
+		case kFormVolume:
+		case kFormMidiGain:
+			conf().setInt(key, static_cast<SliderWidget *>(setting.control)->getValue(), _domain);
+			break;
+		case kFormTalkSpeed: {
+			const SliderWidget *slider = static_cast<SliderWidget *>(setting.control);
+			const int maxValue = slider->getMaxValue();
+			conf().setInt(key, maxValue > 0 ? (slider->getValue() * 255 + maxValue / 2) / maxValue : 0,
+			              _domain);
+			break;
+		}
+		case kFormGraphicsMode: {
+			const int tag = (int)static_cast<PopUpWidget *>(setting.control)->getSelectedTag();
+			setNameOrRemove(
+			    key, tag >= 0 ? nameOfTag(g_system->getSupportedGraphicsModes(), (uint32)tag) : nullptr,
+			    _domain);
+			break;
+		}
+		case kFormRenderMode: {
+			// "<default>" stores the empty code; the separator stores nothing.
+			const int tag = (int)static_cast<PopUpWidget *>(setting.control)->getSelectedTag();
+			if (tag >= 0) {
+				const char *code = Common::getRenderModeCode((Common::RenderMode)tag);
+				domainSet(key, code ? code : "", _domain);
+			}
+			break;
+		}
+		case kFormMusicDriver:
+			setNameOrRemove(key,
+			                nameOfTag(MidiDriver::getAvailableMidiDrivers(),
+			                          static_cast<PopUpWidget *>(setting.control)->getSelectedTag()),
+			                _domain);
+			break;
+		case kFormOplDriver:
+			setNameOrRemove(key,
+			                nameOfTag(OPL::Config::getAvailable(),
+			                          static_cast<PopUpWidget *>(setting.control)->getSelectedTag()),
+			                _domain);
+			break;
+		case kFormOutputRate: {
+			const int rate = (int)static_cast<PopUpWidget *>(setting.control)->getSelectedTag();
+			if (rate == 0)
+				conf().removeKey(key, _domain);
+			else
+				conf().setInt(key, rate, _domain);
+			break;
+		}
+		case kFormSoundFont: {
+			const Common::String &path = static_cast<StaticTextWidget *>(setting.control)->getLabel();
+			if (isUnsetPath(path))
+				conf().removeKey(key, _domain);
+			else
+				domainSet(key, path, _domain);
+			break;
+		}
+		case kFormSubtitles:
+			conf().setBool(key, _subtitleMode != 0, _domain);
+			break;
+		case kFormSpeechMute:
+			conf().setBool(key, _subtitleMode == 2, _domain);
+			break;
+	}
+}
+
 void OptionsDialog::open() {
 	Dialog::open();
 	setResult(0);
-	_guiOptionBits = domainHasKey("guioptions", _domain)
-	                     ? Common::parseGameGUIOptions(domainGet("guioptions", _domain))
-	                     : 0;
-
-	if (_grModePopup) {
-		_grModePopup->setSelected(0);
-		if (domainHasKey("gfx_mode", _domain)) {
-			const Common::String &mode = domainGet("gfx_mode", _domain);
-			int entry = 2;
-			for (const OSystem::GraphicsModeInfo *gm = g_system->getSupportedGraphicsModes(); gm && gm->name;
-			     ++gm, ++entry) {
-				if (mode.equalsIgnoreCase(gm->name)) {
-					_grModePopup->setSelected(entry);
-					break;
-				}
-			}
-		}
-		_grRenderPopup->setSelected(0);
-		if (domainHasKey("render_mode", _domain)) {
-			const Common::RenderMode mode = Common::parseRenderMode(domainGet("render_mode", _domain));
-			for (int row = 0; Common::g_renderModes[row].code; ++row) {
-				if (Common::g_renderModes[row].id == mode) {
-					_grRenderPopup->setSelected(row + 2);
-					break;
-				}
-			}
-		}
-		_grFullscreenCheckbox->setState(conf().getBool("fullscreen", _domain));
-		_grAspectCheckbox->setState(conf().getBool("aspect_ratio", _domain));
-	}
-
-	if (_auMidiPopup)
-		_auMidiPopup->setSelectedTag(
-		    (uint32)MidiDriver::parseMusicDriver(domainGet("music_driver", _domain)));
-
-	if (_auOPLPopup) {
-		int id = OPL::Config::parse(domainGet("opl_driver", _domain));
-		_auOPLPopup->setSelectedTag((uint32)(id < 0 ? 0 : id));
-	}
-
-	if (_auSampleRatePopup) {
-		// A stored rate outside the table stays as it is, shown as an entry of its own.
-		const int rate = conf().getInt("output_rate", _domain);
-		selectTagOrAppend(_auSampleRatePopup, (uint32)rate, Common::String::printf("%d Hz", rate));
-	}
-
-	if (_mcMidiGainSlider) {
-		_mcMixedCheckbox->setState(conf().getBool("multi_midi", _domain));
-		_mcMt32Checkbox->setState(conf().getBool("native_mt32", _domain));
-		_mcGSCheckbox->setState(conf().getBool("enable_gs", _domain));
-		const Common::String &soundFont = domainGet("soundfont", _domain);
-		if (!soundFont.empty() && domainHasKey("soundfont", _domain)) {
-			_mcFontPath->setLabel(soundFont);
-			_mcFontClearButton->setEnabled(true);
-		} else {
-			_mcFontPath->setLabel("None");
-			_mcFontClearButton->setEnabled(false);
-		}
-		_mcMidiGainSlider->setValue(conf().getInt("midi_gain", _domain));
-		_mcMidiGainLabel->setLabel(Common::String::printf("%.2f", _mcMidiGainSlider->getValue() / 100.0));
-	}
-
-	if (_vcMusicSlider) {
-		struct {
-			SliderWidget *slider;
-			StaticTextWidget *label;
-			const char *key;
-		} volumes[] = {{_vcMusicSlider, _vcMusicLabel, "music_volume"},
-		               {_vcSfxSlider, _vcSfxLabel, "sfx_volume"},
-		               {_vcSpeechSlider, _vcSpeechLabel, "speech_volume"}};
-		for (auto &v : volumes) {
-			v.slider->setValue(conf().getInt(v.key, _domain));
-			v.label->setValue(v.slider->getValue());
-		}
-		// Opening writes nothing: a missing "mute" just shows unchecked.
-		_vcMuteCheckbox->setState(domainHasKey("mute", _domain) && conf().getBool("mute", _domain));
-	}
-
-	if (_subToggleButton) {
-		_subtitleMode =
-		    getSubtitleMode(conf().getBool("subtitles", _domain), conf().getBool("speech_mute", _domain));
-		_subToggleButton->setLabel(_subModeDesc[_subtitleMode]);
-		const int maxValue = _subSubtitleSpeedSlider->getMaxValue();
-		const int value = (conf().getInt("talkspeed", _domain) * maxValue + 127) / 255;
-		_subSubtitleSpeedSlider->setValue(value);
-		_subSubtitleSpeedLabel->setValue(value);
-	}
+	_guiOptionBits = guiOptionBitsOf(_domain);
+	for (const SettingBinding &setting : settingBindings())
+		showSetting(setting);
 }
 
 void OptionsDialog::close() {
 	if (getResult() > 0) {
-		if (_grModePopup) {
-			if (_graphicSettingsOn) {
-				conf().setBool("fullscreen", _grFullscreenCheckbox->getState(), _domain);
-				conf().setBool("aspect_ratio", _grAspectCheckbox->getState(), _domain);
-				const int tag = (int)_grModePopup->getSelectedTag();
-				const char *name = nullptr;
-				for (const OSystem::GraphicsModeInfo *gm = g_system->getSupportedGraphicsModes();
-				     tag >= 0 && gm && gm->name; ++gm) {
-					if (gm->id == tag) {
-						name = gm->name;
-						break;
-					}
-				}
-				if (name)
-					domainSet("gfx_mode", name, _domain);
-				else
-					conf().removeKey("gfx_mode", _domain);
-				const int renderTag = (int)_grRenderPopup->getSelectedTag();
-				if (renderTag >= 0) {
-					const char *code = Common::getRenderModeCode((Common::RenderMode)renderTag);
-					domainSet("render_mode", code ? code : "", _domain);
-				}
-			} else {
-				conf().removeKey("fullscreen", _domain);
-				conf().removeKey("aspect_ratio", _domain);
-				conf().removeKey("gfx_mode", _domain);
-				conf().removeKey("render_mode", _domain);
-			}
-		}
-
-		if (_vcMusicSlider) {
-			if (_volumeSettingsOn) {
-				conf().setInt("music_volume", _vcMusicSlider->getValue(), _domain);
-				conf().setInt("sfx_volume", _vcSfxSlider->getValue(), _domain);
-				conf().setInt("speech_volume", _vcSpeechSlider->getValue(), _domain);
-				conf().setBool("mute", _vcMuteCheckbox->getState(), _domain);
-			} else {
-				conf().removeKey("music_volume", _domain);
-				conf().removeKey("sfx_volume", _domain);
-				conf().removeKey("speech_volume", _domain);
-				conf().removeKey("mute", _domain);
-			}
-		}
-
-		if (_auMidiPopup) {
-			const char *name = nullptr;
-			for (const MusicDriverEntry *md = MidiDriver::getAvailableMidiDrivers();
-			     _audioSettingsOn && md->name; ++md) {
-				if ((uint32)md->id == _auMidiPopup->getSelectedTag()) {
-					name = md->name;
-					break;
-				}
-			}
-			if (name)
-				domainSet("music_driver", name, _domain);
+		// A switched-off group leaves its settings to the domains below.
+		for (const SettingBinding &setting : settingBindings()) {
+			if (setting.groupOn)
+				storeSetting(setting);
 			else
-				conf().removeKey("music_driver", _domain);
+				conf().removeKey(setting.key, _domain);
 		}
-
-		if (_auOPLPopup) {
-			const char *name = nullptr;
-			for (const OPL::Config::EmulatorEntry *e = OPL::Config::getAvailable();
-			     _audioSettingsOn && e->name; ++e) {
-				if ((uint32)e->id == _auOPLPopup->getSelectedTag()) {
-					name = e->name;
-					break;
-				}
-			}
-			if (name)
-				domainSet("opl_driver", name, _domain);
-			else
-				conf().removeKey("opl_driver", _domain);
-		}
-
-		if (_auSampleRatePopup) {
-			const int rate = (int)_auSampleRatePopup->getSelectedTag();
-			if (!_audioSettingsOn || rate == 0)
-				conf().removeKey("output_rate", _domain);
-			else
-				conf().setInt("output_rate", rate, _domain);
-		}
-
-		if (_mcMidiGainSlider) {
-			if (_midiSettingsOn) {
-				conf().setBool("multi_midi", _mcMixedCheckbox->getState(), _domain);
-				conf().setBool("native_mt32", _mcMt32Checkbox->getState(), _domain);
-				conf().setBool("enable_gs", _mcGSCheckbox->getState(), _domain);
-				conf().setInt("midi_gain", _mcMidiGainSlider->getValue(), _domain);
-				const Common::String &soundFont = _mcFontPath->getLabel();
-				if (isUnsetPath(soundFont))
-					conf().removeKey("soundfont", _domain);
-				else
-					domainSet("soundfont", soundFont, _domain);
-			} else {
-				conf().removeKey("multi_midi", _domain);
-				conf().removeKey("native_mt32", _domain);
-				conf().removeKey("enable_gs", _domain);
-				conf().removeKey("midi_gain", _domain);
-				conf().removeKey("soundfont", _domain);
-			}
-		}
-
-		if (_subToggleButton) {
-			if (_subtitleSettingsOn) {
-				conf().setBool("subtitles", _subtitleMode != 0, _domain);
-				conf().setBool("speech_mute", _subtitleMode == 2, _domain);
-				const int maxValue = _subSubtitleSpeedSlider->getMaxValue();
-				const int speed =
-				    maxValue > 0 ? (_subSubtitleSpeedSlider->getValue() * 255 + maxValue / 2) / maxValue : 0;
-				conf().setInt("talkspeed", speed, _domain);
-			} else {
-				conf().removeKey("subtitles", _domain);
-				conf().removeKey("talkspeed", _domain);
-				conf().removeKey("speech_mute", _domain);
-			}
-		}
-
 		conf().flushToDisk();
 	}
 	Dialog::close();

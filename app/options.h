@@ -4,6 +4,7 @@
 #ifndef APP_OPTIONS_H
 #define APP_OPTIONS_H
 
+#include "core/array.h"
 #include "core/str.h"
 #include "gui/dialog.h"
 
@@ -107,6 +108,17 @@ protected:
 	CheckboxWidget *_vcMuteCheckbox;
 
 	uint32 _guiOptionBits;
+
+private:
+	// One setting of the domain, the control that shows it and how.
+	struct SettingBinding;
+
+	// The settings of the groups added, in the order close writes them.
+	Common::Array<SettingBinding> settingBindings() const;
+	// Shows the domain's value of the setting in its control.
+	void showSetting(const SettingBinding &setting);
+	// Writes the control's value of the setting into the domain.
+	void storeSetting(const SettingBinding &setting);
 };
 
 // Selects the entry whose tag is value; when none has it, appends an entry with the label and the
