@@ -178,16 +178,9 @@ bool runLauncher() {
 	return result != -1;
 }
 
-} // End of anonymous namespace
-
-int tavrion_main(int argc, const char *const argv[]) {
-	OSystem &system = *g_system;
-	installEngineMainMenu();
-	Base::registerDefaults();
-
-	Common::StringMap settings;
-	Common::String command = Base::parseCommandLine(settings, argc, argv);
-
+// Loads the configuration file the command line names, or else the backend's default one, and records
+// the version in it.
+void loadConfiguration(Common::StringMap &settings) {
 	Common::ConfigManager &conf = Common::ConfigManager::instance();
 	if (settings.contains("config")) {
 		conf.loadConfigFile(settings.getVal("config"));
@@ -197,7 +190,12 @@ int tavrion_main(int argc, const char *const argv[]) {
 	}
 
 	conf.set("versioninfo", gTavrionVersion, Common::ConfigManager::kApplicationDomain);
+}
 
+// Sets the debug level from the command line or the configuration and takes the debug flags, which
+// apply to each engine run, out of the settings; returns them.
+Common::String takeDebugSettings(Common::StringMap &settings) {
+	Common::ConfigManager &conf = Common::ConfigManager::instance();
 	if (settings.contains("debuglevel")) {
 		gDebugLevel = (int32)strtol(settings.getVal("debuglevel").c_str(), nullptr, 10);
 		printf("Debuglevel (from command line): %d\n", (int)gDebugLevel);
@@ -211,18 +209,13 @@ int tavrion_main(int argc, const char *const argv[]) {
 		debugFlags = settings.getVal("debugflags");
 		settings.erase("debugflags");
 	}
+	return debugFlags;
+}
 
-	PluginManager::instance().loadPlugins();
-
-	if (!Base::processSettings(command, settings))
-		return 0;
-
-	system.initBackend();
-	setupLauncherGraphics(system);
-
-	system.getEventManager()->init();
-	Common::EventRecorder::instance().init();
-
+// Runs the selected target, or the launcher first when none is, and goes back to the launcher after
+// every game that asks for it or fails, until the user quits the launcher or a game ends.
+void runLauncherAndGames(OSystem &system, const Common::String &debugFlags) {
+	Common::ConfigManager &conf = Common::ConfigManager::instance();
 	if (conf.getActiveDomainName().empty())
 		runLauncher();
 
@@ -249,7 +242,10 @@ int tavrion_main(int argc, const char *const argv[]) {
 		setupLauncherGraphics(system);
 		runLauncher();
 	}
+}
 
+// Unloads the plug-ins, finishes a recording and destroys the global services that outlive the games.
+void shutDown() {
 	PluginManager::instance().unloadPlugins();
 
 	// A recording is finished while the configuration still names the save directory it goes to. The
@@ -261,6 +257,32 @@ int tavrion_main(int argc, const char *const argv[]) {
 	Common::ConfigManager::destroy();
 	Common::SearchManager::destroy();
 	GUI::GuiManager::destroy();
+}
 
+} // End of anonymous namespace
+
+int tavrion_main(int argc, const char *const argv[]) {
+	OSystem &system = *g_system;
+	installEngineMainMenu();
+	Base::registerDefaults();
+
+	Common::StringMap settings;
+	Common::String command = Base::parseCommandLine(settings, argc, argv);
+	loadConfiguration(settings);
+	const Common::String debugFlags = takeDebugSettings(settings);
+
+	PluginManager::instance().loadPlugins();
+
+	if (!Base::processSettings(command, settings))
+		return 0;
+
+	system.initBackend();
+	setupLauncherGraphics(system);
+
+	system.getEventManager()->init();
+	Common::EventRecorder::instance().init();
+
+	runLauncherAndGames(system, debugFlags);
+	shutDown();
 	return 0;
 }
