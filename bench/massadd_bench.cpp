@@ -13,10 +13,10 @@
 
 #include <string>
 
+#include "app/launcher/massadd.h"
 #include "bench/bench_support.h"
 #include "files/config-manager.h"
 #include "files/fs.h"
-#include "gui/launcher/massadd.h"
 #include "gui/widget.h"
 #include "host/metaengine.h"
 #include "host/plugin-manager.h"

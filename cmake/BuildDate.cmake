@@ -8,5 +8,5 @@ else()
 endif()
 set(TAVRION_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
 # configure_file rewrites the header only when the text changed, so only the version unit rebuilds.
-configure_file(${CMAKE_CURRENT_LIST_DIR}/build-date.h.in ${TAVRION_GENERATED_DIR}/host/build-date.h @ONLY)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/build-date.h.in ${TAVRION_GENERATED_DIR}/core/build-date.h @ONLY)
 target_include_directories(tavrion PRIVATE ${TAVRION_GENERATED_DIR})

@@ -9,12 +9,12 @@
 
 #include "core/system.h"
 #include "core/util.h"
+#include "core/version.h"
 #include "graphics/font.h"
 #include "graphics/fontman.h"
 #include "gui/gui-manager.h"
 #include "gui/scrollbar.h"
 #include "gui/theme/theme-eval.h"
-#include "host/version.h"
 
 namespace GUI {
 

@@ -11,11 +11,11 @@
 #include "core/platform.h"
 #include "core/system.h"
 #include "core/textconsole.h"
+#include "core/version.h"
 #include "files/config-manager.h"
 #include "files/fs.h"
 #include "gui/theme/theme-engine.h"
 #include "host/plugin-manager.h"
-#include "host/version.h"
 
 namespace {
 

@@ -1,27 +1,33 @@
-// The GUI toolkit's part in the engine base class: dialogs run in the GUI manager's modal loop, the
-// in-game main menu and the debugger's console.
+// The GUI's part in the engine base class: dialogs run in the GUI manager's modal loop, the in-game
+// main menu through the installed maker, and the debugger's console.
 #include "host/engine-gui.h"
 
 #include "gui/debugger.h"
 #include "gui/dialog.h"
-#include "gui/launcher/mainmenu.h"
 
 namespace EngineGUI {
+
+static MainMenuSeam *s_mainMenus = nullptr;
 
 int runDialogModal(GUI::Dialog &dialog) {
 	return dialog.runModal();
 }
 
+void setMainMenuSeam(MainMenuSeam *seam) {
+	s_mainMenus = seam;
+}
+
 MainMenuDialog *createMainMenuDialog(Engine *engine) {
-	return new MainMenuDialog(engine);
+	return s_mainMenus ? s_mainMenus->createMainMenuDialog(engine) : nullptr;
 }
 
 void deleteMainMenuDialog(MainMenuDialog *menu) {
-	delete menu;
+	if (menu && s_mainMenus)
+		s_mainMenus->deleteMainMenuDialog(menu);
 }
 
 GUI::Dialog &mainMenuAsDialog(MainMenuDialog &menu) {
-	return menu;
+	return s_mainMenus->mainMenuAsDialog(menu);
 }
 
 bool isDebuggerAttached(GUI::Debugger &debugger) {

@@ -1,5 +1,6 @@
-// What the engine base class needs of the GUI toolkit: running a dialog modally, the in-game main menu
-// and the engine debugger.
+// What the engine base class needs of the GUI: running a dialog modally and the engine debugger, both
+// of the GUI toolkit below, and the in-game main menu, which belongs to the application above and is
+// reached through the maker the application installs.
 #ifndef HOST_ENGINE_GUI_H
 #define HOST_ENGINE_GUI_H
 
@@ -16,7 +17,25 @@ namespace EngineGUI {
 // Runs the dialog in the GUI's modal loop and returns its result.
 int runDialogModal(GUI::Dialog &dialog);
 
-// A new in-game main menu of the engine, owned by the caller.
+// Seam for the application's in-game main menu, which the engine framework cannot name.
+class MainMenuSeam {
+public:
+	virtual ~MainMenuSeam() {}
+
+	// A new in-game main menu of the engine, owned by the caller.
+	virtual MainMenuDialog *createMainMenuDialog(Engine *engine) = 0;
+	// Deletes a menu this seam made.
+	virtual void deleteMainMenuDialog(MainMenuDialog *menu) = 0;
+	// The menu as the dialog that Engine::runDialog runs.
+	virtual GUI::Dialog &mainMenuAsDialog(MainMenuDialog &menu) = 0;
+};
+
+// Installs the maker of in-game main menus, not owned; it stays installed while menus it made exist.
+// Null removes it.
+void setMainMenuSeam(MainMenuSeam *seam);
+
+// A new in-game main menu of the engine, owned by the caller; null when no maker is installed (an
+// engine run without the application has no menu).
 MainMenuDialog *createMainMenuDialog(Engine *engine);
 // Deletes a menu made by createMainMenuDialog; null is allowed.
 void deleteMainMenuDialog(MainMenuDialog *menu);

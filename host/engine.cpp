@@ -179,6 +179,8 @@ void Engine::pauseEngine(bool pause) {
 void Engine::openMainMenuDialog() {
 	if (!_mainMenuDialog)
 		_mainMenuDialog = EngineGUI::createMainMenuDialog(this);
+	if (!_mainMenuDialog)
+		return;
 
 	runDialog(EngineGUI::mainMenuAsDialog(*_mainMenuDialog));
 	syncSoundSettings();

@@ -116,7 +116,8 @@ public:
 	bool isPaused() const { return _pauseLevel != 0; }
 
 	// Runs the in-game main menu (made on first use) through runDialog, then syncSoundSettings so that
-	// volume changes made there take effect.
+	// volume changes made there take effect. Nothing happens while the application has installed no
+	// maker of menus (EngineGUI::setMainMenuSeam).
 	void openMainMenuDialog();
 
 	// Asks the event manager to quit.

@@ -91,8 +91,6 @@ const char *const ThemeEngine::kImageSearch = "search.bmp";
 
 namespace {
 
-const char *const kBuiltinThemeName = "Tavrion Classic Theme (Builtin Version)";
-
 // A name a theme may open: relative, and never climbing out of a directory.
 bool isSafeMemberName(const Common::String &name) {
 	return !name.empty() && name[0] != '/' && !name.contains("..");

@@ -35,6 +35,8 @@ class ThemeItem;
 
 // The built-in theme: one document of the look and two of the layouts (small and other screens).
 extern const char *const kBuiltinThemeXML;
+// The name the built-in theme goes by in the theme list and as the loaded theme.
+extern const char *const kBuiltinThemeName;
 
 // The looks of the widgets, by their place in kDrawDataDefaults.
 enum DrawData : int {

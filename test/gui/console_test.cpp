@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "core/system.h"
+#include "core/version.h"
 #include "gui/gui-manager.h"
-#include "host/version.h"
 #include "test/gui/console_probe.h"
 #include "test/gui/gui_fixture.h"
 

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/str.h"
+#include "core/version.h"
 #include "host/commandline.h"
-#include "host/version.h"
 #include "test/host/commandline_run.h"
 #include "test/host/host_fixture.h"
 

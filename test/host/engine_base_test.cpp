@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/engine-menu.h"
 #include "audio/mixer.h"
 #include "audio/timestamp.h"
 #include "backend/events/default-events.h"
@@ -20,6 +21,7 @@
 #include "gui/dialog.h"
 #include "gui/gui-manager.h"
 #include "host/commandline.h"
+#include "host/engine-gui.h"
 #include "host/engine.h"
 #include "test/support/capture_output.h"
 #include "test/support/child_process.h"
@@ -138,10 +140,13 @@ protected:
 		Common::setVirtualKeyboardFactory(nullptr);
 		events = new DefaultEventManager(&backend);
 		system.setEventManager(events);
+		// The engine runs with the application's main menu, as in the program.
+		installEngineMainMenu();
 		_savedDebugLevel = gDebugLevel;
 	}
 	void TearDown() override {
 		EXPECT_EQ(nullptr, g_engine);
+		EngineGUI::setMainMenuSeam(nullptr);
 		delete events;
 		system.setEventManager(nullptr);
 		Common::setVirtualKeyboardFactory(Common::makeVirtualKeyboard);
@@ -262,6 +267,20 @@ TEST_F(EngineTest, RunDialogAndTheMainMenuPauseAroundTheDialog) {
 	}
 	GUI::GuiManager::destroy();
 	Common::SearchManager::destroy();
+}
+
+TEST_F(EngineTest, WithoutTheApplicationsMenuOpeningTheMainMenuDoesNothing) {
+	EngineGUI::setMainMenuSeam(nullptr);
+	PlainEngine engine(&system);
+	mixer.log.clear();
+	pushKey(Common::KEYCODE_p, 'p');
+	engine.openMainMenuDialog();
+	EXPECT_TRUE(mixer.log.empty()) << "neither a pause nor the sound settings";
+	EXPECT_FALSE(engine.isPaused());
+	Common::Event ev;
+	ASSERT_TRUE(events->pollEvent(ev)) << "no dialog took the pending key";
+	EXPECT_EQ(Common::KEYCODE_p, ev.kbd.keycode);
+	drain();
 }
 
 TEST_F(EngineTest, SyncSoundSettingsAppliesTheVolumesOrZeroWhenMuted) {

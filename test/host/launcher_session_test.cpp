@@ -13,13 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "app/launcher/editgame.h"
+#include "app/launcher/global-options.h"
+#include "app/launcher/launcher.h"
+#include "app/launcher/massadd.h"
 #include "files/fs.h"
 #include "gui/browser.h"
 #include "gui/gui-manager.h"
-#include "gui/launcher/editgame.h"
-#include "gui/launcher/global-options.h"
-#include "gui/launcher/launcher.h"
-#include "gui/launcher/massadd.h"
 #include "gui/theme/theme-eval.h"
 #include "gui/widget.h"
 #include "host/commandline.h"
