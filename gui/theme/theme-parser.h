@@ -48,6 +48,9 @@ public:
 	// under the prefix ("Globals.<name>."); false on a malformed value, the variables before it set.
 	bool parseCommonLayoutProps(ParserNode *node, const Common::String &var);
 
+	// One direction of a draw step's placement (theme-drawstep.cpp).
+	struct StepAxis;
+
 	// While checking, what would end the process (a dialog placed over nothing known, a font that
 	// cannot be loaded) stops the parse with a parse error instead; for tools that must survive any
 	// theme.
@@ -92,6 +95,20 @@ private:
 	bool parentIs(ParserNode *node, const char *name);
 	// A colour attribute: a palette name or three integers 0..255.
 	bool parseColor(const Common::String &text, Graphics::DrawStep::StepColor &color);
+
+	// The steps of parseDrawStep, in the order it takes them; each reports its first bad attribute.
+	// The numbers and the colours of any step:
+	bool parseStepNumbers(ParserNode *node, Graphics::DrawStep *step);
+	bool parseStepColors(ParserNode *node, Graphics::DrawStep *step);
+	// What only a drawing step has: the function's own attributes, then the size and place.
+	bool parseStepShape(ParserNode *node, Graphics::DrawStep *step);
+	bool parseStepBitmap(ParserNode *node, Graphics::DrawStep *step);
+	bool parseStepRadius(ParserNode *node, Graphics::DrawStep *step);
+	bool parseStepOrientation(ParserNode *node, Graphics::DrawStep *step);
+	// The size and the position along one direction, unless the size is absent or "auto".
+	bool parseStepPlacement(ParserNode *node, const StepAxis &axis, bool &autoSize, int16 &size, int16 &pos,
+	                        Graphics::DrawStep::StepAlignment &align);
+	bool parseStepFill(ParserNode *node, Graphics::DrawStep *step);
 	// A width or height: a layout variable, else one integer.
 	bool parseSize(const Common::String &text, int &size);
 
