@@ -531,89 +531,90 @@ bool ThemeParser::parserCallback_import(ParserNode *node) {
 }
 
 bool ThemeParser::parseCommonLayoutProps(ParserNode *node, const Common::String &var) {
+	static const char *const kSizeNames[2] = {"Width", "Height"};
+	static const char *const kPosNames[2] = {"X", "Y"};
 	ThemeEval *eval = evaluator();
-	const int overlayW = g_system->getOverlayWidth();
-	const int overlayH = g_system->getOverlayHeight();
+	const int overlay[2] = {g_system->getOverlayWidth(), g_system->getOverlayHeight()};
 
-	if (node->values.contains("size")) {
-		const Common::String &size = value(node, "size");
-		int w, h;
-		if (!parseIntegerKey(size.c_str(), 2, &w, &h)) {
-			Common::StringTokenizer tokens(size, " ,");
-			int sides[2];
-			for (int i = 0; i < 2; ++i) {
-				const Common::String token = tokens.nextToken();
-				int n;
-				bool percent;
-				if (eval->hasVar(token)) {
-					sides[i] = eval->getVar(token);
-				} else if (parseNumber(token, '%', n, percent)) {
-					sides[i] = percent ? (int)((int64)(i == 0 ? overlayW : overlayH) * n / 100) : n;
-				} else {
-					return false;
-				}
-			}
-			if (!tokens.empty())
-				return false;
-			w = sides[0];
-			h = sides[1];
-		}
-		eval->setVar(var + "Width", w);
-		eval->setVar(var + "Height", h);
-	}
-
-	if (node->values.contains("pos")) {
-		const Common::String &pos = value(node, "pos");
-		int x, y;
-		if (!parseIntegerKey(pos.c_str(), 2, &x, &y)) {
-			Common::StringTokenizer tokens(pos, " ,");
-			int places[2];
-			const char *const sizeNames[2] = {"Width", "Height"};
-			const char suffixes[2] = {'r', 'b'};
-			for (int i = 0; i < 2; ++i) {
-				const Common::String token = tokens.nextToken();
-				const int overlay = i == 0 ? overlayW : overlayH;
-				int n;
-				bool fromEnd;
-				if (token == "center") {
-					if (!eval->hasVar(var + sizeNames[i]))
-						return false;
-					places[i] = overlay / 2 - eval->getVar(var + sizeNames[i]) / 2;
-				} else if (eval->hasVar(token)) {
-					places[i] = eval->getVar(token);
-				} else if (parseNumber(token, suffixes[i], n, fromEnd)) {
-					places[i] = fromEnd ? overlay - n : n;
-				} else {
-					return false;
-				}
-			}
-			if (!tokens.empty())
-				return false;
-			x = places[0];
-			y = places[1];
-		}
-		eval->setVar(var + "X", x);
-		eval->setVar(var + "Y", y);
-	}
-
-	if (node->values.contains("padding")) {
-		int left, right, top, bottom;
-		if (!parseIntegerKey(value(node, "padding").c_str(), 4, &left, &right, &top, &bottom))
+	// A side of the size: a layout variable, or a number, with "%" a percentage of the overlay.
+	const auto readSize = [&](const Common::String &token, int side, int &n) {
+		bool percent;
+		if (eval->hasVar(token))
+			n = eval->getVar(token);
+		else if (!parseNumber(token, '%', n, percent))
 			return false;
-		eval->setVar(var + "Padding.Left", left);
-		eval->setVar(var + "Padding.Right", right);
-		eval->setVar(var + "Padding.Top", top);
-		eval->setVar(var + "Padding.Bottom", bottom);
-	}
-
-	if (node->values.contains("textalign")) {
-		int align;
-		if (!parseTextAlign(value(node, "textalign"), align)) {
-			parserError("Invalid value for text alignment.");
+		else if (percent)
+			n = (int)((int64)overlay[side] * n / 100);
+		return true;
+	};
+	// A side of the position: "center" on the overlay (for a size set before), a layout variable, or a
+	// number, with "r" or "b" counted from the overlay's right or bottom edge.
+	const char kFromEnd[2] = {'r', 'b'};
+	const auto readPos = [&](const Common::String &token, int side, int &n) {
+		bool fromEnd;
+		if (token == "center") {
+			if (!eval->hasVar(var + kSizeNames[side]))
+				return false;
+			n = overlay[side] / 2 - eval->getVar(var + kSizeNames[side]) / 2;
+		} else if (eval->hasVar(token)) {
+			n = eval->getVar(token);
+		} else if (!parseNumber(token, kFromEnd[side], n, fromEnd)) {
 			return false;
+		} else if (fromEnd) {
+			n = overlay[side] - n;
 		}
-		eval->setVar(var + "Align", align);
+		return true;
+	};
+
+	return parseLayoutPair(node, "size", var, kSizeNames, readSize) &&
+	       parseLayoutPair(node, "pos", var, kPosNames, readPos) && parseLayoutPadding(node, var) &&
+	       parseLayoutTextAlign(node, var);
+}
+
+template <typename ReadSide>
+bool ThemeParser::parseLayoutPair(ParserNode *node, const char *key, const Common::String &var,
+                                  const char *const names[2], ReadSide readSide) {
+	if (!node->values.contains(key))
+		return true;
+	const Common::String &text = value(node, key);
+	int sides[2];
+	if (!parseIntegerKey(text.c_str(), 2, &sides[0], &sides[1])) {
+		Common::StringTokenizer tokens(text, " ,");
+		for (int side = 0; side < 2; ++side) {
+			if (!readSide(tokens.nextToken(), side, sides[side]))
+				return false;
+		}
+		if (!tokens.empty())
+			return false;
 	}
+	evaluator()->setVar(var + names[0], sides[0]);
+	evaluator()->setVar(var + names[1], sides[1]);
+	return true;
+}
+
+bool ThemeParser::parseLayoutPadding(ParserNode *node, const Common::String &var) {
+	if (!node->values.contains("padding"))
+		return true;
+	int left, right, top, bottom;
+	if (!parseIntegerKey(value(node, "padding").c_str(), 4, &left, &right, &top, &bottom))
+		return false;
+	ThemeEval *eval = evaluator();
+	eval->setVar(var + "Padding.Left", left);
+	eval->setVar(var + "Padding.Right", right);
+	eval->setVar(var + "Padding.Top", top);
+	eval->setVar(var + "Padding.Bottom", bottom);
+	return true;
+}
+
+bool ThemeParser::parseLayoutTextAlign(ParserNode *node, const Common::String &var) {
+	if (!node->values.contains("textalign"))
+		return true;
+	int align;
+	if (!parseTextAlign(value(node, "textalign"), align)) {
+		parserError("Invalid value for text alignment.");
+		return false;
+	}
+	evaluator()->setVar(var + "Align", align);
 	return true;
 }
 

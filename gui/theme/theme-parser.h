@@ -112,6 +112,15 @@ private:
 	// A width or height: a layout variable, else one integer.
 	bool parseSize(const Common::String &text, int &size);
 
+	// The steps of parseCommonLayoutProps; each true for an absent attribute.
+	// A "size" or "pos" pair, two integers or else two tokens each read by readSide (token, side, value)
+	// with side 0 across and 1 down, stored as var + names[side]; false for a third token.
+	template <typename ReadSide>
+	bool parseLayoutPair(ParserNode *node, const char *key, const Common::String &var,
+	                     const char *const names[2], ReadSide readSide);
+	bool parseLayoutPadding(ParserNode *node, const Common::String &var);
+	bool parseLayoutTextAlign(ParserNode *node, const Common::String &var);
+
 	bool parserCallback_render_info(ParserNode *node);
 	bool parserCallback_layout_info(ParserNode *node);
 	bool parserCallback_palette(ParserNode *node);
