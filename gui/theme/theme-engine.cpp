@@ -91,8 +91,6 @@ const char *const ThemeEngine::kImageSearch = "search.bmp";
 
 namespace {
 
-const char *const kBuiltinThemeName = "Tavrion Classic Theme (Builtin Version)";
-
 // A name a theme may open: relative, and never climbing out of a directory.
 bool isSafeMemberName(const Common::String &name) {
 	return !name.empty() && name[0] != '/' && !name.contains("..");
@@ -395,11 +393,7 @@ const char *ThemeEngine::findModeConfigName(GraphicsMode mode) {
 }
 
 DrawData ThemeEngine::parseDrawDataId(const Common::String &name) {
-	for (int i = 0; i < kDrawDataMAX; ++i) {
-		if (name.equalsIgnoreCase(kDrawDataDefaults[i].name))
-			return kDrawDataDefaults[i].id;
-	}
-	return kDDNone;
+	return findIdByName(kDrawDataDefaults, name, kDDNone);
 }
 
 bool ThemeEngine::addDrawData(const Common::String &name, bool cached) {

@@ -28,6 +28,8 @@ namespace GUI {
 
 // The first field of a theme's version header "[TAVRION_QLX0.8:name]".
 extern const char *const kThemeVersionTag;
+// The display name of the built-in theme.
+extern const char *const kBuiltinThemeName;
 
 class ThemeEval;
 class ThemeParser;
@@ -121,6 +123,16 @@ struct TextColorDataInfo {
 extern const DrawDataInfo kDrawDataDefaults[kDrawDataMAX];
 extern const TextDataInfo kTextDataDefaults[kTextDataMAX];
 extern const TextColorDataInfo kTextColorDefaults[kTextColorMAX];
+
+// The id of the table's row whose name is the text (ignoring case); none when no row has it.
+template <typename Row, size_t N, typename Id>
+Id findIdByName(const Row (&table)[N], const Common::String &name, Id none) {
+	for (size_t i = 0; i < N; ++i) {
+		if (name.equalsIgnoreCase(table[i].name))
+			return table[i].id;
+	}
+	return none;
+}
 
 // One look of the theme: its steps in theme order and the text drawn with it.
 struct WidgetDrawData {

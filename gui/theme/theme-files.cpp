@@ -16,10 +16,10 @@
 namespace GUI {
 
 const char *const kThemeVersionTag = "TAVRION_QLX0.8";
+const char *const kBuiltinThemeName = "Tavrion Classic Theme (Builtin Version)";
 
 namespace {
 
-const char *const kBuiltinThemeName = "Tavrion Classic Theme (Builtin Version)";
 const char *const kThemeRcName = "THEMERC";
 
 // A walk of unlimited depth still stops this many directory levels below its start, so that a tree

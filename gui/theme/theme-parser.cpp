@@ -28,19 +28,11 @@ bool parseTextAlign(const Common::String &word, int &align) {
 }
 
 TextData findTextData(const Common::String &name) {
-	for (int i = 0; i < kTextDataMAX; ++i) {
-		if (name.equalsIgnoreCase(kTextDataDefaults[i].name))
-			return kTextDataDefaults[i].id;
-	}
-	return kTextDataNone;
+	return findIdByName(kTextDataDefaults, name, kTextDataNone);
 }
 
 TextColor findTextColor(const Common::String &name) {
-	for (int i = 0; i < kTextColorMAX; ++i) {
-		if (name.equalsIgnoreCase(kTextColorDefaults[i].name))
-			return kTextColorDefaults[i].id;
-	}
-	return kTextColorMAX;
+	return findIdByName(kTextColorDefaults, name, kTextColorMAX);
 }
 
 // The value of the leading decimal digits; 0 when there are none. Values past any overlay size are
