@@ -100,12 +100,8 @@ void VectorRendererSpec<PixelType>::drawTabAlg(int x1, int y1, int w, int h, int
 				c1 = calcGradient(r - m.x, h);
 				c2 = calcGradient(r - m.y, h);
 			}
-			fillRun(q.tly - m.y, q.tlx - m.x, q.trx + m.x, c2);
-			fillRun(q.tly - m.x, q.tlx - m.y, q.trx + m.y, c1);
-			plot(q.trx + m.y, q.try_ - m.x, c1);
-			plot(q.tlx - m.y, q.tly - m.x, c1);
-			plot(q.trx + m.x, q.try_ - m.y, c2);
-			plot(q.tlx - m.x, q.tly - m.y, c2);
+			fillTopArcs(q, m, c1, c2);
+			plotTopArcEnds(q, m, c1, c2);
 		}
 		const int rows = h - r + 2;
 		for (int k = 0; k < rows; ++k)

@@ -85,11 +85,7 @@ void VectorRendererSpec<PixelType>::blendFill(PixelType *first, PixelType *last,
 
 template <typename PixelType>
 void VectorRendererSpec<PixelType>::fillRun(int y, int x1, int x2, PixelType color) {
-	if (y < 0 || y >= surfH())
-		return;
-	x1 = MAX(x1, 0);
-	x2 = MIN(x2, surfW());
-	if (x1 >= x2)
+	if (!clipRun(y, x1, x2))
 		return;
 	PixelType *row = pixelAt(0, y);
 	colorFill<PixelType>(row + x1, row + x2, color);
@@ -97,25 +93,21 @@ void VectorRendererSpec<PixelType>::fillRun(int y, int x1, int x2, PixelType col
 
 template <typename PixelType>
 void VectorRendererSpec<PixelType>::blendRun(int y, int x1, int x2, PixelType color, uint8 alpha) {
-	if (y < 0 || y >= surfH())
-		return;
-	x1 = MAX(x1, 0);
-	x2 = MIN(x2, surfW());
-	if (x1 >= x2)
+	if (!clipRun(y, x1, x2))
 		return;
 	PixelType *row = pixelAt(0, y);
 	blendFill(row + x1, row + x2, color, alpha);
 }
 
 template <typename PixelType> void VectorRendererSpec<PixelType>::plot(int x, int y, PixelType color) {
-	if (!canDraw() || x < 0 || y < 0 || x >= surfW() || y >= surfH())
+	if (!canDraw() || !onSurface(x, y))
 		return;
 	*pixelAt(x, y) = color;
 }
 
 template <typename PixelType>
 void VectorRendererSpec<PixelType>::blendAt(int x, int y, PixelType color, uint8 alpha) {
-	if (x < 0 || y < 0 || x >= surfW() || y >= surfH())
+	if (!onSurface(x, y))
 		return;
 	blendPixelPtr(pixelAt(x, y), color, alpha);
 }
@@ -438,21 +430,10 @@ void VectorRendererSpec<PixelType>::drawRoundedSquareAlg(int x1, int y1, int r, 
 				c3 = calcGradient(h - r + m.x, h);
 				c4 = calcGradient(h - r + m.y, h);
 			}
-			// The top arcs.
-			fillRun(q.tly - m.y, q.tlx - m.x, q.trx + m.x, c2);
-			fillRun(q.tly - m.x, q.tlx - m.y, q.trx + m.y, c1);
-			// The bottom arcs.
-			fillRun(q.bly + m.y, q.blx - m.x, q.brx + m.x, c4);
-			fillRun(q.bly + m.x, q.blx - m.y, q.brx + m.y, c3);
-			// The runs' right ends and their mirror points.
-			plot(q.trx + m.y, q.try_ - m.x, c1);
-			plot(q.tlx - m.y, q.tly - m.x, c1);
-			plot(q.trx + m.x, q.try_ - m.y, c2);
-			plot(q.tlx - m.x, q.tly - m.y, c2);
-			plot(q.blx - m.y, q.bly + m.x, c3);
-			plot(q.brx + m.y, q.bry + m.x, c3);
-			plot(q.blx - m.x, q.bly + m.y, c4);
-			plot(q.brx + m.x, q.bry + m.y, c4);
+			fillTopArcs(q, m, c1, c2);
+			fillBottomArcs(q, m, c3, c4);
+			plotTopArcEnds(q, m, c1, c2);
+			plotBottomArcEnds(q, m, c3, c4);
 		}
 		const int rows = h - 2 * r + 2;
 		for (int k = 0; k < rows; ++k)
