@@ -4,6 +4,7 @@
 
 #include "core/system.h"
 #include "gui/gui-manager.h"
+#include "gui/keypad.h"
 #include "gui/theme/theme-eval.h"
 
 namespace GUI {
@@ -279,8 +280,7 @@ void PopUpDialog::moveUp() {
 }
 
 void PopUpDialog::handleKeyDown(Common::KeyState state) {
-	const bool numLock = (state.flags & Common::KBD_NUM_LOCK) != 0;
-	switch (state.keycode) {
+	switch (navigationKey(state)) {
 		case Common::KEYCODE_ESCAPE:
 			setResult(-1);
 			close();
@@ -290,31 +290,15 @@ void PopUpDialog::handleKeyDown(Common::KeyState state) {
 			setResult(_highlight);
 			close();
 			break;
-		case Common::KEYCODE_KP1:
-			if (numLock)
-				break;
-			// fall through
 		case Common::KEYCODE_END:
 			setSelection(_owner->numEntries() - 1);
 			break;
-		case Common::KEYCODE_KP7:
-			if (numLock)
-				break;
-			// fall through
 		case Common::KEYCODE_HOME:
 			setSelection(_owner->numEntries() > 0 ? 0 : -1);
 			break;
-		case Common::KEYCODE_KP2:
-			if (numLock)
-				break;
-			// fall through
 		case Common::KEYCODE_DOWN:
 			moveDown();
 			break;
-		case Common::KEYCODE_KP8:
-			if (numLock)
-				break;
-			// fall through
 		case Common::KEYCODE_UP:
 			moveUp();
 			break;
