@@ -14,7 +14,7 @@ namespace GUI {
 namespace {
 const uint32 kTypeAheadTime = 300;
 // The backend feature switched on while a row is edited (a virtual keyboard where there is one).
-const OSystem::Feature kEditFeature = (OSystem::Feature)2;
+const OSystem::Feature kEditFeature = OSystem::kFeatureVirtualKeyboard;
 
 bool isPrintable(byte c) {
 	return (c >= 32 && c <= 126) || c >= 160;
