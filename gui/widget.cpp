@@ -24,6 +24,18 @@ Widget::Widget(GuiObject *boss, const Common::String &name)
 void Widget::init() {
 	_next = _boss->_firstWidget;
 	_boss->_firstWidget = this;
+	readThemeSwitches();
+}
+
+void Widget::readThemeSwitches() {
+	const ThemeEval *eval = GuiManager::instance().xmlEval();
+	_themeEnabled = eval->getVar("Dialog." + _name + ".Enabled", 1) != 0;
+	_themeVisible = eval->getVar("Dialog." + _name + ".Visible", 1) != 0;
+}
+
+void Widget::reflowLayout() {
+	GuiObject::reflowLayout();
+	readThemeSwitches();
 }
 
 Widget::~Widget() {
@@ -57,23 +69,11 @@ void Widget::setEnabled(bool enabled) {
 	_boss->draw();
 }
 
-bool Widget::isEnabled() const {
-	if (GuiManager::instance().xmlEval()->getVar("Dialog." + _name + ".Enabled", 1) == 0)
-		return false;
-	return (_flags & kWidgetFlagEnabled) != 0;
-}
-
 void Widget::setVisible(bool visible) {
 	if (visible)
 		clearFlags(kWidgetFlagInvisible);
 	else
 		setFlags(kWidgetFlagInvisible);
-}
-
-bool Widget::isVisible() const {
-	if (GuiManager::instance().xmlEval()->getVar("Dialog." + _name + ".Visible", 1) == 0)
-		return false;
-	return !(_flags & kWidgetFlagInvisible);
 }
 
 void Widget::draw() {

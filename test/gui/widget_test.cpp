@@ -2,9 +2,16 @@
 // and the wheel, check boxes, and the slider and scroll bar arithmetic at its edges.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
 #include "core/keyboard.h"
 #include "gui/editable.h"
 #include "gui/scrollbar.h"
+#include "gui/theme/theme-engine.h"
 #include "gui/theme/theme-eval.h"
 #include "gui/widget.h"
 #include "test/gui/gui_fixture.h"
@@ -307,6 +314,56 @@ TEST(GuiScrollBar, HandleGeometryAndClicks) {
 		bar->handleMouseWheel(0, 0, 1);
 		EXPECT_EQ(0, bar->_position);
 		EXPECT_EQ(3u, dialog.datas.size());
+	});
+	EXPECT_CHILD_OK(r);
+}
+
+// A theme directory of the built-in look with a dialog "Probe" whose two buttons the theme switches
+// on or off.
+std::string writeProbeTheme(const std::string &dir, const char *offEnabled, const char *onEnabled) {
+	char cwd[4096];
+	const std::string path = std::string(getcwd(cwd, sizeof(cwd))) + "/" + dir;
+	EXPECT_EQ(0, mkdir(path.c_str(), 0755));
+	std::ofstream(path + "/THEMERC") << "[TAVRION_QLX0.8:" << dir << "]\n";
+	std::ofstream(path + "/look.qlx") << GUI::kBuiltinThemeXML;
+	std::ofstream(path + "/probe.qlx")
+	    << "<?xml version = '1.0'?><layout_info><dialog name='Probe' overlays='screen'>"
+	       "<layout type='vertical'>"
+	    << "<widget name='Off' width='50' height='16' enabled='" << offEnabled << "'/>"
+	    << "<widget name='On' width='50' height='16' enabled='" << onEnabled << "'/>"
+	    << "</layout></dialog></layout_info>";
+	return path;
+}
+
+// A widget reads the theme's "Enabled" switch of its name at every layout: a theme loaded while its
+// dialog is open, or before its dialog opens, gives the new theme's answer.
+TEST(GuiWidget, TheThemesSwitchFollowsTheThemeInUse) {
+	const TestSupport::ChildResult r = runGui([](TestableSDL &) {
+		GuiManager &gui = GuiManager::instance();
+		const GUI::ThemeEngine::GraphicsMode mode = gui.theme()->getGraphicsMode();
+		const std::string offFirst = writeProbeTheme("offFirst", "false", "true");
+		const std::string onFirst = writeProbeTheme("onFirst", "true", "false");
+		ASSERT_TRUE(gui.loadNewTheme(offFirst.c_str(), mode));
+
+		RecordingDialog shown(0, 0, 320, 240), later(0, 0, 320, 240);
+		GUI::ButtonWidget *off = new GUI::ButtonWidget(&shown, "Probe.Off", "off");
+		GUI::ButtonWidget *on = new GUI::ButtonWidget(&shown, "Probe.On", "on");
+		GUI::ButtonWidget *waiting = new GUI::ButtonWidget(&later, "Probe.Off", "off");
+		EXPECT_FALSE(off->isEnabled());
+		EXPECT_TRUE(on->isEnabled());
+		EXPECT_FALSE(waiting->isEnabled());
+
+		shown.open();
+		ASSERT_TRUE(gui.loadNewTheme(onFirst.c_str(), mode));
+		EXPECT_TRUE(off->isEnabled());
+		EXPECT_FALSE(on->isEnabled());
+		later.open();
+		EXPECT_TRUE(waiting->isEnabled());
+		// The widget's own flag still counts.
+		waiting->setEnabled(false);
+		EXPECT_FALSE(waiting->isEnabled());
+		later.close();
+		shown.close();
 	});
 	EXPECT_CHILD_OK(r);
 }
