@@ -103,9 +103,7 @@ void VectorRendererSpec<PixelType>::drawTabAlg(int x1, int y1, int w, int h, int
 			fillTopArcs(q, m, c1, c2);
 			plotTopArcEnds(q, m, c1, c2);
 		}
-		const int rows = h - r + 2;
-		for (int k = 0; k < rows; ++k)
-			fillRun(y1 + r + k, x1, x1 + w + 1, gradient ? calcGradient(r + k, h) : color);
+		fillStraightPart(x1, y1, r, w, h, h - r + 2, color, gradient);
 		return;
 	}
 
@@ -129,11 +127,7 @@ void VectorRendererSpec<PixelType>::drawTabAlg(int x1, int y1, int w, int h, int
 			}
 		}
 	}
-	const int rows = h - r + 2;
-	for (int k = 0; k < rows; ++k) {
-		fillRun(y1 + r + k, x1, x1 + stroke, color);
-		fillRun(y1 + r + k, x1 + w - stroke + 1, x1 + w + 1, color);
-	}
+	strokeStraightPart(x1, y1, r, w, h - r + 2, stroke, color);
 	// The base line under the neighbouring tabs.
 	for (int row = y1 + h + 1; row <= y1 + h + stroke; ++row) {
 		if (baseLeft != 0)

@@ -281,14 +281,7 @@ void VectorRendererSpec<PixelType>::drawCircleAlg(int cx, int cy, int r, PixelTy
 		plot(cx - ri, cy, color);
 		plot(cx, cy + ri, color);
 		plot(cx, cy - ri, color);
-		CircleMidpointStep m(ri);
-		while (m.next()) {
-			plotOctants(q, m.x, m.y, m.x, m.y, color);
-			if (_strokeWidth > 1) {
-				plotOctants(q, m.x - 1, m.y, m.x, m.y, color);
-				plotOctants(q, m.x, m.y, m.x - 1, m.y, color);
-			}
-		}
+		plotRing(q, ri, color);
 	}
 }
 
@@ -435,9 +428,7 @@ void VectorRendererSpec<PixelType>::drawRoundedSquareAlg(int x1, int y1, int r, 
 			plotTopArcEnds(q, m, c1, c2);
 			plotBottomArcEnds(q, m, c3, c4);
 		}
-		const int rows = h - 2 * r + 2;
-		for (int k = 0; k < rows; ++k)
-			fillRun(y1 + r + k, x1, x1 + w + 1, gradient ? calcGradient(r + k, h) : color);
+		fillStraightPart(x1, y1, r, w, h, h - 2 * r + 2, color, gradient);
 		return;
 	}
 
@@ -446,22 +437,10 @@ void VectorRendererSpec<PixelType>::drawRoundedSquareAlg(int x1, int y1, int r, 
 		const int ri = r - i;
 		fillRun(y1 + i, x1 + ri, x1 + w - ri + 1, color);
 		fillRun(y1 + h - i, x1 + ri, x1 + w - ri + 1, color);
-		if (ri <= 0)
-			continue;
-		CircleMidpointStep m(ri);
-		while (m.next()) {
-			plotOctants(q, m.x, m.y, m.x, m.y, color);
-			if (stroke > 1) {
-				plotOctants(q, m.x - 1, m.y, m.x, m.y, color);
-				plotOctants(q, m.x, m.y, m.x - 1, m.y, color);
-			}
-		}
+		if (ri > 0)
+			plotRing(q, ri, color);
 	}
-	const int rows = h - 2 * r + 2;
-	for (int k = 0; k < rows; ++k) {
-		fillRun(y1 + r + k, x1, x1 + stroke, color);
-		fillRun(y1 + r + k, x1 + w - stroke + 1, x1 + w + 1, color);
-	}
+	strokeStraightPart(x1, y1, r, w, h - 2 * r + 2, stroke, color);
 }
 
 template <typename PixelType>

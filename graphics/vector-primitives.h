@@ -217,6 +217,33 @@ protected:
 		plot(q.brx + m.x, q.bry + m.y, c4);
 	}
 
+	// The straight part of a rounded shape at x1, y1 of width w and height h below its corner radius r:
+	// rows r .. r + rows - 1 of the shape filled across, in the colour or each in its row's gradient
+	// colour.
+	void fillStraightPart(int x1, int y1, int r, int w, int h, int rows, PixelType color, bool gradient) {
+		for (int k = 0; k < rows; ++k)
+			fillRun(y1 + r + k, x1, x1 + w + 1, gradient ? calcGradient(r + k, h) : color);
+	}
+	// The same rows outlined: the stroke's width at either side.
+	void strokeStraightPart(int x1, int y1, int r, int w, int rows, int stroke, PixelType color) {
+		for (int k = 0; k < rows; ++k) {
+			fillRun(y1 + r + k, x1, x1 + stroke, color);
+			fillRun(y1 + r + k, x1 + w - stroke + 1, x1 + w + 1, color);
+		}
+	}
+	// One ring of a stroke: the octants of radius ri around q, with the pixels beside them when the
+	// stroke is wider than one.
+	void plotRing(const Quadrants &q, int ri, PixelType color) {
+		CircleMidpointStep m(ri);
+		while (m.next()) {
+			plotOctants(q, m.x, m.y, m.x, m.y, color);
+			if (_strokeWidth > 1) {
+				plotOctants(q, m.x - 1, m.y, m.x, m.y, color);
+				plotOctants(q, m.x, m.y, m.x - 1, m.y, color);
+			}
+		}
+	}
+
 	static Quadrants circleQuadrants(int cx, int cy) {
 		const Quadrants q = {cx, cy, cx, cy, cx, cy, cx, cy};
 		return q;

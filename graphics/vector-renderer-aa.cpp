@@ -92,9 +92,7 @@ void VectorRendererAA<PixelType>::drawRoundedSquareAlg(int x1, int y1, int r, in
 			this->fillRun(q.bly + wu.px, q.blx - wu.y, q.brx + wu.y, color);
 			this->blendOctants(q, wu.x, wu.y, wu.px, wu.py, color, wu.outerAlpha());
 		}
-		const int rows = h - 2 * r + 1;
-		for (int k = 0; k < rows; ++k)
-			this->fillRun(y1 + r + k, x1, x1 + w + 1, color);
+		this->fillStraightPart(x1, y1, r, w, h, h - 2 * r + 1, color, false);
 		return;
 	}
 
@@ -106,11 +104,7 @@ void VectorRendererAA<PixelType>::drawRoundedSquareAlg(int x1, int y1, int r, in
 		if (ri > 0)
 			blendRing(q, ri, r, color, i == 0 || i == stroke - 1);
 	}
-	const int rows = h - 2 * r + 1;
-	for (int k = 0; k < rows; ++k) {
-		this->fillRun(y1 + r + k, x1, x1 + stroke, color);
-		this->fillRun(y1 + r + k, x1 + w - stroke + 1, x1 + w + 1, color);
-	}
+	this->strokeStraightPart(x1, y1, r, w, h - 2 * r + 1, stroke, color);
 }
 
 template <typename PixelType>
