@@ -2,16 +2,11 @@
 // and the wheel, check boxes, and the slider and scroll bar arithmetic at its edges.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <fstream>
 #include <string>
 
 #include "core/keyboard.h"
 #include "gui/editable.h"
 #include "gui/scrollbar.h"
-#include "gui/theme/theme-engine.h"
 #include "gui/theme/theme-eval.h"
 #include "gui/widget.h"
 #include "test/gui/gui_fixture.h"
@@ -318,21 +313,13 @@ TEST(GuiScrollBar, HandleGeometryAndClicks) {
 	EXPECT_CHILD_OK(r);
 }
 
-// A theme directory of the built-in look with a dialog "Probe" whose two buttons the theme switches
-// on or off.
+// A theme whose dialog "Probe" has two buttons the theme switches on or off.
 std::string writeProbeTheme(const std::string &dir, const char *offEnabled, const char *onEnabled) {
-	char cwd[4096];
-	const std::string path = std::string(getcwd(cwd, sizeof(cwd))) + "/" + dir;
-	EXPECT_EQ(0, mkdir(path.c_str(), 0755));
-	std::ofstream(path + "/THEMERC") << "[TAVRION_QLX0.8:" << dir << "]\n";
-	std::ofstream(path + "/look.qlx") << GUI::kBuiltinThemeXML;
-	std::ofstream(path + "/probe.qlx")
-	    << "<?xml version = '1.0'?><layout_info><dialog name='Probe' overlays='screen'>"
-	       "<layout type='vertical'>"
-	    << "<widget name='Off' width='50' height='16' enabled='" << offEnabled << "'/>"
-	    << "<widget name='On' width='50' height='16' enabled='" << onEnabled << "'/>"
-	    << "</layout></dialog></layout_info>";
-	return path;
+	return GuiTest::writeTheme(dir,
+	                           std::string("<dialog name='Probe' overlays='screen'><layout type='vertical'>"
+	                                       "<widget name='Off' width='50' height='16' enabled='") +
+	                               offEnabled + "'/><widget name='On' width='50' height='16' enabled='" +
+	                               onEnabled + "'/></layout></dialog>");
 }
 
 // A widget reads the theme's "Enabled" switch of its name at every layout: a theme loaded while its
