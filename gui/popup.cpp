@@ -73,14 +73,12 @@ void PopUpWidget::handleMouseDown(int x, int y, int button, int clickCount) {
 
 void PopUpWidget::handleMouseEntered(int button) {
 	(void)button;
-	setFlags(kWidgetFlagHighlighted);
-	draw();
+	showHighlight(true);
 }
 
 void PopUpWidget::handleMouseLeft(int button) {
 	(void)button;
-	clearFlags(kWidgetFlagHighlighted);
-	draw();
+	showHighlight(false);
 }
 
 void PopUpWidget::handleMouseWheel(int x, int y, int direction) {

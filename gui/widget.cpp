@@ -76,6 +76,14 @@ void Widget::setVisible(bool visible) {
 		setFlags(kWidgetFlagInvisible);
 }
 
+void Widget::showHighlight(bool highlighted) {
+	if (highlighted)
+		setFlags(kWidgetFlagHighlighted);
+	else
+		clearFlags(kWidgetFlagHighlighted);
+	draw();
+}
+
 void Widget::draw() {
 	if (!isVisible() || !_boss->isVisible())
 		return;
@@ -184,14 +192,12 @@ void ButtonWidget::handleMouseUp(int x, int y, int button, int clickCount) {
 
 void ButtonWidget::handleMouseEntered(int button) {
 	(void)button;
-	setFlags(kWidgetFlagHighlighted);
-	draw();
+	showHighlight(true);
 }
 
 void ButtonWidget::handleMouseLeft(int button) {
 	(void)button;
-	clearFlags(kWidgetFlagHighlighted);
-	draw();
+	showHighlight(false);
 }
 
 void ButtonWidget::drawWidget() {
@@ -318,14 +324,12 @@ void SliderWidget::handleMouseWheel(int x, int y, int direction) {
 
 void SliderWidget::handleMouseEntered(int button) {
 	(void)button;
-	setFlags(kWidgetFlagHighlighted);
-	draw();
+	showHighlight(true);
 }
 
 void SliderWidget::handleMouseLeft(int button) {
 	(void)button;
-	clearFlags(kWidgetFlagHighlighted);
-	draw();
+	showHighlight(false);
 }
 
 void SliderWidget::drawWidget() {

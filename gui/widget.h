@@ -118,6 +118,8 @@ protected:
 	virtual void drawWidget() = 0;
 	virtual void receivedFocusWidget() {}
 	virtual void lostFocusWidget() {}
+	// Sets or clears the highlight (the hover look of an enabled widget) and draws the widget.
+	void showHighlight(bool highlighted);
 	// The widget at the point (relative to this one); the widget itself by default.
 	virtual Widget *findWidget(int x, int y) { return (void)x, (void)y, this; }
 
