@@ -280,8 +280,7 @@ void PopUpDialog::moveUp() {
 void PopUpDialog::handleKeyDown(Common::KeyState state) {
 	switch (navigationKey(state)) {
 		case Common::KEYCODE_ESCAPE:
-			setResult(-1);
-			close();
+			cancel();
 			break;
 		case Common::KEYCODE_RETURN:
 		case Common::KEYCODE_KP_ENTER:
