@@ -98,6 +98,23 @@ bool ThemeParser::parentIs(ParserNode *node, const char *name) {
 	return parent && parent->name == name;
 }
 
+bool ThemeParser::skipForResolution(ParserNode *node) {
+	if (resolutionCheck(value(node, "resolution")))
+		return false;
+	node->ignore = true;
+	return true;
+}
+
+bool ThemeParser::readSwitch(ParserNode *node, const char *key, bool &on) {
+	if (!node->values.contains(key))
+		return true;
+	const Common::String &word = value(node, key);
+	if (word != "true" && word != "false")
+		return false;
+	on = word == "true";
+	return true;
+}
+
 bool ThemeParser::parseSize(const Common::String &text, int &size) {
 	if (evaluator()->hasVar(text)) {
 		size = evaluator()->getVar(text);
@@ -230,14 +247,12 @@ bool ThemeParser::getPaletteColor(const Common::String &name, int &r, int &g, in
 // Render elements -------------------------------------------------------------------------------------
 
 bool ThemeParser::parserCallback_render_info(ParserNode *node) {
-	if (!resolutionCheck(value(node, "resolution")))
-		node->ignore = true;
+	skipForResolution(node);
 	return true;
 }
 
 bool ThemeParser::parserCallback_layout_info(ParserNode *node) {
-	if (!resolutionCheck(value(node, "resolution")))
-		node->ignore = true;
+	skipForResolution(node);
 	return true;
 }
 
@@ -276,10 +291,8 @@ bool ThemeParser::parserCallback_color(ParserNode *node) {
 }
 
 bool ThemeParser::parserCallback_font(ParserNode *node) {
-	if (!resolutionCheck(value(node, "resolution"))) {
-		node->ignore = true;
+	if (skipForResolution(node))
 		return true;
-	}
 
 	const TextData id = findTextData(value(node, "id"));
 	Common::String failure;
@@ -308,10 +321,8 @@ bool ThemeParser::parserCallback_text_color(ParserNode *node) {
 }
 
 bool ThemeParser::parserCallback_bitmap(ParserNode *node) {
-	if (!resolutionCheck(value(node, "resolution"))) {
-		node->ignore = true;
+	if (skipForResolution(node))
 		return true;
-	}
 
 	const Common::String &filename = value(node, "filename");
 	if (!_theme->addBitmap(filename))
@@ -320,10 +331,8 @@ bool ThemeParser::parserCallback_bitmap(ParserNode *node) {
 }
 
 bool ThemeParser::parserCallback_cursor(ParserNode *node) {
-	if (!resolutionCheck(value(node, "resolution"))) {
-		node->ignore = true;
+	if (skipForResolution(node))
 		return true;
-	}
 
 	int x, y, scale;
 	if (!parseIntegerKey(value(node, "hotspot").c_str(), 2, &x, &y))
@@ -336,19 +345,12 @@ bool ThemeParser::parserCallback_cursor(ParserNode *node) {
 }
 
 bool ThemeParser::parserCallback_drawdata(ParserNode *node) {
-	if (!resolutionCheck(value(node, "resolution"))) {
-		node->ignore = true;
+	if (skipForResolution(node))
 		return true;
-	}
 
 	bool cached = false;
-	if (node->values.contains("cache")) {
-		const Common::String &cache = value(node, "cache");
-		if (cache == "true")
-			cached = true;
-		else if (cache != "false")
-			return parserError("'Parsed' value must be either true or false.");
-	}
+	if (!readSwitch(node, "cache", cached))
+		return parserError("'Parsed' value must be either true or false.");
 
 	if (!_theme->addDrawData(value(node, "id"), cached))
 		return parserError("Error adding Draw Data set: Invalid DrawData name.");
@@ -388,10 +390,8 @@ bool ThemeParser::parserCallback_text(ParserNode *node) {
 // Layout elements -------------------------------------------------------------------------------------
 
 bool ThemeParser::parserCallback_def(ParserNode *node) {
-	if (!resolutionCheck(value(node, "resolution"))) {
-		node->ignore = true;
+	if (skipForResolution(node))
 		return true;
-	}
 
 	const Common::String var = "Globals." + value(node, "var");
 	int v;
@@ -405,10 +405,8 @@ bool ThemeParser::parserCallback_widget(ParserNode *node) {
 	const Common::String &name = value(node, "name");
 
 	if (parentIs(node, "globals")) {
-		if (!resolutionCheck(value(node, "resolution"))) {
-			node->ignore = true;
+		if (skipForResolution(node))
 			return true;
-		}
 		const Common::String prefix = "Globals." + name + ".";
 		if (!parseCommonLayoutProps(node, prefix))
 			return parserError("Error parsing Layout properties of '%s'.", prefix.c_str());
@@ -419,13 +417,8 @@ bool ThemeParser::parserCallback_widget(ParserNode *node) {
 	bool enabled = true;
 	int align = Graphics::kHAlignLeft;
 
-	if (node->values.contains("enabled")) {
-		const Common::String &word = value(node, "enabled");
-		if (word == "false")
-			enabled = false;
-		else if (word != "true")
-			return parserError("Invalid value for Widget enabling (expecting true/false)");
-	}
+	if (!readSwitch(node, "enabled", enabled))
+		return parserError("Invalid value for Widget enabling (expecting true/false)");
 	if (node->values.contains("width") && !parseSize(value(node, "width"), width))
 		return parserError("Corrupted width value in key for %s", name.c_str());
 	if (node->values.contains("height") && !parseSize(value(node, "height"), height))
@@ -440,19 +433,12 @@ bool ThemeParser::parserCallback_widget(ParserNode *node) {
 bool ThemeParser::parserCallback_dialog(ParserNode *node) {
 	const Common::String name = "Dialog." + value(node, "name");
 
-	if (!resolutionCheck(value(node, "resolution"))) {
-		node->ignore = true;
+	if (skipForResolution(node))
 		return true;
-	}
 
 	bool enabled = true;
-	if (node->values.contains("enabled")) {
-		const Common::String &word = value(node, "enabled");
-		if (word == "false")
-			enabled = false;
-		else if (word != "true")
-			return parserError("Invalid value for Dialog enabling (expecting true/false)");
-	}
+	if (!readSwitch(node, "enabled", enabled))
+		return parserError("Invalid value for Dialog enabling (expecting true/false)");
 
 	int inset = 0;
 	if (node->values.contains("inset") && !parseIntegerKey(value(node, "inset").c_str(), 1, &inset))

@@ -93,8 +93,15 @@ private:
 	static const Common::String &value(ParserNode *node, const char *name);
 	// An enclosing element's name, compared exactly; false at the top.
 	bool parentIs(ParserNode *node, const char *name);
+	// Marks the element to be passed over when its resolution attribute does not fit the overlay;
+	// whether it is passed over.
+	bool skipForResolution(ParserNode *node);
+	// A "true" or "false" attribute into on (left as it is when absent); false for any other word.
+	bool readSwitch(ParserNode *node, const char *key, bool &on);
 	// A colour attribute: a palette name or three integers 0..255.
 	bool parseColor(const Common::String &text, Graphics::DrawStep::StepColor &color);
+	// A width or height: a layout variable, else one integer.
+	bool parseSize(const Common::String &text, int &size);
 
 	// The steps of parseDrawStep, in the order it takes them; each reports its first bad attribute.
 	// The numbers and the colours of any step:
@@ -109,8 +116,6 @@ private:
 	bool parseStepPlacement(ParserNode *node, const StepAxis &axis, bool &autoSize, int16 &size, int16 &pos,
 	                        Graphics::DrawStep::StepAlignment &align);
 	bool parseStepFill(ParserNode *node, Graphics::DrawStep *step);
-	// A width or height: a layout variable, else one integer.
-	bool parseSize(const Common::String &text, int &size);
 
 	// The steps of parseCommonLayoutProps; each true for an absent attribute.
 	// A "size" or "pos" pair, two integers or else two tokens each read by readSide (token, side, value)
