@@ -100,16 +100,10 @@ void VectorRendererSpec<PixelType>::drawTabAlg(int x1, int y1, int w, int h, int
 				c1 = calcGradient(r - m.x, h);
 				c2 = calcGradient(r - m.y, h);
 			}
-			fillRun(q.tly - m.y, q.tlx - m.x, q.trx + m.x, c2);
-			fillRun(q.tly - m.x, q.tlx - m.y, q.trx + m.y, c1);
-			plot(q.trx + m.y, q.try_ - m.x, c1);
-			plot(q.tlx - m.y, q.tly - m.x, c1);
-			plot(q.trx + m.x, q.try_ - m.y, c2);
-			plot(q.tlx - m.x, q.tly - m.y, c2);
+			fillTopArcs(q, m, c1, c2);
+			plotTopArcEnds(q, m, c1, c2);
 		}
-		const int rows = h - r + 2;
-		for (int k = 0; k < rows; ++k)
-			fillRun(y1 + r + k, x1, x1 + w + 1, gradient ? calcGradient(r + k, h) : color);
+		fillStraightPart(x1, y1, r, w, h, h - r + 2, color, gradient);
 		return;
 	}
 
@@ -133,11 +127,7 @@ void VectorRendererSpec<PixelType>::drawTabAlg(int x1, int y1, int w, int h, int
 			}
 		}
 	}
-	const int rows = h - r + 2;
-	for (int k = 0; k < rows; ++k) {
-		fillRun(y1 + r + k, x1, x1 + stroke, color);
-		fillRun(y1 + r + k, x1 + w - stroke + 1, x1 + w + 1, color);
-	}
+	strokeStraightPart(x1, y1, r, w, h - r + 2, stroke, color);
 	// The base line under the neighbouring tabs.
 	for (int row = y1 + h + 1; row <= y1 + h + stroke; ++row) {
 		if (baseLeft != 0)

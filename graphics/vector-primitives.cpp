@@ -8,19 +8,6 @@
 
 namespace Graphics {
 
-namespace {
-
-// Cuts the run from x1 to before x2 on row y to a surface of w x h pixels; false when none of it is left.
-inline bool clipRun(int y, int &x1, int &x2, int w, int h) {
-	if (y < 0 || y >= h)
-		return false;
-	x1 = MAX(x1, 0);
-	x2 = MIN(x2, w);
-	return x1 < x2;
-}
-
-} // End of anonymous namespace
-
 template <typename PixelType>
 VectorRendererSpec<PixelType>::VectorRendererSpec(const PixelFormat &format)
     : _format(format), _fgColor(0), _bgColor(0), _gradientStart(0), _gradientEnd(0), _bevelColor(0) {
@@ -98,7 +85,7 @@ void VectorRendererSpec<PixelType>::blendFill(PixelType *first, PixelType *last,
 
 template <typename PixelType>
 void VectorRendererSpec<PixelType>::fillRun(int y, int x1, int x2, PixelType color) {
-	if (!clipRun(y, x1, x2, surfW(), surfH()))
+	if (!clipRun(y, x1, x2))
 		return;
 	PixelType *row = pixelAt(0, y);
 	colorFill<PixelType>(row + x1, row + x2, color);
@@ -106,21 +93,21 @@ void VectorRendererSpec<PixelType>::fillRun(int y, int x1, int x2, PixelType col
 
 template <typename PixelType>
 void VectorRendererSpec<PixelType>::blendRun(int y, int x1, int x2, PixelType color, uint8 alpha) {
-	if (!clipRun(y, x1, x2, surfW(), surfH()))
+	if (!clipRun(y, x1, x2))
 		return;
 	PixelType *row = pixelAt(0, y);
 	blendFill(row + x1, row + x2, color, alpha);
 }
 
 template <typename PixelType> void VectorRendererSpec<PixelType>::plot(int x, int y, PixelType color) {
-	if (!canDraw() || x < 0 || y < 0 || x >= surfW() || y >= surfH())
+	if (!canDraw() || !onSurface(x, y))
 		return;
 	*pixelAt(x, y) = color;
 }
 
 template <typename PixelType>
 void VectorRendererSpec<PixelType>::blendAt(int x, int y, PixelType color, uint8 alpha) {
-	if (x < 0 || y < 0 || x >= surfW() || y >= surfH())
+	if (!onSurface(x, y))
 		return;
 	blendPixelPtr(pixelAt(x, y), color, alpha);
 }
@@ -294,14 +281,7 @@ void VectorRendererSpec<PixelType>::drawCircleAlg(int cx, int cy, int r, PixelTy
 		plot(cx - ri, cy, color);
 		plot(cx, cy + ri, color);
 		plot(cx, cy - ri, color);
-		CircleMidpointStep m(ri);
-		while (m.next()) {
-			plotOctants(q, m.x, m.y, m.x, m.y, color);
-			if (_strokeWidth > 1) {
-				plotOctants(q, m.x - 1, m.y, m.x, m.y, color);
-				plotOctants(q, m.x, m.y, m.x - 1, m.y, color);
-			}
-		}
+		plotRing(q, ri, color);
 	}
 }
 
@@ -443,25 +423,12 @@ void VectorRendererSpec<PixelType>::drawRoundedSquareAlg(int x1, int y1, int r, 
 				c3 = calcGradient(h - r + m.x, h);
 				c4 = calcGradient(h - r + m.y, h);
 			}
-			// The top arcs.
-			fillRun(q.tly - m.y, q.tlx - m.x, q.trx + m.x, c2);
-			fillRun(q.tly - m.x, q.tlx - m.y, q.trx + m.y, c1);
-			// The bottom arcs.
-			fillRun(q.bly + m.y, q.blx - m.x, q.brx + m.x, c4);
-			fillRun(q.bly + m.x, q.blx - m.y, q.brx + m.y, c3);
-			// The runs' right ends and their mirror points.
-			plot(q.trx + m.y, q.try_ - m.x, c1);
-			plot(q.tlx - m.y, q.tly - m.x, c1);
-			plot(q.trx + m.x, q.try_ - m.y, c2);
-			plot(q.tlx - m.x, q.tly - m.y, c2);
-			plot(q.blx - m.y, q.bly + m.x, c3);
-			plot(q.brx + m.y, q.bry + m.x, c3);
-			plot(q.blx - m.x, q.bly + m.y, c4);
-			plot(q.brx + m.x, q.bry + m.y, c4);
+			fillTopArcs(q, m, c1, c2);
+			fillBottomArcs(q, m, c3, c4);
+			plotTopArcEnds(q, m, c1, c2);
+			plotBottomArcEnds(q, m, c3, c4);
 		}
-		const int rows = h - 2 * r + 2;
-		for (int k = 0; k < rows; ++k)
-			fillRun(y1 + r + k, x1, x1 + w + 1, gradient ? calcGradient(r + k, h) : color);
+		fillStraightPart(x1, y1, r, w, h, h - 2 * r + 2, color, gradient);
 		return;
 	}
 
@@ -470,22 +437,10 @@ void VectorRendererSpec<PixelType>::drawRoundedSquareAlg(int x1, int y1, int r, 
 		const int ri = r - i;
 		fillRun(y1 + i, x1 + ri, x1 + w - ri + 1, color);
 		fillRun(y1 + h - i, x1 + ri, x1 + w - ri + 1, color);
-		if (ri <= 0)
-			continue;
-		CircleMidpointStep m(ri);
-		while (m.next()) {
-			plotOctants(q, m.x, m.y, m.x, m.y, color);
-			if (stroke > 1) {
-				plotOctants(q, m.x - 1, m.y, m.x, m.y, color);
-				plotOctants(q, m.x, m.y, m.x - 1, m.y, color);
-			}
-		}
+		if (ri > 0)
+			plotRing(q, ri, color);
 	}
-	const int rows = h - 2 * r + 2;
-	for (int k = 0; k < rows; ++k) {
-		fillRun(y1 + r + k, x1, x1 + stroke, color);
-		fillRun(y1 + r + k, x1 + w - stroke + 1, x1 + w + 1, color);
-	}
+	strokeStraightPart(x1, y1, r, w, h - 2 * r + 2, stroke, color);
 }
 
 template <typename PixelType>

@@ -4,6 +4,7 @@
 #ifndef GRAPHICS_VECTOR_PRIMITIVES_H
 #define GRAPHICS_VECTOR_PRIMITIVES_H
 
+#include "core/util.h"
 #include "graphics/pixelformat.h"
 #include "graphics/vector-renderer.h"
 
@@ -169,6 +170,16 @@ protected:
 	int surfH() const { return _surface->height; }
 	PixelType *pixelAt(int x, int y) { return (PixelType *)_surface->getBasePtr(x, y); }
 
+	// Cuts columns [x1, x2) of row y to the surface; false when nothing of it is on the surface.
+	bool clipRun(int y, int &x1, int &x2) const {
+		if (y < 0 || y >= surfH())
+			return false;
+		x1 = MAX(x1, 0);
+		x2 = MIN(x2, surfW());
+		return x1 < x2;
+	}
+	bool onSurface(int x, int y) const { return x >= 0 && y >= 0 && x < surfW() && y < surfH(); }
+
 	// Clipped writers: columns [x1, x2) of row y, or one pixel.
 	void fillRun(int y, int x1, int x2, PixelType color);
 	void blendRun(int y, int x1, int x2, PixelType color, uint8 alpha);
@@ -181,6 +192,57 @@ protected:
 	void plotOctants(const Quadrants &q, int colX, int colY, int rowX, int rowY, PixelType color);
 	void blendOctants(const Quadrants &q, int colX, int colY, int rowX, int rowY, PixelType color,
 	                  uint8 alpha);
+
+	// One midpoint step of the filled corner arcs of a rounded shape: the runs between the top corners
+	// (colour c2 at row offset y, c1 at row offset x) or the bottom ones (c4 at y, c3 at x), and the
+	// runs' ends with their mirror points in the same colours.
+	void fillTopArcs(const Quadrants &q, const CircleMidpointStep &m, PixelType c1, PixelType c2) {
+		fillRun(q.tly - m.y, q.tlx - m.x, q.trx + m.x, c2);
+		fillRun(q.tly - m.x, q.tlx - m.y, q.trx + m.y, c1);
+	}
+	void fillBottomArcs(const Quadrants &q, const CircleMidpointStep &m, PixelType c3, PixelType c4) {
+		fillRun(q.bly + m.y, q.blx - m.x, q.brx + m.x, c4);
+		fillRun(q.bly + m.x, q.blx - m.y, q.brx + m.y, c3);
+	}
+	void plotTopArcEnds(const Quadrants &q, const CircleMidpointStep &m, PixelType c1, PixelType c2) {
+		plot(q.trx + m.y, q.try_ - m.x, c1);
+		plot(q.tlx - m.y, q.tly - m.x, c1);
+		plot(q.trx + m.x, q.try_ - m.y, c2);
+		plot(q.tlx - m.x, q.tly - m.y, c2);
+	}
+	void plotBottomArcEnds(const Quadrants &q, const CircleMidpointStep &m, PixelType c3, PixelType c4) {
+		plot(q.blx - m.y, q.bly + m.x, c3);
+		plot(q.brx + m.y, q.bry + m.x, c3);
+		plot(q.blx - m.x, q.bly + m.y, c4);
+		plot(q.brx + m.x, q.bry + m.y, c4);
+	}
+
+	// The straight part of a rounded shape at x1, y1 of width w and height h below its corner radius r:
+	// rows r .. r + rows - 1 of the shape filled across, in the colour or each in its row's gradient
+	// colour.
+	void fillStraightPart(int x1, int y1, int r, int w, int h, int rows, PixelType color, bool gradient) {
+		for (int k = 0; k < rows; ++k)
+			fillRun(y1 + r + k, x1, x1 + w + 1, gradient ? calcGradient(r + k, h) : color);
+	}
+	// The same rows outlined: the stroke's width at either side.
+	void strokeStraightPart(int x1, int y1, int r, int w, int rows, int stroke, PixelType color) {
+		for (int k = 0; k < rows; ++k) {
+			fillRun(y1 + r + k, x1, x1 + stroke, color);
+			fillRun(y1 + r + k, x1 + w - stroke + 1, x1 + w + 1, color);
+		}
+	}
+	// One ring of a stroke: the octants of radius ri around q, with the pixels beside them when the
+	// stroke is wider than one.
+	void plotRing(const Quadrants &q, int ri, PixelType color) {
+		CircleMidpointStep m(ri);
+		while (m.next()) {
+			plotOctants(q, m.x, m.y, m.x, m.y, color);
+			if (_strokeWidth > 1) {
+				plotOctants(q, m.x - 1, m.y, m.x, m.y, color);
+				plotOctants(q, m.x, m.y, m.x - 1, m.y, color);
+			}
+		}
+	}
 
 	static Quadrants circleQuadrants(int cx, int cy) {
 		const Quadrants q = {cx, cy, cx, cy, cx, cy, cx, cy};

@@ -71,15 +71,7 @@ void VectorRendererAA<PixelType>::drawCircleAlg(int cx, int cy, int r, PixelType
 		this->plot(cx, cy + ri, color);
 		this->plot(cx, cy - ri, color);
 		// Rings between the first and the last are opaque.
-		const bool edgeRing = i == 0 || i == stroke - 1;
-		CircleWuStep wu(ri, r);
-		while (wu.x > wu.y) {
-			wu.next();
-			const uint8 a1 = edgeRing ? wu.outerAlpha() : 255;
-			const uint8 a2 = edgeRing ? wu.innerAlpha() : 255;
-			this->blendOctants(q, wu.x - 1, wu.y, wu.px - 1, wu.py, color, a2);
-			this->blendOctants(q, wu.x, wu.y, wu.px, wu.py, color, a1);
-		}
+		blendRing(q, ri, r, color, i == 0 || i == stroke - 1);
 	}
 }
 
@@ -100,9 +92,7 @@ void VectorRendererAA<PixelType>::drawRoundedSquareAlg(int x1, int y1, int r, in
 			this->fillRun(q.bly + wu.px, q.blx - wu.y, q.brx + wu.y, color);
 			this->blendOctants(q, wu.x, wu.y, wu.px, wu.py, color, wu.outerAlpha());
 		}
-		const int rows = h - 2 * r + 1;
-		for (int k = 0; k < rows; ++k)
-			this->fillRun(y1 + r + k, x1, x1 + w + 1, color);
+		this->fillStraightPart(x1, y1, r, w, h, h - 2 * r + 1, color, false);
 		return;
 	}
 
@@ -111,22 +101,22 @@ void VectorRendererAA<PixelType>::drawRoundedSquareAlg(int x1, int y1, int r, in
 		this->fillRun(y1 + i, x1 + r, x1 + w - r + 1, color);
 		this->fillRun(y1 + h - i, x1 + r, x1 + w - r + 1, color);
 		const int ri = r - i;
-		if (ri <= 0)
-			continue;
-		const bool edgeRing = i == 0 || i == stroke - 1;
-		CircleWuStep wu(ri, r);
-		while (wu.x > wu.y) {
-			wu.next();
-			const uint8 a1 = edgeRing ? wu.outerAlpha() : 255;
-			const uint8 a2 = edgeRing ? wu.innerAlpha() : 255;
-			this->blendOctants(q, wu.x - 1, wu.y, wu.px - 1, wu.py, color, a2);
-			this->blendOctants(q, wu.x, wu.y, wu.px, wu.py, color, a1);
-		}
+		if (ri > 0)
+			blendRing(q, ri, r, color, i == 0 || i == stroke - 1);
 	}
-	const int rows = h - 2 * r + 1;
-	for (int k = 0; k < rows; ++k) {
-		this->fillRun(y1 + r + k, x1, x1 + stroke, color);
-		this->fillRun(y1 + r + k, x1 + w - stroke + 1, x1 + w + 1, color);
+	this->strokeStraightPart(x1, y1, r, w, h - 2 * r + 1, stroke, color);
+}
+
+template <typename PixelType>
+void VectorRendererAA<PixelType>::blendRing(const typename Base::Quadrants &q, int ri, int r, PixelType color,
+                                            bool edgeRing) {
+	CircleWuStep wu(ri, r);
+	while (wu.x > wu.y) {
+		wu.next();
+		const uint8 a1 = edgeRing ? wu.outerAlpha() : 255;
+		const uint8 a2 = edgeRing ? wu.innerAlpha() : 255;
+		this->blendOctants(q, wu.x - 1, wu.y, wu.px - 1, wu.py, color, a2);
+		this->blendOctants(q, wu.x, wu.y, wu.px, wu.py, color, a1);
 	}
 }
 

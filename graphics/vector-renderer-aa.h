@@ -22,6 +22,11 @@ public:
 	void drawRoundedSquareShadow(int x, int y, int r, int w, int h, int blur) override {
 		Base::drawRoundedSquareShadow(x, y, r, w, h, blur);
 	}
+
+private:
+	// One ring of a stroke: the octants of radius ri around q with Wu's coverage of full radius r, two
+	// pixels wide; an edge ring blends by coverage, the rings between are opaque.
+	void blendRing(const typename Base::Quadrants &q, int ri, int r, PixelType color, bool edgeRing);
 };
 
 } // End of namespace Graphics

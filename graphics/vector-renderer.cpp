@@ -76,56 +76,56 @@ void VectorRenderer::drawStep(const Common::Rect &area, const DrawStep &step, ui
 		(this->*(step.callback))(area, step);
 }
 
+namespace {
+
+// One direction of the area a step is placed in: its start, its extent along and across, the
+// alignments to its near and its far edge, and the fault of an alignment of the other direction.
+struct AreaAxis {
+	int start, extent, across;
+	DrawStep::StepAlignment nearAlign, farAlign;
+	const char *wrongAlign;
+};
+
+// Where a step lands along one direction of the area. A size of -1 takes the extent across; a
+// negative manual offset counts from the far edge.
+void placeAlong(const AreaAxis &axis, bool autoSize, int16 size, int16 offset, DrawStep::StepAlignment align,
+                uint16 &pos, uint16 &len) {
+	if (autoSize) {
+		pos = (uint16)axis.start;
+		len = (uint16)axis.extent;
+		return;
+	}
+	len = (uint16)(size == -1 ? axis.across : size);
+	if (align == DrawStep::kStepAlignManual)
+		pos = (uint16)(offset >= 0 ? axis.start + offset : axis.start + axis.extent + offset);
+	else if (align == axis.nearAlign)
+		pos = (uint16)axis.start;
+	else if (align == axis.farAlign)
+		pos = (uint16)(axis.start + axis.extent - len);
+	else if (align == DrawStep::kStepAlignCentre)
+		pos = (uint16)(axis.start + (axis.extent / 2) - (len / 2));
+	else
+		error("%s", axis.wrongAlign);
+}
+
+} // End of anonymous namespace
+
 void VectorRenderer::stepGetPositions(const DrawStep &step, const Common::Rect &area, uint16 &x, uint16 &y,
                                       uint16 &w, uint16 &h) {
-	const int areaW = area.width();
-	const int areaH = area.height();
-
-	if (step.autoWidth) {
-		x = (uint16)area.left;
-		w = (uint16)areaW;
-	} else {
-		w = (uint16)(step.w == -1 ? areaH : step.w);
-		switch (step.xAlign) {
-			case DrawStep::kStepAlignManual:
-				x = (uint16)(step.x >= 0 ? area.left + step.x : area.left + areaW + step.x);
-				break;
-			case DrawStep::kStepAlignLeft:
-				x = (uint16)area.left;
-				break;
-			case DrawStep::kStepAlignRight:
-				x = (uint16)(area.left + areaW - w);
-				break;
-			case DrawStep::kStepAlignCentre:
-				x = (uint16)(area.left + (areaW / 2) - (w / 2));
-				break;
-			default:
-				error("Vertical alignment in horizontal data.");
-		}
-	}
-
-	if (step.autoHeight) {
-		y = (uint16)area.top;
-		h = (uint16)areaH;
-	} else {
-		h = (uint16)(step.h == -1 ? areaW : step.h);
-		switch (step.yAlign) {
-			case DrawStep::kStepAlignManual:
-				y = (uint16)(step.y >= 0 ? area.top + step.y : area.top + areaH + step.y);
-				break;
-			case DrawStep::kStepAlignTop:
-				y = (uint16)area.top;
-				break;
-			case DrawStep::kStepAlignBottom:
-				y = (uint16)(area.top + areaH - h);
-				break;
-			case DrawStep::kStepAlignCentre:
-				y = (uint16)(area.top + (areaH / 2) - (h / 2));
-				break;
-			default:
-				error("Horizontal alignment in vertical data.");
-		}
-	}
+	const AreaAxis horizontal = {area.left,
+	                             area.width(),
+	                             area.height(),
+	                             DrawStep::kStepAlignLeft,
+	                             DrawStep::kStepAlignRight,
+	                             "Vertical alignment in horizontal data."};
+	const AreaAxis vertical = {area.top,
+	                           area.height(),
+	                           area.width(),
+	                           DrawStep::kStepAlignTop,
+	                           DrawStep::kStepAlignBottom,
+	                           "Horizontal alignment in vertical data."};
+	placeAlong(horizontal, step.autoWidth, step.w, step.x, step.xAlign, x, w);
+	placeAlong(vertical, step.autoHeight, step.h, step.y, step.yAlign, y, h);
 
 	if (step.scale != 0 && step.scale != 65536) {
 		x = (uint16)(((uint32)x * step.scale) >> 16);

@@ -33,8 +33,7 @@ void ChooserDialog::handleCommand(CommandSender *sender, uint32 cmd, uint32 data
 			_chooseButton->draw();
 			break;
 		case kCloseCommand:
-			setResult(-1);
-			Dialog::handleCommand(sender, cmd, data);
+			cancel();
 			break;
 		default:
 			Dialog::handleCommand(sender, cmd, data);

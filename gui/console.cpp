@@ -13,6 +13,7 @@
 #include "graphics/font.h"
 #include "graphics/fontman.h"
 #include "gui/gui-manager.h"
+#include "gui/keypad.h"
 #include "gui/scrollbar.h"
 #include "gui/theme/theme-eval.h"
 
@@ -433,21 +434,13 @@ void ConsoleDialog::handleKeyDown(Common::KeyState state) {
 	if (_slideState != kSlideNone)
 		return;
 
-	const bool numLock = (state.flags & Common::KBD_NUM_LOCK) != 0;
+	// With Shift the navigation keys scroll the view instead of moving the cursor.
 	const bool shift = state.hasFlags(Common::KBD_SHIFT);
-	// The keypad's navigation keys type their characters while Num Lock is on.
-	const int keycode = state.keycode;
-	if (numLock && keycode >= Common::KEYCODE_KP0 && keycode <= Common::KEYCODE_KP_PERIOD) {
-		defaultKeyDownHandler(state);
-		return;
-	}
-
-	switch (keycode) {
+	switch (navigationKey(state)) {
 		case Common::KEYCODE_RETURN:
 		case Common::KEYCODE_KP_ENTER:
 			enterLine();
 			break;
-
 		case Common::KEYCODE_BACKSPACE:
 			if (_caretShown)
 				drawCaret(true);
@@ -458,98 +451,72 @@ void ConsoleDialog::handleKeyDown(Common::KeyState state) {
 			scrollToCurrent();
 			redrawCursorLine();
 			break;
-
 		case Common::KEYCODE_TAB:
 			complete();
 			break;
-
 		case Common::KEYCODE_ESCAPE:
 			slideUpAndClose();
 			break;
-
 		case Common::KEYCODE_DELETE:
-		case Common::KEYCODE_KP_PERIOD:
 			if (_cursorPos < _promptEnd) {
 				killChar();
 				redrawCursorLine();
 			}
 			break;
-
 		case Common::KEYCODE_UP:
-		case Common::KEYCODE_KP8:
 			historyScroll(+1);
 			break;
-
 		case Common::KEYCODE_DOWN:
-		case Common::KEYCODE_KP2:
 			historyScroll(-1);
 			break;
-
 		case Common::KEYCODE_LEFT:
-		case Common::KEYCODE_KP4:
 			if (_cursorPos > _promptStart)
 				_cursorPos--;
 			redrawCursorLine();
 			break;
-
 		case Common::KEYCODE_RIGHT:
-		case Common::KEYCODE_KP6:
 			if (_cursorPos < _promptEnd)
 				_cursorPos++;
 			redrawCursorLine();
 			break;
-
 		case Common::KEYCODE_HOME:
-		case Common::KEYCODE_KP7:
-			if (shift) {
-				_lastVisibleLine = _oldestLine + _visibleLines - 1;
-				updateScrollBuffer();
-			} else {
-				_cursorPos = _promptStart;
-			}
-			draw();
+			if (shift)
+				scrollViewTo(_oldestLine + _visibleLines - 1);
+			else
+				moveCursorTo(_promptStart);
 			break;
-
 		case Common::KEYCODE_END:
-		case Common::KEYCODE_KP1:
-			if (shift) {
-				_lastVisibleLine = MAX(_promptEnd / kConsoleLineWidth, _visibleLines - 1);
-				updateScrollBuffer();
-			} else {
-				_cursorPos = _promptEnd;
-			}
-			draw();
+			if (shift)
+				scrollViewTo(MAX(_promptEnd / kConsoleLineWidth, _visibleLines - 1));
+			else
+				moveCursorTo(_promptEnd);
 			break;
-
 		case Common::KEYCODE_PAGEUP:
-		case Common::KEYCODE_KP9:
-			if (shift) {
-				_lastVisibleLine -= _visibleLines - 1;
-				_lastVisibleLine = MAX(_lastVisibleLine, _oldestLine + _visibleLines - 1);
-				updateScrollBuffer();
-				draw();
-			}
+			if (shift)
+				scrollViewTo(MAX(_lastVisibleLine - (_visibleLines - 1), _oldestLine + _visibleLines - 1));
 			break;
-
 		case Common::KEYCODE_PAGEDOWN:
-		case Common::KEYCODE_KP3:
-			if (shift) {
-				_lastVisibleLine += _visibleLines - 1;
-				_lastVisibleLine = MIN(_lastVisibleLine, _promptEnd / kConsoleLineWidth);
-				_lastVisibleLine = MAX(_lastVisibleLine, _oldestLine + _visibleLines - 1);
-				updateScrollBuffer();
-				draw();
-			}
+			if (shift)
+				scrollViewTo(MAX(MIN(_lastVisibleLine + (_visibleLines - 1), _promptEnd / kConsoleLineWidth),
+				                 _oldestLine + _visibleLines - 1));
 			break;
-
-		case Common::KEYCODE_KP0:
-		case Common::KEYCODE_KP5:
-			break;
-
 		default:
-			defaultKeyDownHandler(state);
+			// Keypad 0 and 5 stand for no key while Num Lock is off.
+			if (!keypadNavigates(state))
+				defaultKeyDownHandler(state);
 			break;
 	}
+}
+
+void ConsoleDialog::scrollViewTo(int lastLine) {
+	_lastVisibleLine = lastLine;
+	updateScrollBuffer();
+	draw();
+}
+
+void ConsoleDialog::moveCursorTo(int pos) {
+	_cursorPos = pos;
+	draw();
 }
 
 void ConsoleDialog::defaultKeyDownHandler(Common::KeyState &state) {

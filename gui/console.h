@@ -142,6 +142,10 @@ private:
 	// The prompt text (at most size - 1 characters) into dst, terminated.
 	void copyPrompt(char *dst, int size);
 	void redrawCursorLine();
+	// Shows the view with that line last, and draws.
+	void scrollViewTo(int lastLine);
+	// Puts the cursor at the text position in the prompt, and draws.
+	void moveCursorTo(int pos);
 };
 
 } // End of namespace GUI

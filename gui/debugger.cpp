@@ -336,24 +336,21 @@ bool Debugger::Cmd_DebugFlagsList(int argc, const char **argv) {
 }
 
 bool Debugger::Cmd_DebugFlagEnable(int argc, const char **argv) {
-	if (argc < 2) {
-		DebugPrintf("debugflag_enable <flag>\n");
-	} else if (Common::enableDebugChannel(argv[1])) {
-		DebugPrintf("Enabled debug flag '%s'\n", argv[1]);
-	} else {
-		DebugPrintf("Failed to enable debug flag '%s'\n", argv[1]);
-	}
-	return true;
+	return switchDebugFlag(argc, argv, true);
 }
 
 bool Debugger::Cmd_DebugFlagDisable(int argc, const char **argv) {
-	if (argc < 2) {
-		DebugPrintf("debugflag_disable <flag>\n");
-	} else if (Common::disableDebugChannel(argv[1])) {
-		DebugPrintf("Disabled debug flag '%s'\n", argv[1]);
-	} else {
-		DebugPrintf("Failed to disable debug flag '%s'\n", argv[1]);
-	}
+	return switchDebugFlag(argc, argv, false);
+}
+
+bool Debugger::switchDebugFlag(int argc, const char **argv, bool enable) {
+	const char *verb = enable ? "enable" : "disable";
+	if (argc < 2)
+		DebugPrintf("debugflag_%s <flag>\n", verb);
+	else if (enable ? Common::enableDebugChannel(argv[1]) : Common::disableDebugChannel(argv[1]))
+		DebugPrintf("%s debug flag '%s'\n", enable ? "Enabled" : "Disabled", argv[1]);
+	else
+		DebugPrintf("Failed to %s debug flag '%s'\n", verb, argv[1]);
 	return true;
 }
 

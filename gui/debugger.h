@@ -85,6 +85,8 @@ protected:
 	bool Cmd_DebugFlagsList(int argc, const char **argv);
 	bool Cmd_DebugFlagEnable(int argc, const char **argv);
 	bool Cmd_DebugFlagDisable(int argc, const char **argv);
+	// Both of them: the usage without a flag, else the flag switched or the failure reported.
+	bool switchDebugFlag(int argc, const char **argv, bool enable);
 
 	// Runs the console modally, printing the welcome text first and the entry text once.
 	void enter();

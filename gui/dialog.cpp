@@ -225,10 +225,8 @@ void Dialog::handleKeyDown(Common::KeyState state) {
 		}
 	}
 
-	if (state.keycode == Common::KEYCODE_ESCAPE) {
-		setResult(-1);
-		close();
-	}
+	if (state.keycode == Common::KEYCODE_ESCAPE)
+		cancel();
 }
 
 void Dialog::handleKeyUp(Common::KeyState state) {

@@ -39,6 +39,11 @@ public:
 	virtual void handleMouseMoved(int x, int y, int button);
 
 	void setResult(int result) { _result = result; }
+	// Result -1 and closed: what Escape does when no widget takes it.
+	void cancel() {
+		setResult(-1);
+		close();
+	}
 	int getResult() const { return _result; }
 	void setFocusWidget(Widget *widget);
 	Widget *getFocusWidget() const { return _focusedWidget; }

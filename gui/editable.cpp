@@ -2,6 +2,7 @@
 #include "gui/editable.h"
 
 #include "gui/gui-manager.h"
+#include "gui/keypad.h"
 #include "gui/theme/theme-eval.h"
 
 namespace GUI {
@@ -52,13 +53,12 @@ bool EditableWidget::handleKeyDown(Common::KeyState state) {
 	bool handled = true;
 	bool dirty = false;
 	bool forcecaret = false;
-	const bool numLock = (state.flags & Common::KBD_NUM_LOCK) != 0;
 	const int length = (int)_editString.size();
 
 	if (_caretVisible)
 		drawCaret(true);
 
-	switch (state.keycode) {
+	switch (navigationKey(state)) {
 		case Common::KEYCODE_BACKSPACE:
 			if (_caretPos > 0) {
 				_caretPos--;
@@ -68,12 +68,6 @@ bool EditableWidget::handleKeyDown(Common::KeyState state) {
 			}
 			forcecaret = true;
 			break;
-		case Common::KEYCODE_KP_PERIOD:
-			if (numLock) {
-				handled = defaultKeyDownHandler(state, dirty, forcecaret);
-				break;
-			}
-			// fall through
 		case Common::KEYCODE_DELETE:
 			if (_caretPos < length) {
 				_editString.deleteChar((uint32)_caretPos);
@@ -91,61 +85,30 @@ bool EditableWidget::handleKeyDown(Common::KeyState state) {
 			abortEditMode();
 			dirty = true;
 			break;
-		case Common::KEYCODE_KP4:
-			if (numLock) {
-				handled = defaultKeyDownHandler(state, dirty, forcecaret);
-				break;
-			}
-			// fall through
 		case Common::KEYCODE_LEFT:
 			if (_caretPos > 0)
 				setCaretPos(_caretPos - 1);
 			dirty = true;
 			forcecaret = true;
 			break;
-		case Common::KEYCODE_KP6:
-			if (numLock) {
-				handled = defaultKeyDownHandler(state, dirty, forcecaret);
-				break;
-			}
-			// fall through
 		case Common::KEYCODE_RIGHT:
 			if (_caretPos < length)
 				setCaretPos(_caretPos + 1);
 			dirty = true;
 			forcecaret = true;
 			break;
-		case Common::KEYCODE_KP7:
-			if (numLock) {
-				handled = defaultKeyDownHandler(state, dirty, forcecaret);
-				break;
-			}
-			// fall through
 		case Common::KEYCODE_HOME:
 			dirty = setCaretPos(0);
 			forcecaret = true;
 			break;
-		case Common::KEYCODE_KP1:
-			if (numLock) {
-				handled = defaultKeyDownHandler(state, dirty, forcecaret);
-				break;
-			}
-			// fall through
 		case Common::KEYCODE_END:
 			dirty = setCaretPos(length);
 			forcecaret = true;
 			break;
-		case Common::KEYCODE_KP0:
-		case Common::KEYCODE_KP2:
-		case Common::KEYCODE_KP3:
-		case Common::KEYCODE_KP5:
-		case Common::KEYCODE_KP8:
-		case Common::KEYCODE_KP9:
-			if (numLock)
-				handled = defaultKeyDownHandler(state, dirty, forcecaret);
-			break;
 		default:
-			handled = defaultKeyDownHandler(state, dirty, forcecaret);
+			// The keypad's keys that stand for no editing key are taken and do nothing.
+			if (!keypadNavigates(state))
+				handled = defaultKeyDownHandler(state, dirty, forcecaret);
 			break;
 	}
 

@@ -224,89 +224,103 @@ void GuiManager::runLoop() {
 	// One passed on with no loop beneath to take it is stale.
 	_quitPassedOn = false;
 
-	bool didSaveState = false;
-	if (!_stateIsSaved) {
-		saveState();
-		_theme->enable();
-		didSaveState = true;
-		_useStdCursor = !_theme->ownCursor();
-		if (_useStdCursor)
-			setupCursor();
-		_redrawStatus = kRedrawAll;
-		redraw();
-	}
+	const bool didSaveState = !_stateIsSaved;
+	if (didSaveState)
+		switchOn();
 
 	Common::EventManager *eventMan = _system->getEventManager();
 	uint32 lastScreenUpdate = 0;
 
 	while (!_dialogStack.empty() && activeDialog == _dialogStack.top()) {
-		redraw();
-		activeDialog->handleTickle();
-		if (takePassedOnQuit())
+		// A quit leaves the GUI switched on for the loop beneath.
+		if (!runPass(activeDialog, eventMan, lastScreenUpdate))
 			return;
-		if (_useStdCursor)
-			animateCursor();
-		updateScreenIfDue(lastScreenUpdate);
-
-		Common::Event event;
-		while (eventMan->pollEvent(event)) {
-			if ((_dialogStack.empty() || activeDialog != _dialogStack.top()) &&
-			    event.type != Common::EVENT_SCREEN_CHANGED)
-				continue;
-
-			const int x = (int16)(event.mouse.x - activeDialog->x());
-			const int y = (int16)(event.mouse.y - activeDialog->y());
-
-			updateScreenIfDue(lastScreenUpdate);
-
-			switch (event.type) {
-				case Common::EVENT_KEYDOWN:
-					activeDialog->handleKeyDown(event.kbd);
-					break;
-				case Common::EVENT_KEYUP:
-					activeDialog->handleKeyUp(event.kbd);
-					break;
-				case Common::EVENT_MOUSEMOVE:
-					activeDialog->handleMouseMoved(x, y, 0);
-					break;
-				case Common::EVENT_LBUTTONDOWN:
-				case Common::EVENT_RBUTTONDOWN: {
-					const int button = event.type == Common::EVENT_LBUTTONDOWN ? 1 : 2;
-					const int clicks = countClick(event.mouse.x, event.mouse.y);
-					activeDialog->handleMouseDown(x, y, button, clicks);
-					break;
-				}
-				case Common::EVENT_LBUTTONUP:
-				case Common::EVENT_RBUTTONUP:
-					activeDialog->handleMouseUp(x, y, event.type == Common::EVENT_LBUTTONUP ? 1 : 2,
-					                            _lastClick.count);
-					break;
-				case Common::EVENT_WHEELUP:
-					activeDialog->handleMouseWheel(x, y, -1);
-					break;
-				case Common::EVENT_WHEELDOWN:
-					activeDialog->handleMouseWheel(x, y, 1);
-					break;
-				case Common::EVENT_QUIT:
-					return;
-				case Common::EVENT_SCREEN_CHANGED:
-					screenChange();
-					break;
-				default:
-					break;
-			}
-			if (takePassedOnQuit())
-				return;
-		}
-
 		_system->delayMillis(kLoopDelay);
 	}
 
-	if (didSaveState) {
-		_theme->disable();
-		restoreState();
-		_useStdCursor = false;
+	if (didSaveState)
+		switchOff();
+}
+
+void GuiManager::switchOn() {
+	saveState();
+	_theme->enable();
+	_useStdCursor = !_theme->ownCursor();
+	if (_useStdCursor)
+		setupCursor();
+	_redrawStatus = kRedrawAll;
+	redraw();
+}
+
+void GuiManager::switchOff() {
+	_theme->disable();
+	restoreState();
+	_useStdCursor = false;
+}
+
+bool GuiManager::runPass(Dialog *activeDialog, Common::EventManager *eventMan, uint32 &lastScreenUpdate) {
+	redraw();
+	activeDialog->handleTickle();
+	if (takePassedOnQuit())
+		return false;
+	if (_useStdCursor)
+		animateCursor();
+	updateScreenIfDue(lastScreenUpdate);
+
+	Common::Event event;
+	while (eventMan->pollEvent(event)) {
+		// Once the dialog has left the top only screen changes still count.
+		if ((_dialogStack.empty() || activeDialog != _dialogStack.top()) &&
+		    event.type != Common::EVENT_SCREEN_CHANGED)
+			continue;
+		updateScreenIfDue(lastScreenUpdate);
+		if (!dispatchEvent(activeDialog, event) || takePassedOnQuit())
+			return false;
 	}
+	return true;
+}
+
+bool GuiManager::dispatchEvent(Dialog *activeDialog, const Common::Event &event) {
+	const int x = (int16)(event.mouse.x - activeDialog->x());
+	const int y = (int16)(event.mouse.y - activeDialog->y());
+
+	switch (event.type) {
+		case Common::EVENT_KEYDOWN:
+			activeDialog->handleKeyDown(event.kbd);
+			break;
+		case Common::EVENT_KEYUP:
+			activeDialog->handleKeyUp(event.kbd);
+			break;
+		case Common::EVENT_MOUSEMOVE:
+			activeDialog->handleMouseMoved(x, y, 0);
+			break;
+		case Common::EVENT_LBUTTONDOWN:
+		case Common::EVENT_RBUTTONDOWN: {
+			const int button = event.type == Common::EVENT_LBUTTONDOWN ? 1 : 2;
+			const int clicks = countClick(event.mouse.x, event.mouse.y);
+			activeDialog->handleMouseDown(x, y, button, clicks);
+			break;
+		}
+		case Common::EVENT_LBUTTONUP:
+		case Common::EVENT_RBUTTONUP:
+			activeDialog->handleMouseUp(x, y, event.type == Common::EVENT_LBUTTONUP ? 1 : 2,
+			                            _lastClick.count);
+			break;
+		case Common::EVENT_WHEELUP:
+			activeDialog->handleMouseWheel(x, y, -1);
+			break;
+		case Common::EVENT_WHEELDOWN:
+			activeDialog->handleMouseWheel(x, y, 1);
+			break;
+		case Common::EVENT_QUIT:
+			return false;
+		case Common::EVENT_SCREEN_CHANGED:
+			screenChange();
+			break;
+		default:
+			break;
+	}
+	return true;
 }
 
 void GuiManager::saveState() {

@@ -14,6 +14,11 @@
 
 class OSystem;
 
+namespace Common {
+class EventManager;
+struct Event;
+} // End of namespace Common
+
 namespace GUI {
 
 class Dialog;
@@ -88,6 +93,15 @@ private:
 	GuiManager();
 	~GuiManager() override;
 
+	// What the outermost loop does around its passes: the state saved, the theme shown with its cursor
+	// (or the fallback one) and everything drawn; then all of it taken back.
+	void switchOn();
+	void switchOff();
+	// One pass of the loop: redraw, tickle, cursor, screen update, then every pending event; false when
+	// a quit (of its own or passed on) must end the loop at once.
+	bool runPass(Dialog *activeDialog, Common::EventManager *eventMan, uint32 &lastScreenUpdate);
+	// Hands the event to the dialog's handler, the mouse point made relative to it; false for a quit.
+	bool dispatchEvent(Dialog *activeDialog, const Common::Event &event);
 	void saveState();
 	void restoreState();
 	void setupCursor();

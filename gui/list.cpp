@@ -5,6 +5,7 @@
 #include "core/tokenizer.h"
 #include "core/util.h"
 #include "gui/gui-manager.h"
+#include "gui/keypad.h"
 #include "gui/scrollbar.h"
 #include "gui/theme/theme-eval.h"
 
@@ -304,128 +305,14 @@ bool ListWidget::handleKeyDown(Common::KeyState state) {
 	bool handled = true;
 	bool dirty = false;
 	const int old = _selected;
-	const bool numLock = (state.flags & Common::KBD_NUM_LOCK) != 0;
 	const byte ch = (byte)(state.ascii & 0xFF);
 
-	if (!_editing && state.keycode <= 122 && isPrintable(ch)) {
-		const uint32 now = getMillis();
-		if (_typedUntil < now)
-			_typed = Common::String((char)ch);
-		else
-			_typed += (char)ch;
-		_typedUntil = now + kTypeAheadTime;
-
-		if (_typeAhead) {
-			int best = 0;
-			for (int i = 0; i < shownSize(); ++i) {
-				bool atOrAfter = false;
-				const int n = matchingCharsIgnoringCase(_shownItems[i].c_str(), _typed.c_str(), atOrAfter);
-				if (n > best || atOrAfter) {
-					_selected = i;
-					if (atOrAfter)
-						break;
-					best = n;
-				}
-			}
-			scrollToCurrent();
-		} else {
-			sendCommand(_command, 0);
-		}
-	} else if (_editing) {
+	if (!_editing && state.keycode <= 122 && isPrintable(ch))
+		typeAhead(ch);
+	else if (_editing)
 		handled = EditableWidget::handleKeyDown(state);
-	} else {
-		const int size = shownSize();
-		switch (state.keycode) {
-			case Common::KEYCODE_RETURN:
-			case Common::KEYCODE_KP_ENTER:
-				if (_selected >= 0) {
-					if (_editable && _heldKey != Common::KEYCODE_RETURN &&
-					    _heldKey != Common::KEYCODE_KP_ENTER) {
-						startEditMode();
-						dirty = true;
-					} else {
-						sendCommand(kListItemActivatedCmd, (uint32)_selected);
-					}
-				}
-				break;
-			case Common::KEYCODE_KP1:
-				if (numLock) {
-					handled = false;
-					break;
-				}
-				// fall through
-			case Common::KEYCODE_END:
-				_selected = size - 1;
-				break;
-			case Common::KEYCODE_KP2:
-				if (numLock) {
-					handled = false;
-					break;
-				}
-				// fall through
-			case Common::KEYCODE_DOWN:
-				if (_selected < size - 1)
-					_selected++;
-				break;
-			case Common::KEYCODE_KP3:
-				if (numLock) {
-					handled = false;
-					break;
-				}
-				// fall through
-			case Common::KEYCODE_PAGEDOWN:
-				_selected += pageStep();
-				if (_selected >= size)
-					_selected = size - 1;
-				break;
-			case Common::KEYCODE_KP7:
-				if (numLock) {
-					handled = false;
-					break;
-				}
-				// fall through
-			case Common::KEYCODE_HOME:
-				// An empty list keeps no selection.
-				_selected = size > 0 ? 0 : -1;
-				break;
-			case Common::KEYCODE_KP8:
-				if (numLock) {
-					handled = false;
-					break;
-				}
-				// fall through
-			case Common::KEYCODE_UP:
-				if (_selected > 0)
-					_selected--;
-				break;
-			case Common::KEYCODE_KP9:
-				if (numLock) {
-					handled = false;
-					break;
-				}
-				// fall through
-			case Common::KEYCODE_PAGEUP:
-				_selected -= pageStep();
-				if (_selected < 0)
-					_selected = size > 0 ? 0 : -1;
-				break;
-			case Common::KEYCODE_KP_PERIOD:
-				if (numLock) {
-					handled = false;
-					break;
-				}
-				// fall through
-			case Common::KEYCODE_BACKSPACE:
-			case Common::KEYCODE_DELETE:
-				if (_selected >= 0 && !_editable)
-					sendCommand(kListItemRemovalRequestCmd, (uint32)_selected);
-				break;
-			default:
-				handled = false;
-				break;
-		}
-		scrollToCurrent();
-	}
+	else
+		handled = handleSelectionKey(navigationKey(state), dirty);
 
 	if (dirty || _selected != old)
 		draw();
@@ -434,6 +321,85 @@ bool ListWidget::handleKeyDown(Common::KeyState state) {
 		_scrollBar->draw();
 	}
 	_heldKey = state.keycode;
+	return handled;
+}
+
+void ListWidget::typeAhead(byte ch) {
+	const uint32 now = getMillis();
+	if (_typedUntil < now)
+		_typed = Common::String((char)ch);
+	else
+		_typed += (char)ch;
+	_typedUntil = now + kTypeAheadTime;
+
+	if (!_typeAhead) {
+		sendCommand(_command, 0);
+		return;
+	}
+	int best = 0;
+	for (int i = 0; i < shownSize(); ++i) {
+		bool atOrAfter = false;
+		const int n = matchingCharsIgnoringCase(_shownItems[i].c_str(), _typed.c_str(), atOrAfter);
+		if (n > best || atOrAfter) {
+			_selected = i;
+			if (atOrAfter)
+				break;
+			best = n;
+		}
+	}
+	scrollToCurrent();
+}
+
+bool ListWidget::handleSelectionKey(Common::KeyCode key, bool &dirty) {
+	const int size = shownSize();
+	bool handled = true;
+	switch (key) {
+		case Common::KEYCODE_RETURN:
+		case Common::KEYCODE_KP_ENTER:
+			if (_selected >= 0) {
+				if (_editable && _heldKey != Common::KEYCODE_RETURN && _heldKey != Common::KEYCODE_KP_ENTER) {
+					startEditMode();
+					dirty = true;
+				} else {
+					sendCommand(kListItemActivatedCmd, (uint32)_selected);
+				}
+			}
+			break;
+		case Common::KEYCODE_END:
+			_selected = size - 1;
+			break;
+		case Common::KEYCODE_DOWN:
+			if (_selected < size - 1)
+				_selected++;
+			break;
+		case Common::KEYCODE_PAGEDOWN:
+			_selected += pageStep();
+			if (_selected >= size)
+				_selected = size - 1;
+			break;
+		case Common::KEYCODE_HOME:
+			// An empty list keeps no selection.
+			_selected = size > 0 ? 0 : -1;
+			break;
+		case Common::KEYCODE_UP:
+			if (_selected > 0)
+				_selected--;
+			break;
+		case Common::KEYCODE_PAGEUP:
+			_selected -= pageStep();
+			if (_selected < 0)
+				_selected = size > 0 ? 0 : -1;
+			break;
+		case Common::KEYCODE_BACKSPACE:
+		case Common::KEYCODE_DELETE:
+			if (_selected >= 0 && !_editable)
+				sendCommand(kListItemRemovalRequestCmd, (uint32)_selected);
+			break;
+		default:
+			handled = false;
+			break;
+	}
+	scrollToCurrent();
 	return handled;
 }
 

@@ -83,6 +83,13 @@ protected:
 
 private:
 	void init();
+	// Adds the character to the typed prefix (a new one after a pause) and selects the first row that
+	// matches it best, or only announces the key when type-ahead is off.
+	void typeAhead(byte ch);
+	// Moves the selection by a navigation key, or activates, edits or asks to remove the selected row;
+	// false for a key the list has no use for. Sets dirty when the list must be drawn even though the
+	// selection stays.
+	bool handleSelectionKey(Common::KeyCode key, bool &dirty);
 	int findItem(int x, int y) const;
 	int fullIndex(int row) const { return _shownToFull.empty() ? row : _shownToFull[row]; }
 	ThemeEngine::FontColor rowColor(int row) const;

@@ -9,6 +9,21 @@
 
 namespace GUI {
 
+namespace {
+
+// Ends the program when a widget's span [pos, pos + size) along one axis leaves the overlay's
+// [0, limit); posName and sizeName name the axis in the message.
+void checkInOverlay(const Common::String &name, char posName, char sizeName, int pos, int size, int limit) {
+	if (pos < 0)
+		error("Widget <%s> has %c < 0 (%d)", name.c_str(), posName, pos);
+	if (pos >= limit)
+		error("Widget <%s> has %c > %d (%d)", name.c_str(), posName, limit, pos);
+	if (pos + size > limit)
+		error("Widget <%s> has %c + %c > %d (%d)", name.c_str(), posName, sizeName, limit, pos + size);
+}
+
+} // End of anonymous namespace
+
 GuiObject::GuiObject(const Common::String &name)
     : _x(0), _y(0), _w(0), _h(0), _name(name), _firstWidget(nullptr) {
 	GuiObject::reflowLayout();
@@ -31,19 +46,8 @@ void GuiObject::reflowLayout() {
 	if (!gui.xmlEval()->getWidgetData(_name, _x, _y, _w, _h))
 		error("Could not load widget position for '%s'", _name.c_str());
 
-	const int w = gui.getWidth(), h = gui.getHeight();
-	if (_x < 0)
-		error("Widget <%s> has x < 0 (%d)", _name.c_str(), _x);
-	if (_x >= w)
-		error("Widget <%s> has x > %d (%d)", _name.c_str(), w, _x);
-	if (_x + _w > w)
-		error("Widget <%s> has x + w > %d (%d)", _name.c_str(), w, _x + _w);
-	if (_y < 0)
-		error("Widget <%s> has y < 0 (%d)", _name.c_str(), _y);
-	if (_y >= h)
-		error("Widget <%s> has y > %d (%d)", _name.c_str(), h, _y);
-	if (_y + _h > h)
-		error("Widget <%s> has y + h > %d (%d)", _name.c_str(), h, _y + _h);
+	checkInOverlay(_name, 'x', 'w', _x, _w, gui.getWidth());
+	checkInOverlay(_name, 'y', 'h', _y, _h, gui.getHeight());
 }
 
 } // End of namespace GUI

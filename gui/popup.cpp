@@ -4,6 +4,7 @@
 
 #include "core/system.h"
 #include "gui/gui-manager.h"
+#include "gui/keypad.h"
 #include "gui/theme/theme-eval.h"
 
 namespace GUI {
@@ -72,14 +73,12 @@ void PopUpWidget::handleMouseDown(int x, int y, int button, int clickCount) {
 
 void PopUpWidget::handleMouseEntered(int button) {
 	(void)button;
-	setFlags(kWidgetFlagHighlighted);
-	draw();
+	showHighlight(true);
 }
 
 void PopUpWidget::handleMouseLeft(int button) {
 	(void)button;
-	clearFlags(kWidgetFlagHighlighted);
-	draw();
+	showHighlight(false);
 }
 
 void PopUpWidget::handleMouseWheel(int x, int y, int direction) {
@@ -279,42 +278,24 @@ void PopUpDialog::moveUp() {
 }
 
 void PopUpDialog::handleKeyDown(Common::KeyState state) {
-	const bool numLock = (state.flags & Common::KBD_NUM_LOCK) != 0;
-	switch (state.keycode) {
+	switch (navigationKey(state)) {
 		case Common::KEYCODE_ESCAPE:
-			setResult(-1);
-			close();
+			cancel();
 			break;
 		case Common::KEYCODE_RETURN:
 		case Common::KEYCODE_KP_ENTER:
 			setResult(_highlight);
 			close();
 			break;
-		case Common::KEYCODE_KP1:
-			if (numLock)
-				break;
-			// fall through
 		case Common::KEYCODE_END:
 			setSelection(_owner->numEntries() - 1);
 			break;
-		case Common::KEYCODE_KP7:
-			if (numLock)
-				break;
-			// fall through
 		case Common::KEYCODE_HOME:
 			setSelection(_owner->numEntries() > 0 ? 0 : -1);
 			break;
-		case Common::KEYCODE_KP2:
-			if (numLock)
-				break;
-			// fall through
 		case Common::KEYCODE_DOWN:
 			moveDown();
 			break;
-		case Common::KEYCODE_KP8:
-			if (numLock)
-				break;
-			// fall through
 		case Common::KEYCODE_UP:
 			moveUp();
 			break;

@@ -24,6 +24,18 @@ Widget::Widget(GuiObject *boss, const Common::String &name)
 void Widget::init() {
 	_next = _boss->_firstWidget;
 	_boss->_firstWidget = this;
+	readThemeSwitches();
+}
+
+void Widget::readThemeSwitches() {
+	const ThemeEval *eval = GuiManager::instance().xmlEval();
+	_themeEnabled = eval->getVar("Dialog." + _name + ".Enabled", 1) != 0;
+	_themeVisible = eval->getVar("Dialog." + _name + ".Visible", 1) != 0;
+}
+
+void Widget::reflowLayout() {
+	GuiObject::reflowLayout();
+	readThemeSwitches();
 }
 
 Widget::~Widget() {
@@ -57,12 +69,6 @@ void Widget::setEnabled(bool enabled) {
 	_boss->draw();
 }
 
-bool Widget::isEnabled() const {
-	if (GuiManager::instance().xmlEval()->getVar("Dialog." + _name + ".Enabled", 1) == 0)
-		return false;
-	return (_flags & kWidgetFlagEnabled) != 0;
-}
-
 void Widget::setVisible(bool visible) {
 	if (visible)
 		clearFlags(kWidgetFlagInvisible);
@@ -70,10 +76,12 @@ void Widget::setVisible(bool visible) {
 		setFlags(kWidgetFlagInvisible);
 }
 
-bool Widget::isVisible() const {
-	if (GuiManager::instance().xmlEval()->getVar("Dialog." + _name + ".Visible", 1) == 0)
-		return false;
-	return !(_flags & kWidgetFlagInvisible);
+void Widget::showHighlight(bool highlighted) {
+	if (highlighted)
+		setFlags(kWidgetFlagHighlighted);
+	else
+		clearFlags(kWidgetFlagHighlighted);
+	draw();
 }
 
 void Widget::draw() {
@@ -184,14 +192,12 @@ void ButtonWidget::handleMouseUp(int x, int y, int button, int clickCount) {
 
 void ButtonWidget::handleMouseEntered(int button) {
 	(void)button;
-	setFlags(kWidgetFlagHighlighted);
-	draw();
+	showHighlight(true);
 }
 
 void ButtonWidget::handleMouseLeft(int button) {
 	(void)button;
-	clearFlags(kWidgetFlagHighlighted);
-	draw();
+	showHighlight(false);
 }
 
 void ButtonWidget::drawWidget() {
@@ -318,14 +324,12 @@ void SliderWidget::handleMouseWheel(int x, int y, int direction) {
 
 void SliderWidget::handleMouseEntered(int button) {
 	(void)button;
-	setFlags(kWidgetFlagHighlighted);
-	draw();
+	showHighlight(true);
 }
 
 void SliderWidget::handleMouseLeft(int button) {
 	(void)button;
-	clearFlags(kWidgetFlagHighlighted);
-	draw();
+	showHighlight(false);
 }
 
 void SliderWidget::drawWidget() {

@@ -49,7 +49,10 @@ public:
 	void handleCommand(CommandSender *sender, uint32 cmd, uint32 data) override;
 	int16 getAbsX() const override { return (int16)(_x + _boss->getChildX()); }
 	int16 getAbsY() const override { return (int16)(_y + _boss->getChildY()); }
-	bool isVisible() const override;
+	// The flag, and the theme's "Dialog.<name>.Visible" (1 when not set) as of the last layout.
+	bool isVisible() const override { return _themeVisible && !(_flags & kWidgetFlagInvisible); }
+	// Takes the rectangle from the theme when named, and reads the theme's switches again.
+	void reflowLayout() override;
 	// Queues the widget's drawing (and its children's) in the theme when it and its boss are visible.
 	void draw() override;
 	void releaseFocus() override { _boss->releaseFocus(); }
@@ -88,8 +91,8 @@ public:
 	uint32 getType() const { return _type; }
 	// Changes the enabled flag; a change asks the boss to redraw.
 	void setEnabled(bool enabled);
-	// The flag, and the theme's "Dialog.<name>.Enabled" (1 when not set).
-	bool isEnabled() const;
+	// The flag, and the theme's "Dialog.<name>.Enabled" (1 when not set) as of the last layout.
+	bool isEnabled() const { return _themeEnabled && (_flags & kWidgetFlagEnabled) != 0; }
 	void setVisible(bool visible);
 	bool hasFocus() const { return _hasFocus; }
 	void receivedFocus() {
@@ -115,6 +118,8 @@ protected:
 	virtual void drawWidget() = 0;
 	virtual void receivedFocusWidget() {}
 	virtual void lostFocusWidget() {}
+	// Sets or clears the highlight (the hover look of an enabled widget) and draws the widget.
+	void showHighlight(bool highlighted);
 	// The widget at the point (relative to this one); the widget itself by default.
 	virtual Widget *findWidget(int x, int y) { return (void)x, (void)y, this; }
 
@@ -127,6 +132,10 @@ protected:
 
 private:
 	void init();
+	// Looks the theme's switches of the name up once, for every draw and event until the next layout.
+	void readThemeSwitches();
+
+	bool _themeEnabled, _themeVisible;
 };
 
 class StaticTextWidget : public Widget {

@@ -96,7 +96,53 @@ bool ThemeParser::parseColor(const Common::String &text, Graphics::DrawStep::Ste
 	return true;
 }
 
+// One direction of a step's placement inside its area: the attribute of its size (a number, "auto", or
+// the other side's name for as long as that side), the attribute of its position (a number or an
+// alignment word) and the faults reported for them.
+struct ThemeParser::StepAxis {
+	const char *sizeKey, *otherSide, *posKey;
+	const char *nearWord, *farWord;
+	Graphics::DrawStep::StepAlignment nearAlign, farAlign;
+	const char *badSize, *missingPos, *badPos;
+};
+
+namespace {
+
+const ThemeParser::StepAxis kHorizontalPlacement = {
+    "width",
+    "height",
+    "xpos",
+    "left",
+    "right",
+    Graphics::DrawStep::kStepAlignLeft,
+    Graphics::DrawStep::kStepAlignRight,
+    "Invalid value for vector width.",
+    "When width is not set to 'auto', a <xpos> tag must be included.",
+    "Invalid value for X Position"};
+
+const ThemeParser::StepAxis kVerticalPlacement = {
+    "height",
+    "width",
+    "ypos",
+    "top",
+    "bottom",
+    Graphics::DrawStep::kStepAlignTop,
+    Graphics::DrawStep::kStepAlignBottom,
+    "Invalid value for vector height.",
+    "When height is not set to 'auto', a <ypos> tag must be included.",
+    "Invalid value for Y Position"};
+
+} // End of anonymous namespace
+
 bool ThemeParser::parseDrawStep(ParserNode *node, Graphics::DrawStep *step, bool functional) {
+	if (!parseStepNumbers(node, step) || !parseStepColors(node, step))
+		return false;
+	if (functional && !parseStepShape(node, step))
+		return false;
+	return parseStepFill(node, step);
+}
+
+bool ThemeParser::parseStepNumbers(ParserNode *node, Graphics::DrawStep *step) {
 	struct ByteKey {
 		const char *name;
 		uint8 *field;
@@ -115,7 +161,10 @@ bool ThemeParser::parseDrawStep(ParserNode *node, Graphics::DrawStep *step, bool
 			return parserError("Error parsing key value for '%s'.", byteKeys[i].name);
 		*byteKeys[i].field = (uint8)v;
 	}
+	return true;
+}
 
+bool ThemeParser::parseStepColors(ParserNode *node, Graphics::DrawStep *step) {
 	struct ColorKey {
 		const char *name;
 		Graphics::DrawStep::StepColor *field;
@@ -134,124 +183,115 @@ bool ThemeParser::parseDrawStep(ParserNode *node, Graphics::DrawStep *step, bool
 		if (!parseColor(text, *colorKeys[i].field))
 			return parserError("Error parsing color struct '%s'", text.c_str());
 	}
+	return true;
+}
 
-	if (functional) {
-		const Common::String &func = value(node, "func");
+bool ThemeParser::parseStepShape(ParserNode *node, Graphics::DrawStep *step) {
+	const Common::String &func = value(node, "func");
+	if (func == "bitmap" && !parseStepBitmap(node, step))
+		return false;
+	if ((func == "roundedsq" || func == "circle" || func == "tab") && !parseStepRadius(node, step))
+		return false;
+	if (func == "triangle" && !parseStepOrientation(node, step))
+		return false;
 
-		if (func == "bitmap") {
-			if (!node->values.contains("file"))
-				return parserError("Need to specify a filename for Bitmap blitting.");
-			// The renderer only reads the bitmap; the engine keeps owning it.
-			step->blitSrc = const_cast<Graphics::Surface *>(_theme->getBitmap(value(node, "file")));
-			if (!step->blitSrc)
-				return parserError("The given filename hasn't been loaded into the GUI.");
-		}
+	if (!parseStepPlacement(node, kHorizontalPlacement, step->autoWidth, step->w, step->x, step->xAlign) ||
+	    !parseStepPlacement(node, kVerticalPlacement, step->autoHeight, step->h, step->y, step->yAlign))
+		return false;
+	if (step->h == -1 && step->w == -1)
+		return parserError("Cross-reference in Vector Size: Height is set to width and width is set to "
+		                   "height.");
+	return true;
+}
 
-		if (func == "roundedsq" || func == "circle" || func == "tab") {
-			const Common::String &radius = value(node, "radius");
-			if (node->values.contains("radius") && radius == "auto") {
-				step->radius = 0xFF;
-			} else {
-				if (!node->values.contains("radius"))
-					return parserError("Missing necessary key '%s'.", "radius");
-				int r;
-				if (!parseIntegerKey(radius.c_str(), 1, &r))
-					return parserError("Error parsing key value for '%s'.", "radius");
-				step->radius = (uint8)r;
-			}
-		}
+bool ThemeParser::parseStepBitmap(ParserNode *node, Graphics::DrawStep *step) {
+	if (!node->values.contains("file"))
+		return parserError("Need to specify a filename for Bitmap blitting.");
+	// The renderer only reads the bitmap; the engine keeps owning it.
+	step->blitSrc = const_cast<Graphics::Surface *>(_theme->getBitmap(value(node, "file")));
+	if (!step->blitSrc)
+		return parserError("The given filename hasn't been loaded into the GUI.");
+	return true;
+}
 
-		if (func == "triangle") {
-			step->extraData = Graphics::VectorRenderer::kTriangleTop;
-			if (node->values.contains("orientation")) {
-				const Common::String &orientation = value(node, "orientation");
-				if (orientation == "top")
-					step->extraData = Graphics::VectorRenderer::kTriangleTop;
-				else if (orientation == "bottom")
-					step->extraData = Graphics::VectorRenderer::kTriangleBottom;
-				else if (orientation == "left")
-					step->extraData = Graphics::VectorRenderer::kTriangleLeft;
-				else if (orientation == "right")
-					step->extraData = Graphics::VectorRenderer::kTriangleRight;
-				else
-					return parserError("'%s' is not a valid value for triangle orientation.",
-					                   orientation.c_str());
-			}
-		}
-
-		if (node->values.contains("width") && value(node, "width") != "auto") {
-			const Common::String &width = value(node, "width");
-			step->autoWidth = false;
-			int w;
-			if (width == "height")
-				step->w = -1;
-			else if (parseIntegerKey(width.c_str(), 1, &w))
-				step->w = (int16)w;
-			else
-				return parserError("Invalid value for vector width.");
-
-			if (!node->values.contains("xpos"))
-				return parserError("When width is not set to 'auto', a <xpos> tag must be included.");
-			const Common::String &xpos = value(node, "xpos");
-			int x;
-			if (parseIntegerKey(xpos.c_str(), 1, &x))
-				step->x = (int16)x;
-			else if (xpos == "center")
-				step->xAlign = Graphics::DrawStep::kStepAlignCentre;
-			else if (xpos == "left")
-				step->xAlign = Graphics::DrawStep::kStepAlignLeft;
-			else if (xpos == "right")
-				step->xAlign = Graphics::DrawStep::kStepAlignRight;
-			else
-				return parserError("Invalid value for X Position");
-		}
-
-		if (node->values.contains("height") && value(node, "height") != "auto") {
-			const Common::String &height = value(node, "height");
-			step->autoHeight = false;
-			int h;
-			if (height == "width")
-				step->h = -1;
-			else if (parseIntegerKey(height.c_str(), 1, &h))
-				step->h = (int16)h;
-			else
-				return parserError("Invalid value for vector height.");
-
-			if (!node->values.contains("ypos"))
-				return parserError("When height is not set to 'auto', a <ypos> tag must be included.");
-			const Common::String &ypos = value(node, "ypos");
-			int y;
-			if (parseIntegerKey(ypos.c_str(), 1, &y))
-				step->y = (int16)y;
-			else if (ypos == "center")
-				step->yAlign = Graphics::DrawStep::kStepAlignCentre;
-			else if (ypos == "top")
-				step->yAlign = Graphics::DrawStep::kStepAlignTop;
-			else if (ypos == "bottom")
-				step->yAlign = Graphics::DrawStep::kStepAlignBottom;
-			else
-				return parserError("Invalid value for Y Position");
-		}
-
-		if (step->h == -1 && step->w == -1)
-			return parserError("Cross-reference in Vector Size: Height is set to width and width is set to "
-			                   "height.");
+bool ThemeParser::parseStepRadius(ParserNode *node, Graphics::DrawStep *step) {
+	if (!node->values.contains("radius"))
+		return parserError("Missing necessary key '%s'.", "radius");
+	const Common::String &radius = value(node, "radius");
+	if (radius == "auto") {
+		step->radius = 0xFF;
+		return true;
 	}
+	int r;
+	if (!parseIntegerKey(radius.c_str(), 1, &r))
+		return parserError("Error parsing key value for '%s'.", "radius");
+	step->radius = (uint8)r;
+	return true;
+}
 
-	if (node->values.contains("fill")) {
-		const Common::String &fill = value(node, "fill");
-		if (fill == "none")
-			step->fillMode = Graphics::VectorRenderer::kFillNone;
-		else if (fill == "foreground")
-			step->fillMode = Graphics::VectorRenderer::kFillForeground;
-		else if (fill == "background")
-			step->fillMode = Graphics::VectorRenderer::kFillBackground;
-		else if (fill == "gradient")
-			step->fillMode = Graphics::VectorRenderer::kFillGradient;
-		else
-			return parserError("'%s' is not a valid fill mode for a shape.", fill.c_str());
-	}
+bool ThemeParser::parseStepOrientation(ParserNode *node, Graphics::DrawStep *step) {
+	step->extraData = Graphics::VectorRenderer::kTriangleTop;
+	if (!node->values.contains("orientation"))
+		return true;
+	const Common::String &orientation = value(node, "orientation");
+	if (orientation == "top")
+		step->extraData = Graphics::VectorRenderer::kTriangleTop;
+	else if (orientation == "bottom")
+		step->extraData = Graphics::VectorRenderer::kTriangleBottom;
+	else if (orientation == "left")
+		step->extraData = Graphics::VectorRenderer::kTriangleLeft;
+	else if (orientation == "right")
+		step->extraData = Graphics::VectorRenderer::kTriangleRight;
+	else
+		return parserError("'%s' is not a valid value for triangle orientation.", orientation.c_str());
+	return true;
+}
 
+bool ThemeParser::parseStepPlacement(ParserNode *node, const StepAxis &axis, bool &autoSize, int16 &size,
+                                     int16 &pos, Graphics::DrawStep::StepAlignment &align) {
+	if (!node->values.contains(axis.sizeKey) || value(node, axis.sizeKey) == "auto")
+		return true;
+
+	const Common::String &sizeText = value(node, axis.sizeKey);
+	autoSize = false;
+	int n;
+	if (sizeText == axis.otherSide)
+		size = -1;
+	else if (parseIntegerKey(sizeText.c_str(), 1, &n))
+		size = (int16)n;
+	else
+		return parserError("%s", axis.badSize);
+
+	if (!node->values.contains(axis.posKey))
+		return parserError("%s", axis.missingPos);
+	const Common::String &posText = value(node, axis.posKey);
+	if (parseIntegerKey(posText.c_str(), 1, &n))
+		pos = (int16)n;
+	else if (posText == "center")
+		align = Graphics::DrawStep::kStepAlignCentre;
+	else if (posText == axis.nearWord)
+		align = axis.nearAlign;
+	else if (posText == axis.farWord)
+		align = axis.farAlign;
+	else
+		return parserError("%s", axis.badPos);
+	return true;
+}
+
+bool ThemeParser::parseStepFill(ParserNode *node, Graphics::DrawStep *step) {
+	if (!node->values.contains("fill"))
+		return true;
+	const Common::String &fill = value(node, "fill");
+	if (fill == "none")
+		step->fillMode = Graphics::VectorRenderer::kFillNone;
+	else if (fill == "foreground")
+		step->fillMode = Graphics::VectorRenderer::kFillForeground;
+	else if (fill == "background")
+		step->fillMode = Graphics::VectorRenderer::kFillBackground;
+	else if (fill == "gradient")
+		step->fillMode = Graphics::VectorRenderer::kFillGradient;
+	else
+		return parserError("'%s' is not a valid fill mode for a shape.", fill.c_str());
 	return true;
 }
 

@@ -393,11 +393,7 @@ const char *ThemeEngine::findModeConfigName(GraphicsMode mode) {
 }
 
 DrawData ThemeEngine::parseDrawDataId(const Common::String &name) {
-	for (int i = 0; i < kDrawDataMAX; ++i) {
-		if (name.equalsIgnoreCase(kDrawDataDefaults[i].name))
-			return kDrawDataDefaults[i].id;
-	}
-	return kDDNone;
+	return findIdByName(kDrawDataDefaults, name, kDDNone);
 }
 
 bool ThemeEngine::addDrawData(const Common::String &name, bool cached) {

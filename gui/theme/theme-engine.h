@@ -28,6 +28,8 @@ namespace GUI {
 
 // The first field of a theme's version header "[TAVRION_QLX0.8:name]".
 extern const char *const kThemeVersionTag;
+// The display name of the built-in theme.
+extern const char *const kBuiltinThemeName;
 
 class ThemeEval;
 class ThemeParser;
@@ -35,8 +37,6 @@ class ThemeItem;
 
 // The built-in theme: one document of the look and two of the layouts (small and other screens).
 extern const char *const kBuiltinThemeXML;
-// The name the built-in theme goes by in the theme list and as the loaded theme.
-extern const char *const kBuiltinThemeName;
 
 // The looks of the widgets, by their place in kDrawDataDefaults.
 enum DrawData : int {
@@ -123,6 +123,16 @@ struct TextColorDataInfo {
 extern const DrawDataInfo kDrawDataDefaults[kDrawDataMAX];
 extern const TextDataInfo kTextDataDefaults[kTextDataMAX];
 extern const TextColorDataInfo kTextColorDefaults[kTextColorMAX];
+
+// The id of the table's row whose name is the text (ignoring case); none when no row has it.
+template <typename Row, size_t N, typename Id>
+Id findIdByName(const Row (&table)[N], const Common::String &name, Id none) {
+	for (size_t i = 0; i < N; ++i) {
+		if (name.equalsIgnoreCase(table[i].name))
+			return table[i].id;
+	}
+	return none;
+}
 
 // One look of the theme: its steps in theme order and the text drawn with it.
 struct WidgetDrawData {

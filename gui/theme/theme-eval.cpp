@@ -20,28 +20,28 @@ void ThemeEval::buildBuiltinVars() {
 	_builtinVars.setVal("kThumbnailHeight2", 120);
 }
 
-int ThemeEval::getVar(const Common::String &name) const {
+const int *ThemeEval::findVar(const Common::String &name) const {
 	VariablesMap::const_iterator var = _vars.find(name);
 	if (var != _vars.end())
-		return var->_value;
+		return &var->_value;
 	var = _builtinVars.find(name);
-	if (var != _builtinVars.end())
-		return var->_value;
-	error("CRITICAL: Missing variable: '%s'", name.c_str());
+	return var != _builtinVars.end() ? &var->_value : nullptr;
+}
+
+int ThemeEval::getVar(const Common::String &name) const {
+	const int *value = findVar(name);
+	if (!value)
+		error("CRITICAL: Missing variable: '%s'", name.c_str());
+	return *value;
 }
 
 int ThemeEval::getVar(const Common::String &name, int defaultValue) const {
-	VariablesMap::const_iterator var = _vars.find(name);
-	if (var != _vars.end())
-		return var->_value;
-	var = _builtinVars.find(name);
-	if (var != _builtinVars.end())
-		return var->_value;
-	return defaultValue;
+	const int *value = findVar(name);
+	return value ? *value : defaultValue;
 }
 
 bool ThemeEval::hasVar(const Common::String &name) const {
-	return _vars.contains(name) || _builtinVars.contains(name);
+	return findVar(name) != nullptr;
 }
 
 void ThemeEval::addDialog(const Common::String &name, const Common::String &overlays, bool enabled,

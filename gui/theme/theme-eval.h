@@ -76,6 +76,8 @@ private:
 	typedef Common::HashMap<Common::String, ThemeLayout *> LayoutsMap;
 
 	void buildBuiltinVars();
+	// The theme variable of the name, else the built-in one; null for neither.
+	const int *findVar(const Common::String &name) const;
 	// Splits a look-up name into the dialog's root and the widget's name; null for an unknown dialog.
 	ThemeLayout *findDialog(const Common::String &name, Common::String &widget);
 

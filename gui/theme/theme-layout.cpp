@@ -150,140 +150,76 @@ ThemeLayout *ThemeLayoutStacked::makeClone(ThemeLayout *newParent) {
 }
 
 void ThemeLayoutStacked::reflowLayout() {
-	if (_layoutType == kLayoutVertical)
-		reflowLayoutVertical();
-	else
-		reflowLayoutHorizontal();
+	reflowAlong(_layoutType == kLayoutVertical ? kAxisVertical : kAxisHorizontal);
 }
 
-int16 ThemeLayoutStacked::getParentWidth() {
+int16 ThemeLayoutStacked::getParentSize(Axis axis) {
+	const LayoutType along = axis == kAxisHorizontal ? kLayoutHorizontal : kLayoutVertical;
 	ThemeLayout *node = _parent;
 	int taken = 0;
 	while (node && node->getLayoutType() != kLayoutMain) {
-		taken += node->getPadding().left + node->getPadding().right;
-		if (node->getLayoutType() == kLayoutHorizontal) {
+		taken += node->getPaddingStart(axis) + node->getPaddingEnd(axis);
+		if (node->getLayoutType() == along) {
 			const int spacing = static_cast<ThemeLayoutStacked *>(node)->_spacing;
 			const Common::Array<ThemeLayout *> &children = node->getChildren();
 			for (uint i = 0; i < children.size(); ++i)
-				taken += children[i]->getWidth() + spacing;
+				taken += children[i]->getSize(axis) + spacing;
 		}
 		node = node->getParent();
 	}
 	// Every stack the evaluator builds hangs below a root; a detached one has nothing to share.
-	const int total = node ? node->getWidth() : 0;
-	return (int16)(total - taken);
-}
-
-int16 ThemeLayoutStacked::getParentHeight() {
-	ThemeLayout *node = _parent;
-	int taken = 0;
-	while (node && node->getLayoutType() != kLayoutMain) {
-		taken += node->getPadding().top + node->getPadding().bottom;
-		if (node->getLayoutType() == kLayoutVertical) {
-			const int spacing = static_cast<ThemeLayoutStacked *>(node)->_spacing;
-			const Common::Array<ThemeLayout *> &children = node->getChildren();
-			for (uint i = 0; i < children.size(); ++i)
-				taken += children[i]->getHeight() + spacing;
-		}
-		node = node->getParent();
-	}
-	const int total = node ? node->getHeight() : 0;
+	const int total = node ? node->getSize(axis) : 0;
 	return (int16)(total - taken);
 }
 
 // Fillers share what is left in the order they come; a list that grows with them has room for every
 // one, however many a theme gives.
-void ThemeLayoutStacked::reflowLayoutVertical() {
-	const int curX = _padding.left;
-	int curY = _padding.top;
+void ThemeLayoutStacked::reflowAlong(Axis along) {
+	const Axis across = along == kAxisHorizontal ? kAxisVertical : kAxisHorizontal;
+	const int margins = getPaddingStart(across) + getPaddingEnd(across);
+	int cur = getPaddingStart(along);
 	Common::Array<uint> fillers;
 
-	_height = (int16)(_padding.top + _padding.bottom);
+	setSize(along, (int16)(getPaddingStart(along) + getPaddingEnd(along)));
 
 	for (uint i = 0; i < _children.size(); ++i) {
 		ThemeLayout *child = _children[i];
 		child->resetLayout();
 		child->reflowLayout();
 
-		if (child->getWidth() == -1) {
-			const int across = _width != -1 ? _width : getParentWidth();
-			child->setWidth((int16)(across - _padding.left - _padding.right));
+		if (child->getSize(across) == -1) {
+			const int room = getSize(across) != -1 ? getSize(across) : getParentSize(across);
+			child->setSize(across, (int16)(room - margins));
 		}
-		if (child->getHeight() == -1) {
+		if (child->getSize(along) == -1) {
 			fillers.push_back(i);
-			child->setHeight(0);
+			child->setSize(along, 0);
 		}
 
-		child->offsetY(curY);
-		if (_centered && child->getWidth() < _width && _width != -1)
-			child->offsetX((_width >> 1) - (child->getWidth() >> 1));
+		child->offset(along, cur);
+		const int16 breadth = getSize(across);
+		if (_centered && child->getSize(across) < breadth && breadth != -1)
+			child->offset(across, (breadth >> 1) - (child->getSize(across) >> 1));
 		else
-			child->offsetX(curX);
+			child->offset(across, getPaddingStart(across));
 
-		curY += child->getHeight() + _spacing;
-		_width = MAX<int16>(_width, (int16)(child->getWidth() + _padding.left + _padding.right));
-		_height = (int16)(_height + child->getHeight() + _spacing);
+		cur += child->getSize(along) + _spacing;
+		setSize(along, (int16)(getSize(along) + child->getSize(along) + _spacing));
+		setSize(across, MAX<int16>(breadth, (int16)(child->getSize(across) + margins)));
 	}
 
 	if (!_children.empty())
-		_height = (int16)(_height - _spacing);
+		setSize(along, (int16)(getSize(along) - _spacing));
 
 	if (fillers.empty())
 		return;
 
-	const int share = (getParentHeight() - _height - _padding.bottom) / (int)fillers.size();
+	const int share = (getParentSize(along) - getSize(along) - getPaddingEnd(along)) / (int)fillers.size();
 	for (uint f = 0; f < fillers.size(); ++f) {
-		_children[fillers[f]]->setHeight((int16)share);
-		_height = (int16)(_height + share);
+		_children[fillers[f]]->setSize(along, (int16)share);
+		setSize(along, (int16)(getSize(along) + share));
 		for (uint j = fillers[f] + 1; j < _children.size(); ++j)
-			_children[j]->offsetY(share);
-	}
-}
-
-void ThemeLayoutStacked::reflowLayoutHorizontal() {
-	int curX = _padding.left;
-	const int curY = _padding.top;
-	Common::Array<uint> fillers;
-
-	_width = (int16)(_padding.left + _padding.right);
-
-	for (uint i = 0; i < _children.size(); ++i) {
-		ThemeLayout *child = _children[i];
-		child->resetLayout();
-		child->reflowLayout();
-
-		if (child->getHeight() == -1) {
-			const int across = _height != -1 ? _height : getParentHeight();
-			child->setHeight((int16)(across - _padding.top - _padding.bottom));
-		}
-		if (child->getWidth() == -1) {
-			fillers.push_back(i);
-			child->setWidth(0);
-		}
-
-		child->offsetX(curX);
-		if (_centered && child->getHeight() < _height && _height != -1)
-			child->offsetY((_height >> 1) - (child->getHeight() >> 1));
-		else
-			child->offsetY(curY);
-
-		curX += child->getWidth() + _spacing;
-		_width = (int16)(_width + child->getWidth() + _spacing);
-		_height = MAX<int16>(_height, (int16)(child->getHeight() + _padding.top + _padding.bottom));
-	}
-
-	if (!_children.empty())
-		_width = (int16)(_width - _spacing);
-
-	if (fillers.empty())
-		return;
-
-	const int share = (getParentWidth() - _width - _padding.right) / (int)fillers.size();
-	for (uint f = 0; f < fillers.size(); ++f) {
-		_children[fillers[f]]->setWidth((int16)share);
-		_width = (int16)(_width + share);
-		for (uint j = fillers[f] + 1; j < _children.size(); ++j)
-			_children[j]->offsetX(share);
+			_children[j]->offset(along, share);
 	}
 }
 

@@ -17,6 +17,8 @@ namespace GUI {
 class ThemeLayout {
 public:
 	enum LayoutType { kLayoutMain = 0, kLayoutVertical = 1, kLayoutHorizontal = 2, kLayoutWidget = 3 };
+	// The two directions a stack runs in; the reflow is written once over them.
+	enum Axis { kAxisHorizontal, kAxisVertical };
 
 	explicit ThemeLayout(ThemeLayout *parent);
 	virtual ~ThemeLayout();
@@ -47,12 +49,21 @@ public:
 	int16 getX() const { return _x; }
 	int16 getY() const { return _y; }
 	const Common::Rect &getPadding() const { return _padding; }
+	// The size and the margins along one axis: the width with the left and right margins, or the
+	// height with the top and bottom ones.
+	int16 getSize(Axis axis) const { return axis == kAxisHorizontal ? _width : _height; }
+	void setSize(Axis axis, int16 size) { (axis == kAxisHorizontal ? _width : _height) = size; }
+	int16 getPaddingStart(Axis axis) const { return axis == kAxisHorizontal ? _padding.left : _padding.top; }
+	int16 getPaddingEnd(Axis axis) const {
+		return axis == kAxisHorizontal ? _padding.right : _padding.bottom;
+	}
 	ThemeLayout *getParent() const { return _parent; }
 	const Common::Array<ThemeLayout *> &getChildren() const { return _children; }
 
 	// Moves this node and every node below it.
 	void offsetX(int distance);
 	void offsetY(int distance);
+	void offset(Axis axis, int distance) { axis == kAxisHorizontal ? offsetX(distance) : offsetY(distance); }
 
 	// Copies another dialog's tree into this node: the children of its first node when that has this
 	// node's direction, else a copy of that whole node. Nothing for a root without children.
@@ -104,14 +115,17 @@ public:
 	ThemeLayout *makeClone(ThemeLayout *newParent) override;
 
 	// The space the ancestors up to the root leave for this stack across (width) or along (height).
-	int16 getParentWidth();
-	int16 getParentHeight();
+	int16 getParentWidth() { return getParentSize(kAxisHorizontal); }
+	int16 getParentHeight() { return getParentSize(kAxisVertical); }
 
 private:
 	ThemeLayoutStacked(const ThemeLayoutStacked &other) = default;
 
-	void reflowLayoutVertical();
-	void reflowLayoutHorizontal();
+	// The space the ancestors up to the root leave along the axis: the stacks running along it give
+	// up what their children take.
+	int16 getParentSize(Axis axis);
+	// Places the children one after the other along the axis, each spread or centred across it.
+	void reflowAlong(Axis along);
 
 	LayoutType _layoutType;
 	int8 _spacing;

@@ -28,19 +28,11 @@ bool parseTextAlign(const Common::String &word, int &align) {
 }
 
 TextData findTextData(const Common::String &name) {
-	for (int i = 0; i < kTextDataMAX; ++i) {
-		if (name.equalsIgnoreCase(kTextDataDefaults[i].name))
-			return kTextDataDefaults[i].id;
-	}
-	return kTextDataNone;
+	return findIdByName(kTextDataDefaults, name, kTextDataNone);
 }
 
 TextColor findTextColor(const Common::String &name) {
-	for (int i = 0; i < kTextColorMAX; ++i) {
-		if (name.equalsIgnoreCase(kTextColorDefaults[i].name))
-			return kTextColorDefaults[i].id;
-	}
-	return kTextColorMAX;
+	return findIdByName(kTextColorDefaults, name, kTextColorMAX);
 }
 
 // The value of the leading decimal digits; 0 when there are none. Values past any overlay size are
@@ -104,6 +96,23 @@ const Common::String &ThemeParser::value(ParserNode *node, const char *name) {
 bool ThemeParser::parentIs(ParserNode *node, const char *name) {
 	ParserNode *parent = getParentNode(node);
 	return parent && parent->name == name;
+}
+
+bool ThemeParser::skipForResolution(ParserNode *node) {
+	if (resolutionCheck(value(node, "resolution")))
+		return false;
+	node->ignore = true;
+	return true;
+}
+
+bool ThemeParser::readSwitch(ParserNode *node, const char *key, bool &on) {
+	if (!node->values.contains(key))
+		return true;
+	const Common::String &word = value(node, key);
+	if (word != "true" && word != "false")
+		return false;
+	on = word == "true";
+	return true;
 }
 
 bool ThemeParser::parseSize(const Common::String &text, int &size) {
@@ -238,14 +247,12 @@ bool ThemeParser::getPaletteColor(const Common::String &name, int &r, int &g, in
 // Render elements -------------------------------------------------------------------------------------
 
 bool ThemeParser::parserCallback_render_info(ParserNode *node) {
-	if (!resolutionCheck(value(node, "resolution")))
-		node->ignore = true;
+	skipForResolution(node);
 	return true;
 }
 
 bool ThemeParser::parserCallback_layout_info(ParserNode *node) {
-	if (!resolutionCheck(value(node, "resolution")))
-		node->ignore = true;
+	skipForResolution(node);
 	return true;
 }
 
@@ -284,10 +291,8 @@ bool ThemeParser::parserCallback_color(ParserNode *node) {
 }
 
 bool ThemeParser::parserCallback_font(ParserNode *node) {
-	if (!resolutionCheck(value(node, "resolution"))) {
-		node->ignore = true;
+	if (skipForResolution(node))
 		return true;
-	}
 
 	const TextData id = findTextData(value(node, "id"));
 	Common::String failure;
@@ -316,10 +321,8 @@ bool ThemeParser::parserCallback_text_color(ParserNode *node) {
 }
 
 bool ThemeParser::parserCallback_bitmap(ParserNode *node) {
-	if (!resolutionCheck(value(node, "resolution"))) {
-		node->ignore = true;
+	if (skipForResolution(node))
 		return true;
-	}
 
 	const Common::String &filename = value(node, "filename");
 	if (!_theme->addBitmap(filename))
@@ -328,10 +331,8 @@ bool ThemeParser::parserCallback_bitmap(ParserNode *node) {
 }
 
 bool ThemeParser::parserCallback_cursor(ParserNode *node) {
-	if (!resolutionCheck(value(node, "resolution"))) {
-		node->ignore = true;
+	if (skipForResolution(node))
 		return true;
-	}
 
 	int x, y, scale;
 	if (!parseIntegerKey(value(node, "hotspot").c_str(), 2, &x, &y))
@@ -344,19 +345,12 @@ bool ThemeParser::parserCallback_cursor(ParserNode *node) {
 }
 
 bool ThemeParser::parserCallback_drawdata(ParserNode *node) {
-	if (!resolutionCheck(value(node, "resolution"))) {
-		node->ignore = true;
+	if (skipForResolution(node))
 		return true;
-	}
 
 	bool cached = false;
-	if (node->values.contains("cache")) {
-		const Common::String &cache = value(node, "cache");
-		if (cache == "true")
-			cached = true;
-		else if (cache != "false")
-			return parserError("'Parsed' value must be either true or false.");
-	}
+	if (!readSwitch(node, "cache", cached))
+		return parserError("'Parsed' value must be either true or false.");
 
 	if (!_theme->addDrawData(value(node, "id"), cached))
 		return parserError("Error adding Draw Data set: Invalid DrawData name.");
@@ -396,10 +390,8 @@ bool ThemeParser::parserCallback_text(ParserNode *node) {
 // Layout elements -------------------------------------------------------------------------------------
 
 bool ThemeParser::parserCallback_def(ParserNode *node) {
-	if (!resolutionCheck(value(node, "resolution"))) {
-		node->ignore = true;
+	if (skipForResolution(node))
 		return true;
-	}
 
 	const Common::String var = "Globals." + value(node, "var");
 	int v;
@@ -413,10 +405,8 @@ bool ThemeParser::parserCallback_widget(ParserNode *node) {
 	const Common::String &name = value(node, "name");
 
 	if (parentIs(node, "globals")) {
-		if (!resolutionCheck(value(node, "resolution"))) {
-			node->ignore = true;
+		if (skipForResolution(node))
 			return true;
-		}
 		const Common::String prefix = "Globals." + name + ".";
 		if (!parseCommonLayoutProps(node, prefix))
 			return parserError("Error parsing Layout properties of '%s'.", prefix.c_str());
@@ -427,13 +417,8 @@ bool ThemeParser::parserCallback_widget(ParserNode *node) {
 	bool enabled = true;
 	int align = Graphics::kHAlignLeft;
 
-	if (node->values.contains("enabled")) {
-		const Common::String &word = value(node, "enabled");
-		if (word == "false")
-			enabled = false;
-		else if (word != "true")
-			return parserError("Invalid value for Widget enabling (expecting true/false)");
-	}
+	if (!readSwitch(node, "enabled", enabled))
+		return parserError("Invalid value for Widget enabling (expecting true/false)");
 	if (node->values.contains("width") && !parseSize(value(node, "width"), width))
 		return parserError("Corrupted width value in key for %s", name.c_str());
 	if (node->values.contains("height") && !parseSize(value(node, "height"), height))
@@ -448,19 +433,12 @@ bool ThemeParser::parserCallback_widget(ParserNode *node) {
 bool ThemeParser::parserCallback_dialog(ParserNode *node) {
 	const Common::String name = "Dialog." + value(node, "name");
 
-	if (!resolutionCheck(value(node, "resolution"))) {
-		node->ignore = true;
+	if (skipForResolution(node))
 		return true;
-	}
 
 	bool enabled = true;
-	if (node->values.contains("enabled")) {
-		const Common::String &word = value(node, "enabled");
-		if (word == "false")
-			enabled = false;
-		else if (word != "true")
-			return parserError("Invalid value for Dialog enabling (expecting true/false)");
-	}
+	if (!readSwitch(node, "enabled", enabled))
+		return parserError("Invalid value for Dialog enabling (expecting true/false)");
 
 	int inset = 0;
 	if (node->values.contains("inset") && !parseIntegerKey(value(node, "inset").c_str(), 1, &inset))
@@ -531,89 +509,90 @@ bool ThemeParser::parserCallback_import(ParserNode *node) {
 }
 
 bool ThemeParser::parseCommonLayoutProps(ParserNode *node, const Common::String &var) {
+	static const char *const kSizeNames[2] = {"Width", "Height"};
+	static const char *const kPosNames[2] = {"X", "Y"};
 	ThemeEval *eval = evaluator();
-	const int overlayW = g_system->getOverlayWidth();
-	const int overlayH = g_system->getOverlayHeight();
+	const int overlay[2] = {g_system->getOverlayWidth(), g_system->getOverlayHeight()};
 
-	if (node->values.contains("size")) {
-		const Common::String &size = value(node, "size");
-		int w, h;
-		if (!parseIntegerKey(size.c_str(), 2, &w, &h)) {
-			Common::StringTokenizer tokens(size, " ,");
-			int sides[2];
-			for (int i = 0; i < 2; ++i) {
-				const Common::String token = tokens.nextToken();
-				int n;
-				bool percent;
-				if (eval->hasVar(token)) {
-					sides[i] = eval->getVar(token);
-				} else if (parseNumber(token, '%', n, percent)) {
-					sides[i] = percent ? (int)((int64)(i == 0 ? overlayW : overlayH) * n / 100) : n;
-				} else {
-					return false;
-				}
-			}
-			if (!tokens.empty())
-				return false;
-			w = sides[0];
-			h = sides[1];
-		}
-		eval->setVar(var + "Width", w);
-		eval->setVar(var + "Height", h);
-	}
-
-	if (node->values.contains("pos")) {
-		const Common::String &pos = value(node, "pos");
-		int x, y;
-		if (!parseIntegerKey(pos.c_str(), 2, &x, &y)) {
-			Common::StringTokenizer tokens(pos, " ,");
-			int places[2];
-			const char *const sizeNames[2] = {"Width", "Height"};
-			const char suffixes[2] = {'r', 'b'};
-			for (int i = 0; i < 2; ++i) {
-				const Common::String token = tokens.nextToken();
-				const int overlay = i == 0 ? overlayW : overlayH;
-				int n;
-				bool fromEnd;
-				if (token == "center") {
-					if (!eval->hasVar(var + sizeNames[i]))
-						return false;
-					places[i] = overlay / 2 - eval->getVar(var + sizeNames[i]) / 2;
-				} else if (eval->hasVar(token)) {
-					places[i] = eval->getVar(token);
-				} else if (parseNumber(token, suffixes[i], n, fromEnd)) {
-					places[i] = fromEnd ? overlay - n : n;
-				} else {
-					return false;
-				}
-			}
-			if (!tokens.empty())
-				return false;
-			x = places[0];
-			y = places[1];
-		}
-		eval->setVar(var + "X", x);
-		eval->setVar(var + "Y", y);
-	}
-
-	if (node->values.contains("padding")) {
-		int left, right, top, bottom;
-		if (!parseIntegerKey(value(node, "padding").c_str(), 4, &left, &right, &top, &bottom))
+	// A side of the size: a layout variable, or a number, with "%" a percentage of the overlay.
+	const auto readSize = [&](const Common::String &token, int side, int &n) {
+		bool percent;
+		if (eval->hasVar(token))
+			n = eval->getVar(token);
+		else if (!parseNumber(token, '%', n, percent))
 			return false;
-		eval->setVar(var + "Padding.Left", left);
-		eval->setVar(var + "Padding.Right", right);
-		eval->setVar(var + "Padding.Top", top);
-		eval->setVar(var + "Padding.Bottom", bottom);
-	}
-
-	if (node->values.contains("textalign")) {
-		int align;
-		if (!parseTextAlign(value(node, "textalign"), align)) {
-			parserError("Invalid value for text alignment.");
+		else if (percent)
+			n = (int)((int64)overlay[side] * n / 100);
+		return true;
+	};
+	// A side of the position: "center" on the overlay (for a size set before), a layout variable, or a
+	// number, with "r" or "b" counted from the overlay's right or bottom edge.
+	const char kFromEnd[2] = {'r', 'b'};
+	const auto readPos = [&](const Common::String &token, int side, int &n) {
+		bool fromEnd;
+		if (token == "center") {
+			if (!eval->hasVar(var + kSizeNames[side]))
+				return false;
+			n = overlay[side] / 2 - eval->getVar(var + kSizeNames[side]) / 2;
+		} else if (eval->hasVar(token)) {
+			n = eval->getVar(token);
+		} else if (!parseNumber(token, kFromEnd[side], n, fromEnd)) {
 			return false;
+		} else if (fromEnd) {
+			n = overlay[side] - n;
 		}
-		eval->setVar(var + "Align", align);
+		return true;
+	};
+
+	return parseLayoutPair(node, "size", var, kSizeNames, readSize) &&
+	       parseLayoutPair(node, "pos", var, kPosNames, readPos) && parseLayoutPadding(node, var) &&
+	       parseLayoutTextAlign(node, var);
+}
+
+template <typename ReadSide>
+bool ThemeParser::parseLayoutPair(ParserNode *node, const char *key, const Common::String &var,
+                                  const char *const names[2], ReadSide readSide) {
+	if (!node->values.contains(key))
+		return true;
+	const Common::String &text = value(node, key);
+	int sides[2];
+	if (!parseIntegerKey(text.c_str(), 2, &sides[0], &sides[1])) {
+		Common::StringTokenizer tokens(text, " ,");
+		for (int side = 0; side < 2; ++side) {
+			if (!readSide(tokens.nextToken(), side, sides[side]))
+				return false;
+		}
+		if (!tokens.empty())
+			return false;
 	}
+	evaluator()->setVar(var + names[0], sides[0]);
+	evaluator()->setVar(var + names[1], sides[1]);
+	return true;
+}
+
+bool ThemeParser::parseLayoutPadding(ParserNode *node, const Common::String &var) {
+	if (!node->values.contains("padding"))
+		return true;
+	int left, right, top, bottom;
+	if (!parseIntegerKey(value(node, "padding").c_str(), 4, &left, &right, &top, &bottom))
+		return false;
+	ThemeEval *eval = evaluator();
+	eval->setVar(var + "Padding.Left", left);
+	eval->setVar(var + "Padding.Right", right);
+	eval->setVar(var + "Padding.Top", top);
+	eval->setVar(var + "Padding.Bottom", bottom);
+	return true;
+}
+
+bool ThemeParser::parseLayoutTextAlign(ParserNode *node, const Common::String &var) {
+	if (!node->values.contains("textalign"))
+		return true;
+	int align;
+	if (!parseTextAlign(value(node, "textalign"), align)) {
+		parserError("Invalid value for text alignment.");
+		return false;
+	}
+	evaluator()->setVar(var + "Align", align);
 	return true;
 }
 

@@ -48,6 +48,9 @@ public:
 	// under the prefix ("Globals.<name>."); false on a malformed value, the variables before it set.
 	bool parseCommonLayoutProps(ParserNode *node, const Common::String &var);
 
+	// One direction of a draw step's placement (theme-drawstep.cpp).
+	struct StepAxis;
+
 	// While checking, what would end the process (a dialog placed over nothing known, a font that
 	// cannot be loaded) stops the parse with a parse error instead; for tools that must survive any
 	// theme.
@@ -90,10 +93,38 @@ private:
 	static const Common::String &value(ParserNode *node, const char *name);
 	// An enclosing element's name, compared exactly; false at the top.
 	bool parentIs(ParserNode *node, const char *name);
+	// Marks the element to be passed over when its resolution attribute does not fit the overlay;
+	// whether it is passed over.
+	bool skipForResolution(ParserNode *node);
+	// A "true" or "false" attribute into on (left as it is when absent); false for any other word.
+	bool readSwitch(ParserNode *node, const char *key, bool &on);
 	// A colour attribute: a palette name or three integers 0..255.
 	bool parseColor(const Common::String &text, Graphics::DrawStep::StepColor &color);
 	// A width or height: a layout variable, else one integer.
 	bool parseSize(const Common::String &text, int &size);
+
+	// The steps of parseDrawStep, in the order it takes them; each reports its first bad attribute.
+	// The numbers and the colours of any step:
+	bool parseStepNumbers(ParserNode *node, Graphics::DrawStep *step);
+	bool parseStepColors(ParserNode *node, Graphics::DrawStep *step);
+	// What only a drawing step has: the function's own attributes, then the size and place.
+	bool parseStepShape(ParserNode *node, Graphics::DrawStep *step);
+	bool parseStepBitmap(ParserNode *node, Graphics::DrawStep *step);
+	bool parseStepRadius(ParserNode *node, Graphics::DrawStep *step);
+	bool parseStepOrientation(ParserNode *node, Graphics::DrawStep *step);
+	// The size and the position along one direction, unless the size is absent or "auto".
+	bool parseStepPlacement(ParserNode *node, const StepAxis &axis, bool &autoSize, int16 &size, int16 &pos,
+	                        Graphics::DrawStep::StepAlignment &align);
+	bool parseStepFill(ParserNode *node, Graphics::DrawStep *step);
+
+	// The steps of parseCommonLayoutProps; each true for an absent attribute.
+	// A "size" or "pos" pair, two integers or else two tokens each read by readSide (token, side, value)
+	// with side 0 across and 1 down, stored as var + names[side]; false for a third token.
+	template <typename ReadSide>
+	bool parseLayoutPair(ParserNode *node, const char *key, const Common::String &var,
+	                     const char *const names[2], ReadSide readSide);
+	bool parseLayoutPadding(ParserNode *node, const Common::String &var);
+	bool parseLayoutTextAlign(ParserNode *node, const Common::String &var);
 
 	bool parserCallback_render_info(ParserNode *node);
 	bool parserCallback_layout_info(ParserNode *node);

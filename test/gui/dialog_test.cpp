@@ -205,6 +205,50 @@ TEST(GuiDialog, NamedObjectsTakeTheirRectanglesFromTheThemeAndFollowScreenChange
 	EXPECT_CHILD_OK(r);
 }
 
+// The overlay is 320 by 240; each layout puts the dialog "Probe" or its widget "W" over one edge.
+TEST(GuiDialog, ADialogOrWidgetOutsideTheOverlayEndsTheProgram) {
+	struct Case {
+		const char *layout;
+		const char *widget; // null: the dialog itself
+		const char *fault;
+	};
+	const Case cases[] = {
+	    {"<dialog name='Probe' overlays='screen' inset='-5'><layout type='vertical'/></dialog>", nullptr,
+	     "Widget <Probe> has x < 0 (-5)"},
+	    {"<dialog name='Probe' overlays='screen'><layout type='horizontal' padding='0, 0, 0, 0' spacing='0'>"
+	     "<space size='330'/><widget name='W' width='10' height='10'/></layout></dialog>",
+	     "Probe.W", "Widget <Probe.W> has x > 320 (330)"},
+	    {"<dialog name='Probe' overlays='screen'><layout type='vertical' padding='0, 0, 0, 0'>"
+	     "<widget name='W' width='400' height='10'/></layout></dialog>",
+	     "Probe.W", "Widget <Probe.W> has x + w > 320 (400)"},
+	    {"<dialog name='Probe' overlays='screen_center'><layout type='vertical' padding='0, 0, 0, 0'>"
+	     "<widget name='W' width='10' height='300'/></layout></dialog>",
+	     nullptr, "Widget <Probe> has y < 0 (-30)"},
+	    {"<dialog name='Probe' overlays='screen'><layout type='vertical' padding='0, 0, 0, 0' spacing='0'>"
+	     "<space size='250'/><widget name='W' width='10' height='10'/></layout></dialog>",
+	     "Probe.W", "Widget <Probe.W> has y > 240 (250)"},
+	    {"<dialog name='Probe' overlays='screen'><layout type='vertical' padding='0, 0, 0, 0'>"
+	     "<widget name='W' width='10' height='300'/></layout></dialog>",
+	     "Probe.W", "Widget <Probe.W> has y + h > 240 (300)"},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.fault);
+		const TestSupport::ChildResult r = runGui([&](TestableSDL &) {
+			GuiManager &gui = GuiManager::instance();
+			ASSERT_TRUE(gui.loadNewTheme(GuiTest::writeTheme("probe", c.layout).c_str(),
+			                             gui.theme()->getGraphicsMode()));
+			RecordingDialog holder(0, 0, 320, 240);
+			if (c.widget)
+				new ButtonWidget(&holder, c.widget, "W", kCmdA, 0);
+			else
+				GUI::Dialog probe("Probe");
+		});
+		EXPECT_TRUE(r.exited);
+		EXPECT_EQ(1, r.exitStatus);
+		EXPECT_NE(std::string::npos, r.err.find(c.fault)) << r.err;
+	}
+}
+
 TEST(GuiDialog, AWidgetNameTheThemeLacksEndsTheProgram) {
 	const TestSupport::ChildResult r = runGui([](TestableSDL &) {
 		GUI::Dialog browser("Browser");

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "gui/dialog.h"
 #include "gui/gui-manager.h"
 #include "gui/list.h"
+#include "gui/theme/theme-engine.h"
 #include "host/commandline.h"
 #include "host/plugins.h"
 #include "test/backend/sdl/sdl_test_support.h"
@@ -99,6 +101,19 @@ inline std::string loadWorkingDirConfig() {
 	const std::string file = std::string(getcwd(cwd, sizeof(cwd))) + "/tavrion.ini";
 	Common::ConfigManager::instance().loadConfigFile(file.c_str());
 	return file;
+}
+
+// A theme directory of that name in the working directory: the built-in theme with one more document
+// holding the layouts given (the content of its "layout_info"). Its path, for GuiManager::loadNewTheme.
+inline std::string writeTheme(const std::string &dir, const std::string &layouts) {
+	char cwd[4096];
+	const std::string path = std::string(getcwd(cwd, sizeof(cwd))) + "/" + dir;
+	EXPECT_EQ(0, mkdir(path.c_str(), 0755));
+	std::ofstream(path + "/THEMERC") << "[TAVRION_QLX0.8:" << dir << "]\n";
+	std::ofstream(path + "/look.qlx") << GUI::kBuiltinThemeXML;
+	std::ofstream(path + "/more.qlx")
+	    << "<?xml version = '1.0'?><layout_info>" << layouts << "</layout_info>";
+	return path;
 }
 
 // The launcher's start on the overlay: the screen, the GUI laid out for it, the defaults and the

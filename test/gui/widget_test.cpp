@@ -2,6 +2,8 @@
 // and the wheel, check boxes, and the slider and scroll bar arithmetic at its edges.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/keyboard.h"
 #include "gui/editable.h"
 #include "gui/scrollbar.h"
@@ -306,6 +308,48 @@ TEST(GuiScrollBar, HandleGeometryAndClicks) {
 		bar->handleMouseWheel(0, 0, 1);
 		EXPECT_EQ(0, bar->_position);
 		EXPECT_EQ(3u, dialog.datas.size());
+	});
+	EXPECT_CHILD_OK(r);
+}
+
+// A theme whose dialog "Probe" has two buttons the theme switches on or off.
+std::string writeProbeTheme(const std::string &dir, const char *offEnabled, const char *onEnabled) {
+	return GuiTest::writeTheme(dir,
+	                           std::string("<dialog name='Probe' overlays='screen'><layout type='vertical'>"
+	                                       "<widget name='Off' width='50' height='16' enabled='") +
+	                               offEnabled + "'/><widget name='On' width='50' height='16' enabled='" +
+	                               onEnabled + "'/></layout></dialog>");
+}
+
+// A widget reads the theme's "Enabled" switch of its name at every layout: a theme loaded while its
+// dialog is open, or before its dialog opens, gives the new theme's answer.
+TEST(GuiWidget, TheThemesSwitchFollowsTheThemeInUse) {
+	const TestSupport::ChildResult r = runGui([](TestableSDL &) {
+		GuiManager &gui = GuiManager::instance();
+		const GUI::ThemeEngine::GraphicsMode mode = gui.theme()->getGraphicsMode();
+		const std::string offFirst = writeProbeTheme("offFirst", "false", "true");
+		const std::string onFirst = writeProbeTheme("onFirst", "true", "false");
+		ASSERT_TRUE(gui.loadNewTheme(offFirst.c_str(), mode));
+
+		RecordingDialog shown(0, 0, 320, 240), later(0, 0, 320, 240);
+		GUI::ButtonWidget *off = new GUI::ButtonWidget(&shown, "Probe.Off", "off");
+		GUI::ButtonWidget *on = new GUI::ButtonWidget(&shown, "Probe.On", "on");
+		GUI::ButtonWidget *waiting = new GUI::ButtonWidget(&later, "Probe.Off", "off");
+		EXPECT_FALSE(off->isEnabled());
+		EXPECT_TRUE(on->isEnabled());
+		EXPECT_FALSE(waiting->isEnabled());
+
+		shown.open();
+		ASSERT_TRUE(gui.loadNewTheme(onFirst.c_str(), mode));
+		EXPECT_TRUE(off->isEnabled());
+		EXPECT_FALSE(on->isEnabled());
+		later.open();
+		EXPECT_TRUE(waiting->isEnabled());
+		// The widget's own flag still counts.
+		waiting->setEnabled(false);
+		EXPECT_FALSE(waiting->isEnabled());
+		later.close();
+		shown.close();
 	});
 	EXPECT_CHILD_OK(r);
 }
