@@ -258,8 +258,7 @@ void SaveLoadChooser::handleCommand(CommandSender *sender, uint32 cmd, uint32 da
 			updateSelection(true);
 			break;
 		case kCloseCommand:
-			setResult(-1);
-			Dialog::handleCommand(sender, cmd, data);
+			cancel();
 			break;
 		default:
 			Dialog::handleCommand(sender, cmd, data);
