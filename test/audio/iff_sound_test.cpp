@@ -9,25 +9,22 @@
 #include "audio/decoders/iff_sound.h"
 #include "core/memstream.h"
 #include "test/audio/codec_tools.h"
+#include "test/support/byte_writers.h"
 #include "test/support/child_process.h"
 
 using CodecTest::stderrOf;
 
 namespace {
 
-void put32(std::vector<uint8_t> &v, uint32_t x) {
-	for (int s = 24; s >= 0; s -= 8)
-		v.push_back((uint8_t)(x >> s));
-}
-void putTag(std::vector<uint8_t> &v, const char *tag) {
-	v.insert(v.end(), tag, tag + 4);
-}
+using TestSupport::putBE16;
+using TestSupport::putBE32;
+using TestSupport::putTag;
 
 // A chunk with its header (and pad byte); the length field may lie.
 std::vector<uint8_t> chunk(const char *id, const std::vector<uint8_t> &body, int64_t length = -1) {
 	std::vector<uint8_t> c;
 	putTag(c, id);
-	put32(c, length < 0 ? (uint32_t)body.size() : (uint32_t)length);
+	putBE32(c, length < 0 ? (uint32_t)body.size() : (uint32_t)length);
 	c.insert(c.end(), body.begin(), body.end());
 	if (body.size() & 1)
 		c.push_back(0);
@@ -36,14 +33,13 @@ std::vector<uint8_t> chunk(const char *id, const std::vector<uint8_t> &body, int
 
 std::vector<uint8_t> vhdr(uint32_t oneShot, uint32_t repeat, uint16_t rate, uint8_t compression = 0) {
 	std::vector<uint8_t> b;
-	put32(b, oneShot);
-	put32(b, repeat);
-	put32(b, 32);
-	b.push_back((uint8_t)(rate >> 8));
-	b.push_back((uint8_t)rate);
+	putBE32(b, oneShot);
+	putBE32(b, repeat);
+	putBE32(b, 32);
+	putBE16(b, rate);
 	b.push_back(1);
 	b.push_back(compression);
-	put32(b, 0x10000);
+	putBE32(b, 0x10000);
 	return chunk("VHDR", b);
 }
 
@@ -54,7 +50,7 @@ std::vector<uint8_t> form(const std::vector<std::vector<uint8_t>> &chunks, int64
 		body.insert(body.end(), c.begin(), c.end());
 	std::vector<uint8_t> f;
 	putTag(f, "FORM");
-	put32(f, formSize < 0 ? (uint32_t)body.size() : (uint32_t)formSize);
+	putBE32(f, formSize < 0 ? (uint32_t)body.size() : (uint32_t)formSize);
 	f.insert(f.end(), body.begin(), body.end());
 	return f;
 }

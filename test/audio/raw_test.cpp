@@ -12,12 +12,15 @@
 
 #include "audio/decoders/raw.h"
 #include "core/memstream.h"
+#include "test/support/byte_writers.h"
 #include "test/support/test_streams.h"
 
 using Audio::SeekableAudioStream;
 using Audio::Timestamp;
 
 namespace {
+
+using TestSupport::putLE16;
 
 // A read stream over a file opened with stdio, for block streams over real files.
 class StdioReadStream : public Common::SeekableReadStream {
@@ -278,10 +281,8 @@ TEST(RawStreamTest, MemoryLengthsAndPartialSamples) {
 // Samples 0, 1, 2, ... as signed 16-bit little-endian bytes.
 std::vector<uint8_t> rampBytes(int samples) {
 	std::vector<uint8_t> v;
-	for (int i = 0; i < samples; ++i) {
-		v.push_back((uint8_t)(i & 0xFF));
-		v.push_back((uint8_t)(i >> 8));
-	}
+	for (int i = 0; i < samples; ++i)
+		putLE16(v, i);
 	return v;
 }
 
@@ -355,16 +356,12 @@ TEST(RawStreamTest, Seeking) {
 TEST(RawStreamTest, TwoBlocks) {
 	// Source: 10 samples 100.., a gap, 20 samples 200.. (signed 16-bit little-endian).
 	std::vector<uint8_t> bytes;
-	auto put = [&](int v) {
-		bytes.push_back((uint8_t)(v & 0xFF));
-		bytes.push_back((uint8_t)((v >> 8) & 0xFF));
-	};
 	for (int i = 0; i < 10; ++i)
-		put(100 + i);
+		putLE16(bytes, 100 + i);
 	for (int i = 0; i < 3; ++i)
-		put(-1);
+		putLE16(bytes, -1);
 	for (int i = 0; i < 20; ++i)
-		put(200 + i);
+		putLE16(bytes, 200 + i);
 
 	TestSupport::ScriptedReadStream *src = new TestSupport::ScriptedReadStream(bytes);
 	Audio::RawStreamBlock array[] = {{0, 10}, {26, 20}};

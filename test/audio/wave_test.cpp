@@ -12,6 +12,7 @@
 #include "audio/decoders/wave.h"
 #include "core/debug.h"
 #include "test/audio/decoder_test_util.h"
+#include "test/support/byte_writers.h"
 #include "test/support/child_process.h"
 #include "test/support/test_streams.h"
 
@@ -20,19 +21,9 @@ using DecoderTest::readAll;
 
 namespace {
 
-void put16(std::vector<uint8_t> &v, uint32 x) {
-	v.push_back((uint8_t)x);
-	v.push_back((uint8_t)(x >> 8));
-}
-
-void put32(std::vector<uint8_t> &v, uint32 x) {
-	put16(v, x & 0xFFFF);
-	put16(v, x >> 16);
-}
-
-void putTag(std::vector<uint8_t> &v, const char *tag) {
-	v.insert(v.end(), tag, tag + 4);
-}
+using TestSupport::putLE16;
+using TestSupport::putLE32;
+using TestSupport::putTag;
 
 struct Format {
 	uint16 tag;
@@ -51,16 +42,16 @@ std::vector<uint8_t> wave(const Format &f, const std::vector<uint8_t> &body, siz
                           int64_t riffLength = -1) {
 	std::vector<uint8_t> v;
 	putTag(v, "RIFF");
-	put32(v, riffLength >= 0 ? (uint32)riffLength : (uint32)(4 + 8 + 16 + fmtExtra + body.size()));
+	putLE32(v, riffLength >= 0 ? (uint32)riffLength : (uint32)(4 + 8 + 16 + fmtExtra + body.size()));
 	putTag(v, "WAVE");
 	putTag(v, "fmt ");
-	put32(v, (uint32)(16 + fmtExtra));
-	put16(v, f.tag);
-	put16(v, f.channels);
-	put32(v, f.rate);
-	put32(v, f.avgBytesPerSec);
-	put16(v, f.blockAlign);
-	put16(v, f.bits);
+	putLE32(v, (uint32)(16 + fmtExtra));
+	putLE16(v, f.tag);
+	putLE16(v, f.channels);
+	putLE32(v, f.rate);
+	putLE32(v, f.avgBytesPerSec);
+	putLE16(v, f.blockAlign);
+	putLE16(v, f.bits);
 	v.insert(v.end(), fmtExtra, 0xEE);
 	v.insert(v.end(), body.begin(), body.end());
 	return v;
@@ -69,7 +60,7 @@ std::vector<uint8_t> wave(const Format &f, const std::vector<uint8_t> &body, siz
 std::vector<uint8_t> chunk(const char *id, const std::vector<uint8_t> &data, int64_t length = -1) {
 	std::vector<uint8_t> v;
 	putTag(v, id);
-	put32(v, length >= 0 ? (uint32)length : (uint32)data.size());
+	putLE32(v, length >= 0 ? (uint32)length : (uint32)data.size());
 	v.insert(v.end(), data.begin(), data.end());
 	return v;
 }

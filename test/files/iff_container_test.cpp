@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/memstream.h"
+#include "test/support/byte_writers.h"
 #include "test/support/child_process.h"
 #include "test/support/test_streams.h"
 
@@ -20,14 +21,7 @@ uint32 tag(const char *s) {
 	return ((uint32)(byte)s[0] << 24) | ((uint32)(byte)s[1] << 16) | ((uint32)(byte)s[2] << 8) | (byte)s[3];
 }
 
-std::string be32(uint32 v) {
-	std::string s;
-	s += (char)(v >> 24);
-	s += (char)(v >> 16);
-	s += (char)(v >> 8);
-	s += (char)v;
-	return s;
-}
+using TestSupport::be32;
 
 // A chunk: id, length, data and (for an odd length) a pad byte written as padByte.
 std::string chunk(const char *id, const std::string &data, char padByte = '\0') {

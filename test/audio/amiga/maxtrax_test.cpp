@@ -10,9 +10,13 @@
 
 #include "audio/amiga/maxtrax.h"
 #include "core/memstream.h"
+#include "test/support/byte_writers.h"
 #include "test/support/test_system.h"
 
 namespace {
+
+using TestSupport::putBE16;
+using TestSupport::putBE32;
 
 typedef std::vector<uint8_t> Bytes;
 
@@ -37,15 +41,6 @@ public:
 	using Paula::_voice;
 };
 
-void be16(Bytes &b, int v) {
-	b.push_back((uint8_t)(v >> 8));
-	b.push_back((uint8_t)v);
-}
-void be32(Bytes &b, uint32_t v) {
-	for (int i = 3; i >= 0; --i)
-		b.push_back((uint8_t)(v >> (8 * i)));
-}
-
 struct Ev {
 	int command, parameter, startTime, data;
 };
@@ -63,37 +58,37 @@ struct MxBuilder {
 
 	Bytes build() const {
 		Bytes b = {'M', 'X', 'T', 'X'};
-		be16(b, tempo);
-		be16(b, flags);
+		putBE16(b, tempo);
+		putBE16(b, flags);
 		if (flags & 0x8000)
 			b.insert(b.end(), 256, 0);
-		be16(b, (int)scores.size());
+		putBE16(b, (int)scores.size());
 		for (const std::vector<Ev> &s : scores) {
-			be32(b, (uint32_t)s.size());
+			putBE32(b, (uint32_t)s.size());
 			for (const Ev &e : s) {
 				b.push_back((uint8_t)e.command);
 				b.push_back((uint8_t)e.parameter);
-				be16(b, e.startTime);
-				be16(b, e.data);
+				putBE16(b, e.startTime);
+				putBE16(b, e.data);
 			}
 		}
-		be16(b, (int)samples.size());
+		putBE16(b, (int)samples.size());
 		for (const Sample &s : samples) {
-			be16(b, s.patch);
-			be16(b, s.tune);
-			be16(b, s.volume);
-			be16(b, s.octaves);
-			be32(b, s.attack);
-			be32(b, s.sustain);
-			be16(b, (int)s.attackPoints.size());
-			be16(b, (int)s.releasePoints.size());
+			putBE16(b, s.patch);
+			putBE16(b, s.tune);
+			putBE16(b, s.volume);
+			putBE16(b, s.octaves);
+			putBE32(b, s.attack);
+			putBE32(b, s.sustain);
+			putBE16(b, (int)s.attackPoints.size());
+			putBE16(b, (int)s.releasePoints.size());
 			for (const auto &p : s.attackPoints) {
-				be16(b, p.first);
-				be16(b, p.second);
+				putBE16(b, p.first);
+				putBE16(b, p.second);
 			}
 			for (const auto &p : s.releasePoints) {
-				be16(b, p.first);
-				be16(b, p.second);
+				putBE16(b, p.first);
+				putBE16(b, p.second);
 			}
 			const uint32_t size = (s.attack + s.sustain) * ((1u << s.octaves) - 1);
 			for (uint32_t i = 0; i < size; ++i)

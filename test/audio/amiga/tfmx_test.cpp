@@ -91,8 +91,8 @@ TEST_F(TfmxTest, FixedLayoutAndEdgeSizes) {
 	// effects where pattern 127 starts.
 	Bytes fixed = TfmxBuilder().build();
 	fixed.resize(0x900, 0);
-	TfmxBuilder::put32(fixed, 464, 0);
-	TfmxBuilder::put32(fixed, 0x400 + 4 * 127, 0x880);
+	TestSupport::setBE32(fixed, 464, 0);
+	TestSupport::setBE32(fixed, 0x400 + 4 * 127, 0x880);
 	Common::MemoryReadStream m(fixed.data(), (uint32)fixed.size());
 	Audio::Tfmx::MdatResource *r = Audio::Tfmx::loadMdatFile(m);
 	ASSERT_NE(r, nullptr);
@@ -136,10 +136,10 @@ TEST_F(TfmxTest, BrokenMdatFiles) {
 	cases.back().file[4] = '_';
 	cases.push_back({"512 bytes, fixed layout: tables beyond the file", tag});
 	Bytes farTable = valid;
-	TfmxBuilder::put32(farTable, 468, 0x7FFFFFF0);
+	TestSupport::setBE32(farTable, 468, 0x7FFFFFF0);
 	cases.push_back({"pattern table beyond the file", farTable});
 	Bytes cutTable = valid;
-	TfmxBuilder::put32(cutTable, 472, (uint32_t)valid.size() - 8);
+	TestSupport::setBE32(cutTable, 472, (uint32_t)valid.size() - 8);
 	cases.push_back({"macro table cut short", cutTable});
 	Bytes fixedSmall = tag;
 	fixedSmall.resize(0x5F0, 0);

@@ -19,9 +19,13 @@
 #include "core/events.h"
 #include "files/config-manager.h"
 #include "files/posix-fs-factory.h"
+#include "test/support/byte_writers.h"
 #include "test/support/test_system.h"
 
 namespace VkeybdTest {
+
+using TestSupport::putLE16;
+using TestSupport::putLE32;
 
 struct RGB {
 	uint8 r, g, b;
@@ -32,29 +36,21 @@ inline std::string makeBmp(int w, int h, const std::function<RGB(int, int)> &pix
 	const int rowBytes = (w * 3 + 3) & ~3;
 	const uint32 dataSize = (uint32)(rowBytes * h);
 	std::string out;
-	auto put16 = [&](uint32 v) {
-		out += (char)(v & 0xFF);
-		out += (char)((v >> 8) & 0xFF);
-	};
-	auto put32 = [&](uint32 v) {
-		put16(v & 0xFFFF);
-		put16(v >> 16);
-	};
 	out += "BM";
-	put32(54 + dataSize);
-	put32(0);
-	put32(54);
-	put32(40);
-	put32((uint32)w);
-	put32((uint32)h);
-	put16(1);
-	put16(24);
-	put32(0);
-	put32(dataSize);
-	put32(2835);
-	put32(2835);
-	put32(0);
-	put32(0);
+	putLE32(out, 54 + dataSize);
+	putLE32(out, 0);
+	putLE32(out, 54);
+	putLE32(out, 40);
+	putLE32(out, (uint32)w);
+	putLE32(out, (uint32)h);
+	putLE16(out, 1);
+	putLE16(out, 24);
+	putLE32(out, 0);
+	putLE32(out, dataSize);
+	putLE32(out, 2835);
+	putLE32(out, 2835);
+	putLE32(out, 0);
+	putLE32(out, 0);
 	for (int y = h - 1; y >= 0; --y) {
 		for (int x = 0; x < w; ++x) {
 			const RGB c = pixel(x, y);

@@ -19,27 +19,19 @@
 #include "audio/mixer.h"
 #include "core/events.h"
 #include "core/memstream.h"
+#include "test/support/byte_writers.h"
 #include "test/support/tool_run.h"
 
 namespace VideoTest {
 
 typedef std::vector<byte> Bytes;
 
-inline void putLE16(Bytes &b, uint32 v) {
-	b.push_back((byte)v);
-	b.push_back((byte)(v >> 8));
-}
-inline void putLE32(Bytes &b, uint32 v) {
-	putLE16(b, v & 0xFFFF);
-	putLE16(b, v >> 16);
-}
-inline void putTag(Bytes &b, const char *tag) {
-	for (int i = 0; i < 4; ++i)
-		b.push_back((byte)tag[i]);
-}
-inline void append(Bytes &b, const Bytes &more) {
-	b.insert(b.end(), more.begin(), more.end());
-}
+using TestSupport::append;
+using TestSupport::putLE16;
+using TestSupport::putLE32;
+using TestSupport::putTag;
+using TestSupport::setLE16;
+using TestSupport::setLE32;
 
 // A pattern for EXPECT_EXIT and EXPECT_DEATH that matches the text literally.
 inline std::string literally(const std::string &text) {
