@@ -6,6 +6,7 @@
 
 #include "audio/amiga/infogrames.h"
 #include "core/memstream.h"
+#include "test/audio/amiga/amiga_test_util.h"
 #include "test/support/byte_writers.h"
 #include "test/support/test_system.h"
 
@@ -16,14 +17,9 @@ using TestSupport::putBE32;
 
 typedef std::vector<uint8_t> Bytes;
 
-class TestInfogrames : public Audio::Infogrames {
+class TestInfogrames : public AmigaTest::Driven<Audio::Infogrames> {
 public:
-	explicit TestInfogrames(Instruments &ins) : Infogrames(ins, false, 44100, 882) {}
-	void tick() { interrupt(); }
-	void ticks(int n) {
-		for (int i = 0; i < n; ++i)
-			interrupt();
-	}
+	explicit TestInfogrames(Instruments &ins) : Driven(ins, false, 44100, 882) {}
 	using Infogrames::_chn;
 	using Paula::_voice;
 };

@@ -10,6 +10,7 @@
 
 #include "audio/amiga/maxtrax.h"
 #include "core/memstream.h"
+#include "test/audio/amiga/amiga_test_util.h"
 #include "test/support/byte_writers.h"
 #include "test/support/test_system.h"
 
@@ -20,14 +21,9 @@ using TestSupport::putBE32;
 
 typedef std::vector<uint8_t> Bytes;
 
-class TestMaxTrax : public Audio::MaxTrax {
+class TestMaxTrax : public AmigaTest::Driven<Audio::MaxTrax> {
 public:
-	explicit TestMaxTrax(uint16 scoreLimit = 128) : MaxTrax(44100, false, 50, scoreLimit) {}
-	void tick() { interrupt(); }
-	void ticks(int n) {
-		for (int i = 0; i < n; ++i)
-			interrupt();
-	}
+	explicit TestMaxTrax(uint16 scoreLimit = 128) : Driven(44100, false, 50, scoreLimit) {}
 	using MaxTrax::_channels;
 	using MaxTrax::_fileTempo;
 	using MaxTrax::_nextEvent;

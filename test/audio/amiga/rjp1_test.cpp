@@ -6,6 +6,7 @@
 
 #include "audio/amiga/rjp1.h"
 #include "core/memstream.h"
+#include "test/audio/amiga/amiga_test_util.h"
 #include "test/support/byte_writers.h"
 #include "test/support/test_system.h"
 
@@ -14,15 +15,9 @@ namespace {
 using TestSupport::putBE16;
 using TestSupport::putBE32;
 
-class TestRjp1 : public Audio::Rjp1 {
+class TestRjp1 : public AmigaTest::Driven<Audio::Rjp1> {
 public:
-	TestRjp1() : Rjp1(44100, false) {}
-	void tick() { interrupt(); }
-	void ticks(int n) {
-		for (int i = 0; i < n; ++i)
-			interrupt();
-	}
-	using Paula::_voice;
+	TestRjp1() : Driven(44100, false) {}
 	using Rjp1::_activeChannels;
 	using Rjp1::_channels;
 	using Rjp1::_instrumentData;

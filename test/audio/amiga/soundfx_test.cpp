@@ -10,6 +10,7 @@
 
 #include "audio/amiga/soundfx.h"
 #include "core/memstream.h"
+#include "test/audio/amiga/amiga_test_util.h"
 #include "test/support/byte_writers.h"
 #include "test/support/test_system.h"
 
@@ -18,16 +19,9 @@ namespace {
 using TestSupport::putBE16;
 using TestSupport::putBE32;
 
-class TestSfx : public Audio::SoundFx {
+class TestSfx : public AmigaTest::Driven<Audio::SoundFx> {
 public:
-	TestSfx() : SoundFx(44100, false) {}
-	void tick() { interrupt(); }
-	void ticks(int n) {
-		for (int i = 0; i < n; ++i)
-			interrupt();
-	}
-	using Paula::_intFreq;
-	using Paula::_voice;
+	TestSfx() : Driven(44100, false) {}
 	using SoundFx::_curOrder;
 	using SoundFx::_effects;
 	using SoundFx::_instruments;

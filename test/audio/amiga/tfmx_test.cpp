@@ -9,6 +9,7 @@
 
 #include "audio/amiga/tfmx.h"
 #include "core/memstream.h"
+#include "test/audio/amiga/amiga_test_util.h"
 #include "test/audio/amiga/tfmx_builder.h"
 #include "test/support/test_system.h"
 
@@ -17,16 +18,9 @@ namespace {
 typedef std::vector<uint8_t> Bytes;
 using TestSupport::TfmxBuilder;
 
-class TestTfmx : public Audio::Tfmx {
+class TestTfmx : public AmigaTest::Driven<Audio::Tfmx> {
 public:
-	TestTfmx() : Tfmx(44100, false) {}
-	void tick() { interrupt(); }
-	void ticks(int n) {
-		for (int i = 0; i < n; ++i)
-			interrupt();
-	}
-	using Paula::_intFreq;
-	using Paula::_voice;
+	TestTfmx() : Driven(44100, false) {}
 	using Tfmx::_channels;
 	using Tfmx::_fadeDelta;
 	using Tfmx::_masterVolume;

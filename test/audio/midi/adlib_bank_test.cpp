@@ -17,9 +17,8 @@
 #include <vector>
 
 #include "audio/midi/adlib.h"
-#include "audio/mixer_intern.h"
 #include "files/config-manager.h"
-#include "test/support/test_system.h"
+#include "test/audio/mixer_fixture.h"
 
 namespace {
 
@@ -199,23 +198,18 @@ double hzOfBin(size_t bin) {
 }
 
 // One note played on a freshly opened driver, so that no earlier note still releases on another voice.
-class AdLibBankSound : public ::testing::TestWithParam<const char *> {
+class AdLibBankSound : public AudioTest::MixerFixture<::testing::TestWithParam<const char *>> {
 protected:
+	AdLibBankSound() : MixerFixture(kRate) {}
 	void SetUp() override {
-		_system.install();
+		MixerFixture::SetUp();
 		Common::ConfigManager::destroy();
 		Common::ConfigManager::instance().set("opl_driver", GetParam(),
 		                                      Common::ConfigManager::kTransientDomain);
-		_mixer = new Audio::MixerImpl(&_system);
-		_mixer->setOutputRate(kRate);
-		_mixer->setReady(true);
-		_system.setMixer(_mixer);
 	}
 	void TearDown() override {
-		_system.setMixer(nullptr);
-		delete _mixer;
 		Common::ConfigManager::destroy();
-		_system.uninstall();
+		MixerFixture::TearDown();
 	}
 
 	// kRendered samples from the note-on of a note on the channel (9: the drums) after a program change,
@@ -231,9 +225,6 @@ protected:
 		driver.close();
 		return out;
 	}
-
-	TestSystem _system;
-	Audio::MixerImpl *_mixer = nullptr;
 };
 
 double rms(const std::vector<int16> &v) {

@@ -8,29 +8,15 @@
 #include "audio/midi/seq.h"
 #include "audio/midi/timidity.h"
 #include "audio/midi/towns.h"
-#include "audio/mixer_intern.h"
+#include "test/audio/mixer_fixture.h"
 #include "test/support/capture_output.h"
 #include "test/support/child_process.h"
-#include "test/support/test_system.h"
 
 namespace {
 
-class CreateMidiTest : public testing::Test {
+class CreateMidiTest : public AudioTest::MixerFixture<> {
 protected:
-	void SetUp() override {
-		_system.install();
-		_mixer = new Audio::MixerImpl(&_system);
-		_mixer->setOutputRate(22050);
-		_system.setMixer(_mixer);
-	}
-	void TearDown() override {
-		_system.setMixer(nullptr);
-		delete _mixer;
-		_system.uninstall();
-	}
-
-	TestSystem _system;
-	Audio::MixerImpl *_mixer = nullptr;
+	CreateMidiTest() : MixerFixture(22050, false) {}
 };
 
 TEST_F(CreateMidiTest, EveryTableIdMakesItsDriver) {
