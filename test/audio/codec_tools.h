@@ -18,28 +18,11 @@
 
 #include "audio/audiostream.h"
 #include "test/support/capture_output.h"
+#include "test/support/temp_dir.h"
 
 namespace CodecTest {
 
-// A fresh directory under /tmp, removed with everything in it by the destructor.
-class TempDir {
-public:
-	TempDir() {
-		char tmpl[] = "/tmp/tavrion-codec-XXXXXX";
-		const char *made = mkdtemp(tmpl);
-		EXPECT_NE(nullptr, made);
-		_root = made ? made : "/tmp";
-	}
-	~TempDir() {
-		std::error_code ec;
-		std::filesystem::remove_all(_root, ec);
-	}
-	const std::string &root() const { return _root; }
-	std::string path(const std::string &name) const { return _root + "/" + name; }
-
-private:
-	std::string _root;
-};
+using TestSupport::TempDir;
 
 // True when the program can be found on the PATH.
 inline bool haveTool(const char *name) {

@@ -14,27 +14,11 @@
 
 #include "audio/audiostream.h"
 #include "core/memstream.h"
+#include "test/support/temp_dir.h"
 
 namespace DecoderTest {
 
-class TempDir {
-public:
-	TempDir() {
-		char tmpl[] = "/tmp/tavrion_dec_XXXXXX";
-		const char *dir = mkdtemp(tmpl);
-		_path = dir ? dir : "";
-	}
-	~TempDir() {
-		if (!_path.empty()) {
-			EXPECT_EQ(system(("rm -rf '" + _path + "'").c_str()), 0);
-		}
-	}
-	std::string file(const std::string &name) const { return _path + "/" + name; }
-	bool ok() const { return !_path.empty(); }
-
-private:
-	std::string _path;
-};
+using TestSupport::TempDir;
 
 inline bool toolAvailable(const char *versionCommand) {
 	return system((std::string(versionCommand) + " > /dev/null 2>&1").c_str()) == 0;

@@ -13,12 +13,15 @@
 #include "audio/decoders/raw.h"
 #include "core/memstream.h"
 #include "test/support/byte_writers.h"
+#include "test/support/temp_dir.h"
 #include "test/support/test_streams.h"
 
 using Audio::SeekableAudioStream;
 using Audio::Timestamp;
 
 namespace {
+
+using TestSupport::TempDir;
 
 using TestSupport::putLE16;
 
@@ -56,25 +59,6 @@ public:
 private:
 	FILE *_f;
 	bool _eos = false;
-};
-
-class TempDir {
-public:
-	TempDir() {
-		char tmpl[] = "/tmp/tavrion_raw_XXXXXX";
-		const char *dir = mkdtemp(tmpl);
-		_path = dir ? dir : "";
-	}
-	~TempDir() {
-		if (!_path.empty()) {
-			EXPECT_EQ(system(("rm -rf '" + _path + "'").c_str()), 0);
-		}
-	}
-	std::string file(const char *name) const { return _path + "/" + name; }
-	bool ok() const { return !_path.empty(); }
-
-private:
-	std::string _path;
 };
 
 void writeFile(const std::string &path, const std::vector<uint8_t> &data) {
@@ -150,13 +134,13 @@ TEST(RawStreamTest, LayoutsMatchSox) {
 	TempDir dir;
 	ASSERT_TRUE(dir.ok());
 	const std::vector<uint8_t> data = testBytes(80000);
-	const std::string in = dir.file("in.raw");
+	const std::string in = dir.path("in.raw");
 	writeFile(in, data);
 
 	for (const Layout &layout : kLayouts) {
 		for (bool stereo : {false, true}) {
 			SCOPED_TRACE(testing::Message() << layout.name << (stereo ? " stereo" : " mono"));
-			const std::string out = dir.file("out.raw");
+			const std::string out = dir.path("out.raw");
 			const std::string channels = stereo ? "2" : "1";
 			const std::string cmd = std::string("sox -D -t raw -r 8000 ") + layout.soxFormat + " -c " +
 			                        channels + " '" + in + "' -t raw -e signed -b 16 -L -c " + channels +

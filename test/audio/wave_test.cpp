@@ -323,9 +323,9 @@ protected:
 	// A test signal: tones, noise, and a loud square part that drives the predictors to the limits.
 	std::string source(int channels, int rate) {
 		const std::string path =
-		    _dir.file("src" + std::to_string(channels) + "_" + std::to_string(rate) + ".wav");
-		const std::string tone = _dir.file("tone.wav"), noise = _dir.file("noise.wav"),
-		                  loud = _dir.file("loud.wav");
+		    _dir.path("src" + std::to_string(channels) + "_" + std::to_string(rate) + ".wav");
+		const std::string tone = _dir.path("tone.wav"), noise = _dir.path("noise.wav"),
+		                  loud = _dir.path("loud.wav");
 		const std::string c = " -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b 16 ";
 		EXPECT_TRUE(DecoderTest::run("sox -R -n" + c + "'" + tone + "' synth 0.3 sine 440 sine 1230"));
 		EXPECT_TRUE(DecoderTest::run("sox -R -n" + c + "'" + noise + "' synth 0.2 whitenoise vol 0.5"));
@@ -366,7 +366,7 @@ TEST_F(WaveToolTest, PcmMatchesSox) {
 	for (const Case &c : cases) {
 		SCOPED_TRACE(testing::Message() << c.bits << " bits, " << c.channels << " channels");
 		const std::string file =
-		    _dir.file("pcm" + std::to_string(c.bits) + "_" + std::to_string(c.channels) + ".wav");
+		    _dir.path("pcm" + std::to_string(c.bits) + "_" + std::to_string(c.channels) + ".wav");
 		ASSERT_TRUE(DecoderTest::run("sox -D '" + source(c.channels, c.rate) + "' -b " +
 		                             std::to_string(c.bits) +
 		                             (c.bits == 8 ? " -e unsigned '" : " -e signed '") + file + "'"));
@@ -409,7 +409,7 @@ TEST_F(WaveToolTest, AdpcmMatchesFfmpeg) {
 		const std::string in = source(channels, 22050);
 		for (const Case &c : cases) {
 			SCOPED_TRACE(testing::Message() << c.name << ", " << channels << " channels");
-			const std::string out = _dir.file(std::string(c.name) + std::to_string(channels) + ".wav");
+			const std::string out = _dir.path(std::string(c.name) + std::to_string(channels) + ".wav");
 			std::string cmd = c.encode;
 			cmd.replace(cmd.find("%in"), 3, in);
 			cmd.replace(cmd.find("%out"), 4, out);

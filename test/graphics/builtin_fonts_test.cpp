@@ -13,7 +13,11 @@
 #include <sstream>
 #include <string>
 
+#include "test/support/temp_dir.h"
+
 namespace {
+
+using TestSupport::TempDir;
 
 const std::string kSourceDir = TAVRION_SOURCE_DIR;
 
@@ -59,21 +63,6 @@ std::set<std::string> tablesIn(const std::string &dir) {
 	return names;
 }
 
-// A fresh directory, removed with what it holds at the end of the test.
-struct TempDir {
-	std::string path;
-	TempDir() {
-		char tmpl[] = "/tmp/tavrion-fontgen-XXXXXX";
-		if (mkdtemp(tmpl))
-			path = tmpl;
-	}
-	~TempDir() {
-		if (!path.empty()) {
-			EXPECT_EQ(0, system(("rm -rf '" + path + "'").c_str()));
-		}
-	}
-};
-
 // The first line where the two texts differ, counted from 1; 0 when they are equal.
 int firstDifferentLine(const std::string &a, const std::string &b) {
 	if (a == b)
@@ -98,8 +87,8 @@ TEST(BuiltinFontTables, RegeneratedTablesEqualTheCommittedOnes) {
 		GTEST_SKIP() << "the font tables cannot be regenerated here, missing:" << missing;
 
 	TempDir dir;
-	ASSERT_FALSE(dir.path.empty());
-	const std::string &out = dir.path;
+	ASSERT_FALSE(dir.root().empty());
+	const std::string &out = dir.root();
 	std::string cmd = "python3 '" + kSourceDir + "/tools/fontgen/make_builtin_fonts.py'";
 	for (const FontSource &s : kSources)
 		cmd += std::string(" ") + s.option + " '" + fontRoot() + s.path + "'";

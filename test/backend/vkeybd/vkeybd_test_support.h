@@ -20,6 +20,7 @@
 #include "files/config-manager.h"
 #include "files/posix-fs-factory.h"
 #include "test/support/byte_writers.h"
+#include "test/support/temp_dir.h"
 #include "test/support/test_system.h"
 
 namespace VkeybdTest {
@@ -75,25 +76,7 @@ inline void writeFile(const std::string &path, const std::string &data) {
 	f << data;
 }
 
-// A fresh directory that goes away with the object.
-class TempDir {
-public:
-	TempDir() {
-		char pattern[] = "/tmp/vkeybd-test-XXXXXX";
-		const char *made = mkdtemp(pattern);
-		_path = made ? made : "";
-	}
-	~TempDir() {
-		std::error_code ec;
-		if (!_path.empty())
-			std::filesystem::remove_all(_path, ec);
-	}
-	const std::string &path() const { return _path; }
-	std::string file(const std::string &name) const { return _path + "/" + name; }
-
-private:
-	std::string _path;
-};
+using TestSupport::TempDir;
 
 // A description document: the XML header, then the keyboard element with the given attributes around
 // the given modes.
@@ -168,7 +151,7 @@ protected:
 		system.useFakeClock(300);
 		system.setFilesystemFactory(&fsFactory);
 		Common::ConfigManager::destroy();
-		setConfig("vkeybdpath", dir.path());
+		setConfig("vkeybdpath", dir.root());
 	}
 	void TearDown() override {
 		Common::ConfigManager::destroy();
@@ -183,9 +166,9 @@ protected:
 	// Writes name.xml and the pictures into the pack directory.
 	void writePack(const std::string &name, const std::string &xml,
 	               const std::vector<std::pair<std::string, std::string>> &pictures) {
-		writeFile(dir.file(name + ".xml"), xml);
+		writeFile(dir.path(name + ".xml"), xml);
 		for (const auto &p : pictures)
-			writeFile(dir.file(p.first), p.second);
+			writeFile(dir.path(p.first), p.second);
 	}
 
 	uint16 overlayColor(uint8 r, uint8 g, uint8 b) const {
