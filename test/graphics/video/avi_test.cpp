@@ -18,6 +18,7 @@
 #include "test/graphics/video/avi_builder.h"
 #include "test/graphics/video/decoder_fixture.h"
 #include "test/support/capture_output.h"
+#include "test/support/case_name.h"
 #include "test/support/test_system.h"
 
 namespace {
@@ -92,26 +93,6 @@ std::vector<std::vector<byte>> patchyFrames(int w, int h, int count, unsigned se
 	return frames;
 }
 
-TEST_F(AviTest, RleFramesMatchFfmpeg) {
-	const int w = 37, h = 21;
-	AviSpec spec;
-	spec.width = w;
-	spec.height = h;
-	spec.palette = testPalette();
-	const auto frames = patchyFrames(w, h, 12, 5);
-	for (size_t i = 0; i < frames.size(); ++i)
-		spec.frames.push_back(encodeRle(frames[i], i ? &frames[i - 1] : nullptr, w, h));
-	const Bytes file = buildAvi(spec);
-
-	Graphics::AviDecoder avi(&_mixer);
-	ASSERT_TRUE(avi.loadStream(memStream(file)));
-	const auto ours = decodeAll(avi);
-	ASSERT_EQ(frames.size(), ours.size());
-	for (size_t i = 0; i < frames.size(); ++i)
-		EXPECT_EQ(frames[i], ours[i]) << "frame " << i;
-	expectSameAsFfmpeg(file, spec.palette);
-}
-
 // Frames of 4x4 blocks that are solid, two-coloured, or two-coloured per quadrant.
 std::vector<std::vector<byte>> blockFrames(int w, int h, int count, unsigned seed) {
 	std::mt19937 rng(seed);
@@ -139,16 +120,29 @@ std::vector<std::vector<byte>> blockFrames(int w, int h, int count, unsigned see
 	return frames;
 }
 
-TEST_F(AviTest, Video1FramesMatchFfmpeg) {
-	const int w = 32, h = 24;
+// A film whose frames one codec's encoder wrote: every frame decodes to the picture encoded, and to what
+// ffmpeg makes of the same file.
+struct CodecCase : TestSupport::NamedCase {
+	int width, height;
+	const char *handler;
+	std::vector<std::vector<byte>> (*frames)(int w, int h, int count, unsigned seed);
+	int count;
+	unsigned seed;
+	Bytes (*encode)(const std::vector<byte> &frame, const std::vector<byte> *prev, int w, int h);
+};
+
+class AviCodecTest : public AviTest, public testing::WithParamInterface<CodecCase> {};
+
+TEST_P(AviCodecTest, FramesMatchFfmpeg) {
+	const CodecCase &c = GetParam();
 	AviSpec spec;
-	spec.width = w;
-	spec.height = h;
-	spec.handler = "CRAM";
+	spec.width = c.width;
+	spec.height = c.height;
+	spec.handler = c.handler;
 	spec.palette = testPalette();
-	const auto frames = blockFrames(w, h, 10, 9);
+	const auto frames = c.frames(c.width, c.height, c.count, c.seed);
 	for (size_t i = 0; i < frames.size(); ++i)
-		spec.frames.push_back(encodeVideo1(frames[i], i ? &frames[i - 1] : nullptr, w, h));
+		spec.frames.push_back(c.encode(frames[i], i ? &frames[i - 1] : nullptr, c.width, c.height));
 	const Bytes file = buildAvi(spec);
 
 	Graphics::AviDecoder avi(&_mixer);
@@ -159,6 +153,13 @@ TEST_F(AviTest, Video1FramesMatchFfmpeg) {
 		EXPECT_EQ(frames[i], ours[i]) << "frame " << i;
 	expectSameAsFfmpeg(file, spec.palette);
 }
+
+const CodecCase kCodecCases[] = {
+    {{"Rle"}, 37, 21, "RLE ", patchyFrames, 12, 5, encodeRle},
+    {{"Video1"}, 32, 24, "CRAM", blockFrames, 10, 9, encodeVideo1},
+};
+
+INSTANTIATE_TEST_SUITE_P(AviTest, AviCodecTest, testing::ValuesIn(kCodecCases), TestSupport::CaseName());
 
 // One RLE frame of a 4x3 picture that starts all 9, decoded from codes.
 std::vector<byte> rleFrame(const Bytes &codes, std::string *err = nullptr) {
