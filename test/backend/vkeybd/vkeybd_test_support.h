@@ -19,51 +19,14 @@
 #include "core/events.h"
 #include "files/config-manager.h"
 #include "files/posix-fs-factory.h"
-#include "test/support/byte_writers.h"
+#include "test/support/bmp_writer.h"
 #include "test/support/temp_dir.h"
 #include "test/support/test_system.h"
 
 namespace VkeybdTest {
 
-using TestSupport::putLE16;
-using TestSupport::putLE32;
-
-struct RGB {
-	uint8 r, g, b;
-};
-
-// An uncompressed bottom-up 24-bit BMP of w x h pixels coloured by pixel(x, y).
-inline std::string makeBmp(int w, int h, const std::function<RGB(int, int)> &pixel) {
-	const int rowBytes = (w * 3 + 3) & ~3;
-	const uint32 dataSize = (uint32)(rowBytes * h);
-	std::string out;
-	out += "BM";
-	putLE32(out, 54 + dataSize);
-	putLE32(out, 0);
-	putLE32(out, 54);
-	putLE32(out, 40);
-	putLE32(out, (uint32)w);
-	putLE32(out, (uint32)h);
-	putLE16(out, 1);
-	putLE16(out, 24);
-	putLE32(out, 0);
-	putLE32(out, dataSize);
-	putLE32(out, 2835);
-	putLE32(out, 2835);
-	putLE32(out, 0);
-	putLE32(out, 0);
-	for (int y = h - 1; y >= 0; --y) {
-		for (int x = 0; x < w; ++x) {
-			const RGB c = pixel(x, y);
-			out += (char)c.b;
-			out += (char)c.g;
-			out += (char)c.r;
-		}
-		for (int pad = w * 3; pad < rowBytes; ++pad)
-			out += '\0';
-	}
-	return out;
-}
+using TestSupport::makeBmp;
+using TestSupport::Rgb;
 
 // A rectangle as "left,top,right,bottom", for comparisons with readable failures.
 inline std::string rectText(const Common::Rect &r) {
@@ -109,8 +72,8 @@ inline std::string typedEvent(const std::string &name, const std::string &type,
 	return "<event name='" + name + "' type='" + type + "' " + extra + "/>\n";
 }
 
-const RGB kBlue = {0, 0, 255};
-const RGB kMagenta = {255, 0, 255};
+const Rgb kBlue = {0, 0, 255};
+const Rgb kMagenta = {255, 0, 255};
 
 inline std::string bluePicture(int w = 200, int h = 60) {
 	return makeBmp(w, h, [](int x, int) { return x >= 190 ? kMagenta : kBlue; });
