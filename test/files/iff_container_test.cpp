@@ -47,6 +47,17 @@ struct Seen {
 	std::string data;
 };
 
+// The recorder was shown exactly the chunks expected, in order.
+void expectSeen(const std::vector<Seen> &expected, const std::vector<Seen> &seen) {
+	ASSERT_EQ(expected.size(), seen.size());
+	for (size_t i = 0; i < expected.size(); ++i) {
+		SCOPED_TRACE(i);
+		EXPECT_EQ(expected[i].id, seen[i].id);
+		EXPECT_EQ(expected[i].size, seen[i].size);
+		EXPECT_EQ(expected[i].data, seen[i].data);
+	}
+}
+
 // Records every chunk it is shown. It reads up to readLimit bytes of each (all when negative) in one
 // request of readRequest bytes (the chunk's size when 0), and asks to stop at chunk number stopAt.
 class Recorder {
@@ -124,12 +135,7 @@ TEST(IFFParserTest, WalksChunksInOrderWithExactDataAndSkipsPadBytes) {
 		Recorder rec;
 		ScriptedReadStream *in = nullptr;
 		EXPECT_EQ("", walk(c.input, rec, &in));
-		ASSERT_EQ(c.expected.size(), rec.seen.size());
-		for (size_t i = 0; i < c.expected.size(); ++i) {
-			EXPECT_EQ(c.expected[i].id, rec.seen[i].id);
-			EXPECT_EQ(c.expected[i].size, rec.seen[i].size);
-			EXPECT_EQ(c.expected[i].data, rec.seen[i].data);
-		}
+		ASSERT_NO_FATAL_FAILURE(expectSeen(c.expected, rec.seen));
 		EXPECT_EQ(c.endPos, in->pos());
 		delete in;
 	}
@@ -265,12 +271,7 @@ TEST(IFFParserTest, TruncatedInputEndsTheWalkWithTheInput) {
 		Recorder rec;
 		ScriptedReadStream *in = nullptr;
 		EXPECT_EQ("", walk(c.input, rec, &in));
-		ASSERT_EQ(c.expected.size(), rec.seen.size());
-		for (size_t i = 0; i < c.expected.size(); ++i) {
-			EXPECT_EQ(c.expected[i].id, rec.seen[i].id);
-			EXPECT_EQ(c.expected[i].size, rec.seen[i].size);
-			EXPECT_EQ(c.expected[i].data, rec.seen[i].data);
-		}
+		ASSERT_NO_FATAL_FAILURE(expectSeen(c.expected, rec.seen));
 		// Skipping never turns into byte-by-byte counting up to the declared sizes.
 		EXPECT_LT(in->readRequests.size(), 64u);
 		delete in;
