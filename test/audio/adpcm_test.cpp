@@ -408,7 +408,7 @@ std::vector<uint8_t> randomCodes(size_t n) {
 std::vector<int16> ffmpegDecode(DecoderTest::TempDir &dir, const char *decoder,
                                 const std::vector<uint8_t> &bytes) {
 	const std::string in = dir.path("codes.bin"), out = dir.path("codes.raw");
-	DecoderTest::writeFile(in, bytes);
+	TestSupport::writeFile(in, bytes);
 	EXPECT_TRUE(DecoderTest::run("ffmpeg -nostdin -y -c:a " + std::string(decoder) +
 	                             " -f u8 -ar 8000 -ac 1 -i '" + in + "' -f s16le '" + out + "'"));
 	return DecoderTest::readS16LE(out);

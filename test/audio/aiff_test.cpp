@@ -129,8 +129,8 @@ TEST(AiffTest, SoxFilesDecodeToWhatSoxReadsBack) {
 		                           std::to_string(c.channels) + " -b " + std::to_string(c.bits) + " " + aiff +
 		                           " synth 0.3 sine 440 sine 660 gain -3"));
 		ASSERT_TRUE(CodecTest::run("sox " + aiff + " -t raw -e signed -b 16 -L " + raw));
-		const std::vector<uint8_t> file = CodecTest::readFile(aiff);
-		const std::vector<int16_t> expected = CodecTest::s16le(CodecTest::readFile(raw));
+		const std::vector<uint8_t> file = TestSupport::readFileBytes(aiff);
+		const std::vector<int16_t> expected = CodecTest::s16le(TestSupport::readFileBytes(raw));
 		const int frames = (int)expected.size() / c.channels;
 
 		Loaded info = load(file);

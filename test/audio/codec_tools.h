@@ -18,6 +18,7 @@
 
 #include "audio/audiostream.h"
 #include "test/support/capture_output.h"
+#include "test/support/file_io.h"
 #include "test/support/temp_dir.h"
 
 namespace CodecTest {
@@ -33,16 +34,6 @@ inline bool haveTool(const char *name) {
 // Runs the shell command quietly; true when it succeeded.
 inline bool run(const std::string &cmd) {
 	return system((cmd + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-inline std::vector<uint8_t> readFile(const std::string &path) {
-	std::ifstream in(path, std::ios::binary);
-	return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void writeFile(const std::string &path, const std::vector<uint8_t> &data) {
-	std::ofstream out(path, std::ios::binary);
-	out.write((const char *)data.data(), (std::streamsize)data.size());
 }
 
 // Signed 16-bit little-endian samples from raw bytes.

@@ -14,6 +14,7 @@
 
 #include "audio/audiostream.h"
 #include "core/memstream.h"
+#include "test/support/file_io.h"
 #include "test/support/temp_dir.h"
 
 namespace DecoderTest {
@@ -29,31 +30,9 @@ inline bool run(const std::string &cmd) {
 	return system((cmd + " > /dev/null 2>&1").c_str()) == 0;
 }
 
-inline void writeFile(const std::string &path, const std::vector<uint8_t> &data) {
-	FILE *f = fopen(path.c_str(), "wb");
-	ASSERT_NE(f, nullptr) << path;
-	if (!data.empty()) {
-		ASSERT_EQ(fwrite(data.data(), 1, data.size(), f), data.size());
-	}
-	fclose(f);
-}
-
-inline std::vector<uint8_t> readFile(const std::string &path) {
-	std::vector<uint8_t> out;
-	FILE *f = fopen(path.c_str(), "rb");
-	if (!f)
-		return out;
-	uint8_t buf[65536];
-	size_t n;
-	while ((n = fread(buf, 1, sizeof(buf), f)) > 0)
-		out.insert(out.end(), buf, buf + n);
-	fclose(f);
-	return out;
-}
-
 // Little-endian signed 16-bit samples of a raw file.
 inline std::vector<int16> readS16LE(const std::string &path) {
-	const std::vector<uint8_t> bytes = readFile(path);
+	const std::vector<uint8_t> bytes = TestSupport::readFileBytes(path);
 	std::vector<int16> out;
 	for (size_t i = 0; i + 1 < bytes.size(); i += 2)
 		out.push_back((int16)(bytes[i] | (bytes[i + 1] << 8)));

@@ -90,8 +90,8 @@ TEST(IffSoundTest, SoxFileDecodesToWhatSoxReadsBack) {
 	ASSERT_TRUE(
 	    CodecTest::run("sox -n -r 11025 -c 1 -b 8 -e signed " + svx + " synth 0.4 sine 300 sine 500"));
 	ASSERT_TRUE(CodecTest::run("sox " + svx + " -t raw -e signed -b 16 -L " + raw));
-	const std::vector<uint8_t> file = CodecTest::readFile(svx);
-	const std::vector<int16_t> expected = CodecTest::s16le(CodecTest::readFile(raw));
+	const std::vector<uint8_t> file = TestSupport::readFileBytes(svx);
+	const std::vector<int16_t> expected = CodecTest::s16le(TestSupport::readFileBytes(raw));
 
 	Made m;
 	make(m, file, false);

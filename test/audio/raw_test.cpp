@@ -13,6 +13,7 @@
 #include "audio/decoders/raw.h"
 #include "core/memstream.h"
 #include "test/support/byte_writers.h"
+#include "test/support/file_io.h"
 #include "test/support/temp_dir.h"
 #include "test/support/test_streams.h"
 
@@ -20,6 +21,9 @@ using Audio::SeekableAudioStream;
 using Audio::Timestamp;
 
 namespace {
+
+using TestSupport::readFileBytes;
+using TestSupport::writeFile;
 
 using TestSupport::TempDir;
 
@@ -60,25 +64,6 @@ private:
 	FILE *_f;
 	bool _eos = false;
 };
-
-void writeFile(const std::string &path, const std::vector<uint8_t> &data) {
-	FILE *f = fopen(path.c_str(), "wb");
-	ASSERT_NE(f, nullptr);
-	ASSERT_EQ(fwrite(data.data(), 1, data.size(), f), data.size());
-	fclose(f);
-}
-
-std::vector<uint8_t> readFile(const std::string &path) {
-	std::vector<uint8_t> out;
-	FILE *f = fopen(path.c_str(), "rb");
-	if (!f)
-		return out;
-	int c;
-	while ((c = fgetc(f)) != EOF)
-		out.push_back((uint8_t)c);
-	fclose(f);
-	return out;
-}
 
 // Every byte value, then pseudo-random bytes: covers both extremes of every layout.
 std::vector<uint8_t> testBytes(size_t n) {
@@ -146,7 +131,7 @@ TEST(RawStreamTest, LayoutsMatchSox) {
 			                        channels + " '" + in + "' -t raw -e signed -b 16 -L -c " + channels +
 			                        " '" + out + "'";
 			ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
-			const std::vector<uint8_t> converted = readFile(out);
+			const std::vector<uint8_t> converted = readFileBytes(out);
 			std::vector<int16> expected;
 			for (size_t i = 0; i + 1 < converted.size(); i += 2)
 				expected.push_back((int16)(converted[i] | (converted[i + 1] << 8)));

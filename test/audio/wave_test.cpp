@@ -371,7 +371,7 @@ TEST_F(WaveToolTest, PcmMatchesSox) {
 		                             std::to_string(c.bits) +
 		                             (c.bits == 8 ? " -e unsigned '" : " -e signed '") + file + "'"));
 		const std::vector<int16> expected = decodeWithSox(file);
-		const std::vector<uint8_t> bytes = DecoderTest::readFile(file);
+		const std::vector<uint8_t> bytes = TestSupport::readFileBytes(file);
 		ASSERT_FALSE(expected.empty());
 
 		const Info info = load(bytes);
@@ -414,7 +414,7 @@ TEST_F(WaveToolTest, AdpcmMatchesFfmpeg) {
 			cmd.replace(cmd.find("%in"), 3, in);
 			cmd.replace(cmd.find("%out"), 4, out);
 			ASSERT_TRUE(DecoderTest::run(cmd)) << cmd;
-			const std::vector<uint8_t> bytes = DecoderTest::readFile(out);
+			const std::vector<uint8_t> bytes = TestSupport::readFileBytes(out);
 			const Info info = load(bytes);
 			ASSERT_TRUE(info.ok);
 			EXPECT_EQ(info.tag, c.ima ? 17 : 2);

@@ -13,9 +13,13 @@
 #include <sstream>
 #include <string>
 
+#include "test/support/file_io.h"
 #include "test/support/temp_dir.h"
 
 namespace {
+
+using TestSupport::firstDifferentLine;
+using TestSupport::readFile;
 
 using TestSupport::TempDir;
 
@@ -42,13 +46,6 @@ bool hasCommand(const char *name) {
 	return system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-std::string contentsOf(const std::string &path) {
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream s;
-	s << in.rdbuf();
-	return s.str();
-}
-
 // The names of the .cpp files in the directory.
 std::set<std::string> tablesIn(const std::string &dir) {
 	std::set<std::string> names;
@@ -64,15 +61,6 @@ std::set<std::string> tablesIn(const std::string &dir) {
 }
 
 // The first line where the two texts differ, counted from 1; 0 when they are equal.
-int firstDifferentLine(const std::string &a, const std::string &b) {
-	if (a == b)
-		return 0;
-	int line = 1;
-	for (size_t i = 0; i < a.size() && i < b.size() && a[i] == b[i]; ++i)
-		line += a[i] == '\n';
-	return line;
-}
-
 TEST(BuiltinFontTables, RegeneratedTablesEqualTheCommittedOnes) {
 	std::string missing;
 	for (const FontSource &s : kSources) {
@@ -101,8 +89,8 @@ TEST(BuiltinFontTables, RegeneratedTablesEqualTheCommittedOnes) {
 	EXPECT_EQ(tablesIn(committed), made) << "every committed table comes from the generator";
 	EXPECT_EQ(4u, made.size());
 	for (const std::string &name : made) {
-		const std::string ours = contentsOf(committed + "/" + name);
-		const std::string fresh = contentsOf(out + "/" + name);
+		const std::string ours = readFile(committed + "/" + name);
+		const std::string fresh = readFile(out + "/" + name);
 		EXPECT_EQ(0, firstDifferentLine(ours, fresh))
 		    << "graphics/fonts/" << name << " differs from the generator's output";
 	}

@@ -23,13 +23,11 @@
 #include "test/host/host_fixture.h"
 #include "test/support/capture_output.h"
 #include "test/support/child_process.h"
+#include "test/support/file_io.h"
 
 namespace {
 
-std::string readFile(const std::string &path) {
-	std::ifstream in(path, std::ios::binary);
-	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using TestSupport::readFile;
 
 bool check(const std::string &bytes, std::string *reason = nullptr) {
 	Common::MemoryReadStream in((const byte *)bytes.data(), (uint32)bytes.size());

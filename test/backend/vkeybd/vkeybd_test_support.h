@@ -20,10 +20,13 @@
 #include "files/config-manager.h"
 #include "files/posix-fs-factory.h"
 #include "test/support/bmp_writer.h"
+#include "test/support/file_io.h"
 #include "test/support/temp_dir.h"
 #include "test/support/test_system.h"
 
 namespace VkeybdTest {
+
+using TestSupport::writeFile;
 
 using TestSupport::makeBmp;
 using TestSupport::Rgb;
@@ -32,11 +35,6 @@ using TestSupport::Rgb;
 inline std::string rectText(const Common::Rect &r) {
 	return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
 	       std::to_string(r.bottom);
-}
-
-inline void writeFile(const std::string &path, const std::string &data) {
-	std::ofstream f(path, std::ios::binary);
-	f << data;
 }
 
 using TestSupport::TempDir;

@@ -20,9 +20,12 @@
 #include "core/events.h"
 #include "core/memstream.h"
 #include "test/support/byte_writers.h"
+#include "test/support/file_io.h"
 #include "test/support/tool_run.h"
 
 namespace VideoTest {
+
+using TestSupport::writeFile;
 
 typedef std::vector<byte> Bytes;
 
@@ -149,11 +152,6 @@ public:
 
 inline bool haveFfmpeg() {
 	return system("ffmpeg -version >/dev/null 2>&1") == 0;
-}
-
-inline void writeFile(const std::string &path, const Bytes &data) {
-	std::ofstream out(path, std::ios::binary);
-	out.write((const char *)data.data(), (std::streamsize)data.size());
 }
 
 // ffmpeg's decoding of the file: every frame as width x height RGB triples, one after another.
