@@ -10,6 +10,7 @@
 #include "audio/synth/dosbox-opl.h"
 #include "audio/synth/mame-opl.h"
 #include "files/config-manager.h"
+#include "test/audio/driver_table_check.h"
 #include "test/support/capture_output.h"
 #include "test/support/test_system.h"
 
@@ -18,26 +19,10 @@ namespace {
 using OPL::Config;
 
 TEST(OplConfigTest, EmulatorTable) {
-	const Config::EmulatorEntry *e = Config::getAvailable();
-	const struct {
-		const char *name, *description;
-		int id;
-		uint32 flags;
-	} expected[] = {{"auto", "<default>", 0, 7},
-	                {"mame", "MAME OPL emulator", 1, 1},
-	                {"db", "DOSBox OPL emulator", 2, 7}};
-	for (const auto &x : expected) {
-		ASSERT_NE(e->name, nullptr);
-		EXPECT_STREQ(e->name, x.name);
-		EXPECT_STREQ(e->description, x.description);
-		EXPECT_EQ(e->id, x.id);
-		EXPECT_EQ(e->flags, x.flags);
-		++e;
-	}
-	EXPECT_EQ(e->name, nullptr);
-	EXPECT_EQ(e->description, nullptr);
-	EXPECT_EQ(e->id, 0);
-	EXPECT_EQ(e->flags, 0u);
+	const AudioTest::DriverRow expected[] = {{"auto", "<default>", 0, 7},
+	                                         {"mame", "MAME OPL emulator", 1, 1},
+	                                         {"db", "DOSBox OPL emulator", 2, 7}};
+	AudioTest::expectDriverTable(Config::getAvailable(), expected, 0);
 }
 
 TEST(OplConfigTest, ParseIgnoresCaseOnly) {

@@ -21,6 +21,7 @@
 #include "core/memstream.h"
 #include "test/support/byte_writers.h"
 #include "test/support/file_io.h"
+#include "test/support/quiet_event_manager.h"
 #include "test/support/tool_run.h"
 
 namespace VideoTest {
@@ -128,7 +129,7 @@ private:
 };
 
 // Hands out the events a test pushed, oldest first.
-class QueueEventManager : public Common::EventManager {
+class QueueEventManager : public TestSupport::QuietEventManager {
 public:
 	bool pollEvent(Common::Event &event) override {
 		++polls;
@@ -139,12 +140,6 @@ public:
 		return true;
 	}
 	void pushEvent(const Common::Event &event) override { events.push_back(event); }
-	Common::Point getMousePos() const override { return Common::Point(); }
-	int getButtonState() const override { return 0; }
-	int getModifierState() const override { return 0; }
-	int shouldQuit() const override { return 0; }
-	int shouldRTL() const override { return 0; }
-	void resetRTL() override {}
 
 	std::deque<Common::Event> events;
 	int polls = 0;
