@@ -22,11 +22,7 @@ using TestSupport::putTag;
 
 // A chunk with its header; the length field may lie.
 std::vector<uint8_t> chunk(const char *id, const std::vector<uint8_t> &body, int64_t length = -1) {
-	std::vector<uint8_t> c;
-	putTag(c, id);
-	putBE32(c, length < 0 ? (uint32_t)body.size() : (uint32_t)length);
-	c.insert(c.end(), body.begin(), body.end());
-	return c;
+	return TestSupport::chunk(TestSupport::Endian::kBig, id, body, false, length);
 }
 
 // 80-bit extended bytes of an integer rate.
@@ -66,15 +62,7 @@ std::vector<uint8_t> ssnd(const std::vector<uint8_t> &samples, uint32_t offset =
 }
 
 std::vector<uint8_t> form(const std::vector<std::vector<uint8_t>> &chunks, const char *type = "AIFF") {
-	std::vector<uint8_t> body;
-	putTag(body, type);
-	for (const auto &c : chunks)
-		body.insert(body.end(), c.begin(), c.end());
-	std::vector<uint8_t> f;
-	putTag(f, "FORM");
-	putBE32(f, (uint32_t)body.size());
-	f.insert(f.end(), body.begin(), body.end());
-	return f;
+	return TestSupport::group(TestSupport::Endian::kBig, "FORM", type, chunks);
 }
 
 struct Loaded {

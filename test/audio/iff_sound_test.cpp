@@ -22,13 +22,7 @@ using TestSupport::putTag;
 
 // A chunk with its header (and pad byte); the length field may lie.
 std::vector<uint8_t> chunk(const char *id, const std::vector<uint8_t> &body, int64_t length = -1) {
-	std::vector<uint8_t> c;
-	putTag(c, id);
-	putBE32(c, length < 0 ? (uint32_t)body.size() : (uint32_t)length);
-	c.insert(c.end(), body.begin(), body.end());
-	if (body.size() & 1)
-		c.push_back(0);
-	return c;
+	return TestSupport::chunk(TestSupport::Endian::kBig, id, body, true, length);
 }
 
 std::vector<uint8_t> vhdr(uint32_t oneShot, uint32_t repeat, uint16_t rate, uint8_t compression = 0) {
@@ -44,15 +38,7 @@ std::vector<uint8_t> vhdr(uint32_t oneShot, uint32_t repeat, uint16_t rate, uint
 }
 
 std::vector<uint8_t> form(const std::vector<std::vector<uint8_t>> &chunks, int64_t formSize = -1) {
-	std::vector<uint8_t> body;
-	putTag(body, "8SVX");
-	for (const auto &c : chunks)
-		body.insert(body.end(), c.begin(), c.end());
-	std::vector<uint8_t> f;
-	putTag(f, "FORM");
-	putBE32(f, formSize < 0 ? (uint32_t)body.size() : (uint32_t)formSize);
-	f.insert(f.end(), body.begin(), body.end());
-	return f;
+	return TestSupport::group(TestSupport::Endian::kBig, "FORM", "8SVX", chunks, formSize);
 }
 
 // A body of n distinct signed samples.

@@ -58,11 +58,7 @@ std::vector<uint8_t> wave(const Format &f, const std::vector<uint8_t> &body, siz
 }
 
 std::vector<uint8_t> chunk(const char *id, const std::vector<uint8_t> &data, int64_t length = -1) {
-	std::vector<uint8_t> v;
-	putTag(v, id);
-	putLE32(v, length >= 0 ? (uint32)length : (uint32)data.size());
-	v.insert(v.end(), data.begin(), data.end());
-	return v;
+	return TestSupport::chunk(TestSupport::Endian::kLittle, id, data, false, length);
 }
 
 std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t> &b) {

@@ -29,24 +29,13 @@ using TestSupport::putBE32;
 
 typedef std::vector<byte> Bytes;
 
-// One chunk with its pad byte; declaredSize overrides the size field when not 0xFFFFFFFF.
-Bytes chunk(const char *id, const Bytes &data, uint32 declaredSize = 0xFFFFFFFF) {
-	Bytes b(id, id + 4);
-	putBE32(b, declaredSize != 0xFFFFFFFF ? declaredSize : (uint32)data.size());
-	append(b, data);
-	if (data.size() & 1)
-		b.push_back(0);
-	return b;
+// One chunk with its pad byte; declaredSize overrides the size field when not negative.
+Bytes chunk(const char *id, const Bytes &data, int64_t declaredSize = -1) {
+	return TestSupport::chunk(TestSupport::Endian::kBig, id, data, true, declaredSize);
 }
 
 Bytes form(const char *type, const std::vector<Bytes> &chunks) {
-	Bytes body(type, type + 4);
-	for (const Bytes &c : chunks)
-		append(body, c);
-	Bytes b = {'F', 'O', 'R', 'M'};
-	putBE32(b, (uint32)body.size());
-	append(b, body);
-	return b;
+	return TestSupport::group(TestSupport::Endian::kBig, "FORM", type, chunks);
 }
 
 Bytes bmhd(uint16 w, uint16 h, byte depth, byte pack, byte masking = 0) {

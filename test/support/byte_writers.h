@@ -1,6 +1,6 @@
 // Byte writers for fixtures that lay out file formats by hand: big- and little-endian fields and
-// four-character tags appended to a buffer, or written over bytes already there. A buffer is a
-// std::vector of bytes or a std::string.
+// four-character tags appended to a buffer, or written over bytes already there (a buffer is a
+// std::vector of bytes or a std::string), and the chunks of IFF and RIFF files.
 #ifndef TEST_SUPPORT_BYTE_WRITERS_H
 #define TEST_SUPPORT_BYTE_WRITERS_H
 
@@ -46,6 +46,35 @@ template <typename Buffer> void putTag(Buffer &b, const char *tag) {
 
 template <typename Buffer> void append(Buffer &b, const Buffer &more) {
 	b.insert(b.end(), more.begin(), more.end());
+}
+
+// The order of a chunk's length field: IFF's big-endian or RIFF's little-endian.
+enum class Endian { kBig, kLittle };
+
+// A chunk: the tag, the length field (the body's length, or lengthField where a test makes it lie), the
+// body, and with padOdd a zero byte after an odd body.
+inline Bytes chunk(Endian order, const char *tag, const Bytes &body, bool padOdd, int64_t lengthField = -1) {
+	Bytes c;
+	putTag(c, tag);
+	const uint32_t length = lengthField < 0 ? (uint32_t)body.size() : (uint32_t)lengthField;
+	if (order == Endian::kBig)
+		putBE32(c, length);
+	else
+		putLE32(c, length);
+	append(c, body);
+	if (padOdd && (body.size() & 1))
+		c.push_back(0);
+	return c;
+}
+
+// A group chunk ("FORM", "LIST"...) whose body is its type and then the chunks.
+inline Bytes group(Endian order, const char *tag, const char *type, const std::vector<Bytes> &chunks,
+                   int64_t lengthField = -1) {
+	Bytes body;
+	putTag(body, type);
+	for (const Bytes &c : chunks)
+		append(body, c);
+	return chunk(order, tag, body, false, lengthField);
 }
 
 // Writes v over the bytes at `at` (which must already be there).

@@ -181,21 +181,12 @@ inline Bytes smf(int format, int ppqn, const std::vector<Bytes> &tracks) {
 
 // An IFF chunk, padded to an even length.
 inline Bytes chunk(const char *tag, const Bytes &data) {
-	Bytes out;
-	putTag(out, tag);
-	putBE32(out, data.size());
-	append(out, data);
-	if (data.size() & 1)
-		out.push_back(0);
-	return out;
+	return TestSupport::chunk(TestSupport::Endian::kBig, tag, data, true);
 }
 
 // "FORM" length type, then the contents.
 inline Bytes form(const char *type, const Bytes &contents) {
-	Bytes data;
-	putTag(data, type);
-	append(data, contents);
-	return chunk("FORM", data);
+	return TestSupport::group(TestSupport::Endian::kBig, "FORM", type, {contents});
 }
 
 // One XMIDI track form: a small timbre list and the events.
