@@ -53,25 +53,6 @@ void setCounters(benchmark::State &state) {
 	state.counters["x_realtime"] = benchmark::Counter(frames / kOutputRate, benchmark::Counter::kIsRate);
 }
 
-void BM_Protracker4Channels_Ours(benchmark::State &state) {
-	TestSystem system;
-	system.install();
-	{
-		const std::vector<uint8_t> bytes = benchModule();
-		Common::MemoryReadStream stream(bytes.data(), (uint32)bytes.size());
-		Audio::AudioStream *player = Audio::makeProtrackerStream(&stream, 0, kOutputRate, true);
-		std::vector<int16> out(2 * kFramesPerPass);
-		for (auto _ : state) {
-			player->readBuffer(out.data(), 2 * kFramesPerPass);
-			benchmark::DoNotOptimize(out.data());
-			benchmark::ClobberMemory();
-		}
-		delete player;
-	}
-	system.uninstall();
-	setCounters(state);
-}
-
 // Pulls the player's output until the benchmark ends, then deletes it.
 void runPlayer(benchmark::State &state, Audio::AudioStream *player) {
 	std::vector<int16> out(2 * kFramesPerPass);
@@ -81,6 +62,18 @@ void runPlayer(benchmark::State &state, Audio::AudioStream *player) {
 		benchmark::ClobberMemory();
 	}
 	delete player;
+}
+
+void BM_Protracker4Channels_Ours(benchmark::State &state) {
+	TestSystem system;
+	system.install();
+	{
+		const std::vector<uint8_t> bytes = benchModule();
+		Common::MemoryReadStream stream(bytes.data(), (uint32)bytes.size());
+		runPlayer(state, Audio::makeProtrackerStream(&stream, 0, kOutputRate, true));
+	}
+	system.uninstall();
+	setCounters(state);
 }
 
 void mixReference(benchmark::State &state) {

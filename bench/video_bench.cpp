@@ -265,16 +265,21 @@ Clip &dxaClip() {
 	static Clip c("video_bench_dxa", makeDxa());
 	return c;
 }
+// Loads a copy of the clip that the decoder owns, as a file read into memory would be.
+template <class Decoder> bool loadCopy(Decoder &decoder, const Clip &clip) {
+	byte *copy = (byte *)malloc(clip.data.size());
+	memcpy(copy, clip.data.data(), clip.data.size());
+	return decoder.loadStream(
+	    new Common::MemoryReadStream(copy, (uint32)clip.data.size(), DisposeAfterUse::YES));
+}
+
 template <class Decoder> void runOursPlain(benchmark::State &state, Clip &clip, uint32 extraFrames) {
 	static TestSupport::StubSystem sys;
 	g_system = &sys;
 	Decoder decoder;
 	int64 frames = 0;
 	for (auto _ : state) {
-		byte *copy = (byte *)malloc(clip.data.size());
-		memcpy(copy, clip.data.data(), clip.data.size());
-		if (!decoder.loadStream(
-		        new Common::MemoryReadStream(copy, (uint32)clip.data.size(), DisposeAfterUse::YES))) {
+		if (!loadCopy(decoder, clip)) {
 			state.SkipWithError("our decoder did not load the clip");
 			break;
 		}
@@ -294,10 +299,7 @@ template <class Decoder> void runOurs(benchmark::State &state, Clip &clip) {
 	g_system = &sys;
 	Decoder decoder(nullptr);
 	for (auto _ : state) {
-		byte *copy = (byte *)malloc(clip.data.size());
-		memcpy(copy, clip.data.data(), clip.data.size());
-		if (!decoder.loadStream(
-		        new Common::MemoryReadStream(copy, (uint32)clip.data.size(), DisposeAfterUse::YES))) {
+		if (!loadCopy(decoder, clip)) {
 			state.SkipWithError("our decoder did not load the clip");
 			break;
 		}
