@@ -27,18 +27,21 @@ TEST_F(CreateMidiTest, EveryTableIdMakesItsDriver) {
 	d->close();
 	delete d;
 
-	d = MidiDriver::createMidi(kMidiDriverSeq);
-	EXPECT_NE(nullptr, dynamic_cast<MidiDriver_SEQ *>(d));
-	delete d;
-	d = MidiDriver::createMidi(kMidiDriverAdLib);
-	EXPECT_NE(nullptr, dynamic_cast<MidiDriver_ADLIB *>(d));
-	delete d;
-	d = MidiDriver::createMidi(kMidiDriverTowns);
-	EXPECT_NE(nullptr, dynamic_cast<MidiDriver_YM2612 *>(d));
-	delete d;
-	d = MidiDriver::createMidi(kMidiDriverTimidity);
-	EXPECT_NE(nullptr, dynamic_cast<MidiDriver_TIMIDITY *>(d));
-	delete d;
+	const struct {
+		MidiDriverType id;
+		bool (*isItsDriver)(MidiDriver *d);
+	} cases[] = {
+	    {kMidiDriverSeq, [](MidiDriver *d) { return dynamic_cast<MidiDriver_SEQ *>(d) != nullptr; }},
+	    {kMidiDriverAdLib, [](MidiDriver *d) { return dynamic_cast<MidiDriver_ADLIB *>(d) != nullptr; }},
+	    {kMidiDriverTowns, [](MidiDriver *d) { return dynamic_cast<MidiDriver_YM2612 *>(d) != nullptr; }},
+	    {kMidiDriverTimidity,
+	     [](MidiDriver *d) { return dynamic_cast<MidiDriver_TIMIDITY *>(d) != nullptr; }},
+	};
+	for (const auto &c : cases) {
+		d = MidiDriver::createMidi(c.id);
+		EXPECT_TRUE(c.isItsDriver(d)) << c.id;
+		delete d;
+	}
 }
 
 TEST_F(CreateMidiTest, DevicesWithoutMidiDriverGiveNullSilently) {

@@ -9,6 +9,7 @@
 #include "files/config-manager.h"
 #include "test/audio/driver_table_check.h"
 #include "test/audio/midi/midi_test_util.h"
+#include "test/audio/sound_config_fixture.h"
 #include "test/support/test_system.h"
 
 using MidiTest::Msg;
@@ -181,21 +182,7 @@ TEST(MusicDriverTableTest, FindAndParseByName) {
 	}
 }
 
-class DetectMusicDriverTest : public ::testing::Test {
-protected:
-	void SetUp() override {
-		_system.install();
-		Common::ConfigManager::destroy();
-	}
-	void TearDown() override {
-		Common::ConfigManager::destroy();
-		_system.uninstall();
-	}
-	void configure(const char *value) {
-		Common::ConfigManager::instance().set("music_driver", value, Common::ConfigManager::kTransientDomain);
-	}
-	TestSystem _system;
-};
+typedef AudioTest::SoundConfigFixture DetectMusicDriverTest;
 
 TEST_F(DetectMusicDriverTest, ChoiceByConfigurationAndFlags) {
 	const struct {
@@ -228,9 +215,7 @@ TEST_F(DetectMusicDriverTest, ChoiceByConfigurationAndFlags) {
 	    {"gus", 0x01, kMidiDriverPCjr},
 	};
 	for (const auto &c : cases) {
-		Common::ConfigManager::destroy();
-		if (c.configured)
-			configure(c.configured);
+		configureOnly("music_driver", c.configured);
 		EXPECT_EQ(MidiDriver::detectMusicDriver(c.flags), c.expected)
 		    << (c.configured ? c.configured : "(unset)") << " flags " << c.flags;
 	}

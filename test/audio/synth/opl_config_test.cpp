@@ -11,6 +11,7 @@
 #include "audio/synth/mame-opl.h"
 #include "files/config-manager.h"
 #include "test/audio/driver_table_check.h"
+#include "test/audio/sound_config_fixture.h"
 #include "test/support/capture_output.h"
 #include "test/support/test_system.h"
 
@@ -35,23 +36,9 @@ TEST(OplConfigTest, ParseIgnoresCaseOnly) {
 		EXPECT_EQ(Config::parse(c.name), c.id) << c.name;
 }
 
-class OplDetectTest : public ::testing::Test {
+class OplDetectTest : public AudioTest::SoundConfigFixture {
 protected:
-	void SetUp() override {
-		_system.install();
-		Common::ConfigManager::destroy();
-	}
-	void TearDown() override {
-		Common::ConfigManager::destroy();
-		_system.uninstall();
-	}
-	void configure(const char *value) {
-		Common::ConfigManager::destroy();
-		if (value)
-			Common::ConfigManager::instance().set("opl_driver", value,
-			                                      Common::ConfigManager::kTransientDomain);
-	}
-	TestSystem _system;
+	void configure(const char *value) { configureOnly("opl_driver", value); }
 };
 
 TEST_F(OplDetectTest, AutomaticAndConfiguredChoice) {
