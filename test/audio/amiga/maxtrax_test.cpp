@@ -122,6 +122,14 @@ protected:
 		Common::MemoryReadStream s(_file.data(), (uint32)_file.size());
 		return p.load(s, scores, samples);
 	}
+	// Loads a file of the one sample and a score of the one note, and starts the score.
+	void playOneNote(TestMaxTrax &p, const Sample &sample, const Ev &noteEvent) {
+		MxBuilder b;
+		b.samples = {sample};
+		b.scores = {{noteEvent, kEnd}};
+		ASSERT_TRUE(load(p, b));
+		ASSERT_TRUE(p.playSong(0));
+	}
 
 	Bytes _file;
 	TestSystem _system;
@@ -159,16 +167,12 @@ TEST_F(MaxTraxTest, NotePeriodsAndOctaves) {
 }
 
 TEST_F(MaxTraxTest, NoteLengthFollowsTheScoreClock) {
-	MxBuilder b;
 	Sample s;
 	s.attack = 16;
 	s.sustain = 48;
-	b.samples = {s};
 	// 100 score units at 120 beats a minute and 50 ticks a second (7.68 units a tick): 13 ticks.
-	b.scores = {{note(60, 0, 100), kEnd}};
 	TestMaxTrax p;
-	ASSERT_TRUE(load(p, b));
-	ASSERT_TRUE(p.playSong(0));
+	ASSERT_NO_FATAL_FAILURE(playOneNote(p, s, note(60, 0, 100)));
 	EXPECT_EQ(p._tickUnit, 1966);
 	std::vector<int> volumes;
 	for (int t = 0; t < 15; ++t) {
@@ -182,16 +186,12 @@ TEST_F(MaxTraxTest, NoteLengthFollowsTheScoreClock) {
 }
 
 TEST_F(MaxTraxTest, AttackAndReleaseEnvelope) {
-	MxBuilder b;
 	Sample s;
 	// Attack: to full in 40 ms (two ticks); release: to 0 in 40 ms.
 	s.attackPoints = {{40, 0x8000}};
 	s.releasePoints = {{40, 0}};
-	b.samples = {s};
-	b.scores = {{note(60, 0, 40), kEnd}};
 	TestMaxTrax p;
-	ASSERT_TRUE(load(p, b));
-	ASSERT_TRUE(p.playSong(0));
+	ASSERT_NO_FATAL_FAILURE(playOneNote(p, s, note(60, 0, 40)));
 	std::vector<int> volumes, statuses;
 	for (int t = 0; t < 10; ++t) {
 		p.tick();
@@ -208,15 +208,11 @@ TEST_F(MaxTraxTest, AttackAndReleaseEnvelope) {
 }
 
 TEST_F(MaxTraxTest, SampleWithoutSustainEndsWithItsAttack) {
-	MxBuilder b;
 	Sample s;
 	s.attack = 32;
 	s.sustain = 0;
-	b.samples = {s};
-	b.scores = {{note(60, 0, 5000), kEnd}};
 	TestMaxTrax p;
-	ASSERT_TRUE(load(p, b));
-	ASSERT_TRUE(p.playSong(0));
+	ASSERT_NO_FATAL_FAILURE(playOneNote(p, s, note(60, 0, 5000)));
 	p.ticks(3);
 	EXPECT_EQ(p._voice[0].dataRepeat, nullptr);
 	EXPECT_EQ(p._voices[0].status, TestMaxTrax::kStatusSustain);

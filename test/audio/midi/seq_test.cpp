@@ -379,16 +379,9 @@ TEST_F(SeqDriverTest, FifoWithoutReaderDoesNotBlockOpen) {
 	d.close();
 }
 
-// The plug-in's name, id and device are checked with the other music plug-ins in musicplugin_test.cpp.
+// The plug-in's name, id, device and driver are checked with the other music plug-ins in
+// musicplugin_test.cpp.
 TEST(SeqMusicPluginTest, DriversAreMadeUnopened) {
-	SeqMusicPlugin p;
-
-	MidiDriver *d = nullptr;
-	EXPECT_EQ(p.createInstance(&d), Common::kErrorNone);
-	ASSERT_NE(d, nullptr);
-	EXPECT_EQ(d->getBaseTempo(), 10000u);
-	delete d;
-
 	// The factory's driver is not open yet: its first open succeeds, the second reports it.
 	MidiDriver *f = MidiDriver_SEQ_create();
 	ASSERT_NE(f, nullptr);
