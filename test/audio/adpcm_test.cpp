@@ -455,7 +455,7 @@ TEST(ADPCMTest, OkiAndPlainImaMatchFfmpeg) {
 
 TEST(ADPCMTest, MSDeltaIsKeptAsSixteenBits) {
 	// Delta 0x7FFF and code 8 (adaptation 768): 768 * 32767 >> 8 = 98301, kept as 16 bits: 32765.
-	Audio::MS_ADPCMStream s(memoryStream({}), DisposeAfterUse::YES, 0, 8000, 1, 16);
+	Audio::MS_ADPCMStream s(memoryStream(std::vector<uint8_t>()), DisposeAfterUse::YES, 0, 8000, 1, 16);
 	Audio::MS_ADPCMStream::ADPCMChannelStatus st = {0, 0x7FFF, 256, 0, 0, 0};
 	EXPECT_EQ(s.decodeMS(&st, 8), -32768);
 	EXPECT_EQ(st.delta, 32765);

@@ -16,6 +16,7 @@
 #include "core/memstream.h"
 #include "test/support/file_io.h"
 #include "test/support/temp_dir.h"
+#include "test/support/test_streams.h"
 
 namespace DecoderTest {
 
@@ -58,16 +59,7 @@ inline std::vector<int16> readAll(Audio::AudioStream *s, int chunk, size_t limit
 	return out;
 }
 
-// A memory stream that owns a malloc'ed copy of data, optionally positioned at offset.
-inline Common::MemoryReadStream *memoryStream(const std::vector<uint8_t> &data, uint32 offset = 0) {
-	byte *copy = (byte *)malloc(data.empty() ? 1 : data.size());
-	if (!data.empty())
-		memcpy(copy, data.data(), data.size());
-	Common::MemoryReadStream *s =
-	    new Common::MemoryReadStream(copy, (uint32)data.size(), DisposeAfterUse::YES);
-	s->seek((int32)offset, SEEK_SET);
-	return s;
-}
+using TestSupport::memoryStream;
 
 } // namespace DecoderTest
 

@@ -27,11 +27,7 @@ using TestSupport::runTool;
 
 namespace {
 
-Common::SeekableReadStream *memoryStream(const std::string &bytes) {
-	byte *copy = (byte *)malloc(bytes.size() + 1);
-	memcpy(copy, bytes.data(), bytes.size());
-	return new Common::MemoryReadStream(copy, (uint32)bytes.size(), DisposeAfterUse::YES);
-}
+using TestSupport::memoryStream;
 
 struct Member {
 	std::string name;

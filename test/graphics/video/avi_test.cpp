@@ -56,7 +56,7 @@ protected:
 		const std::string path = _tree.path("clip.avi");
 		writeFile(path, file);
 		Graphics::AviDecoder avi(&_mixer);
-		ASSERT_TRUE(avi.loadStream(memStream(file)));
+		ASSERT_TRUE(avi.loadStream(memoryStream(file)));
 		const auto ours = decodeAll(avi);
 		const Bytes theirs = ffmpegFrames(path);
 		const size_t frameBytes = avi.getWidth() * avi.getHeight() * 3;
@@ -146,7 +146,7 @@ TEST_P(AviCodecTest, FramesMatchFfmpeg) {
 	const Bytes file = buildAvi(spec);
 
 	Graphics::AviDecoder avi(&_mixer);
-	ASSERT_TRUE(avi.loadStream(memStream(file)));
+	ASSERT_TRUE(avi.loadStream(memoryStream(file)));
 	const auto ours = decodeAll(avi);
 	ASSERT_EQ(frames.size(), ours.size());
 	for (size_t i = 0; i < frames.size(); ++i)
@@ -290,7 +290,7 @@ TEST_F(AviTest, HeaderChunksReadersDoNotKnowAreSkipped) {
 	append(spec.betweenHeaderAndMovi, chunk("JUNK", Bytes(3, 0)));
 	spec.extraMovi = chunk("ix00", Bytes(9, 0));
 	Graphics::AviDecoder avi(&_mixer);
-	ASSERT_TRUE(avi.loadStream(memStream(buildAvi(spec))));
+	ASSERT_TRUE(avi.loadStream(memoryStream(buildAvi(spec))));
 	EXPECT_EQ(16u, avi.getWidth());
 	EXPECT_EQ(1u, avi.getFrameCount());
 	EXPECT_EQ(10, avi.getFrameRate());
@@ -318,7 +318,7 @@ TEST_F(AviTest, LoadingRefusesWhatItCannotPlay) {
 		Graphics::AviDecoder avi(&_mixer);
 		bool ok = true;
 		const std::string err =
-		    TestSupport::stderrOf([&] { ok = avi.loadStream(memStream(buildAvi(c.spec))); });
+		    TestSupport::stderrOf([&] { ok = avi.loadStream(memoryStream(buildAvi(c.spec))); });
 		EXPECT_FALSE(ok) << c.name;
 		EXPECT_NE(std::string::npos, err.find(c.warning)) << c.name << ": " << err;
 		// The file stays open without a codec; its frames pass without pictures.
@@ -350,7 +350,7 @@ TEST_F(AviTest, EveryCutOfAFileFailsToLoadOrPlaysWhatItHolds) {
 		avi.setFatalSink(&fault);
 		bool loaded = false;
 		TestSupport::stderrOf([&] {
-			loaded = avi.loadStream(memStream(Bytes(file.begin(), file.begin() + cut)));
+			loaded = avi.loadStream(memoryStream(Bytes(file.begin(), file.begin() + cut)));
 			for (int i = 0; loaded && i < 5 && avi.getCurFrame() < (int32)avi.getFrameCount(); ++i)
 				avi.decodeNextFrame();
 		});
@@ -370,7 +370,7 @@ TEST_F(AviTest, EmptyChunksRepeatThePictureAndPaletteChangesApply) {
 	spec.frames.push_back(Bytes{4, 2, 0, 0, 4, 2, 0, 1});
 	spec.frames.push_back(Bytes{0, 1});
 	Graphics::AviDecoder avi(&_mixer);
-	ASSERT_TRUE(avi.loadStream(memStream(buildAvi(spec))));
+	ASSERT_TRUE(avi.loadStream(memoryStream(buildAvi(spec))));
 	avi.decodeNextFrame();
 	EXPECT_EQ(1, avi.getCurFrame());
 	// The empty chunk and the next one go in one call, which shows the second picture.
@@ -398,7 +398,7 @@ TEST_F(AviTest, PaletteChangeOfCountZeroReplaces256EntriesWithoutOverrun) {
 	Bytes built = buildAvi(spec);
 	built[48] = 1;
 	Graphics::AviDecoder avi(&_mixer);
-	ASSERT_TRUE(avi.loadStream(memStream(built)));
+	ASSERT_TRUE(avi.loadStream(memoryStream(built)));
 	EXPECT_FALSE(avi.decodeNextFrame());
 	EXPECT_EQ(0, memcmp(_sys.paletteEntry(0x10), "\x00\x11\x22", 3));
 	EXPECT_EQ(0, memcmp(_sys.paletteEntry(0xFF), "\xef\x11\x22", 3));
@@ -424,7 +424,7 @@ TEST_F(AviTest, PcmSoundIsQueuedInTheLayoutItsFormatNames) {
 		spec.frames = {Bytes{0, 1}, Bytes{0, 1}};
 		spec.sound = {c.data, Bytes(1, 0x80)}; // the odd second chunk is padded
 		Graphics::AviDecoder avi(&_mixer);
-		ASSERT_TRUE(avi.loadStream(memStream(buildAvi(spec))));
+		ASSERT_TRUE(avi.loadStream(memoryStream(buildAvi(spec))));
 		ASSERT_NE(nullptr, _mixer.stream);
 		EXPECT_EQ(c.channels == 2, _mixer.stream->isStereo());
 		EXPECT_EQ(11025, _mixer.stream->getRate());
@@ -454,7 +454,7 @@ TEST_F(AviTest, OtherSoundFormatsPlayTheVideoSilently) {
 		Graphics::AviDecoder avi(&_mixer);
 		bool ok = false;
 		const std::string err =
-		    TestSupport::stderrOf([&] { ok = avi.loadStream(memStream(buildAvi(spec))); });
+		    TestSupport::stderrOf([&] { ok = avi.loadStream(memoryStream(buildAvi(spec))); });
 		EXPECT_TRUE(ok);
 		EXPECT_NE(std::string::npos, err.find(c.warning)) << err;
 		EXPECT_EQ(0, _mixer.playCount);
@@ -469,7 +469,7 @@ TEST_F(AviTest, TheSoundClockDrivesTheLag) {
 	spec.frames = {Bytes{0, 1}, Bytes{0, 1}};
 	spec.sound = {Bytes(4, 0x80)};
 	Graphics::AviDecoder avi(&_mixer);
-	ASSERT_TRUE(avi.loadStream(memStream(buildAvi(spec))));
+	ASSERT_TRUE(avi.loadStream(memoryStream(buildAvi(spec))));
 	avi.decodeNextFrame();
 	_mixer.elapsedMs = 30;
 	EXPECT_EQ(10000 - 3000, avi.getAudioLag());
@@ -477,7 +477,7 @@ TEST_F(AviTest, TheSoundClockDrivesTheLag) {
 	RecordingMixer refusing;
 	refusing.refuse = true;
 	Graphics::AviDecoder quiet(&refusing);
-	ASSERT_TRUE(quiet.loadStream(memStream(buildAvi(spec))));
+	ASSERT_TRUE(quiet.loadStream(memoryStream(buildAvi(spec))));
 	quiet.decodeNextFrame();
 	_sys.advanceMillis(40);
 	EXPECT_EQ(10000 - 4000, quiet.getAudioLag());
@@ -512,7 +512,7 @@ TEST_F(AviTest, FfmpegFilesLoadAndTheirSixteenBitVideo1IsFatal) {
 	std::ifstream in(path, std::ios::binary);
 	const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 	Graphics::AviDecoder avi(&_mixer);
-	ASSERT_TRUE(avi.loadStream(memStream(file)));
+	ASSERT_TRUE(avi.loadStream(memoryStream(file)));
 	EXPECT_EQ(32u, avi.getWidth());
 	EXPECT_EQ(5u, avi.getFrameCount());
 	EXPECT_EQ(10, avi.getFrameRate());
@@ -545,7 +545,7 @@ TEST_F(AviTest, RecListsGroupTheChunksOfAFrame) {
 	Bytes movi = list("rec ", rec);
 	append(movi, chunk("00dc", Bytes{4, 9, 0, 1}));
 	Graphics::AviDecoder avi(&_mixer);
-	ASSERT_TRUE(avi.loadStream(memStream(aviWithMovi(movi, 3))));
+	ASSERT_TRUE(avi.loadStream(memoryStream(aviWithMovi(movi, 3))));
 	// The whole list is read in one call; the last picture inside it is shown.
 	avi.decodeNextFrame();
 	EXPECT_EQ(2, avi.getCurFrame());
@@ -558,7 +558,7 @@ TEST_F(AviTest, RecListsGroupTheChunksOfAFrame) {
 	EXPECT_EQ(9, f[4]);
 	// Past the last chunk every call still counts one frame, with a warning.
 	Graphics::AviDecoder shortAvi(&_mixer);
-	ASSERT_TRUE(shortAvi.loadStream(memStream(aviWithMovi(Bytes(), 2))));
+	ASSERT_TRUE(shortAvi.loadStream(memoryStream(aviWithMovi(Bytes(), 2))));
 	const std::string err = TestSupport::stderrOf([&] { shortAvi.decodeNextFrame(); });
 	EXPECT_NE(std::string::npos, err.find("No video frame found")) << err;
 	EXPECT_EQ(1, shortAvi.getCurFrame());
@@ -584,10 +584,10 @@ TEST_F(AviTest, StructuralFaultsAreFatal) {
 	             {noStrf, "Could not find STRF tag"}};
 	for (const Case &c : cases) {
 		Graphics::AviDecoder avi(&_mixer);
-		EXPECT_EXIT(avi.loadStream(memStream(c.file)), ::testing::ExitedWithCode(1), c.message);
+		EXPECT_EXIT(avi.loadStream(memoryStream(c.file)), ::testing::ExitedWithCode(1), c.message);
 		Common::String fault;
 		avi.setFatalSink(&fault);
-		EXPECT_FALSE(avi.loadStream(memStream(c.file)));
+		EXPECT_FALSE(avi.loadStream(memoryStream(c.file)));
 		EXPECT_STREQ(c.message, fault.c_str());
 	}
 
@@ -597,7 +597,7 @@ TEST_F(AviTest, StructuralFaultsAreFatal) {
 	    {aviWithMovi(chunk("00dc", Bytes{0, 1}), 1, 16), "Unhandled 16 bit Microsoft RLE encoding"}};
 	for (const Case &c : playing) {
 		Graphics::AviDecoder avi(&_mixer);
-		ASSERT_TRUE(avi.loadStream(memStream(c.file)));
+		ASSERT_TRUE(avi.loadStream(memoryStream(c.file)));
 		EXPECT_EXIT(avi.decodeNextFrame(), ::testing::ExitedWithCode(1), c.message);
 		Common::String fault;
 		avi.setFatalSink(&fault);
