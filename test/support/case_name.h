@@ -19,8 +19,7 @@ struct NamedCase {
 };
 
 struct CaseName {
-	template<typename Case>
-	std::string operator()(const testing::TestParamInfo<Case> &info) const {
+	template <typename Case> std::string operator()(const testing::TestParamInfo<Case> &info) const {
 		return info.param.name;
 	}
 };
