@@ -15,11 +15,15 @@
 #include "core/memstream.h"
 #include "test/audio/amiga/mod_builder.h"
 #include "test/audio/amiga/tfmx_builder.h"
+#include "test/support/byte_writers.h"
 
 // The players need a system object for their mutex; the test double has no test-framework dependency.
 #include "test/support/test_system.cpp"
 
 namespace {
+
+using TestSupport::putBE16;
+using TestSupport::putBE32;
 
 const int kOutputRate = 44100;
 const int kFramesPerPass = 1024;
@@ -49,25 +53,6 @@ void setCounters(benchmark::State &state) {
 	state.counters["x_realtime"] = benchmark::Counter(frames / kOutputRate, benchmark::Counter::kIsRate);
 }
 
-void BM_Protracker4Channels_Ours(benchmark::State &state) {
-	TestSystem system;
-	system.install();
-	{
-		const std::vector<uint8_t> bytes = benchModule();
-		Common::MemoryReadStream stream(bytes.data(), (uint32)bytes.size());
-		Audio::AudioStream *player = Audio::makeProtrackerStream(&stream, 0, kOutputRate, true);
-		std::vector<int16> out(2 * kFramesPerPass);
-		for (auto _ : state) {
-			player->readBuffer(out.data(), 2 * kFramesPerPass);
-			benchmark::DoNotOptimize(out.data());
-			benchmark::ClobberMemory();
-		}
-		delete player;
-	}
-	system.uninstall();
-	setCounters(state);
-}
-
 // Pulls the player's output until the benchmark ends, then deletes it.
 void runPlayer(benchmark::State &state, Audio::AudioStream *player) {
 	std::vector<int16> out(2 * kFramesPerPass);
@@ -77,6 +62,18 @@ void runPlayer(benchmark::State &state, Audio::AudioStream *player) {
 		benchmark::ClobberMemory();
 	}
 	delete player;
+}
+
+void BM_Protracker4Channels_Ours(benchmark::State &state) {
+	TestSystem system;
+	system.install();
+	{
+		const std::vector<uint8_t> bytes = benchModule();
+		Common::MemoryReadStream stream(bytes.data(), (uint32)bytes.size());
+		runPlayer(state, Audio::makeProtrackerStream(&stream, 0, kOutputRate, true));
+	}
+	system.uninstall();
+	setCounters(state);
 }
 
 void mixReference(benchmark::State &state) {
@@ -146,25 +143,17 @@ void BM_Tfmx4Channels_Ref(benchmark::State &state) {
 // envelopes, a pitch bend and a pan change between them.
 std::vector<uint8_t> benchMaxTraxScore() {
 	std::vector<uint8_t> b = {'M', 'X', 'T', 'X'};
-	auto be16 = [&](int v) {
-		b.push_back((uint8_t)(v >> 8));
-		b.push_back((uint8_t)v);
-	};
-	auto be32 = [&](uint32_t v) {
-		be16((int)(v >> 16));
-		be16((int)(v & 0xFFFF));
-	};
 	auto ev = [&](int command, int parameter, int start, int data) {
 		b.push_back((uint8_t)command);
 		b.push_back((uint8_t)parameter);
-		be16(start);
-		be16(data);
+		putBE16(b, start);
+		putBE16(b, data);
 	};
-	be16(120);
-	be16(0);
-	be16(1);
+	putBE16(b, 120);
+	putBE16(b, 0);
+	putBE16(b, 1);
 	const int beats = 16;
-	be32(beats * 6 + 1);
+	putBE32(b, beats * 6 + 1);
 	for (int beat = 0; beat < beats; ++beat) {
 		for (int ch = 0; ch < 4; ++ch)
 			ev(48 + ch * 4 + beat % 5, 0x70 | ch, ch == 0 ? 192 : 0, 150);
@@ -172,21 +161,21 @@ std::vector<uint8_t> benchMaxTraxScore() {
 		ev(0xB0, 2, 0, (10 << 8) | (beat * 8));
 	}
 	ev(0xFF, 0, 192, 0);
-	be16(1);
-	be16(0);
-	be16(0);
-	be16(0x8000);
-	be16(2);
-	be32(512);
-	be32(1536);
-	be16(2);
-	be16(1);
-	be16(30);
-	be16(0x8000);
-	be16(100);
-	be16(0x5000);
-	be16(200);
-	be16(0);
+	putBE16(b, 1);
+	putBE16(b, 0);
+	putBE16(b, 0);
+	putBE16(b, 0x8000);
+	putBE16(b, 2);
+	putBE32(b, 512);
+	putBE32(b, 1536);
+	putBE16(b, 2);
+	putBE16(b, 1);
+	putBE16(b, 30);
+	putBE16(b, 0x8000);
+	putBE16(b, 100);
+	putBE16(b, 0x5000);
+	putBE16(b, 200);
+	putBE16(b, 0);
 	for (int i = 0; i < 2048 * 3; ++i)
 		b.push_back((uint8_t)((i * 11) & 0xFF));
 	return b;

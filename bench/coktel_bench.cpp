@@ -19,6 +19,7 @@
 #include "core/system.h"
 #include "graphics/dither.h"
 #include "graphics/video/coktel_vmd.h"
+#include "test/support/byte_writers.h"
 #include "test/support/stub_system.h"
 
 namespace {
@@ -29,14 +30,8 @@ const int kWidth = 320;
 const int kHeight = 200;
 const int kFrames = 60;
 
-void putLE16(Bytes &b, uint32 v) {
-	b.push_back((byte)v);
-	b.push_back((byte)(v >> 8));
-}
-void putLE32(Bytes &b, uint32 v) {
-	putLE16(b, v & 0xFFFF);
-	putLE16(b, v >> 16);
-}
+using TestSupport::putLE16;
+using TestSupport::putLE32;
 
 // Greedy LZ77 packing of the film's plain variant: references to earlier output through a hash of
 // three bytes, at most 4000 bytes back and 18 long.

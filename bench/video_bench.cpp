@@ -219,20 +219,16 @@ Bytes indeo3Frame(int n, std::mt19937 &rng) {
 	}
 	f.resize(f.size() + 32, 0);
 	const uint32 size = (uint32)f.size();
-	auto put = [&](size_t at, uint32 v, int bytes) {
-		for (int i = 0; i < bytes; ++i)
-			f[at + i] = (byte)(v >> (8 * i));
-	};
-	put(0, 0x46524D48 ^ (uint32)n ^ size, 4);
-	put(8, (uint32)n, 4);
-	put(12, size, 4);
-	put(16, 32, 2); // the codec version
-	put(18, (n & 1) ? 0x200 : 0, 2);
-	put(20, size * 8, 4);
-	put(28, kHeight, 2);
-	put(30, kWidth, 2);
+	setLE32(f, 0, 0x46524D48 ^ (uint32)n ^ size);
+	setLE32(f, 8, (uint32)n);
+	setLE32(f, 12, size);
+	setLE16(f, 16, 32); // the codec version
+	setLE16(f, 18, (n & 1) ? 0x200 : 0);
+	setLE32(f, 20, size * 8);
+	setLE16(f, 28, kHeight);
+	setLE16(f, 30, kWidth);
 	for (int p = 0; p < 3; ++p)
-		put(32 + 4 * p, offsets[p], 4);
+		setLE32(f, 32 + 4 * p, offsets[p]);
 	return f;
 }
 
@@ -269,16 +265,21 @@ Clip &dxaClip() {
 	static Clip c("video_bench_dxa", makeDxa());
 	return c;
 }
+// Loads a copy of the clip that the decoder owns, as a file read into memory would be.
+template <class Decoder> bool loadCopy(Decoder &decoder, const Clip &clip) {
+	byte *copy = (byte *)malloc(clip.data.size());
+	memcpy(copy, clip.data.data(), clip.data.size());
+	return decoder.loadStream(
+	    new Common::MemoryReadStream(copy, (uint32)clip.data.size(), DisposeAfterUse::YES));
+}
+
 template <class Decoder> void runOursPlain(benchmark::State &state, Clip &clip, uint32 extraFrames) {
 	static TestSupport::StubSystem sys;
 	g_system = &sys;
 	Decoder decoder;
 	int64 frames = 0;
 	for (auto _ : state) {
-		byte *copy = (byte *)malloc(clip.data.size());
-		memcpy(copy, clip.data.data(), clip.data.size());
-		if (!decoder.loadStream(
-		        new Common::MemoryReadStream(copy, (uint32)clip.data.size(), DisposeAfterUse::YES))) {
+		if (!loadCopy(decoder, clip)) {
 			state.SkipWithError("our decoder did not load the clip");
 			break;
 		}
@@ -298,10 +299,7 @@ template <class Decoder> void runOurs(benchmark::State &state, Clip &clip) {
 	g_system = &sys;
 	Decoder decoder(nullptr);
 	for (auto _ : state) {
-		byte *copy = (byte *)malloc(clip.data.size());
-		memcpy(copy, clip.data.data(), clip.data.size());
-		if (!decoder.loadStream(
-		        new Common::MemoryReadStream(copy, (uint32)clip.data.size(), DisposeAfterUse::YES))) {
+		if (!loadCopy(decoder, clip)) {
 			state.SkipWithError("our decoder did not load the clip");
 			break;
 		}

@@ -11,20 +11,12 @@
 
 #include "core/keyboard.h"
 #include "fuzz/fuzz_check.h"
-#include "graphics/pixelformat.h"
 #include "gui/console.h"
 #include "gui/debugger.h"
 #include "gui/gui-manager.h"
 #include "test/support/stub_system.h"
 
 namespace {
-
-class FuzzSystem : public TestSupport::StubSystem {
-public:
-	Graphics::PixelFormat getOverlayFormat() const override { return Graphics::createPixelFormat<565>(); }
-	int16 getOverlayWidth() override { return 320; }
-	int16 getOverlayHeight() override { return 240; }
-};
 
 class FuzzConsole : public GUI::ConsoleDialog {
 public:
@@ -83,9 +75,9 @@ const size_t kEnginePrints = kKeyCount;
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-	static FuzzSystem *system = nullptr;
+	static TestSupport::OverlayStubSystem *system = nullptr;
 	if (!system) {
-		system = new FuzzSystem();
+		system = new TestSupport::OverlayStubSystem();
 		g_system = system;
 		GUI::GuiManager::instance();
 	}

@@ -16,6 +16,7 @@
 #include "files/savefile.h"
 #include "fuzz/fuzz_check.h"
 #include "graphics/pixelformat.h"
+#include "test/support/quiet_event_manager.h"
 #include "test/support/stub_system.h"
 
 namespace {
@@ -52,19 +53,13 @@ public:
 	}
 };
 
-class InputEventManager : public Common::EventManager {
+class InputEventManager : public TestSupport::QuietEventManager {
 public:
 	bool pollEvent(Common::Event &) override {
 		_dispatcher.dispatch();
 		return false;
 	}
 	void pushEvent(const Common::Event &) override {}
-	Common::Point getMousePos() const override { return Common::Point(); }
-	int getButtonState() const override { return 0; }
-	int getModifierState() const override { return 0; }
-	int shouldQuit() const override { return 0; }
-	int shouldRTL() const override { return 0; }
-	void resetRTL() override {}
 };
 
 // What playback asks of the system: mutexes (one thread, so no-ops), the save files, the event manager,

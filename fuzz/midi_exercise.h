@@ -55,4 +55,14 @@ inline void exerciseParser(MidiParser *parser, const uint8_t *data, size_t size)
 	free(copy);
 }
 
+// The whole of one fuzz input: up to 64 KiB exercised with the parser's options off, then on.
+inline int exerciseInput(const uint8_t *data, size_t size,
+                         void (*exercise)(const uint8_t *, size_t, bool options)) {
+	if (size > (1 << 16))
+		return 0;
+	exercise(data, size, false);
+	exercise(data, size, true);
+	return 0;
+}
+
 #endif

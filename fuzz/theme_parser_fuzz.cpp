@@ -10,27 +10,15 @@
 #include <string.h>
 
 #include "core/memstream.h"
-#include "graphics/pixelformat.h"
 #include "gui/theme/theme-engine.h"
 #include "gui/theme/theme-eval.h"
 #include "gui/theme/theme-parser.h"
 #include "test/support/stub_system.h"
 
-namespace {
-
-class FuzzSystem : public TestSupport::StubSystem {
-public:
-	Graphics::PixelFormat getOverlayFormat() const override { return Graphics::createPixelFormat<565>(); }
-	int16 getOverlayWidth() override { return 320; }
-	int16 getOverlayHeight() override { return 240; }
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-	static FuzzSystem *system = nullptr;
+	static TestSupport::OverlayStubSystem *system = nullptr;
 	if (!system) {
-		system = new FuzzSystem();
+		system = new TestSupport::OverlayStubSystem();
 		g_system = system;
 	}
 

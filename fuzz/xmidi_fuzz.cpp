@@ -21,9 +21,5 @@ void exercise(const uint8_t *data, size_t size, bool options) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-	if (size > (1 << 16))
-		return 0;
-	exercise(data, size, false);
-	exercise(data, size, true);
-	return 0;
+	return exerciseInput(data, size, exercise);
 }

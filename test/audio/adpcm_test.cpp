@@ -407,8 +407,8 @@ std::vector<uint8_t> randomCodes(size_t n) {
 // Decodes bytes with one of ffmpeg's headerless ADPCM decoders, mono, from a zero state.
 std::vector<int16> ffmpegDecode(DecoderTest::TempDir &dir, const char *decoder,
                                 const std::vector<uint8_t> &bytes) {
-	const std::string in = dir.file("codes.bin"), out = dir.file("codes.raw");
-	DecoderTest::writeFile(in, bytes);
+	const std::string in = dir.path("codes.bin"), out = dir.path("codes.raw");
+	TestSupport::writeFile(in, bytes);
 	EXPECT_TRUE(DecoderTest::run("ffmpeg -nostdin -y -c:a " + std::string(decoder) +
 	                             " -f u8 -ar 8000 -ac 1 -i '" + in + "' -f s16le '" + out + "'"));
 	return DecoderTest::readS16LE(out);
@@ -455,7 +455,7 @@ TEST(ADPCMTest, OkiAndPlainImaMatchFfmpeg) {
 
 TEST(ADPCMTest, MSDeltaIsKeptAsSixteenBits) {
 	// Delta 0x7FFF and code 8 (adaptation 768): 768 * 32767 >> 8 = 98301, kept as 16 bits: 32765.
-	Audio::MS_ADPCMStream s(memoryStream({}), DisposeAfterUse::YES, 0, 8000, 1, 16);
+	Audio::MS_ADPCMStream s(memoryStream(std::vector<uint8_t>()), DisposeAfterUse::YES, 0, 8000, 1, 16);
 	Audio::MS_ADPCMStream::ADPCMChannelStatus st = {0, 0x7FFF, 256, 0, 0, 0};
 	EXPECT_EQ(s.decodeMS(&st, 8), -32768);
 	EXPECT_EQ(st.delta, 32765);

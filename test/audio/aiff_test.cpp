@@ -10,30 +10,19 @@
 #include "audio/decoders/raw.h"
 #include "core/memstream.h"
 #include "test/audio/codec_tools.h"
+#include "test/support/byte_writers.h"
 
 using CodecTest::stderrOf;
 
 namespace {
 
-void put32(std::vector<uint8_t> &v, uint32_t x) {
-	for (int s = 24; s >= 0; s -= 8)
-		v.push_back((uint8_t)(x >> s));
-}
-void put16(std::vector<uint8_t> &v, uint16_t x) {
-	v.push_back((uint8_t)(x >> 8));
-	v.push_back((uint8_t)x);
-}
-void putTag(std::vector<uint8_t> &v, const char *tag) {
-	v.insert(v.end(), tag, tag + 4);
-}
+using TestSupport::putBE16;
+using TestSupport::putBE32;
+using TestSupport::putTag;
 
 // A chunk with its header; the length field may lie.
 std::vector<uint8_t> chunk(const char *id, const std::vector<uint8_t> &body, int64_t length = -1) {
-	std::vector<uint8_t> c;
-	putTag(c, id);
-	put32(c, length < 0 ? (uint32_t)body.size() : (uint32_t)length);
-	c.insert(c.end(), body.begin(), body.end());
-	return c;
+	return TestSupport::chunk(TestSupport::Endian::kBig, id, body, false, length);
 }
 
 // 80-bit extended bytes of an integer rate.
@@ -56,9 +45,9 @@ std::vector<uint8_t> extended(uint32_t rate) {
 
 std::vector<uint8_t> comm(uint16_t channels, uint32_t frames, uint16_t bits, uint32_t rate) {
 	std::vector<uint8_t> b;
-	put16(b, channels);
-	put32(b, frames);
-	put16(b, bits);
+	putBE16(b, channels);
+	putBE32(b, frames);
+	putBE16(b, bits);
 	std::vector<uint8_t> e = extended(rate);
 	b.insert(b.end(), e.begin(), e.end());
 	return chunk("COMM", b);
@@ -66,22 +55,14 @@ std::vector<uint8_t> comm(uint16_t channels, uint32_t frames, uint16_t bits, uin
 
 std::vector<uint8_t> ssnd(const std::vector<uint8_t> &samples, uint32_t offset = 0, uint32_t blockSize = 0) {
 	std::vector<uint8_t> b;
-	put32(b, offset);
-	put32(b, blockSize);
+	putBE32(b, offset);
+	putBE32(b, blockSize);
 	b.insert(b.end(), samples.begin(), samples.end());
 	return chunk("SSND", b);
 }
 
 std::vector<uint8_t> form(const std::vector<std::vector<uint8_t>> &chunks, const char *type = "AIFF") {
-	std::vector<uint8_t> body;
-	putTag(body, type);
-	for (const auto &c : chunks)
-		body.insert(body.end(), c.begin(), c.end());
-	std::vector<uint8_t> f;
-	putTag(f, "FORM");
-	put32(f, (uint32_t)body.size());
-	f.insert(f.end(), body.begin(), body.end());
-	return f;
+	return TestSupport::group(TestSupport::Endian::kBig, "FORM", type, chunks);
 }
 
 struct Loaded {
@@ -136,8 +117,8 @@ TEST(AiffTest, SoxFilesDecodeToWhatSoxReadsBack) {
 		                           std::to_string(c.channels) + " -b " + std::to_string(c.bits) + " " + aiff +
 		                           " synth 0.3 sine 440 sine 660 gain -3"));
 		ASSERT_TRUE(CodecTest::run("sox " + aiff + " -t raw -e signed -b 16 -L " + raw));
-		const std::vector<uint8_t> file = CodecTest::readFile(aiff);
-		const std::vector<int16_t> expected = CodecTest::s16le(CodecTest::readFile(raw));
+		const std::vector<uint8_t> file = TestSupport::readFileBytes(aiff);
+		const std::vector<int16_t> expected = CodecTest::s16le(TestSupport::readFileBytes(raw));
 		const int frames = (int)expected.size() / c.channels;
 
 		Loaded info = load(file);

@@ -63,7 +63,7 @@ protected:
 		ogg("track1", "synth 1 sine 400");
 		mp3("track1", "-r 16000", "synth 1 sine 400");
 		mp3("track03", "-r 22050", "synth 1 sine 700 gain -3");
-		CodecTest::writeFile(_dir->path("track7.ogg"), std::vector<uint8_t>(3000, 0x42));
+		TestSupport::writeFile(_dir->path("track7.ogg"), std::vector<uint8_t>(3000, 0x42));
 		mp3("track7", "-r 22050", "synth 1 sine 700");
 		ogg("track-2147483648", "synth 1 sine 350");
 	}
@@ -116,7 +116,7 @@ protected:
 
 	// Samples [fromMs, fromMs + ms) of a track file as our decoders give them.
 	static std::vector<int16_t> decoded(const std::string &file, int fromMs, int ms) {
-		std::vector<uint8_t> *bytes = new std::vector<uint8_t>(CodecTest::readFile(_dir->path(file)));
+		std::vector<uint8_t> *bytes = new std::vector<uint8_t>(TestSupport::readFileBytes(_dir->path(file)));
 		Common::SeekableReadStream *in = new Common::MemoryReadStream(bytes->data(), (uint32)bytes->size());
 		Audio::SeekableAudioStream *s = file.size() > 4 && file.compare(file.size() - 4, 4, ".mp3") == 0
 		                                    ? Audio::makeMP3Stream(in, DisposeAfterUse::YES)

@@ -18,28 +18,12 @@
 
 #include "audio/audiostream.h"
 #include "test/support/capture_output.h"
+#include "test/support/file_io.h"
+#include "test/support/temp_dir.h"
 
 namespace CodecTest {
 
-// A fresh directory under /tmp, removed with everything in it by the destructor.
-class TempDir {
-public:
-	TempDir() {
-		char tmpl[] = "/tmp/tavrion-codec-XXXXXX";
-		const char *made = mkdtemp(tmpl);
-		EXPECT_NE(nullptr, made);
-		_root = made ? made : "/tmp";
-	}
-	~TempDir() {
-		std::error_code ec;
-		std::filesystem::remove_all(_root, ec);
-	}
-	const std::string &root() const { return _root; }
-	std::string path(const std::string &name) const { return _root + "/" + name; }
-
-private:
-	std::string _root;
-};
+using TestSupport::TempDir;
 
 // True when the program can be found on the PATH.
 inline bool haveTool(const char *name) {
@@ -50,16 +34,6 @@ inline bool haveTool(const char *name) {
 // Runs the shell command quietly; true when it succeeded.
 inline bool run(const std::string &cmd) {
 	return system((cmd + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-inline std::vector<uint8_t> readFile(const std::string &path) {
-	std::ifstream in(path, std::ios::binary);
-	return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void writeFile(const std::string &path, const std::vector<uint8_t> &data) {
-	std::ofstream out(path, std::ios::binary);
-	out.write((const char *)data.data(), (std::streamsize)data.size());
 }
 
 // Signed 16-bit little-endian samples from raw bytes.

@@ -14,27 +14,13 @@
 
 #include "audio/audiostream.h"
 #include "core/memstream.h"
+#include "test/support/file_io.h"
+#include "test/support/temp_dir.h"
+#include "test/support/test_streams.h"
 
 namespace DecoderTest {
 
-class TempDir {
-public:
-	TempDir() {
-		char tmpl[] = "/tmp/tavrion_dec_XXXXXX";
-		const char *dir = mkdtemp(tmpl);
-		_path = dir ? dir : "";
-	}
-	~TempDir() {
-		if (!_path.empty()) {
-			EXPECT_EQ(system(("rm -rf '" + _path + "'").c_str()), 0);
-		}
-	}
-	std::string file(const std::string &name) const { return _path + "/" + name; }
-	bool ok() const { return !_path.empty(); }
-
-private:
-	std::string _path;
-};
+using TestSupport::TempDir;
 
 inline bool toolAvailable(const char *versionCommand) {
 	return system((std::string(versionCommand) + " > /dev/null 2>&1").c_str()) == 0;
@@ -45,31 +31,9 @@ inline bool run(const std::string &cmd) {
 	return system((cmd + " > /dev/null 2>&1").c_str()) == 0;
 }
 
-inline void writeFile(const std::string &path, const std::vector<uint8_t> &data) {
-	FILE *f = fopen(path.c_str(), "wb");
-	ASSERT_NE(f, nullptr) << path;
-	if (!data.empty()) {
-		ASSERT_EQ(fwrite(data.data(), 1, data.size(), f), data.size());
-	}
-	fclose(f);
-}
-
-inline std::vector<uint8_t> readFile(const std::string &path) {
-	std::vector<uint8_t> out;
-	FILE *f = fopen(path.c_str(), "rb");
-	if (!f)
-		return out;
-	uint8_t buf[65536];
-	size_t n;
-	while ((n = fread(buf, 1, sizeof(buf), f)) > 0)
-		out.insert(out.end(), buf, buf + n);
-	fclose(f);
-	return out;
-}
-
 // Little-endian signed 16-bit samples of a raw file.
 inline std::vector<int16> readS16LE(const std::string &path) {
-	const std::vector<uint8_t> bytes = readFile(path);
+	const std::vector<uint8_t> bytes = TestSupport::readFileBytes(path);
 	std::vector<int16> out;
 	for (size_t i = 0; i + 1 < bytes.size(); i += 2)
 		out.push_back((int16)(bytes[i] | (bytes[i + 1] << 8)));
@@ -95,16 +59,7 @@ inline std::vector<int16> readAll(Audio::AudioStream *s, int chunk, size_t limit
 	return out;
 }
 
-// A memory stream that owns a malloc'ed copy of data, optionally positioned at offset.
-inline Common::MemoryReadStream *memoryStream(const std::vector<uint8_t> &data, uint32 offset = 0) {
-	byte *copy = (byte *)malloc(data.empty() ? 1 : data.size());
-	if (!data.empty())
-		memcpy(copy, data.data(), data.size());
-	Common::MemoryReadStream *s =
-	    new Common::MemoryReadStream(copy, (uint32)data.size(), DisposeAfterUse::YES);
-	s->seek((int32)offset, SEEK_SET);
-	return s;
-}
+using TestSupport::memoryStream;
 
 } // namespace DecoderTest
 

@@ -9,54 +9,36 @@
 #include "audio/decoders/iff_sound.h"
 #include "core/memstream.h"
 #include "test/audio/codec_tools.h"
+#include "test/support/byte_writers.h"
 #include "test/support/child_process.h"
 
 using CodecTest::stderrOf;
 
 namespace {
 
-void put32(std::vector<uint8_t> &v, uint32_t x) {
-	for (int s = 24; s >= 0; s -= 8)
-		v.push_back((uint8_t)(x >> s));
-}
-void putTag(std::vector<uint8_t> &v, const char *tag) {
-	v.insert(v.end(), tag, tag + 4);
-}
+using TestSupport::putBE16;
+using TestSupport::putBE32;
+using TestSupport::putTag;
 
 // A chunk with its header (and pad byte); the length field may lie.
 std::vector<uint8_t> chunk(const char *id, const std::vector<uint8_t> &body, int64_t length = -1) {
-	std::vector<uint8_t> c;
-	putTag(c, id);
-	put32(c, length < 0 ? (uint32_t)body.size() : (uint32_t)length);
-	c.insert(c.end(), body.begin(), body.end());
-	if (body.size() & 1)
-		c.push_back(0);
-	return c;
+	return TestSupport::chunk(TestSupport::Endian::kBig, id, body, true, length);
 }
 
 std::vector<uint8_t> vhdr(uint32_t oneShot, uint32_t repeat, uint16_t rate, uint8_t compression = 0) {
 	std::vector<uint8_t> b;
-	put32(b, oneShot);
-	put32(b, repeat);
-	put32(b, 32);
-	b.push_back((uint8_t)(rate >> 8));
-	b.push_back((uint8_t)rate);
+	putBE32(b, oneShot);
+	putBE32(b, repeat);
+	putBE32(b, 32);
+	putBE16(b, rate);
 	b.push_back(1);
 	b.push_back(compression);
-	put32(b, 0x10000);
+	putBE32(b, 0x10000);
 	return chunk("VHDR", b);
 }
 
 std::vector<uint8_t> form(const std::vector<std::vector<uint8_t>> &chunks, int64_t formSize = -1) {
-	std::vector<uint8_t> body;
-	putTag(body, "8SVX");
-	for (const auto &c : chunks)
-		body.insert(body.end(), c.begin(), c.end());
-	std::vector<uint8_t> f;
-	putTag(f, "FORM");
-	put32(f, formSize < 0 ? (uint32_t)body.size() : (uint32_t)formSize);
-	f.insert(f.end(), body.begin(), body.end());
-	return f;
+	return TestSupport::group(TestSupport::Endian::kBig, "FORM", "8SVX", chunks, formSize);
 }
 
 // A body of n distinct signed samples.
@@ -94,8 +76,8 @@ TEST(IffSoundTest, SoxFileDecodesToWhatSoxReadsBack) {
 	ASSERT_TRUE(
 	    CodecTest::run("sox -n -r 11025 -c 1 -b 8 -e signed " + svx + " synth 0.4 sine 300 sine 500"));
 	ASSERT_TRUE(CodecTest::run("sox " + svx + " -t raw -e signed -b 16 -L " + raw));
-	const std::vector<uint8_t> file = CodecTest::readFile(svx);
-	const std::vector<int16_t> expected = CodecTest::s16le(CodecTest::readFile(raw));
+	const std::vector<uint8_t> file = TestSupport::readFileBytes(svx);
+	const std::vector<int16_t> expected = CodecTest::s16le(TestSupport::readFileBytes(raw));
 
 	Made m;
 	make(m, file, false);

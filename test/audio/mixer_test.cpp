@@ -16,6 +16,7 @@
 #include "audio/mixer_intern.h"
 #include "audio/queuingstream.h"
 #include "core/util.h"
+#include "test/audio/slow_stream.h"
 #include "test/support/child_process.h"
 #include "test/support/test_system.h"
 
@@ -598,32 +599,11 @@ TEST_F(MixerTest, StoppingFromAnotherThreadWhileMixing) {
 	TestStream::live = nullptr;
 }
 
-// A stream whose read takes a while, to show that a stop waits for the pass reading it.
-class SlowStream : public Audio::AudioStream {
-public:
-	SlowStream(std::atomic<bool> &inRead, std::atomic<bool> &readDone, std::atomic<bool> &deleted)
-	    : _inRead(inRead), _readDone(readDone), _deleted(deleted) {}
-	~SlowStream() override { _deleted = true; }
-	int readBuffer(int16 *buffer, const int numSamples) override {
-		_inRead = true;
-		std::this_thread::sleep_for(std::chrono::milliseconds(100));
-		for (int i = 0; i < numSamples; ++i)
-			buffer[i] = 1;
-		_readDone = true;
-		return numSamples;
-	}
-	bool isStereo() const override { return false; }
-	int getRate() const override { return 22050; }
-	bool endOfData() const override { return false; }
-
-private:
-	std::atomic<bool> &_inRead, &_readDone, &_deleted;
-};
-
 TEST_F(MixerTest, StopWaitsForThePassInProgress) {
 	std::atomic<bool> inRead{false}, readDone{false}, deleted{false};
 	SoundHandle h;
-	_mixer->playInputStream(Mixer::kSoundPlain, &h, new SlowStream(inRead, readDone, deleted));
+	_mixer->playInputStream(Mixer::kSoundPlain, &h,
+	                        new AudioTest::SlowStream(inRead, readDone, false, &deleted));
 	std::thread audio([&] {
 		int16 buf[64];
 		_mixer->mixCallback((byte *)buf, sizeof(buf));

@@ -143,7 +143,9 @@ protected:
 	}
 	void SetUp() override { REQUIRE_TOOLS("sox", "lame"); }
 
-	static std::vector<uint8_t> file(const char *name) { return CodecTest::readFile(_dir->path(name)); }
+	static std::vector<uint8_t> file(const char *name) {
+		return TestSupport::readFileBytes(_dir->path(name));
+	}
 
 	static CodecTest::TempDir *_dir;
 };

@@ -12,6 +12,7 @@
 
 #include "audio/decoders/raw.h"
 #include "audio/queuingstream.h"
+#include "test/audio/slow_stream.h"
 #include "test/support/child_process.h"
 #include "test/support/test_system.h"
 
@@ -222,33 +223,10 @@ TEST_F(QueuingStreamTest, NullStreamIsIgnored) {
 	delete q;
 }
 
-// A stream whose read takes a while, to show that queueing waits for a read in progress. The flags live
-// with the test: the queue deletes the stream as soon as its read is over.
-class SlowStream : public Audio::AudioStream {
-public:
-	SlowStream(std::atomic<bool> &inRead, std::atomic<bool> &readDone)
-	    : _inRead(inRead), _readDone(readDone) {}
-	int readBuffer(int16 *buffer, const int numSamples) override {
-		_inRead = true;
-		std::this_thread::sleep_for(std::chrono::milliseconds(100));
-		for (int i = 0; i < numSamples; ++i)
-			buffer[i] = 1;
-		_readDone = true;
-		return numSamples;
-	}
-	bool isStereo() const override { return false; }
-	int getRate() const override { return 22050; }
-	bool endOfData() const override { return _readDone; }
-
-private:
-	std::atomic<bool> &_inRead;
-	std::atomic<bool> &_readDone;
-};
-
 TEST_F(QueuingStreamTest, QueueingWaitsForARunningRead) {
 	Audio::QueuingAudioStream *q = Audio::makeQueuingAudioStream(22050, false);
 	std::atomic<bool> inRead{false}, readDone{false};
-	q->queueAudioStream(new SlowStream(inRead, readDone));
+	q->queueAudioStream(new AudioTest::SlowStream(inRead, readDone, true));
 	std::thread reader([&] {
 		int16 buf[8];
 		EXPECT_EQ(q->readBuffer(buf, 8), 8);

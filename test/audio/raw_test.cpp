@@ -12,12 +12,22 @@
 
 #include "audio/decoders/raw.h"
 #include "core/memstream.h"
+#include "test/support/byte_writers.h"
+#include "test/support/file_io.h"
+#include "test/support/temp_dir.h"
 #include "test/support/test_streams.h"
 
 using Audio::SeekableAudioStream;
 using Audio::Timestamp;
 
 namespace {
+
+using TestSupport::readFileBytes;
+using TestSupport::writeFile;
+
+using TestSupport::TempDir;
+
+using TestSupport::putLE16;
 
 // A read stream over a file opened with stdio, for block streams over real files.
 class StdioReadStream : public Common::SeekableReadStream {
@@ -54,44 +64,6 @@ private:
 	FILE *_f;
 	bool _eos = false;
 };
-
-class TempDir {
-public:
-	TempDir() {
-		char tmpl[] = "/tmp/tavrion_raw_XXXXXX";
-		const char *dir = mkdtemp(tmpl);
-		_path = dir ? dir : "";
-	}
-	~TempDir() {
-		if (!_path.empty()) {
-			EXPECT_EQ(system(("rm -rf '" + _path + "'").c_str()), 0);
-		}
-	}
-	std::string file(const char *name) const { return _path + "/" + name; }
-	bool ok() const { return !_path.empty(); }
-
-private:
-	std::string _path;
-};
-
-void writeFile(const std::string &path, const std::vector<uint8_t> &data) {
-	FILE *f = fopen(path.c_str(), "wb");
-	ASSERT_NE(f, nullptr);
-	ASSERT_EQ(fwrite(data.data(), 1, data.size(), f), data.size());
-	fclose(f);
-}
-
-std::vector<uint8_t> readFile(const std::string &path) {
-	std::vector<uint8_t> out;
-	FILE *f = fopen(path.c_str(), "rb");
-	if (!f)
-		return out;
-	int c;
-	while ((c = fgetc(f)) != EOF)
-		out.push_back((uint8_t)c);
-	fclose(f);
-	return out;
-}
 
 // Every byte value, then pseudo-random bytes: covers both extremes of every layout.
 std::vector<uint8_t> testBytes(size_t n) {
@@ -147,19 +119,19 @@ TEST(RawStreamTest, LayoutsMatchSox) {
 	TempDir dir;
 	ASSERT_TRUE(dir.ok());
 	const std::vector<uint8_t> data = testBytes(80000);
-	const std::string in = dir.file("in.raw");
+	const std::string in = dir.path("in.raw");
 	writeFile(in, data);
 
 	for (const Layout &layout : kLayouts) {
 		for (bool stereo : {false, true}) {
 			SCOPED_TRACE(testing::Message() << layout.name << (stereo ? " stereo" : " mono"));
-			const std::string out = dir.file("out.raw");
+			const std::string out = dir.path("out.raw");
 			const std::string channels = stereo ? "2" : "1";
 			const std::string cmd = std::string("sox -D -t raw -r 8000 ") + layout.soxFormat + " -c " +
 			                        channels + " '" + in + "' -t raw -e signed -b 16 -L -c " + channels +
 			                        " '" + out + "'";
 			ASSERT_EQ(system(cmd.c_str()), 0) << cmd;
-			const std::vector<uint8_t> converted = readFile(out);
+			const std::vector<uint8_t> converted = readFileBytes(out);
 			std::vector<int16> expected;
 			for (size_t i = 0; i + 1 < converted.size(); i += 2)
 				expected.push_back((int16)(converted[i] | (converted[i + 1] << 8)));
@@ -278,10 +250,8 @@ TEST(RawStreamTest, MemoryLengthsAndPartialSamples) {
 // Samples 0, 1, 2, ... as signed 16-bit little-endian bytes.
 std::vector<uint8_t> rampBytes(int samples) {
 	std::vector<uint8_t> v;
-	for (int i = 0; i < samples; ++i) {
-		v.push_back((uint8_t)(i & 0xFF));
-		v.push_back((uint8_t)(i >> 8));
-	}
+	for (int i = 0; i < samples; ++i)
+		putLE16(v, i);
 	return v;
 }
 
@@ -355,16 +325,12 @@ TEST(RawStreamTest, Seeking) {
 TEST(RawStreamTest, TwoBlocks) {
 	// Source: 10 samples 100.., a gap, 20 samples 200.. (signed 16-bit little-endian).
 	std::vector<uint8_t> bytes;
-	auto put = [&](int v) {
-		bytes.push_back((uint8_t)(v & 0xFF));
-		bytes.push_back((uint8_t)((v >> 8) & 0xFF));
-	};
 	for (int i = 0; i < 10; ++i)
-		put(100 + i);
+		putLE16(bytes, 100 + i);
 	for (int i = 0; i < 3; ++i)
-		put(-1);
+		putLE16(bytes, -1);
 	for (int i = 0; i < 20; ++i)
-		put(200 + i);
+		putLE16(bytes, 200 + i);
 
 	TestSupport::ScriptedReadStream *src = new TestSupport::ScriptedReadStream(bytes);
 	Audio::RawStreamBlock array[] = {{0, 10}, {26, 20}};

@@ -337,7 +337,7 @@ TEST_F(VocToolTest, MatchesSox) {
 		SCOPED_TRACE(c.name);
 		if (c.ffmpeg && !DecoderTest::toolAvailable("ffmpeg -version"))
 			continue;
-		const std::string voc = _dir.file("sound.voc"), ref = _dir.file("sound.raw");
+		const std::string voc = _dir.path("sound.voc"), ref = _dir.path("sound.raw");
 		std::string cmd = c.make;
 		cmd.replace(cmd.find("%out"), 4, voc);
 		ASSERT_TRUE(DecoderTest::run(cmd)) << cmd;
@@ -345,7 +345,7 @@ TEST_F(VocToolTest, MatchesSox) {
 		std::vector<int16> expected = DecoderTest::readS16LE(ref);
 		ASSERT_FALSE(expected.empty());
 
-		const std::vector<uint8_t> file = DecoderTest::readFile(voc);
+		const std::vector<uint8_t> file = TestSupport::readFileBytes(voc);
 		if (c.ffmpeg) {
 			// The first block: type 1 at offset 26, its length, time constant and packing, samples.
 			ASSERT_GT(file.size(), 30u);
@@ -367,9 +367,9 @@ TEST_F(VocToolTest, MatchesSox) {
 	}
 
 	// sox writes 16-bit data as a new-format block, which is refused: nothing to play.
-	const std::string voc16 = _dir.file("sound16.voc");
+	const std::string voc16 = _dir.path("sound16.voc");
 	ASSERT_TRUE(DecoderTest::run("sox -R -n -r 11025 -c 1 -b 16 '" + voc16 + "' synth 0.1 whitenoise"));
-	const std::vector<uint8_t> file = DecoderTest::readFile(voc16);
+	const std::vector<uint8_t> file = TestSupport::readFileBytes(voc16);
 	Common::MemoryReadStream s(file.data(), (uint32)file.size());
 	EXPECT_EQ(Audio::makeVOCStream(s, Audio::kRaw16Bits | Audio::kRawLittleEndian), nullptr);
 }

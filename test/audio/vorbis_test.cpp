@@ -62,8 +62,8 @@ protected:
 
 	static Fixture fixture(const std::string &name) {
 		Fixture f;
-		f.ogg = CodecTest::readFile(_dir->path(name + ".ogg"));
-		f.pcm = CodecTest::s16le(CodecTest::readFile(_dir->path(name + ".raw")));
+		f.ogg = TestSupport::readFileBytes(_dir->path(name + ".ogg"));
+		f.pcm = CodecTest::s16le(TestSupport::readFileBytes(_dir->path(name + ".raw")));
 		return f;
 	}
 

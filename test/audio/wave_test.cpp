@@ -12,6 +12,7 @@
 #include "audio/decoders/wave.h"
 #include "core/debug.h"
 #include "test/audio/decoder_test_util.h"
+#include "test/support/byte_writers.h"
 #include "test/support/child_process.h"
 #include "test/support/test_streams.h"
 
@@ -20,19 +21,9 @@ using DecoderTest::readAll;
 
 namespace {
 
-void put16(std::vector<uint8_t> &v, uint32 x) {
-	v.push_back((uint8_t)x);
-	v.push_back((uint8_t)(x >> 8));
-}
-
-void put32(std::vector<uint8_t> &v, uint32 x) {
-	put16(v, x & 0xFFFF);
-	put16(v, x >> 16);
-}
-
-void putTag(std::vector<uint8_t> &v, const char *tag) {
-	v.insert(v.end(), tag, tag + 4);
-}
+using TestSupport::putLE16;
+using TestSupport::putLE32;
+using TestSupport::putTag;
 
 struct Format {
 	uint16 tag;
@@ -51,27 +42,23 @@ std::vector<uint8_t> wave(const Format &f, const std::vector<uint8_t> &body, siz
                           int64_t riffLength = -1) {
 	std::vector<uint8_t> v;
 	putTag(v, "RIFF");
-	put32(v, riffLength >= 0 ? (uint32)riffLength : (uint32)(4 + 8 + 16 + fmtExtra + body.size()));
+	putLE32(v, riffLength >= 0 ? (uint32)riffLength : (uint32)(4 + 8 + 16 + fmtExtra + body.size()));
 	putTag(v, "WAVE");
 	putTag(v, "fmt ");
-	put32(v, (uint32)(16 + fmtExtra));
-	put16(v, f.tag);
-	put16(v, f.channels);
-	put32(v, f.rate);
-	put32(v, f.avgBytesPerSec);
-	put16(v, f.blockAlign);
-	put16(v, f.bits);
+	putLE32(v, (uint32)(16 + fmtExtra));
+	putLE16(v, f.tag);
+	putLE16(v, f.channels);
+	putLE32(v, f.rate);
+	putLE32(v, f.avgBytesPerSec);
+	putLE16(v, f.blockAlign);
+	putLE16(v, f.bits);
 	v.insert(v.end(), fmtExtra, 0xEE);
 	v.insert(v.end(), body.begin(), body.end());
 	return v;
 }
 
 std::vector<uint8_t> chunk(const char *id, const std::vector<uint8_t> &data, int64_t length = -1) {
-	std::vector<uint8_t> v;
-	putTag(v, id);
-	put32(v, length >= 0 ? (uint32)length : (uint32)data.size());
-	v.insert(v.end(), data.begin(), data.end());
-	return v;
+	return TestSupport::chunk(TestSupport::Endian::kLittle, id, data, false, length);
 }
 
 std::vector<uint8_t> operator+(std::vector<uint8_t> a, const std::vector<uint8_t> &b) {
@@ -332,9 +319,9 @@ protected:
 	// A test signal: tones, noise, and a loud square part that drives the predictors to the limits.
 	std::string source(int channels, int rate) {
 		const std::string path =
-		    _dir.file("src" + std::to_string(channels) + "_" + std::to_string(rate) + ".wav");
-		const std::string tone = _dir.file("tone.wav"), noise = _dir.file("noise.wav"),
-		                  loud = _dir.file("loud.wav");
+		    _dir.path("src" + std::to_string(channels) + "_" + std::to_string(rate) + ".wav");
+		const std::string tone = _dir.path("tone.wav"), noise = _dir.path("noise.wav"),
+		                  loud = _dir.path("loud.wav");
 		const std::string c = " -r " + std::to_string(rate) + " -c " + std::to_string(channels) + " -b 16 ";
 		EXPECT_TRUE(DecoderTest::run("sox -R -n" + c + "'" + tone + "' synth 0.3 sine 440 sine 1230"));
 		EXPECT_TRUE(DecoderTest::run("sox -R -n" + c + "'" + noise + "' synth 0.2 whitenoise vol 0.5"));
@@ -375,12 +362,12 @@ TEST_F(WaveToolTest, PcmMatchesSox) {
 	for (const Case &c : cases) {
 		SCOPED_TRACE(testing::Message() << c.bits << " bits, " << c.channels << " channels");
 		const std::string file =
-		    _dir.file("pcm" + std::to_string(c.bits) + "_" + std::to_string(c.channels) + ".wav");
+		    _dir.path("pcm" + std::to_string(c.bits) + "_" + std::to_string(c.channels) + ".wav");
 		ASSERT_TRUE(DecoderTest::run("sox -D '" + source(c.channels, c.rate) + "' -b " +
 		                             std::to_string(c.bits) +
 		                             (c.bits == 8 ? " -e unsigned '" : " -e signed '") + file + "'"));
 		const std::vector<int16> expected = decodeWithSox(file);
-		const std::vector<uint8_t> bytes = DecoderTest::readFile(file);
+		const std::vector<uint8_t> bytes = TestSupport::readFileBytes(file);
 		ASSERT_FALSE(expected.empty());
 
 		const Info info = load(bytes);
@@ -418,12 +405,12 @@ TEST_F(WaveToolTest, AdpcmMatchesFfmpeg) {
 		const std::string in = source(channels, 22050);
 		for (const Case &c : cases) {
 			SCOPED_TRACE(testing::Message() << c.name << ", " << channels << " channels");
-			const std::string out = _dir.file(std::string(c.name) + std::to_string(channels) + ".wav");
+			const std::string out = _dir.path(std::string(c.name) + std::to_string(channels) + ".wav");
 			std::string cmd = c.encode;
 			cmd.replace(cmd.find("%in"), 3, in);
 			cmd.replace(cmd.find("%out"), 4, out);
 			ASSERT_TRUE(DecoderTest::run(cmd)) << cmd;
-			const std::vector<uint8_t> bytes = DecoderTest::readFile(out);
+			const std::vector<uint8_t> bytes = TestSupport::readFileBytes(out);
 			const Info info = load(bytes);
 			ASSERT_TRUE(info.ok);
 			EXPECT_EQ(info.tag, c.ima ? 17 : 2);

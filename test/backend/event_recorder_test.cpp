@@ -22,6 +22,7 @@
 #include "files/default-saves.h"
 #include "files/posix-fs-factory.h"
 #include "test/support/child_process.h"
+#include "test/support/quiet_event_manager.h"
 #include "test/support/test_system.h"
 
 namespace {
@@ -120,7 +121,7 @@ struct Seen {
 
 // The event manager's part the recorder relies on: a dispatcher polling the backend (here a script)
 // before the recorder, and an observer of priority 0 that takes every event, kept with its pass.
-class TestEventManager : public Common::EventManager, public Common::EventObserver {
+class TestEventManager : public TestSupport::QuietEventManager, public Common::EventObserver {
 public:
 	ScriptSource source;
 	std::vector<Seen> seen;
@@ -153,12 +154,6 @@ public:
 		return false;
 	}
 	void pushEvent(const Event &) override {}
-	Common::Point getMousePos() const override { return Common::Point(); }
-	int getButtonState() const override { return 0; }
-	int getModifierState() const override { return 0; }
-	int shouldQuit() const override { return 0; }
-	int shouldRTL() const override { return 0; }
-	void resetRTL() override {}
 };
 
 std::vector<std::pair<int, std::string>> passesAndEvents(const std::vector<Seen> &seen) {

@@ -1,4 +1,5 @@
 #include "core/events.h"
+#include "test/support/quiet_event_manager.h"
 
 #include <gtest/gtest.h>
 
@@ -429,7 +430,7 @@ TEST(EventDispatcherTest, RecordIsReusedWithinOnePass) {
 
 // The smallest event manager: enough to see that the base hands out its dispatcher and destroys it with
 // what it owns.
-class MinimalEventManager : public Common::EventManager {
+class MinimalEventManager : public TestSupport::QuietEventManager {
 public:
 	bool pollEvent(Event &event) override {
 		_dispatcher.dispatch();
@@ -439,12 +440,6 @@ public:
 		return true;
 	}
 	void pushEvent(const Event &event) override { _pushed.addEvent(event); }
-	Common::Point getMousePos() const override { return Common::Point(); }
-	int getButtonState() const override { return 0; }
-	int getModifierState() const override { return 0; }
-	int shouldQuit() const override { return 0; }
-	int shouldRTL() const override { return 0; }
-	void resetRTL() override {}
 
 	MinimalEventManager() : _collector(_collected) {
 		_dispatcher.registerSource(&_pushed, false);

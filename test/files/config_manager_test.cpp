@@ -3,6 +3,7 @@
 #include "core/memstream.h"
 #include "files/posix-fs-factory.h"
 #include "test/support/child_process.h"
+#include "test/support/file_io.h"
 #include "test/support/test_system.h"
 
 #include <gtest/gtest.h>
@@ -23,25 +24,16 @@
 
 namespace {
 
+using TestSupport::readFile;
+using TestSupport::writeFile;
+
 using Common::ConfigManager;
 using TestSupport::ChildResult;
 using TestSupport::runInChild;
 
-std::string readFile(const std::string &path) {
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream s;
-	s << in.rdbuf();
-	return s.str();
-}
-
 bool fileExists(const std::string &path) {
 	struct stat st;
 	return stat(path.c_str(), &st) == 0;
-}
-
-void writeFile(const std::string &path, const std::string &text) {
-	std::ofstream out(path, std::ios::binary);
-	out << text;
 }
 
 // The names in the folder, sorted.

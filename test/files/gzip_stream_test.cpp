@@ -16,9 +16,16 @@
 
 #include "core/memstream.h"
 #include "files/gzip-stream.h"
+#include "test/support/file_io.h"
+#include "test/support/temp_dir.h"
 #include "test/support/test_streams.h"
 
 namespace {
+
+using TestSupport::readFileBytes;
+using TestSupport::writeFile;
+
+using TestSupport::TempDir;
 
 typedef std::vector<uint8_t> Bytes;
 
@@ -37,44 +44,6 @@ Bytes sampleData(size_t size, uint32_t seed = 7) {
 				data.push_back((uint8_t)*w++);
 		}
 	}
-	return data;
-}
-
-class TempDir {
-public:
-	TempDir() {
-		char tmpl[] = "/tmp/tavrion-gzip-XXXXXX";
-		const char *made = mkdtemp(tmpl);
-		EXPECT_NE(nullptr, made);
-		_path = made ? made : "/tmp";
-	}
-	~TempDir() {
-		const std::string cmd = "rm -rf '" + _path + "'";
-		EXPECT_EQ(0, system(cmd.c_str()));
-	}
-	std::string file(const std::string &name) const { return _path + "/" + name; }
-
-private:
-	std::string _path;
-};
-
-void writeFile(const std::string &path, const Bytes &data) {
-	FILE *f = fopen(path.c_str(), "wb");
-	ASSERT_NE(nullptr, f);
-	ASSERT_EQ(data.size(), fwrite(data.data(), 1, data.size(), f));
-	ASSERT_EQ(0, fclose(f));
-}
-
-Bytes readFile(const std::string &path) {
-	Bytes data;
-	FILE *f = fopen(path.c_str(), "rb");
-	if (!f)
-		return data;
-	uint8_t buf[4096];
-	size_t n;
-	while ((n = fread(buf, 1, sizeof(buf), f)) > 0)
-		data.insert(data.end(), buf, buf + n);
-	fclose(f);
 	return data;
 }
 
@@ -192,10 +161,10 @@ TEST(GZipWriteStream, OutputDecompressesWithGzipTool) {
 		                       ((uint32_t)gz[gz.size() - 1] << 24);
 		EXPECT_EQ(c.size, isize);
 
-		writeFile(dir.file("out.gz"), gz);
-		ASSERT_TRUE(run("gzip -t '" + dir.file("out.gz") + "'"));
-		ASSERT_TRUE(run("gzip -dc '" + dir.file("out.gz") + "' > '" + dir.file("out") + "'"));
-		EXPECT_EQ(data, readFile(dir.file("out")));
+		writeFile(dir.path("out.gz"), gz);
+		ASSERT_TRUE(run("gzip -t '" + dir.path("out.gz") + "'"));
+		ASSERT_TRUE(run("gzip -dc '" + dir.path("out.gz") + "' > '" + dir.path("out") + "'"));
+		EXPECT_EQ(data, readFileBytes(dir.path("out")));
 	}
 }
 
@@ -277,7 +246,7 @@ TEST(GZipWriteStream, RemainderThatDoesNotFitIsAnError) {
 TEST(GZipReadStream, ReadsWhatGzipAndZlibMade) {
 	TempDir dir;
 	const Bytes data = sampleData(300000, 11);
-	writeFile(dir.file("data"), data);
+	writeFile(dir.path("data"), data);
 
 	struct Case {
 		const char *name;
@@ -286,13 +255,13 @@ TEST(GZipReadStream, ReadsWhatGzipAndZlibMade) {
 	};
 	std::vector<Case> cases;
 	for (const char *level : {"-1", "-6", "-9"}) {
-		ASSERT_TRUE(run(std::string("gzip -n ") + level + " -c '" + dir.file("data") + "' > '" +
-		                dir.file("data.gz") + "'"));
-		cases.push_back({level, readFile(dir.file("data.gz")), (int32)data.size()});
+		ASSERT_TRUE(run(std::string("gzip -n ") + level + " -c '" + dir.path("data") + "' > '" +
+		                dir.path("data.gz") + "'"));
+		cases.push_back({level, readFileBytes(dir.path("data.gz")), (int32)data.size()});
 	}
 	// A name and a comment in the header (gzip keeps the file name without -n).
-	ASSERT_TRUE(run("gzip -c '" + dir.file("data") + "' > '" + dir.file("named.gz") + "'"));
-	cases.push_back({"with-name", readFile(dir.file("named.gz")), (int32)data.size()});
+	ASSERT_TRUE(run("gzip -c '" + dir.path("data") + "' > '" + dir.path("named.gz") + "'"));
+	cases.push_back({"with-name", readFileBytes(dir.path("named.gz")), (int32)data.size()});
 	// zlib data carries no size. Levels 1, 6 and 9 give the headers 78 01, 78 9C and 78 DA.
 	for (int level : {1, 6, 9})
 		cases.push_back({"zlib", zlibCompress(data, level), 0});

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/memstream.h"
+#include "test/support/byte_writers.h"
 #include "test/support/child_process.h"
 #include "test/support/test_streams.h"
 
@@ -20,14 +21,7 @@ uint32 tag(const char *s) {
 	return ((uint32)(byte)s[0] << 24) | ((uint32)(byte)s[1] << 16) | ((uint32)(byte)s[2] << 8) | (byte)s[3];
 }
 
-std::string be32(uint32 v) {
-	std::string s;
-	s += (char)(v >> 24);
-	s += (char)(v >> 16);
-	s += (char)(v >> 8);
-	s += (char)v;
-	return s;
-}
+using TestSupport::be32;
 
 // A chunk: id, length, data and (for an odd length) a pad byte written as padByte.
 std::string chunk(const char *id, const std::string &data, char padByte = '\0') {
@@ -52,6 +46,17 @@ struct Seen {
 	uint32 size;
 	std::string data;
 };
+
+// The recorder was shown exactly the chunks expected, in order.
+void expectSeen(const std::vector<Seen> &expected, const std::vector<Seen> &seen) {
+	ASSERT_EQ(expected.size(), seen.size());
+	for (size_t i = 0; i < expected.size(); ++i) {
+		SCOPED_TRACE(i);
+		EXPECT_EQ(expected[i].id, seen[i].id);
+		EXPECT_EQ(expected[i].size, seen[i].size);
+		EXPECT_EQ(expected[i].data, seen[i].data);
+	}
+}
 
 // Records every chunk it is shown. It reads up to readLimit bytes of each (all when negative) in one
 // request of readRequest bytes (the chunk's size when 0), and asks to stop at chunk number stopAt.
@@ -130,12 +135,7 @@ TEST(IFFParserTest, WalksChunksInOrderWithExactDataAndSkipsPadBytes) {
 		Recorder rec;
 		ScriptedReadStream *in = nullptr;
 		EXPECT_EQ("", walk(c.input, rec, &in));
-		ASSERT_EQ(c.expected.size(), rec.seen.size());
-		for (size_t i = 0; i < c.expected.size(); ++i) {
-			EXPECT_EQ(c.expected[i].id, rec.seen[i].id);
-			EXPECT_EQ(c.expected[i].size, rec.seen[i].size);
-			EXPECT_EQ(c.expected[i].data, rec.seen[i].data);
-		}
+		ASSERT_NO_FATAL_FAILURE(expectSeen(c.expected, rec.seen));
 		EXPECT_EQ(c.endPos, in->pos());
 		delete in;
 	}
@@ -271,12 +271,7 @@ TEST(IFFParserTest, TruncatedInputEndsTheWalkWithTheInput) {
 		Recorder rec;
 		ScriptedReadStream *in = nullptr;
 		EXPECT_EQ("", walk(c.input, rec, &in));
-		ASSERT_EQ(c.expected.size(), rec.seen.size());
-		for (size_t i = 0; i < c.expected.size(); ++i) {
-			EXPECT_EQ(c.expected[i].id, rec.seen[i].id);
-			EXPECT_EQ(c.expected[i].size, rec.seen[i].size);
-			EXPECT_EQ(c.expected[i].data, rec.seen[i].data);
-		}
+		ASSERT_NO_FATAL_FAILURE(expectSeen(c.expected, rec.seen));
 		// Skipping never turns into byte-by-byte counting up to the declared sizes.
 		EXPECT_LT(in->readRequests.size(), 64u);
 		delete in;

@@ -14,32 +14,16 @@
 #include "core/debug.h"
 #include "files/archive.h"
 #include "test/files/fake_archive.h"
+#include "test/support/byte_writers.h"
 
 using FsTestSupport::FakeArchive;
 
 namespace {
 
-void put16(std::string &s, size_t at, uint16_t v) {
-	s[at] = (char)(v >> 8);
-	s[at + 1] = (char)v;
-}
-
-void put32(std::string &s, size_t at, uint32_t v) {
-	put16(s, at, (uint16_t)(v >> 16));
-	put16(s, at + 2, (uint16_t)v);
-}
-
-std::string be16(uint16_t v) {
-	std::string s(2, '\0');
-	put16(s, 0, v);
-	return s;
-}
-
-std::string be32(uint32_t v) {
-	std::string s(4, '\0');
-	put32(s, 0, v);
-	return s;
-}
+using TestSupport::be16;
+using TestSupport::be32;
+using TestSupport::setBE16;
+using TestSupport::setBE32;
 
 struct Res {
 	int16_t id;
@@ -105,10 +89,10 @@ std::string buildFork(const std::vector<Type> &types, ForkLayout *layout = nullp
 	map += refs + names;
 
 	std::string fork(256, '\0');
-	put32(fork, 0, l.dataOffset);
-	put32(fork, 4, l.mapOffset);
-	put32(fork, 8, (uint32_t)data.size());
-	put32(fork, 12, (uint32_t)map.size());
+	setBE32(fork, 0, l.dataOffset);
+	setBE32(fork, 4, l.mapOffset);
+	setBE32(fork, 8, (uint32_t)data.size());
+	setBE32(fork, 12, (uint32_t)map.size());
 	fork += data + map;
 
 	l.typeList = l.mapOffset + typeListOffset;
@@ -127,8 +111,8 @@ std::string buildMacBinary(const std::string &dataFork, const std::string &resFo
 	h[1] = (char)(sizeof(name) - 1);
 	memcpy(&h[2], name, sizeof(name) - 1);
 	memcpy(&h[65], "APPLTAVR", 8);
-	put32(h, 83, (uint32_t)dataFork.size());
-	put32(h, 87, (uint32_t)resFork.size());
+	setBE32(h, 83, (uint32_t)dataFork.size());
+	setBE32(h, 87, (uint32_t)resFork.size());
 	auto padded = [](std::string s) {
 		s.resize((s.size() + 127) / 128 * 128, '\0');
 		return s;
@@ -270,10 +254,10 @@ TEST_F(MacResManagerTest, EmptyMapHasNoTypes) {
 	std::string fork(256, '\0');
 	std::string map(22, '\0');
 	map += be16(0) + be16(28) + be16(30) + be16(0xFFFF);
-	put32(fork, 0, 256);
-	put32(fork, 4, 256);
-	put32(fork, 8, 0);
-	put32(fork, 12, (uint32_t)map.size());
+	setBE32(fork, 0, 256);
+	setBE32(fork, 4, 256);
+	setBE32(fork, 8, 0);
+	setBE32(fork, 12, (uint32_t)map.size());
 	serve({{"empty.rsrc", fork + map}});
 	Common::MacResManager m("empty.rsrc");
 	EXPECT_TRUE(m.isOpen());
@@ -302,31 +286,31 @@ TEST_F(MacResManagerTest, MapPointingOutsideTheFileIsRefused) {
 	};
 	const Case cases[] = {
 	    {"too short for a header", [](std::string &f) { f.resize(15); }},
-	    {"data area beyond the file", [&](std::string &f) { put32(f, 0, size); }},
-	    {"map beyond the file", [&](std::string &f) { put32(f, 4, size); }},
-	    {"negative map offset", [](std::string &f) { put32(f, 4, 0xFFFFFF00); }},
-	    {"lengths beyond the file", [&](std::string &f) { put32(f, 8, size); }},
-	    {"negative length", [](std::string &f) { put32(f, 12, 0x80000000); }},
+	    {"data area beyond the file", [&](std::string &f) { setBE32(f, 0, size); }},
+	    {"map beyond the file", [&](std::string &f) { setBE32(f, 4, size); }},
+	    {"negative map offset", [](std::string &f) { setBE32(f, 4, 0xFFFFFF00); }},
+	    {"lengths beyond the file", [&](std::string &f) { setBE32(f, 8, size); }},
+	    {"negative length", [](std::string &f) { setBE32(f, 12, 0x80000000); }},
 	    {"map header cut off", [&](std::string &f) { f.resize(l.mapOffset + 26); }},
-	    {"type list beyond the file", [&](std::string &f) { put16(f, l.mapOffset + 24, 0x7000); }},
-	    {"type list before the file", [&](std::string &f) { put16(f, l.mapOffset + 24, 0x8000); }},
-	    {"type count -2", [&](std::string &f) { put16(f, l.mapOffset + 28, 0xFFFE); }},
-	    {"more types than the file holds", [&](std::string &f) { put16(f, l.mapOffset + 28, 0x7FFF); }},
-	    {"reference list beyond the file", [&](std::string &f) { put16(f, l.typeList + 2 + 6, 0x7FF0); }},
-	    {"resource count -3", [&](std::string &f) { put16(f, l.typeList + 2 + 4, 0xFFFD); }},
+	    {"type list beyond the file", [&](std::string &f) { setBE16(f, l.mapOffset + 24, 0x7000); }},
+	    {"type list before the file", [&](std::string &f) { setBE16(f, l.mapOffset + 24, 0x8000); }},
+	    {"type count -2", [&](std::string &f) { setBE16(f, l.mapOffset + 28, 0xFFFE); }},
+	    {"more types than the file holds", [&](std::string &f) { setBE16(f, l.mapOffset + 28, 0x7FFF); }},
+	    {"reference list beyond the file", [&](std::string &f) { setBE16(f, l.typeList + 2 + 6, 0x7FF0); }},
+	    {"resource count -3", [&](std::string &f) { setBE16(f, l.typeList + 2 + 4, 0xFFFD); }},
 	    // Every type claiming 30000 resources in the same list would make ~36 MB of records from 1 KB.
 	    {"overlapping reference lists",
 	     [&](std::string &f) {
 		     for (int i = 0; i < 3; ++i) {
-			     put16(f, l.typeList + 2 + 8 * i + 4, 30000);
-			     put16(f, l.typeList + 2 + 8 * i + 6, 0);
+			     setBE16(f, l.typeList + 2 + 8 * i + 4, 30000);
+			     setBE16(f, l.typeList + 2 + 8 * i + 6, 0);
 		     }
 	     }},
-	    {"name beyond the file", [&](std::string &f) { put16(f, l.refLists[0] + 2, 0x7FFF); }},
+	    {"name beyond the file", [&](std::string &f) { setBE16(f, l.refLists[0] + 2, 0x7FFF); }},
 	    {"name running past the end",
 	     [&](std::string &f) {
 		     f.resize(f.size() - 2);
-		     put32(f, 12, (uint32_t)(f.size() - l.mapOffset));
+		     setBE32(f, 12, (uint32_t)(f.size() - l.mapOffset));
 	     }},
 	};
 	for (const Case &c : cases) {
@@ -359,7 +343,7 @@ TEST_F(MacResManagerTest, CountsUpTo32768AreUnsignedAndBoundedByTheMap) {
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.name);
 		std::string f = small;
-		put16(f, c.at, 0x7FFF);
+		setBE16(f, c.at, 0x7FFF);
 		serve({{"counts.rsrc", f}});
 		std::unique_ptr<Common::MacResManager> m;
 		EXPECT_EQ("WARNING: Resource fork is missing in file 'counts.rsrc'!\n",
@@ -371,7 +355,7 @@ TEST_F(MacResManagerTest, CountsUpTo32768AreUnsignedAndBoundedByTheMap) {
 	// A type whose reference list runs past the map's end, though not past the file's, is refused.
 	{
 		std::string f = small;
-		put32(f, 12, (uint32_t)(l.refLists[0] + 6 - l.mapOffset));
+		setBE32(f, 12, (uint32_t)(l.refLists[0] + 6 - l.mapOffset));
 		serve({{"short-map.rsrc", f}});
 		std::unique_ptr<Common::MacResManager> m;
 		stderrOf([&] { m.reset(new Common::MacResManager("short-map.rsrc")); });
@@ -396,8 +380,8 @@ TEST_F(MacResManagerTest, ResourceDataOutsideTheFileGivesNull) {
 	ForkLayout l;
 	std::string fork = buildFork(sampleTypes(), &l);
 	// PICT 128 claims 2 GB; PICT -16455 has its data offset beyond the file.
-	put32(fork, l.dataOffset, 0x7FFFFFF0);
-	put32(fork, l.refLists[0] + 12 + 4, 0x20FFFFF0);
+	setBE32(fork, l.dataOffset, 0x7FFFFFF0);
+	setBE32(fork, l.refLists[0] + 12 + 4, 0x20FFFFF0);
 	serve({{"lying.rsrc", fork}});
 	Common::MacResManager m("lying.rsrc");
 	ASSERT_TRUE(m.isOpen());

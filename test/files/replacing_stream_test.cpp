@@ -18,17 +18,15 @@
 
 #include "test/files/fs_fixture.h"
 #include "test/support/child_process.h"
+#include "test/support/file_io.h"
 
 namespace {
+
+using TestSupport::readFile;
 
 using FsTestSupport::TempTree;
 using TestSupport::ChildResult;
 using TestSupport::runInChild;
-
-std::string contentsOf(const std::string &path) {
-	std::ifstream in(path, std::ios::binary);
-	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 bool writeAll(const std::string &path, const std::string &text) {
 	Common::ReplacingWriteStream *out = Common::ReplacingWriteStream::make(path.c_str());
@@ -68,7 +66,7 @@ TEST(ReplacingWriteStreamTest, TheFileAppearsWhenCompleteAndNoTemporaryStays) {
 	out->write("abc", 3);
 	EXPECT_NE(0, access(path.c_str(), F_OK)) << "nothing replaces the file before it is complete";
 	delete out; // finalizes
-	EXPECT_EQ("abc", contentsOf(path));
+	EXPECT_EQ("abc", readFile(path));
 	EXPECT_NE(0, access((path + ".new").c_str(), F_OK));
 
 	EXPECT_EQ(nullptr, Common::ReplacingWriteStream::make(tree.path("missing/dir.ini").c_str()));
@@ -86,7 +84,7 @@ TEST(ReplacingWriteStreamTest, ALinkStaysALinkAndTheReplacedFileKeepsItsPermissi
 	struct stat st;
 	ASSERT_EQ(0, lstat(link.c_str(), &st));
 	EXPECT_TRUE(S_ISLNK(st.st_mode));
-	EXPECT_EQ("new", contentsOf(real));
+	EXPECT_EQ("new", readFile(real));
 	ASSERT_EQ(0, stat(real.c_str(), &st));
 	EXPECT_EQ(0600u, st.st_mode & 07777);
 }
@@ -117,10 +115,10 @@ TEST(ReplacingWriteStreamTest, TheNewFileIsMadeExclusivelyUnderAFreshName) {
 	first->write("first", 5);
 	second->write("second", 6);
 	delete first;
-	EXPECT_EQ("first", contentsOf(path));
+	EXPECT_EQ("first", readFile(path));
 	delete second; // the last to finish wins
-	EXPECT_EQ("second", contentsOf(path));
-	EXPECT_EQ("victim", contentsOf(victim));
+	EXPECT_EQ("second", readFile(path));
+	EXPECT_EQ("victim", readFile(victim));
 	ASSERT_EQ(0, lstat((path + ".new").c_str(), &st));
 	EXPECT_TRUE(S_ISLNK(st.st_mode));
 	EXPECT_TRUE(temporariesIn(tree.root(), "tavrionrc").empty());
@@ -144,7 +142,7 @@ TEST(ReplacingWriteStreamTest, TheReplacedFileKeepsItsOwnerAndGroup) {
 	EXPECT_EQ(owner.uid, st.st_uid);
 	EXPECT_EQ(owner.gid, st.st_gid);
 	EXPECT_EQ(0640u, st.st_mode & 07777);
-	EXPECT_EQ("new", contentsOf(path));
+	EXPECT_EQ("new", readFile(path));
 }
 
 // Only a regular file (or none) is replaced. A character device such as /dev/null, also behind a
@@ -208,7 +206,7 @@ TEST(ReplacingWriteStreamTest, AFailedWriteOrMoveRemovesTheNewFile) {
 		printf("%d", writeAll(path, big) ? 1 : 0);
 	});
 	EXPECT_EQ("0", r.out) << r.err;
-	EXPECT_EQ("old", contentsOf(path));
+	EXPECT_EQ("old", readFile(path));
 	EXPECT_EQ(std::vector<std::string>{"keep.ini"}, namesIn(tree.root()));
 
 	// The final name turns into a folder holding something while the new file is written.
@@ -259,14 +257,14 @@ TEST(ReplacingWriteStreamTest, TemporariesOfDeadWritersAreRemoved) {
 	ASSERT_EQ(4u, temporariesIn(tree.root(), "rc").size());
 
 	ASSERT_TRUE(writeAll(path, "mine"));
-	EXPECT_EQ("mine", contentsOf(path));
+	EXPECT_EQ("mine", readFile(path));
 	EXPECT_EQ(1u, temporariesIn(tree.root(), "rc").size()) << "the busy writer's file stays";
 
 	ASSERT_EQ(1, write(toChild[1], &c, 1));
 	int status = -1;
 	ASSERT_EQ(busy, waitpid(busy, &status, 0));
 	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-	EXPECT_EQ("busy", contentsOf(path));
+	EXPECT_EQ("busy", readFile(path));
 	EXPECT_TRUE(temporariesIn(tree.root(), "rc").empty());
 	for (int fd : {toChild[0], toChild[1], fromChild[0], fromChild[1]})
 		close(fd);
@@ -310,7 +308,7 @@ TEST(ReplacingWriteStreamTest, WritersAtTheSameTimeNeverMixTheirFiles) {
 
 	int mixed = 0, reads = 0, failed = 0;
 	while (!writers.empty()) {
-		const std::string now = contentsOf(path);
+		const std::string now = readFile(path);
 		++reads;
 		if (std::find(texts.begin(), texts.end(), now) == texts.end())
 			++mixed;
@@ -326,7 +324,7 @@ TEST(ReplacingWriteStreamTest, WritersAtTheSameTimeNeverMixTheirFiles) {
 	}
 	EXPECT_EQ(0, failed);
 	EXPECT_EQ(0, mixed) << "of " << reads << " reads";
-	EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), contentsOf(path)));
+	EXPECT_NE(texts.end(), std::find(texts.begin(), texts.end(), readFile(path)));
 	EXPECT_TRUE(temporariesIn(tree.root(), "shared.rc").empty());
 }
 

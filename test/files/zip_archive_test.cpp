@@ -14,6 +14,7 @@
 #include "files/fs.h"
 #include "test/files/fs_fixture.h"
 #include "test/files/member_data.h"
+#include "test/support/byte_writers.h"
 #include "test/support/test_streams.h"
 #include "test/support/tool_run.h"
 
@@ -26,11 +27,7 @@ using TestSupport::runTool;
 
 namespace {
 
-Common::SeekableReadStream *memoryStream(const std::string &bytes) {
-	byte *copy = (byte *)malloc(bytes.size() + 1);
-	memcpy(copy, bytes.data(), bytes.size());
-	return new Common::MemoryReadStream(copy, (uint32)bytes.size(), DisposeAfterUse::YES);
-}
+using TestSupport::memoryStream;
 
 struct Member {
 	std::string name;
@@ -220,11 +217,6 @@ uint32_t getLE32(const std::string &s, size_t at) {
 	       ((uint32_t)(uint8_t)s[at + 3] << 24);
 }
 
-void putLE32(std::string &s, size_t at, uint32_t v) {
-	for (int i = 0; i < 4; ++i)
-		s[at + i] = (char)(v >> (8 * i));
-}
-
 // Reading the member gives null and a warning naming the member.
 void expectRefused(Common::ZipArchive *zip, const char *name, const char *what) {
 	Common::SeekableReadStream *s = nullptr;
@@ -258,8 +250,8 @@ TEST_F(ZipArchiveTest, MembersThatCannotBeReadInFullGiveNullNotZeros) {
 		const uint32_t size = getLE32(bytes, entry + 24);
 		const uint32_t newSize = c.newSize ? c.newSize : (uint32_t)(size + c.sizeDelta);
 		// Both the central directory and the local header tell the size.
-		putLE32(bytes, entry + 24, newSize);
-		putLE32(bytes, getLE32(bytes, entry + 42) + 22, newSize);
+		TestSupport::setLE32(bytes, entry + 24, newSize);
+		TestSupport::setLE32(bytes, getLE32(bytes, entry + 42) + 22, newSize);
 		Common::ZipArchive *zip = Common::makeZipArchive(memoryStream(bytes));
 		ASSERT_NE(nullptr, zip);
 		expectRefused(zip, c.member, c.what);

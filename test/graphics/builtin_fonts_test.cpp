@@ -13,7 +13,15 @@
 #include <sstream>
 #include <string>
 
+#include "test/support/file_io.h"
+#include "test/support/temp_dir.h"
+
 namespace {
+
+using TestSupport::firstDifferentLine;
+using TestSupport::readFile;
+
+using TestSupport::TempDir;
 
 const std::string kSourceDir = TAVRION_SOURCE_DIR;
 
@@ -38,13 +46,6 @@ bool hasCommand(const char *name) {
 	return system(("command -v " + std::string(name) + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-std::string contentsOf(const std::string &path) {
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream s;
-	s << in.rdbuf();
-	return s.str();
-}
-
 // The names of the .cpp files in the directory.
 std::set<std::string> tablesIn(const std::string &dir) {
 	std::set<std::string> names;
@@ -59,31 +60,7 @@ std::set<std::string> tablesIn(const std::string &dir) {
 	return names;
 }
 
-// A fresh directory, removed with what it holds at the end of the test.
-struct TempDir {
-	std::string path;
-	TempDir() {
-		char tmpl[] = "/tmp/tavrion-fontgen-XXXXXX";
-		if (mkdtemp(tmpl))
-			path = tmpl;
-	}
-	~TempDir() {
-		if (!path.empty()) {
-			EXPECT_EQ(0, system(("rm -rf '" + path + "'").c_str()));
-		}
-	}
-};
-
 // The first line where the two texts differ, counted from 1; 0 when they are equal.
-int firstDifferentLine(const std::string &a, const std::string &b) {
-	if (a == b)
-		return 0;
-	int line = 1;
-	for (size_t i = 0; i < a.size() && i < b.size() && a[i] == b[i]; ++i)
-		line += a[i] == '\n';
-	return line;
-}
-
 TEST(BuiltinFontTables, RegeneratedTablesEqualTheCommittedOnes) {
 	std::string missing;
 	for (const FontSource &s : kSources) {
@@ -98,8 +75,8 @@ TEST(BuiltinFontTables, RegeneratedTablesEqualTheCommittedOnes) {
 		GTEST_SKIP() << "the font tables cannot be regenerated here, missing:" << missing;
 
 	TempDir dir;
-	ASSERT_FALSE(dir.path.empty());
-	const std::string &out = dir.path;
+	ASSERT_FALSE(dir.root().empty());
+	const std::string &out = dir.root();
 	std::string cmd = "python3 '" + kSourceDir + "/tools/fontgen/make_builtin_fonts.py'";
 	for (const FontSource &s : kSources)
 		cmd += std::string(" ") + s.option + " '" + fontRoot() + s.path + "'";
@@ -112,8 +89,8 @@ TEST(BuiltinFontTables, RegeneratedTablesEqualTheCommittedOnes) {
 	EXPECT_EQ(tablesIn(committed), made) << "every committed table comes from the generator";
 	EXPECT_EQ(4u, made.size());
 	for (const std::string &name : made) {
-		const std::string ours = contentsOf(committed + "/" + name);
-		const std::string fresh = contentsOf(out + "/" + name);
+		const std::string ours = readFile(committed + "/" + name);
+		const std::string fresh = readFile(out + "/" + name);
 		EXPECT_EQ(0, firstDifferentLine(ours, fresh))
 		    << "graphics/fonts/" << name << " differs from the generator's output";
 	}

@@ -14,6 +14,7 @@
 
 #include "core/memstream.h"
 #include "files/iff-container.h"
+#include "test/support/byte_writers.h"
 #include "test/support/child_process.h"
 
 using Graphics::ILBMDecoder;
@@ -22,57 +23,36 @@ using Graphics::Surface;
 
 namespace {
 
+using TestSupport::append;
+using TestSupport::putBE16;
+using TestSupport::putBE32;
+
 typedef std::vector<byte> Bytes;
 
-void put16(Bytes &b, uint32 v) {
-	b.push_back((byte)(v >> 8));
-	b.push_back((byte)v);
-}
-
-void put32(Bytes &b, uint32 v) {
-	put16(b, v >> 16);
-	put16(b, v & 0xFFFF);
-}
-
-void append(Bytes &b, const Bytes &more) {
-	b.insert(b.end(), more.begin(), more.end());
-}
-
-// One chunk with its pad byte; declaredSize overrides the size field when not 0xFFFFFFFF.
-Bytes chunk(const char *id, const Bytes &data, uint32 declaredSize = 0xFFFFFFFF) {
-	Bytes b(id, id + 4);
-	put32(b, declaredSize != 0xFFFFFFFF ? declaredSize : (uint32)data.size());
-	append(b, data);
-	if (data.size() & 1)
-		b.push_back(0);
-	return b;
+// One chunk with its pad byte; declaredSize overrides the size field when not negative.
+Bytes chunk(const char *id, const Bytes &data, int64_t declaredSize = -1) {
+	return TestSupport::chunk(TestSupport::Endian::kBig, id, data, true, declaredSize);
 }
 
 Bytes form(const char *type, const std::vector<Bytes> &chunks) {
-	Bytes body(type, type + 4);
-	for (const Bytes &c : chunks)
-		append(body, c);
-	Bytes b = {'F', 'O', 'R', 'M'};
-	put32(b, (uint32)body.size());
-	append(b, body);
-	return b;
+	return TestSupport::group(TestSupport::Endian::kBig, "FORM", type, chunks);
 }
 
 Bytes bmhd(uint16 w, uint16 h, byte depth, byte pack, byte masking = 0) {
 	Bytes b;
-	put16(b, w);
-	put16(b, h);
-	put16(b, 0);
-	put16(b, 0);
+	putBE16(b, w);
+	putBE16(b, h);
+	putBE16(b, 0);
+	putBE16(b, 0);
 	b.push_back(depth);
 	b.push_back(masking);
 	b.push_back(pack);
 	b.push_back(0);
-	put16(b, 0);
+	putBE16(b, 0);
 	b.push_back(10);
 	b.push_back(11);
-	put16(b, w);
-	put16(b, h);
+	putBE16(b, w);
+	putBE16(b, h);
 	return b;
 }
 

@@ -15,6 +15,7 @@
 
 #include "core/memstream.h"
 #include "test/files/fs_fixture.h"
+#include "test/support/byte_writers.h"
 
 using Graphics::BMPDecoder;
 using Graphics::ImageDecoder;
@@ -22,6 +23,9 @@ using Graphics::PixelFormat;
 using Graphics::Surface;
 
 namespace {
+
+using TestSupport::putLE16;
+using TestSupport::putLE32;
 
 struct Rgb {
 	byte r, g, b;
@@ -65,28 +69,20 @@ uint16 rgb555(const Rgb &c) {
 std::vector<byte> makeBmp(const Picture &p, int32 heightField, uint16 bpp = 24, uint32 dataOffset = 54,
                           uint32 fileSizeField = 0xFFFFFFFF) {
 	std::vector<byte> f;
-	auto u16 = [&](uint32 v) {
-		f.push_back((byte)v);
-		f.push_back((byte)(v >> 8));
-	};
-	auto u32 = [&](uint32 v) {
-		u16(v & 0xFFFF);
-		u16(v >> 16);
-	};
 	const uint32 rowBytes = (uint32)p.w * 3 + (p.w & 3);
 	const uint32 fileSize = dataOffset + rowBytes * p.h;
 	f.push_back('B');
 	f.push_back('M');
-	u32(fileSizeField == 0xFFFFFFFF ? fileSize : fileSizeField);
-	u32(0);
-	u32(dataOffset);
-	u32(40);
-	u32((uint32)p.w);
-	u32((uint32)heightField);
-	u16(1);
-	u16(bpp);
+	putLE32(f, fileSizeField == 0xFFFFFFFF ? fileSize : fileSizeField);
+	putLE32(f, 0);
+	putLE32(f, dataOffset);
+	putLE32(f, 40);
+	putLE32(f, (uint32)p.w);
+	putLE32(f, (uint32)heightField);
+	putLE16(f, 1);
+	putLE16(f, bpp);
 	for (int i = 0; i < 6; ++i)
-		u32(0);
+		putLE32(f, 0);
 	f.resize(dataOffset, 0xCC);
 	for (int y = p.h - 1; y >= 0; --y) {
 		for (int x = 0; x < p.w; ++x) {

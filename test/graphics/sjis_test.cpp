@@ -163,6 +163,25 @@ uint16_t sj(int lead, int trail) {
 	return (uint16_t)(trail << 8 | lead);
 }
 
+// The glyph number a double-byte code gives, -1 for none.
+struct GlyphCase {
+	int lead, trail;
+	int glyph;
+};
+
+template <size_t N> void expectGlyphs(const Graphics::FontSJISBase &font, const GlyphCase (&cases)[N]) {
+	for (const GlyphCase &c : cases) {
+		SCOPED_TRACE(testing::Message() << std::hex << c.lead << " " << c.trail);
+		const uint8_t *g = font.getCharData(sj(c.lead, c.trail));
+		if (c.glyph < 0) {
+			EXPECT_EQ(nullptr, g);
+			continue;
+		}
+		ASSERT_NE(nullptr, g);
+		EXPECT_EQ(c.glyph, number16(g));
+	}
+}
+
 // --- The fixture: font files in the search set -------------------------------------------------------
 
 class SjisFontTest : public ::testing::Test {
@@ -191,25 +210,13 @@ protected:
 
 TEST_F(SjisFontTest, FontFileLooksUpDoubleByteGlyphsInGroupsOf188) {
 	auto font = loadFile(fontFile(47 * 188, 0));
-	struct Case {
-		int lead, trail;
-		int glyph; // -1: none
-	} cases[] = {
+	const GlyphCase cases[] = {
 	    {0x81, 0x40, 0},   {0x81, 0x7E, 62},       {0x81, 0x80, 63},   {0x81, 0xFC, 187},
 	    {0x82, 0x40, 188}, {0x9F, 0x40, 30 * 188}, {0xE0, 0x40, 5828}, {0xEF, 0xFC, 46 * 188 + 187},
 	    {0x81, 0x7F, -1},  {0x81, 0x3F, -1},       {0x81, 0xFD, -1},   {0x80, 0x40, -1},
 	    {0xA0, 0x40, -1},  {0xDF, 0x40, -1},       {0xF0, 0x40, -1},   {0x80, 0x00, -1},
 	};
-	for (const Case &c : cases) {
-		SCOPED_TRACE(testing::Message() << std::hex << c.lead << " " << c.trail);
-		const uint8_t *g = font->getCharData(sj(c.lead, c.trail));
-		if (c.glyph < 0) {
-			EXPECT_EQ(nullptr, g);
-			continue;
-		}
-		ASSERT_NE(nullptr, g);
-		EXPECT_EQ(c.glyph, number16(g));
-	}
+	expectGlyphs(*font, cases);
 
 	// Positions past the file's glyphs have none.
 	auto small = loadFile(fontFile(63, 0));
@@ -243,10 +250,7 @@ TEST_F(SjisFontTest, FontFileSingleByteGlyphsSkipTheGapBeforeKatakana) {
 
 TEST_F(SjisFontTest, RomLooksUpKanaKanjiAndExtendedKanjiByChunks) {
 	std::unique_ptr<FontTowns> font = loadRom(romImage());
-	struct Case {
-		int lead, trail;
-		int glyph;
-	} cases[] = {
+	const GlyphCase cases[] = {
 	    {0x81, 0x40, 33},                     // kana, group 0x3F
 	    {0x81, 0x81, 289},                    // group 0x7F, row correction -1
 	    {0x81, 0x7F, 576},                    // 0x7F moves to group 0x5F
@@ -262,16 +266,7 @@ TEST_F(SjisFontTest, RomLooksUpKanaKanjiAndExtendedKanjiByChunks) {
 	    {0x80, 0x00, -1},                     // before it
 	    {0x81, 0x00, 1},                      // no group: chunk 0, the trail byte counts from -1
 	};
-	for (const Case &c : cases) {
-		SCOPED_TRACE(testing::Message() << std::hex << c.lead << " " << c.trail);
-		const uint8_t *g = font->getCharData(sj(c.lead, c.trail));
-		if (c.glyph < 0) {
-			EXPECT_EQ(nullptr, g);
-			continue;
-		}
-		ASSERT_NE(nullptr, g);
-		EXPECT_EQ(c.glyph, number16(g));
-	}
+	expectGlyphs(*font, cases);
 
 	// No code reaches outside the table.
 	int found = 0;

@@ -24,8 +24,11 @@
 #include "host/commandline.h"
 #include "host/plugins.h"
 #include "test/backend/sdl/sdl_test_support.h"
+#include "test/support/file_io.h"
 
 namespace GuiTest {
+
+using TestSupport::readFile;
 
 // A dialog that keeps every command it receives (and acts on them as a dialog does).
 class RecordingDialog : public GUI::Dialog {
@@ -141,13 +144,6 @@ inline std::set<std::string> gameDomains() {
 	for (Common::ConfigManager::DomainMap::iterator i = domains.begin(); i != domains.end(); ++i)
 		names.insert(i->_key.c_str());
 	return names;
-}
-
-inline std::string readFile(const std::string &path) {
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream s;
-	s << in.rdbuf();
-	return s.str();
 }
 
 // The rows the list shows now.

@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "gui/list.h"
@@ -28,6 +29,24 @@ GUI::ListWidget::StringArray strings(std::initializer_list<const char *> items) 
 	return a;
 }
 
+// count items made by the printf format from their numbers 0, 1, ...
+GUI::ListWidget::StringArray numbered(const char *format, int count) {
+	GUI::ListWidget::StringArray a;
+	for (int i = 0; i < count; ++i)
+		a.push_back(Common::String::printf(format, i));
+	return a;
+}
+
+// Runs body in a GUI child process with a 200x150 dialog at (10, 10) to put lists in; the test fails
+// when a check in the child failed.
+void inDialog(const std::function<void(TestableSDL &, RecordingDialog &)> &body) {
+	const TestSupport::ChildResult r = runGui([&](TestableSDL &sys) {
+		RecordingDialog dialog(10, 10, 200, 150);
+		body(sys, dialog);
+	});
+	EXPECT_CHILD_OK(r);
+}
+
 // Runs the dialog until the steps have run, each on its own tickle after the events before it.
 void runSteps(RecordingDialog &dialog, std::vector<std::function<void()>> steps) {
 	auto next = std::make_shared<std::function<void(std::size_t)>>();
@@ -46,8 +65,7 @@ void runSteps(RecordingDialog &dialog, std::vector<std::function<void()>> steps)
 }
 
 TEST(GuiList, TypeAheadSelectsByPrefixAndRestartsAfterAPause) {
-	const TestSupport::ChildResult r = runGui([](TestableSDL &sys) {
-		RecordingDialog dialog(10, 10, 200, 150);
+	inDialog([](TestableSDL &sys, RecordingDialog &dialog) {
 		GUI::ListWidget *list = new GUI::ListWidget(&dialog, 5, 5, 180, 120);
 		list->setList(strings({"Alpha", "Beta", "Bravo"}));
 		int afterB = -2, afterBr = -2, afterC = -2, afterPause = -2;
@@ -68,17 +86,12 @@ TEST(GuiList, TypeAheadSelectsByPrefixAndRestartsAfterAPause) {
 				rows.push_back(dialog.datas[i]);
 		EXPECT_EQ((std::vector<uint32>{1, 2, 0}), rows);
 	});
-	EXPECT_CHILD_OK(r);
 }
 
 TEST(GuiList, NavigationKeysScrollAndKeypadObeysNumLock) {
-	const TestSupport::ChildResult r = runGui([](TestableSDL &) {
-		RecordingDialog dialog(10, 10, 200, 150);
+	inDialog([](TestableSDL &, RecordingDialog &dialog) {
 		GUI::ListWidget *list = new GUI::ListWidget(&dialog, 5, 5, 180, 60);
-		GUI::ListWidget::StringArray items;
-		for (int i = 0; i < 20; ++i)
-			items.push_back(Common::String::printf("item %02d", i));
-		list->setList(items);
+		list->setList(numbered("item %02d", 20));
 		const int page = list->getRowsPerPage();
 		ASSERT_GT(page, 1);
 		std::vector<int> seen;
@@ -99,12 +112,10 @@ TEST(GuiList, NavigationKeysScrollAndKeypadObeysNumLock) {
 		EXPECT_EQ(18 - page + 1, seen[6]);
 		EXPECT_EQ(18 - page + 1, list->getCurrentScrollPos());
 	});
-	EXPECT_CHILD_OK(r);
 }
 
 TEST(GuiList, FilterMapsRowsBackToItems) {
-	const TestSupport::ChildResult r = runGui([](TestableSDL &) {
-		RecordingDialog dialog(10, 10, 200, 150);
+	inDialog([](TestableSDL &, RecordingDialog &dialog) {
 		GUI::ListWidget *list = new GUI::ListWidget(&dialog, 5, 5, 180, 120);
 		list->setList(strings({"Monkey Island", "Loom", "Monkey Island 2", "Zak"}));
 		list->setFilter("ISLAND monkey");
@@ -129,12 +140,10 @@ TEST(GuiList, FilterMapsRowsBackToItems) {
 		list->setFilter("");
 		EXPECT_EQ(6u, list->getShownList().size());
 	});
-	EXPECT_CHILD_OK(r);
 }
 
 TEST(GuiList, ReturnEditsTheShownRowOnlyAndHeldReturnActivates) {
-	const TestSupport::ChildResult r = runGui([](TestableSDL &) {
-		RecordingDialog dialog(10, 10, 200, 150);
+	inDialog([](TestableSDL &, RecordingDialog &dialog) {
 		GUI::ListWidget *list = new GUI::ListWidget(&dialog, 5, 5, 180, 120);
 		list->setList(strings({"one", "two"}));
 		list->setSelected(1);
@@ -172,17 +181,12 @@ TEST(GuiList, ReturnEditsTheShownRowOnlyAndHeldReturnActivates) {
 		EXPECT_EQ(GUI::kListItemRemovalRequestCmd, dialog.commands.back());
 		dialog.close();
 	});
-	EXPECT_CHILD_OK(r);
 }
 
 TEST(GuiList, MouseSelectsDoubleClickActivatesWheelScrolls) {
-	const TestSupport::ChildResult r = runGui([](TestableSDL &) {
-		RecordingDialog dialog(10, 10, 200, 150);
+	inDialog([](TestableSDL &, RecordingDialog &dialog) {
 		GUI::ListWidget *list = new GUI::ListWidget(&dialog, 5, 5, 180, 60);
-		GUI::ListWidget::StringArray items;
-		for (int i = 0; i < 20; ++i)
-			items.push_back(Common::String::printf("row %d", i));
-		list->setList(items);
+		list->setList(numbered("row %d", 20));
 		const int rowH = GUI::GuiManager::instance().getFontHeight() + 2;
 		const int padTop = GUI::GuiManager::instance().xmlEval()->getVar("Globals.ListWidget.Padding.Top", 0);
 		const int px = 10 + 5 + 20, py = 10 + 5 + padTop + rowH + rowH / 2; // row 1
@@ -214,7 +218,6 @@ TEST(GuiList, MouseSelectsDoubleClickActivatesWheelScrolls) {
 		EXPECT_EQ(1u, dialog.datas[0]);
 		dialog.close();
 	});
-	EXPECT_CHILD_OK(r);
 }
 
 TEST(GuiList, RowsColoursNumberingAndScrollingToTheEnd) {

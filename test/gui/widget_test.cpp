@@ -2,6 +2,7 @@
 // and the wheel, check boxes, and the slider and scroll bar arithmetic at its edges.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 
 #include "core/keyboard.h"
@@ -32,9 +33,18 @@ bool key(GUI::EditTextWidget *w, int code, int ascii, int flags = 0) {
 	return w->handleKeyDown(k);
 }
 
-TEST(GuiEditText, TypingMovingDeletingAndEscapeThroughTheEventManager) {
-	const TestSupport::ChildResult r = runGui([](TestableSDL &) {
+// Runs body in a GUI child process with a 200x100 dialog at (20, 20) to put widgets in; the test fails
+// when a check in the child failed.
+void inDialog(const std::function<void(TestableSDL &, RecordingDialog &)> &body) {
+	const TestSupport::ChildResult r = runGui([&](TestableSDL &sys) {
 		RecordingDialog dialog(20, 20, 200, 100);
+		body(sys, dialog);
+	});
+	EXPECT_CHILD_OK(r);
+}
+
+TEST(GuiEditText, TypingMovingDeletingAndEscapeThroughTheEventManager) {
+	inDialog([](TestableSDL &, RecordingDialog &dialog) {
 		GUI::EditTextWidget *edit = new GUI::EditTextWidget(&dialog, 10, 10, 150, 16, "ab", kEditCmd);
 		EXPECT_EQ(9, edit->y()); // one pixel up and two taller than asked
 		EXPECT_EQ(18, edit->getHeight());
@@ -69,12 +79,10 @@ TEST(GuiEditText, TypingMovingDeletingAndEscapeThroughTheEventManager) {
 		EXPECT_EQ("ab", std::string(edit->getEditString().c_str()));
 		EXPECT_EQ(nullptr, dialog.getFocusWidget());
 	});
-	EXPECT_CHILD_OK(r);
 }
 
 TEST(GuiEditText, KeysAtTheEdgesKeypadAndCharacters) {
-	const TestSupport::ChildResult r = runGui([](TestableSDL &) {
-		RecordingDialog dialog(20, 20, 200, 100);
+	inDialog([](TestableSDL &, RecordingDialog &dialog) {
 		GUI::EditTextWidget *edit = new GUI::EditTextWidget(&dialog, 10, 10, 150, 16, "ab", kEditCmd);
 		dialog.open();
 
@@ -113,12 +121,10 @@ TEST(GuiEditText, KeysAtTheEdgesKeypadAndCharacters) {
 		EXPECT_EQ(nullptr, dialog.getFocusWidget());
 		dialog.close();
 	});
-	EXPECT_CHILD_OK(r);
 }
 
 TEST(GuiEditText, TheViewScrollsWithTheCaretAndAClickPlacesIt) {
-	const TestSupport::ChildResult r = runGui([](TestableSDL &) {
-		RecordingDialog dialog(20, 20, 200, 100);
+	inDialog([](TestableSDL &, RecordingDialog &dialog) {
 		GUI::EditTextWidget *edit = new GUI::EditTextWidget(&dialog, 10, 10, 40, 16, "", kEditCmd);
 		dialog.open();
 		for (int i = 0; i < 20; ++i)
@@ -149,12 +155,10 @@ TEST(GuiEditText, TheViewScrollsWithTheCaretAndAClickPlacesIt) {
 		GuiManager::instance().runLoop();
 		EXPECT_EQ(1, edit->getCaretPos());
 	});
-	EXPECT_CHILD_OK(r);
 }
 
 TEST(GuiEditText, TheCaretBlinksWhileFocused) {
-	const TestSupport::ChildResult r = runGui([](TestableSDL &sys) {
-		RecordingDialog dialog(20, 20, 200, 100);
+	inDialog([](TestableSDL &sys, RecordingDialog &dialog) {
 		GUI::EditTextWidget *edit = new GUI::EditTextWidget(&dialog, 10, 10, 100, 16, "ab", kEditCmd);
 		std::vector<bool> states;
 		const uint32 start = sys.getMillis();
@@ -172,12 +176,10 @@ TEST(GuiEditText, TheCaretBlinksWhileFocused) {
 			toggles += states[i] != states[i - 1];
 		EXPECT_EQ(3, toggles); // 300 ms on, 300 ms off
 	});
-	EXPECT_CHILD_OK(r);
 }
 
 TEST(GuiSlider, DragAndWheelThroughTheEventManager) {
-	const TestSupport::ChildResult r = runGui([](TestableSDL &) {
-		RecordingDialog dialog(20, 20, 200, 100);
+	inDialog([](TestableSDL &, RecordingDialog &dialog) {
 		GUI::SliderWidget *slider = new GUI::SliderWidget(&dialog, 10, 10, 101, 12, kSliderCmd);
 		slider->setValue(50);
 		EXPECT_EQ(50, slider->valueToBarWidth(50));
@@ -209,12 +211,10 @@ TEST(GuiSlider, DragAndWheelThroughTheEventManager) {
 			EXPECT_EQ(kSliderCmd, c);
 		EXPECT_FALSE(slider->isDragging());
 	});
-	EXPECT_CHILD_OK(r);
 }
 
 TEST(GuiSlider, EmptyRangesAndOnePixelSlidersDoNotDivideByZero) {
-	const TestSupport::ChildResult r = runGui([](TestableSDL &) {
-		RecordingDialog dialog(20, 20, 200, 100);
+	inDialog([](TestableSDL &, RecordingDialog &dialog) {
 		GUI::SliderWidget *flat = new GUI::SliderWidget(&dialog, 10, 10, 50, 12, kSliderCmd);
 		flat->setMinValue(5);
 		flat->setMaxValue(5);
@@ -230,12 +230,10 @@ TEST(GuiSlider, EmptyRangesAndOnePixelSlidersDoNotDivideByZero) {
 		flat->draw();
 		thin->draw();
 	});
-	EXPECT_CHILD_OK(r);
 }
 
 TEST(GuiCheckbox, ClickTogglesAndSetStateAlwaysSends) {
-	const TestSupport::ChildResult r = runGui([](TestableSDL &) {
-		RecordingDialog dialog(20, 20, 200, 100);
+	inDialog([](TestableSDL &, RecordingDialog &dialog) {
 		GUI::CheckboxWidget *box = new GUI::CheckboxWidget(&dialog, 10, 10, 100, 14, "Tick", kEditCmd, 't');
 		pushClick(20 + 15, 20 + 15);
 		pushKeyStroke(SDLK_t, 't'); // check boxes take no hot keys
@@ -245,7 +243,6 @@ TEST(GuiCheckbox, ClickTogglesAndSetStateAlwaysSends) {
 		box->setState(true);
 		EXPECT_EQ((std::vector<uint32>{1, 1}), dialog.datas);
 	});
-	EXPECT_CHILD_OK(r);
 }
 
 struct ScrollCase {

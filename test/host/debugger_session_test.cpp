@@ -53,12 +53,7 @@ TEST_F(DebuggerSession, ConsoleSlidesInAndRunsTheEnginesCommandsAndVariables) {
 	            "[mygame]\ngameid=tavtest\npath=" + _gameDir + "\ntestengine_action=play\n");
 
 	XvfbSession x;
-	std::string error;
-	ASSERT_TRUE(x.start(error)) << error;
-	ASSERT_TRUE(x.launch({TAVRION_TEST_EXECUTABLE, "mygame"},
-	                     {{"HOME", home()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}},
-	                     home()));
-	ASSERT_NE(0u, x.waitForWindow()) << x.errors();
+	ASSERT_NO_FATAL_FAILURE(startProgram(x, {"mygame"}));
 	auto failed = [&](const char *where) { return x.failure(where, "debugger-session-failed.ppm"); };
 	// The console has slid in all the way (it takes keys only then): over the game, down to its last
 	// row, which stands over the game only at the end of the slide.

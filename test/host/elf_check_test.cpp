@@ -23,13 +23,11 @@
 #include "test/host/host_fixture.h"
 #include "test/support/capture_output.h"
 #include "test/support/child_process.h"
+#include "test/support/file_io.h"
 
 namespace {
 
-std::string readFile(const std::string &path) {
-	std::ifstream in(path, std::ios::binary);
-	return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using TestSupport::readFile;
 
 bool check(const std::string &bytes, std::string *reason = nullptr) {
 	Common::MemoryReadStream in((const byte *)bytes.data(), (uint32)bytes.size());
@@ -40,12 +38,9 @@ bool check(const std::string &bytes, std::string *reason = nullptr) {
 	return ok;
 }
 
-void put16(std::string &s, size_t at, uint16_t v) {
-	memcpy(&s[at], &v, 2); // the test runs on the machine it checks for: native order is the file's
-}
-
-void put32(std::string &s, size_t at, uint32_t v) {
-	memcpy(&s[at], &v, 4);
+// Writes v over the bytes at `at` in this machine's order: the files patched are its own plug-ins.
+template <typename T> void patchNative(std::string &s, size_t at, T v) {
+	memcpy(&s[at], &v, sizeof(v));
 }
 
 // A minimal 32-bit little-endian ARM shared object: header, one program header, one loadable segment
@@ -118,14 +113,17 @@ TEST(ElfCheckTest, WholeSharedObjectsOfThisMachinePassAndBrokenOnesAreRefusedWit
 	    {"no class", spoilt([](std::string &s) { s[4] = 0; }), "a broken ELF file"},
 	    {"the other byte order", spoilt([](std::string &s) { s[5] = s[5] == 1 ? 2 : 1; }),
 	     "an ELF file of the other byte order"},
-	    {"another machine", spoilt([](std::string &s) { put16(s, 18, kOwnMachine == 40 ? 62 : 40); }),
+	    {"another machine",
+	     spoilt([](std::string &s) { patchNative<uint16_t>(s, 18, kOwnMachine == 40 ? 62 : 40); }),
 	     "an ELF file for machine "},
-	    {"an executable", spoilt([](std::string &s) { put16(s, 16, 2); }), "not a shared object"},
-	    {"a relocatable object", spoilt([](std::string &s) { put16(s, 16, 1); }), "not a shared object"},
-	    {"no program headers", spoilt([](std::string &s) { put16(s, kPhnum, 0); }),
+	    {"an executable", spoilt([](std::string &s) { patchNative<uint16_t>(s, 16, 2); }),
+	     "not a shared object"},
+	    {"a relocatable object", spoilt([](std::string &s) { patchNative<uint16_t>(s, 16, 1); }),
+	     "not a shared object"},
+	    {"no program headers", spoilt([](std::string &s) { patchNative<uint16_t>(s, kPhnum, 0); }),
 	     "no usable program header table"},
 	    {"program headers beyond the end",
-	     spoilt([](std::string &s) { put32(s, kPhoff, (uint32_t)s.size() - 8); }),
+	     spoilt([](std::string &s) { patchNative<uint32_t>(s, kPhoff, (uint32_t)s.size() - 8); }),
 	     "truncated: the program header table ends past the end of the file"},
 	    {"3000 bytes", plugin().substr(0, 3000), "truncated: loadable segment "},
 	    {"one byte short of the loaded data", plugin().substr(0, loadedEnd() - 1),

@@ -19,6 +19,7 @@
 #include "files/posix-fs-factory.h"
 #include "host/plugin-manager.h"
 #include "host/posix-plugins.h"
+#include "test/support/temp_dir.h"
 #include "test/support/test_system.h"
 
 // How many objects of the test engine plug-ins are alive (defined by this executable, which exports
@@ -44,41 +45,7 @@ inline bool isLibraryMapped(const std::string &path) {
 	return true;
 }
 
-class TempDir {
-public:
-	TempDir() {
-		const char *tmp = getenv("TMPDIR");
-		std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tavrion-host-XXXXXX";
-		const char *made = mkdtemp(&pattern[0]);
-		EXPECT_NE(nullptr, made);
-		_root = made ? made : "";
-	}
-	~TempDir() {
-		std::error_code ec;
-		if (!_root.empty())
-			std::filesystem::remove_all(_root, ec);
-	}
-	TempDir(const TempDir &) = delete;
-	TempDir &operator=(const TempDir &) = delete;
-
-	const std::string &root() const { return _root; }
-	std::string path(const std::string &rel) const { return _root + "/" + rel; }
-
-	// Makes the file (and the directories on its way) holding the contents; returns its path.
-	std::string file(const std::string &rel, const std::string &contents = "") const {
-		std::filesystem::create_directories(std::filesystem::path(path(rel)).parent_path());
-		std::ofstream out(path(rel), std::ios::binary);
-		out << contents;
-		return path(rel);
-	}
-	std::string dir(const std::string &rel) const {
-		std::filesystem::create_directories(path(rel));
-		return path(rel);
-	}
-
-private:
-	std::string _root;
-};
+using TestSupport::TempDir;
 
 // Runs the test in an empty working directory (the scan looks at "." and "plugins"), with a test
 // system and a fresh configuration and plug-in manager.

@@ -126,12 +126,7 @@ TEST_F(LauncherSession, StartEditRemoveOptionsAndQuit) {
 	                _gameDir + "\n");
 
 	XvfbSession x;
-	std::string error;
-	ASSERT_TRUE(x.start(error)) << error;
-	ASSERT_TRUE(x.launch({TAVRION_TEST_EXECUTABLE},
-	                     {{"HOME", home()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}},
-	                     home()));
-	ASSERT_NE(0u, x.waitForWindow()) << x.errors();
+	ASSERT_NO_FATAL_FAILURE(startProgram(x));
 	auto failed = [&](const char *where) { return x.failure(where, "launcher-session-failed.ppm"); };
 
 	// The launcher: its buttons drawn, the remembered game (the first row) highlighted.
@@ -328,12 +323,7 @@ TEST_F(LauncherSession, AddByDetectionThenMassAddTheTree) {
 	writeConfig("savepath=" + _saveDir + "\nbrowser_lastpath=" + tree + "\n");
 
 	XvfbSession x;
-	std::string error;
-	ASSERT_TRUE(x.start(error)) << error;
-	ASSERT_TRUE(x.launch({TAVRION_TEST_EXECUTABLE},
-	                     {{"HOME", home()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}},
-	                     home()));
-	ASSERT_NE(0u, x.waitForWindow()) << x.errors();
+	ASSERT_NO_FATAL_FAILURE(startProgram(x));
 	auto failed = [&](const char *where) { return x.failure(where, "add-game-session-failed.ppm"); };
 	const Rect add = layout.at("AddGameButton");
 	ASSERT_TRUE(x.waitForScreen([&](const Screenshot &s) {

@@ -66,12 +66,7 @@ TEST_F(MainMenuSession, SaveLoadReturnToTheLauncherLoadFromItAndQuit) {
 	                "\ntestengine_action=play\n");
 
 	XvfbSession x;
-	std::string error;
-	ASSERT_TRUE(x.start(error)) << error;
-	ASSERT_TRUE(x.launch({TAVRION_TEST_EXECUTABLE},
-	                     {{"HOME", home()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}},
-	                     home()));
-	ASSERT_NE(0u, x.waitForWindow()) << x.errors();
+	ASSERT_NO_FATAL_FAILURE(startProgram(x));
 	auto failed = [&](const char *where) { return x.failure(where, "mainmenu-session-failed.ppm"); };
 
 	// The launcher, then the remembered game started.

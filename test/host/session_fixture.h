@@ -5,6 +5,7 @@
 #define TEST_HOST_SESSION_FIXTURE_H
 
 #include <string>
+#include <vector>
 
 #include "test/host/commandline_run.h"
 #include "test/support/xvfb_session.h"
@@ -22,6 +23,17 @@ protected:
 		_home.file("game/tavtest.dat", CliTest::testEngineFileContents(kTestEngineDat));
 		_home.file("game/TAVTEST.IDX", CliTest::testEngineFileContents(kTestEngineIdx));
 		_saveDir = _home.dir("saves");
+	}
+
+	// Starts the X server and the program with the arguments after its name in the test's home, and
+	// waits for its window.
+	void startProgram(TestSupport::XvfbSession &x, std::vector<std::string> args = {}) {
+		std::string error;
+		ASSERT_TRUE(x.start(error)) << error;
+		args.insert(args.begin(), TAVRION_TEST_EXECUTABLE);
+		ASSERT_TRUE(x.launch(
+		    args, {{"HOME", home()}, {"SDL_VIDEODRIVER", "x11"}, {"SDL_AUDIODRIVER", "dummy"}}, home()));
+		ASSERT_NE(0u, x.waitForWindow()) << x.errors();
 	}
 
 	std::string _gameDir, _saveDir;

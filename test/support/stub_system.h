@@ -68,6 +68,14 @@ public:
 	Common::WriteStream *createConfigWriteStream() override { return nullptr; }
 };
 
+// The same with a 320x240 overlay of 16-bit 565 pixels, for code that lays out and draws dialogs.
+class OverlayStubSystem : public StubSystem {
+public:
+	Graphics::PixelFormat getOverlayFormat() const override { return Graphics::createPixelFormat<565>(); }
+	int16 getOverlayWidth() override { return 320; }
+	int16 getOverlayHeight() override { return 240; }
+};
+
 } // namespace TestSupport
 
 #endif

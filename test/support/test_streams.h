@@ -1,13 +1,16 @@
 // Test doubles for stream code: a seekable source over a byte vector that can deliver short reads and
-// fail on demand, and records every read request and seek made on it.
+// fail on demand, and records every read request and seek made on it; and memory streams over copies.
 #ifndef TEST_SUPPORT_TEST_STREAMS_H
 #define TEST_SUPPORT_TEST_STREAMS_H
 
 #include <stdint.h>
+#include <stdlib.h>
+#include <string.h>
 
 #include <utility>
 #include <vector>
 
+#include "core/memstream.h"
 #include "core/stream.h"
 
 namespace TestSupport {
@@ -88,6 +91,18 @@ private:
 	bool _failReads = false;
 	bool _refuseSeeks = false;
 };
+
+// A memory stream over a copy of the bytes (a vector or a string) that owns the copy, as a file read into
+// memory is handed over; positioned at offset.
+template <typename Buffer> Common::MemoryReadStream *memoryStream(const Buffer &bytes, uint32_t offset = 0) {
+	byte *copy = (byte *)malloc(bytes.empty() ? 1 : bytes.size());
+	if (!bytes.empty())
+		memcpy(copy, bytes.data(), bytes.size());
+	Common::MemoryReadStream *s =
+	    new Common::MemoryReadStream(copy, (uint32)bytes.size(), DisposeAfterUse::YES);
+	s->seek((int32)offset, SEEK_SET);
+	return s;
+}
 
 // Bytes 0, 1, 2, ... (mod 256) of the given length.
 inline std::vector<uint8_t> countingBytes(size_t length) {

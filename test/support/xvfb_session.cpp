@@ -17,6 +17,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "test/support/file_io.h"
+
 namespace TestSupport {
 
 namespace {
@@ -40,13 +42,6 @@ bool onPath(const std::string &name) {
 			return true;
 	}
 	return false;
-}
-
-std::string readWhole(const std::string &path) {
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream s;
-	s << in.rdbuf();
-	return s.str();
 }
 
 size_t countOf(const std::string &text, const std::string &what) {
@@ -258,7 +253,7 @@ bool XvfbSession::start(std::string &error) {
 	}
 	close(fds[0]);
 	if (number.find('\n') == std::string::npos) {
-		error = "Xvfb did not start: " + readWhole(log);
+		error = "Xvfb did not start: " + readFile(log);
 		return false;
 	}
 	_display = ":" + number.substr(0, number.find('\n'));
@@ -309,11 +304,11 @@ bool XvfbSession::launch(const std::vector<std::string> &argv, const EnvList &en
 }
 
 std::string XvfbSession::output() const {
-	return readWhole(_dir + "/program.out");
+	return readFile(_dir + "/program.out");
 }
 
 std::string XvfbSession::errors() const {
-	return readWhole(_dir + "/program.err");
+	return readFile(_dir + "/program.err");
 }
 
 bool XvfbSession::waitForOutput(const std::string &text, size_t count, int timeoutMs) const {

@@ -6,29 +6,20 @@
 
 #include "audio/amiga/infogrames.h"
 #include "core/memstream.h"
+#include "test/audio/amiga/amiga_test_util.h"
+#include "test/support/byte_writers.h"
 #include "test/support/test_system.h"
 
 namespace {
 
+using TestSupport::putBE16;
+using TestSupport::putBE32;
+
 typedef std::vector<uint8_t> Bytes;
 
-void be16(Bytes &b, int v) {
-	b.push_back((uint8_t)(v >> 8));
-	b.push_back((uint8_t)v);
-}
-void be32(Bytes &b, uint32_t v) {
-	for (int i = 3; i >= 0; --i)
-		b.push_back((uint8_t)(v >> (8 * i)));
-}
-
-class TestInfogrames : public Audio::Infogrames {
+class TestInfogrames : public AmigaTest::Driven<Audio::Infogrames> {
 public:
-	explicit TestInfogrames(Instruments &ins) : Infogrames(ins, false, 44100, 882) {}
-	void tick() { interrupt(); }
-	void ticks(int n) {
-		for (int i = 0; i < n; ++i)
-			interrupt();
-	}
+	explicit TestInfogrames(Instruments &ins) : Driven(ins, false, 44100, 882) {}
 	using Infogrames::_chn;
 	using Paula::_voice;
 };
@@ -37,17 +28,17 @@ public:
 // table entry points before its own end and closes the table.
 Bytes instrumentsFile() {
 	Bytes b;
-	be32(b, 80);
+	putBE32(b, 80);
 	const uint32_t entries[2][4] = {{48, 48, 8, 8}, {64, 72, 8, 4}};
 	for (const auto &e : entries) {
-		be32(b, e[0]);
-		be32(b, e[1]);
-		be32(b, 0);
-		be16(b, (int)e[2]);
-		be16(b, (int)e[3]);
+		putBE32(b, e[0]);
+		putBE32(b, e[1]);
+		putBE32(b, 0);
+		putBE16(b, (int)e[2]);
+		putBE16(b, (int)e[3]);
 	}
-	be32(b, 0);
-	be32(b, 0);
+	putBE32(b, 0);
+	putBE32(b, 0);
 	b.resize(52, 0);
 	for (int i = 0; i < 32; ++i)
 		b.push_back((uint8_t)(i + 1));
@@ -58,22 +49,22 @@ Bytes instrumentsFile() {
 // 24 and 36, a bad instrument, note 12); the others end at once.
 Bytes songFile(int speed, const Bytes &block0 = {0xC0, 0x80, 0xA1, 24, 36, 0xA9, 12, 0xFF}) {
 	Bytes b;
-	be16(b, 2);
+	putBE16(b, 2);
 	const int S = 2;
 	Bytes s;
-	be16(s, speed);
+	putBE16(s, speed);
 	// The header's 16 bytes are followed by the command block table (one entry), the lists and block 0.
 	const int lists = 18, block = 22;
 	const int envelopes = block + (int)block0.size();
 	const int slides = envelopes + 13;
-	be16(s, envelopes);
-	be16(s, slides);
-	be16(s, lists);
-	be16(s, lists + 2);
-	be16(s, lists + 2);
-	be16(s, lists + 2);
-	be16(s, 0);
-	be16(s, block);
+	putBE16(s, envelopes);
+	putBE16(s, slides);
+	putBE16(s, lists);
+	putBE16(s, lists + 2);
+	putBE16(s, lists + 2);
+	putBE16(s, lists + 2);
+	putBE16(s, 0);
+	putBE16(s, block);
 	s.insert(s.end(), {0, 0xFF, 0xFF, 0xFF});
 	s.insert(s.end(), block0.begin(), block0.end());
 	// Envelope 0: +40 at once, then +1 per tick for 2 steps, then finished.

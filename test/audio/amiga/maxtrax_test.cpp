@@ -10,20 +10,20 @@
 
 #include "audio/amiga/maxtrax.h"
 #include "core/memstream.h"
+#include "test/audio/amiga/amiga_test_util.h"
+#include "test/support/byte_writers.h"
 #include "test/support/test_system.h"
 
 namespace {
 
+using TestSupport::putBE16;
+using TestSupport::putBE32;
+
 typedef std::vector<uint8_t> Bytes;
 
-class TestMaxTrax : public Audio::MaxTrax {
+class TestMaxTrax : public AmigaTest::Driven<Audio::MaxTrax> {
 public:
-	explicit TestMaxTrax(uint16 scoreLimit = 128) : MaxTrax(44100, false, 50, scoreLimit) {}
-	void tick() { interrupt(); }
-	void ticks(int n) {
-		for (int i = 0; i < n; ++i)
-			interrupt();
-	}
+	explicit TestMaxTrax(uint16 scoreLimit = 128) : Driven(44100, false, 50, scoreLimit) {}
 	using MaxTrax::_channels;
 	using MaxTrax::_fileTempo;
 	using MaxTrax::_nextEvent;
@@ -36,15 +36,6 @@ public:
 	using MaxTrax::controlCh;
 	using Paula::_voice;
 };
-
-void be16(Bytes &b, int v) {
-	b.push_back((uint8_t)(v >> 8));
-	b.push_back((uint8_t)v);
-}
-void be32(Bytes &b, uint32_t v) {
-	for (int i = 3; i >= 0; --i)
-		b.push_back((uint8_t)(v >> (8 * i)));
-}
 
 struct Ev {
 	int command, parameter, startTime, data;
@@ -63,37 +54,37 @@ struct MxBuilder {
 
 	Bytes build() const {
 		Bytes b = {'M', 'X', 'T', 'X'};
-		be16(b, tempo);
-		be16(b, flags);
+		putBE16(b, tempo);
+		putBE16(b, flags);
 		if (flags & 0x8000)
 			b.insert(b.end(), 256, 0);
-		be16(b, (int)scores.size());
+		putBE16(b, (int)scores.size());
 		for (const std::vector<Ev> &s : scores) {
-			be32(b, (uint32_t)s.size());
+			putBE32(b, (uint32_t)s.size());
 			for (const Ev &e : s) {
 				b.push_back((uint8_t)e.command);
 				b.push_back((uint8_t)e.parameter);
-				be16(b, e.startTime);
-				be16(b, e.data);
+				putBE16(b, e.startTime);
+				putBE16(b, e.data);
 			}
 		}
-		be16(b, (int)samples.size());
+		putBE16(b, (int)samples.size());
 		for (const Sample &s : samples) {
-			be16(b, s.patch);
-			be16(b, s.tune);
-			be16(b, s.volume);
-			be16(b, s.octaves);
-			be32(b, s.attack);
-			be32(b, s.sustain);
-			be16(b, (int)s.attackPoints.size());
-			be16(b, (int)s.releasePoints.size());
+			putBE16(b, s.patch);
+			putBE16(b, s.tune);
+			putBE16(b, s.volume);
+			putBE16(b, s.octaves);
+			putBE32(b, s.attack);
+			putBE32(b, s.sustain);
+			putBE16(b, (int)s.attackPoints.size());
+			putBE16(b, (int)s.releasePoints.size());
 			for (const auto &p : s.attackPoints) {
-				be16(b, p.first);
-				be16(b, p.second);
+				putBE16(b, p.first);
+				putBE16(b, p.second);
 			}
 			for (const auto &p : s.releasePoints) {
-				be16(b, p.first);
-				be16(b, p.second);
+				putBE16(b, p.first);
+				putBE16(b, p.second);
 			}
 			const uint32_t size = (s.attack + s.sustain) * ((1u << s.octaves) - 1);
 			for (uint32_t i = 0; i < size; ++i)
@@ -130,6 +121,14 @@ protected:
 		_file = b.build();
 		Common::MemoryReadStream s(_file.data(), (uint32)_file.size());
 		return p.load(s, scores, samples);
+	}
+	// Loads a file of the one sample and a score of the one note, and starts the score.
+	void playOneNote(TestMaxTrax &p, const Sample &sample, const Ev &noteEvent) {
+		MxBuilder b;
+		b.samples = {sample};
+		b.scores = {{noteEvent, kEnd}};
+		ASSERT_TRUE(load(p, b));
+		ASSERT_TRUE(p.playSong(0));
 	}
 
 	Bytes _file;
@@ -168,16 +167,12 @@ TEST_F(MaxTraxTest, NotePeriodsAndOctaves) {
 }
 
 TEST_F(MaxTraxTest, NoteLengthFollowsTheScoreClock) {
-	MxBuilder b;
 	Sample s;
 	s.attack = 16;
 	s.sustain = 48;
-	b.samples = {s};
 	// 100 score units at 120 beats a minute and 50 ticks a second (7.68 units a tick): 13 ticks.
-	b.scores = {{note(60, 0, 100), kEnd}};
 	TestMaxTrax p;
-	ASSERT_TRUE(load(p, b));
-	ASSERT_TRUE(p.playSong(0));
+	ASSERT_NO_FATAL_FAILURE(playOneNote(p, s, note(60, 0, 100)));
 	EXPECT_EQ(p._tickUnit, 1966);
 	std::vector<int> volumes;
 	for (int t = 0; t < 15; ++t) {
@@ -191,16 +186,12 @@ TEST_F(MaxTraxTest, NoteLengthFollowsTheScoreClock) {
 }
 
 TEST_F(MaxTraxTest, AttackAndReleaseEnvelope) {
-	MxBuilder b;
 	Sample s;
 	// Attack: to full in 40 ms (two ticks); release: to 0 in 40 ms.
 	s.attackPoints = {{40, 0x8000}};
 	s.releasePoints = {{40, 0}};
-	b.samples = {s};
-	b.scores = {{note(60, 0, 40), kEnd}};
 	TestMaxTrax p;
-	ASSERT_TRUE(load(p, b));
-	ASSERT_TRUE(p.playSong(0));
+	ASSERT_NO_FATAL_FAILURE(playOneNote(p, s, note(60, 0, 40)));
 	std::vector<int> volumes, statuses;
 	for (int t = 0; t < 10; ++t) {
 		p.tick();
@@ -217,15 +208,11 @@ TEST_F(MaxTraxTest, AttackAndReleaseEnvelope) {
 }
 
 TEST_F(MaxTraxTest, SampleWithoutSustainEndsWithItsAttack) {
-	MxBuilder b;
 	Sample s;
 	s.attack = 32;
 	s.sustain = 0;
-	b.samples = {s};
-	b.scores = {{note(60, 0, 5000), kEnd}};
 	TestMaxTrax p;
-	ASSERT_TRUE(load(p, b));
-	ASSERT_TRUE(p.playSong(0));
+	ASSERT_NO_FATAL_FAILURE(playOneNote(p, s, note(60, 0, 5000)));
 	p.ticks(3);
 	EXPECT_EQ(p._voice[0].dataRepeat, nullptr);
 	EXPECT_EQ(p._voices[0].status, TestMaxTrax::kStatusSustain);

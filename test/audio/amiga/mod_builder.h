@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "test/support/byte_writers.h"
+
 namespace TestSupport {
 
 struct ModBuilder {
@@ -36,10 +38,6 @@ struct ModBuilder {
 
 	std::vector<uint8_t> build() const {
 		std::vector<uint8_t> b;
-		auto be16 = [&](int v) {
-			b.push_back((uint8_t)(v >> 8));
-			b.push_back((uint8_t)v);
-		};
 		std::string name = songName;
 		name.resize(20, '\0');
 		b.insert(b.end(), name.begin(), name.end());
@@ -47,11 +45,11 @@ struct ModBuilder {
 			std::string n = s.name;
 			n.resize(22, '\0');
 			b.insert(b.end(), n.begin(), n.end());
-			be16(s.lengthWords >= 0 ? s.lengthWords : (int)s.data.size() / 2);
+			putBE16(b, s.lengthWords >= 0 ? s.lengthWords : (int)s.data.size() / 2);
 			b.push_back((uint8_t)s.finetune);
 			b.push_back((uint8_t)s.volume);
-			be16(s.repeatStartWords);
-			be16(s.repeatLengthWords);
+			putBE16(b, s.repeatStartWords);
+			putBE16(b, s.repeatLengthWords);
 		}
 		b.push_back((uint8_t)songLength);
 		b.push_back(127);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audio/amiga/paula.h"
+#include "test/support/case_name.h"
 #include "test/support/test_system.h"
 
 namespace {
@@ -172,39 +173,47 @@ TEST_F(PaulaTest, RepeatLoopsAndDmaCount) {
 	EXPECT_EQ(p.voice(0).length, 3u);
 }
 
-TEST_F(PaulaTest, ShortRepeatSilencesTheRestOfTheSlice) {
-	static const int8 data[4] = {1, 2, 3, 4};
-	TestPaula p(false, kExactRate, 6);
-	p.setChannelData(0, data, data, 3, 2);
-	p.setChannelPeriod(0, 5);
-	p.setChannelVolume(0, 1);
-	p.startPaula();
-	// Slice 1: the data, then silence; each later slice plays the two repeat bytes once.
-	EXPECT_EQ(read(p, 18), (std::vector<int16>{1, 2, 3, 0, 0, 0, 1, 2, 0, 0, 0, 0, 1, 2, 0, 0, 0, 0}));
-	EXPECT_EQ(p.getChannelDmaCount(0), 3);
-}
+// One channel at period 5 and volume 1 over the bytes 1 to 8, its repeat part given as an index: the
+// samples it plays, with the given tick frequency, and its DMA count after them.
+struct RepeatCase : TestSupport::NamedCase {
+	uint interruptFreq;
+	uint32 length, repeatStart, repeatLength;
+	int32 offset;
+	std::vector<int16> expected;
+	int dmaCount;
+};
 
-TEST_F(PaulaTest, EmptyRepeatWithDataCountsEverySlice) {
-	static const int8 data[4] = {1, 2, 3, 4};
-	TestPaula p(false, kExactRate, 4);
-	p.setChannelData(0, data, data, 2, 0);
-	p.setChannelPeriod(0, 5);
-	p.setChannelVolume(0, 1);
-	p.startPaula();
-	EXPECT_EQ(read(p, 12), (std::vector<int16>{1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
-	EXPECT_EQ(p.getChannelDmaCount(0), 3);
-}
+class PaulaRepeatTest : public PaulaTest, public testing::WithParamInterface<RepeatCase> {};
 
-TEST_F(PaulaTest, OffsetBeyondTheDataStartsTheRepeat) {
+TEST_P(PaulaRepeatTest, PlaysTheSamplesAndCountsTheDma) {
 	static const int8 data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
-	TestPaula p(false, kExactRate, 100000);
-	p.setChannelData(0, data, data + 4, 4, 4, 6); // offset 6 of 4 bytes: 2 into the repeat
+	const RepeatCase &c = GetParam();
+	TestPaula p(false, kExactRate, c.interruptFreq);
+	p.setChannelData(0, data, data + c.repeatStart, c.length, c.repeatLength, c.offset);
 	p.setChannelPeriod(0, 5);
 	p.setChannelVolume(0, 1);
 	p.startPaula();
-	EXPECT_EQ(read(p, 4), (std::vector<int16>{7, 8, 5, 6}));
-	EXPECT_EQ(p.getChannelDmaCount(0), 2);
+	EXPECT_EQ(read(p, (int)c.expected.size()), c.expected);
+	EXPECT_EQ(p.getChannelDmaCount(0), c.dmaCount);
 }
+
+const RepeatCase kRepeatCases[] = {
+    // Slice 1: the data, then silence; each later slice plays the two repeat bytes once.
+    {{"ShortRepeatSilencesTheRestOfTheSlice"},
+     6,
+     3,
+     0,
+     2,
+     0,
+     {1, 2, 3, 0, 0, 0, 1, 2, 0, 0, 0, 0, 1, 2, 0, 0, 0, 0},
+     3},
+    {{"EmptyRepeatWithDataCountsEverySlice"}, 4, 2, 0, 0, 0, {1, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 3},
+    // Offset 6 of 4 bytes: 2 into the repeat.
+    {{"OffsetBeyondTheDataStartsTheRepeat"}, 100000, 4, 4, 4, 6, {7, 8, 5, 6}, 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(PaulaTest, PaulaRepeatTest, testing::ValuesIn(kRepeatCases),
+                         TestSupport::CaseName());
 
 TEST_F(PaulaTest, SilentChannelsStayUntouched) {
 	static const int8 data[4] = {1, 2, 3, 4};

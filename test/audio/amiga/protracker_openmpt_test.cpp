@@ -96,11 +96,11 @@ TEST(ProtrackerOpenmpt, NoteTimesAndPitchesAgree) {
 
 	CodecTest::TempDir dir;
 	const std::string modPath = dir.path("song.mod");
-	CodecTest::writeFile(modPath, bytes);
+	TestSupport::writeFile(modPath, bytes);
 	ASSERT_TRUE(CodecTest::run("openmpt123 --quiet --force --render --output-type wav --samplerate 44100 "
 	                           "--channels 1 --no-float --repeat 0 --end-time 0 '" +
 	                           modPath + "'"));
-	std::vector<uint8_t> wav = CodecTest::readFile(modPath + ".wav");
+	std::vector<uint8_t> wav = TestSupport::readFileBytes(modPath + ".wav");
 	ASSERT_GT(wav.size(), 44u);
 	// The sample data follow the "data" chunk header.
 	size_t data = 12;

@@ -11,6 +11,7 @@
 #include "audio/amiga/module.h"
 #include "audio/amiga/protracker.h"
 #include "core/memstream.h"
+#include "test/audio/amiga/amiga_test_util.h"
 #include "test/audio/amiga/mod_builder.h"
 #include "test/support/test_system.h"
 
@@ -19,16 +20,9 @@ namespace {
 using Modules::Module;
 using TestSupport::ModBuilder;
 
-class TestPt : public Modules::ProtrackerStream {
+class TestPt : public AmigaTest::Driven<Modules::ProtrackerStream> {
 public:
-	TestPt(Common::SeekableReadStream *s, int offset = 0) : ProtrackerStream(s, offset, 44100, false) {}
-	void tick() { interrupt(); }
-	void ticks(int n) {
-		for (int i = 0; i < n; ++i)
-			interrupt();
-	}
-	using Paula::_intFreq;
-	using Paula::_voice;
+	TestPt(Common::SeekableReadStream *s, int offset = 0) : Driven(s, offset, 44100, false) {}
 	using ProtrackerStream::_bpm;
 	using ProtrackerStream::_module;
 	using ProtrackerStream::_pos;

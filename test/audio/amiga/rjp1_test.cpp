@@ -6,34 +6,24 @@
 
 #include "audio/amiga/rjp1.h"
 #include "core/memstream.h"
+#include "test/audio/amiga/amiga_test_util.h"
+#include "test/support/byte_writers.h"
 #include "test/support/test_system.h"
 
 namespace {
 
-class TestRjp1 : public Audio::Rjp1 {
+using TestSupport::putBE16;
+using TestSupport::putBE32;
+
+class TestRjp1 : public AmigaTest::Driven<Audio::Rjp1> {
 public:
-	TestRjp1() : Rjp1(44100, false) {}
-	void tick() { interrupt(); }
-	void ticks(int n) {
-		for (int i = 0; i < n; ++i)
-			interrupt();
-	}
-	using Paula::_voice;
+	TestRjp1() : Driven(44100, false) {}
 	using Rjp1::_activeChannels;
 	using Rjp1::_channels;
 	using Rjp1::_instrumentData;
 };
 
 typedef std::vector<uint8_t> Bytes;
-
-void be16(Bytes &b, int v) {
-	b.push_back((uint8_t)(v >> 8));
-	b.push_back((uint8_t)v);
-}
-void be32(Bytes &b, uint32_t v) {
-	for (int i = 3; i >= 0; --i)
-		b.push_back((uint8_t)(v >> (8 * i)));
-}
 
 struct Rjp1Builder {
 	Bytes blocks[7];
@@ -42,31 +32,31 @@ struct Rjp1Builder {
 		// Instrument 1 (record 0 is never used): wave at 0, 16 bytes one-shot, 16 bytes loop, envelope 0.
 		Bytes &ins = blocks[0];
 		ins.resize(32, 0);
-		be32(ins, 0);
-		be32(ins, 0);
-		be32(ins, 0);
-		be16(ins, 0);  // envelope
-		be16(ins, 64); // volume scale
-		be16(ins, 0);  // sample start
-		be16(ins, 8);  // sample end (words)
-		be16(ins, 0);  // repeat start
-		be16(ins, 8);  // repeat length
+		putBE32(ins, 0);
+		putBE32(ins, 0);
+		putBE32(ins, 0);
+		putBE16(ins, 0);  // envelope
+		putBE16(ins, 64); // volume scale
+		putBE16(ins, 0);  // sample start
+		putBE16(ins, 8);  // sample end (words)
+		putBE16(ins, 0);  // repeat start
+		putBE16(ins, 8);  // repeat length
 		ins.resize(64, 0);
 		// Envelope 0: from 0 to 60 in 3 ticks, decay to 30 in 2, release in 2.
 		blocks[1] = {0, 60, 3, 30, 2, 2};
 		// Sub-songs: 1 plays sequence 1 on channel 0; 2 plays sequence 2 (which never reaches a note).
 		blocks[2] = {0, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0};
-		be32(blocks[3], 0);
-		be32(blocks[3], 0);
-		be32(blocks[3], 3);
+		putBE32(blocks[3], 0);
+		putBE32(blocks[3], 0);
+		putBE32(blocks[3], 3);
 		blocks[5] = {1, 0, 0, 3, 0, 2};
 		// Patterns 1 (song), 2 (effect) and 3 (nothing but its end).
 		const Bytes p1 = {0x84, 1, 0x83, 4, 0x00, 0x02, 0x48, 0x81, 0x80};
 		const Bytes p2 = {0x84, 1, 0x83, 1, 0x85, 0x04, 0x80};
-		be32(blocks[4], 0);
-		be32(blocks[4], 0);
-		be32(blocks[4], (uint32_t)p1.size());
-		be32(blocks[4], (uint32_t)(p1.size() + p2.size()));
+		putBE32(blocks[4], 0);
+		putBE32(blocks[4], 0);
+		putBE32(blocks[4], (uint32_t)p1.size());
+		putBE32(blocks[4], (uint32_t)(p1.size() + p2.size()));
 		blocks[6] = p1;
 		blocks[6].insert(blocks[6].end(), p2.begin(), p2.end());
 		blocks[6].push_back(0x80);
@@ -77,7 +67,7 @@ struct Rjp1Builder {
 		Bytes b = {'R', 'J', 'P', '1', 'S', 'M', 'O', 'D'};
 		for (const Bytes &blk : blocks) {
 			const bool declared = &blk == &blocks[0] && firstBlockSize >= 0;
-			be32(b, declared ? (uint32_t)firstBlockSize : (uint32_t)blk.size());
+			putBE32(b, declared ? (uint32_t)firstBlockSize : (uint32_t)blk.size());
 			b.insert(b.end(), blk.begin(), blk.end());
 		}
 		return b;

@@ -10,20 +10,18 @@
 
 #include "audio/amiga/soundfx.h"
 #include "core/memstream.h"
+#include "test/audio/amiga/amiga_test_util.h"
+#include "test/support/byte_writers.h"
 #include "test/support/test_system.h"
 
 namespace {
 
-class TestSfx : public Audio::SoundFx {
+using TestSupport::putBE16;
+using TestSupport::putBE32;
+
+class TestSfx : public AmigaTest::Driven<Audio::SoundFx> {
 public:
-	TestSfx() : SoundFx(44100, false) {}
-	void tick() { interrupt(); }
-	void ticks(int n) {
-		for (int i = 0; i < n; ++i)
-			interrupt();
-	}
-	using Paula::_intFreq;
-	using Paula::_voice;
+	TestSfx() : Driven(44100, false) {}
 	using SoundFx::_curOrder;
 	using SoundFx::_effects;
 	using SoundFx::_instruments;
@@ -48,29 +46,21 @@ struct SfxBuilder {
 	}
 	std::vector<uint8_t> build(bool withSizes, int patternsToWrite = -1) const {
 		std::vector<uint8_t> b;
-		auto be16 = [&](int v) {
-			b.push_back((uint8_t)(v >> 8));
-			b.push_back((uint8_t)v);
-		};
-		auto be32 = [&](uint32_t v) {
-			for (int i = 3; i >= 0; --i)
-				b.push_back((uint8_t)(v >> (8 * i)));
-		};
 		if (withSizes)
 			for (const Ins &i : ins)
-				be32((uint32_t)i.data.size());
+				putBE32(b, (uint32_t)i.data.size());
 		b.insert(b.end(), {'S', 'O', 'N', 'G'});
-		be16(delay);
+		putBE16(b, delay);
 		b.insert(b.end(), 14, 0);
 		for (const Ins &i : ins) {
 			std::string n = i.name;
 			n.resize(22, '\0');
 			b.insert(b.end(), n.begin(), n.end());
-			be16(i.lenWords);
+			putBE16(b, i.lenWords);
 			b.push_back(0);
 			b.push_back((uint8_t)i.volume);
-			be16(i.repeatWords);
-			be16(i.repeatLenWords);
+			putBE16(b, i.repeatWords);
+			putBE16(b, i.repeatLenWords);
 		}
 		b.push_back((uint8_t)orders.size());
 		b.push_back(0);
@@ -84,7 +74,7 @@ struct SfxBuilder {
 		const int count = patternsToWrite >= 0 ? patternsToWrite : highest + 1;
 		for (int p = 0; p < count; ++p)
 			for (int c = 0; c < 256; ++c)
-				be32(p < (int)patterns.size() ? patterns[p][c] : 0);
+				putBE32(b, p < (int)patterns.size() ? patterns[p][c] : 0);
 		if (withSizes)
 			for (const Ins &i : ins)
 				for (int8_t v : i.data)

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+#include "test/support/byte_writers.h"
+
 namespace TestSupport {
 
 struct TfmxBuilder {
@@ -21,19 +23,6 @@ struct TfmxBuilder {
 	std::vector<Bytes> patterns;   // 4-byte steps
 	std::vector<Bytes> macros;     // 4-byte steps
 	std::vector<Bytes> sfx;        // 8 bytes each
-
-	static void be16(Bytes &b, int v) {
-		b.push_back((uint8_t)(v >> 8));
-		b.push_back((uint8_t)v);
-	}
-	static void be32(Bytes &b, uint32_t v) {
-		for (int i = 3; i >= 0; --i)
-			b.push_back((uint8_t)(v >> (8 * i)));
-	}
-	static void put32(Bytes &b, size_t at, uint32_t v) {
-		for (int i = 0; i < 4; ++i)
-			b[at + i] = (uint8_t)(v >> (8 * (3 - i)));
-	}
 
 	// Steps and tracksteps.
 	static Bytes step(int b0, int b1, int b2, int b3) {
@@ -60,10 +49,10 @@ struct TfmxBuilder {
 	}
 	static Bytes command(int number, int p1 = 0, int p2 = 0) {
 		Bytes b;
-		be16(b, 0xEFFE);
-		be16(b, number);
-		be16(b, p1);
-		be16(b, p2);
+		putBE16(b, 0xEFFE);
+		putBE16(b, number);
+		putBE16(b, p1);
+		putBE16(b, p2);
 		b.resize(16, 0);
 		return b;
 	}
@@ -74,17 +63,17 @@ struct TfmxBuilder {
 
 	Bytes build() const {
 		Bytes b = {'T', 'F', 'M', 'X', '-', 'S', 'O', 'N', 'G', ' '};
-		be16(b, headerFlags);
+		putBE16(b, headerFlags);
 		b.resize(256, 0);
 		for (int field = 0; field < 3; ++field)
 			for (int i = 0; i < 32; ++i) {
 				const Song s = i < (int)songs.size() ? songs[i] : Song{0, 0, 0};
-				be16(b, field == 0 ? s.start : field == 1 ? s.end : s.tempo);
+				putBE16(b, field == 0 ? s.start : field == 1 ? s.end : s.tempo);
 			}
 		b.resize(464, 0);
-		be32(b, kTracksteps);
-		be32(b, kPatternTable);
-		be32(b, kMacroTable);
+		putBE32(b, kTracksteps);
+		putBE32(b, kPatternTable);
+		putBE32(b, kMacroTable);
 		b.resize(kSfxTable, 0);
 		for (size_t i = 0; i < 16; ++i) {
 			Bytes e = i < sfx.size() ? sfx[i] : Bytes(8, 0);
@@ -95,11 +84,11 @@ struct TfmxBuilder {
 		for (const Bytes &t : tracksteps)
 			b.insert(b.end(), t.begin(), t.end());
 		for (size_t i = 0; i < patterns.size(); ++i) {
-			put32(b, kPatternTable + 4 * i, (uint32_t)b.size());
+			setBE32(b, kPatternTable + 4 * i, (uint32_t)b.size());
 			b.insert(b.end(), patterns[i].begin(), patterns[i].end());
 		}
 		for (size_t i = 0; i < macros.size(); ++i) {
-			put32(b, kMacroTable + 4 * i, (uint32_t)b.size());
+			setBE32(b, kMacroTable + 4 * i, (uint32_t)b.size());
 			b.insert(b.end(), macros[i].begin(), macros[i].end());
 		}
 		return b;

@@ -9,6 +9,7 @@
 
 #include "audio/amiga/tfmx.h"
 #include "core/memstream.h"
+#include "test/audio/amiga/amiga_test_util.h"
 #include "test/audio/amiga/tfmx_builder.h"
 #include "test/support/test_system.h"
 
@@ -17,16 +18,9 @@ namespace {
 typedef std::vector<uint8_t> Bytes;
 using TestSupport::TfmxBuilder;
 
-class TestTfmx : public Audio::Tfmx {
+class TestTfmx : public AmigaTest::Driven<Audio::Tfmx> {
 public:
-	TestTfmx() : Tfmx(44100, false) {}
-	void tick() { interrupt(); }
-	void ticks(int n) {
-		for (int i = 0; i < n; ++i)
-			interrupt();
-	}
-	using Paula::_intFreq;
-	using Paula::_voice;
+	TestTfmx() : Driven(44100, false) {}
 	using Tfmx::_channels;
 	using Tfmx::_fadeDelta;
 	using Tfmx::_masterVolume;
@@ -91,8 +85,8 @@ TEST_F(TfmxTest, FixedLayoutAndEdgeSizes) {
 	// effects where pattern 127 starts.
 	Bytes fixed = TfmxBuilder().build();
 	fixed.resize(0x900, 0);
-	TfmxBuilder::put32(fixed, 464, 0);
-	TfmxBuilder::put32(fixed, 0x400 + 4 * 127, 0x880);
+	TestSupport::setBE32(fixed, 464, 0);
+	TestSupport::setBE32(fixed, 0x400 + 4 * 127, 0x880);
 	Common::MemoryReadStream m(fixed.data(), (uint32)fixed.size());
 	Audio::Tfmx::MdatResource *r = Audio::Tfmx::loadMdatFile(m);
 	ASSERT_NE(r, nullptr);
@@ -136,10 +130,10 @@ TEST_F(TfmxTest, BrokenMdatFiles) {
 	cases.back().file[4] = '_';
 	cases.push_back({"512 bytes, fixed layout: tables beyond the file", tag});
 	Bytes farTable = valid;
-	TfmxBuilder::put32(farTable, 468, 0x7FFFFFF0);
+	TestSupport::setBE32(farTable, 468, 0x7FFFFFF0);
 	cases.push_back({"pattern table beyond the file", farTable});
 	Bytes cutTable = valid;
-	TfmxBuilder::put32(cutTable, 472, (uint32_t)valid.size() - 8);
+	TestSupport::setBE32(cutTable, 472, (uint32_t)valid.size() - 8);
 	cases.push_back({"macro table cut short", cutTable});
 	Bytes fixedSmall = tag;
 	fixedSmall.resize(0x5F0, 0);

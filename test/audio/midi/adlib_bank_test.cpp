@@ -17,11 +17,14 @@
 #include <vector>
 
 #include "audio/midi/adlib.h"
-#include "audio/mixer_intern.h"
 #include "files/config-manager.h"
-#include "test/support/test_system.h"
+#include "test/audio/mixer_fixture.h"
+#include "test/support/file_io.h"
 
 namespace {
+
+using TestSupport::firstDifferentLine;
+using TestSupport::readFile;
 
 const std::string kSourceDir = TAVRION_SOURCE_DIR;
 const char *const kWadPath = "/usr/share/games/doom/freedoom2.wad";
@@ -42,23 +45,7 @@ std::string freedoomRoot() {
 const std::string kWad = freedoomRoot() + kWadPath;
 const std::string kCopyright = freedoomRoot() + kCopyrightPath;
 
-std::string contentsOf(const std::string &path) {
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream s;
-	s << in.rdbuf();
-	return s.str();
-}
-
 // The first line where the two texts differ, counted from 1; 0 when they are equal.
-int firstDifferentLine(const std::string &a, const std::string &b) {
-	if (a == b)
-		return 0;
-	int line = 1;
-	for (size_t i = 0; i < a.size() && i < b.size() && a[i] == b[i]; ++i)
-		line += a[i] == '\n';
-	return line;
-}
-
 TEST(AdLibBank, RegeneratedBankEqualsTheCommittedOne) {
 	std::string missing;
 	for (const std::string &path : {kWad, kCopyright}) {
@@ -78,18 +65,18 @@ TEST(AdLibBank, RegeneratedBankEqualsTheCommittedOne) {
 	const std::string cmd = "python3 '" + kSourceDir + "/tools/adlibbank/make_adlib_bank.py' --wad '" + kWad +
 	                        "' --copyright '" + kCopyright + "' --out '" + out + "'";
 	const int status = system(cmd.c_str());
-	const std::string fresh = contentsOf(out);
+	const std::string fresh = readFile(out);
 	unlink(out);
 	ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
-	EXPECT_EQ(0, firstDifferentLine(contentsOf(kSourceDir + "/audio/midi/adlib-bank.cpp"), fresh))
+	EXPECT_EQ(0, firstDifferentLine(readFile(kSourceDir + "/audio/midi/adlib-bank.cpp"), fresh))
 	    << "audio/midi/adlib-bank.cpp differs from the generator's output";
 }
 
 // Binary distributions reproduce the bank's licence from NOTICE: it holds every line of the licence that
 // heads the generated file.
 TEST(AdLibBank, NoticeCarriesTheLicenceOfTheBank) {
-	std::istringstream bank(contentsOf(kSourceDir + "/audio/midi/adlib-bank.cpp"));
-	const std::string notice = contentsOf(kSourceDir + "/NOTICE");
+	std::istringstream bank(readFile(kSourceDir + "/audio/midi/adlib-bank.cpp"));
+	const std::string notice = readFile(kSourceDir + "/NOTICE");
 	std::string line;
 	while (std::getline(bank, line) && line.find("whose licence follows") == std::string::npos) {
 	}
@@ -199,23 +186,18 @@ double hzOfBin(size_t bin) {
 }
 
 // One note played on a freshly opened driver, so that no earlier note still releases on another voice.
-class AdLibBankSound : public ::testing::TestWithParam<const char *> {
+class AdLibBankSound : public AudioTest::MixerFixture<::testing::TestWithParam<const char *>> {
 protected:
+	AdLibBankSound() : MixerFixture(kRate) {}
 	void SetUp() override {
-		_system.install();
+		MixerFixture::SetUp();
 		Common::ConfigManager::destroy();
 		Common::ConfigManager::instance().set("opl_driver", GetParam(),
 		                                      Common::ConfigManager::kTransientDomain);
-		_mixer = new Audio::MixerImpl(&_system);
-		_mixer->setOutputRate(kRate);
-		_mixer->setReady(true);
-		_system.setMixer(_mixer);
 	}
 	void TearDown() override {
-		_system.setMixer(nullptr);
-		delete _mixer;
 		Common::ConfigManager::destroy();
-		_system.uninstall();
+		MixerFixture::TearDown();
 	}
 
 	// kRendered samples from the note-on of a note on the channel (9: the drums) after a program change,
@@ -231,9 +213,6 @@ protected:
 		driver.close();
 		return out;
 	}
-
-	TestSystem _system;
-	Audio::MixerImpl *_mixer = nullptr;
 };
 
 double rms(const std::vector<int16> &v) {

@@ -15,11 +15,10 @@
 #include <vector>
 
 #include "audio/midi/midiparser.h"
-#include "audio/mixer_intern.h"
 #include "core/debug.h"
 #include "files/config-manager.h"
+#include "test/audio/mixer_fixture.h"
 #include "test/support/capture_output.h"
-#include "test/support/test_system.h"
 
 // Reads the driver's register cache and voices.
 struct AdLibDriverTestAccess {
@@ -83,27 +82,22 @@ double rms(const std::vector<int16> &v, size_t from = 0, size_t to = 0) {
 	return sqrt(s / (to - from));
 }
 
-class AdLibTest : public ::testing::TestWithParam<const char *> {
+class AdLibTest : public AudioTest::MixerFixture<::testing::TestWithParam<const char *>> {
 protected:
+	AdLibTest() : MixerFixture(kRate) {}
 	void SetUp() override {
-		_system.install();
+		MixerFixture::SetUp();
 		Common::ConfigManager::destroy();
 		Common::ConfigManager::instance().set("opl_driver", GetParam(),
 		                                      Common::ConfigManager::kTransientDomain);
-		_mixer = new Audio::MixerImpl(&_system);
-		_mixer->setOutputRate(kRate);
-		_mixer->setReady(true);
-		_system.setMixer(_mixer);
 		_driver = new MidiDriver_ADLIB(_mixer);
 		ASSERT_EQ(_driver->open(), 0);
 	}
 	void TearDown() override {
 		_driver->close();
 		delete _driver;
-		_system.setMixer(nullptr);
-		delete _mixer;
 		Common::ConfigManager::destroy();
-		_system.uninstall();
+		MixerFixture::TearDown();
 	}
 
 	std::vector<int16> render(int frames) {
@@ -117,8 +111,6 @@ protected:
 	}
 	byte reg(int r) const { return Access::reg(*_driver, r); }
 
-	TestSystem _system;
-	Audio::MixerImpl *_mixer = nullptr;
 	MidiDriver_ADLIB *_driver = nullptr;
 };
 

@@ -8,29 +8,15 @@
 #include "audio/midi/seq.h"
 #include "audio/midi/timidity.h"
 #include "audio/midi/towns.h"
-#include "audio/mixer_intern.h"
+#include "test/audio/mixer_fixture.h"
 #include "test/support/capture_output.h"
 #include "test/support/child_process.h"
-#include "test/support/test_system.h"
 
 namespace {
 
-class CreateMidiTest : public testing::Test {
+class CreateMidiTest : public AudioTest::MixerFixture<> {
 protected:
-	void SetUp() override {
-		_system.install();
-		_mixer = new Audio::MixerImpl(&_system);
-		_mixer->setOutputRate(22050);
-		_system.setMixer(_mixer);
-	}
-	void TearDown() override {
-		_system.setMixer(nullptr);
-		delete _mixer;
-		_system.uninstall();
-	}
-
-	TestSystem _system;
-	Audio::MixerImpl *_mixer = nullptr;
+	CreateMidiTest() : MixerFixture(22050, false) {}
 };
 
 TEST_F(CreateMidiTest, EveryTableIdMakesItsDriver) {
@@ -41,18 +27,21 @@ TEST_F(CreateMidiTest, EveryTableIdMakesItsDriver) {
 	d->close();
 	delete d;
 
-	d = MidiDriver::createMidi(kMidiDriverSeq);
-	EXPECT_NE(nullptr, dynamic_cast<MidiDriver_SEQ *>(d));
-	delete d;
-	d = MidiDriver::createMidi(kMidiDriverAdLib);
-	EXPECT_NE(nullptr, dynamic_cast<MidiDriver_ADLIB *>(d));
-	delete d;
-	d = MidiDriver::createMidi(kMidiDriverTowns);
-	EXPECT_NE(nullptr, dynamic_cast<MidiDriver_YM2612 *>(d));
-	delete d;
-	d = MidiDriver::createMidi(kMidiDriverTimidity);
-	EXPECT_NE(nullptr, dynamic_cast<MidiDriver_TIMIDITY *>(d));
-	delete d;
+	const struct {
+		MidiDriverType id;
+		bool (*isItsDriver)(MidiDriver *d);
+	} cases[] = {
+	    {kMidiDriverSeq, [](MidiDriver *d) { return dynamic_cast<MidiDriver_SEQ *>(d) != nullptr; }},
+	    {kMidiDriverAdLib, [](MidiDriver *d) { return dynamic_cast<MidiDriver_ADLIB *>(d) != nullptr; }},
+	    {kMidiDriverTowns, [](MidiDriver *d) { return dynamic_cast<MidiDriver_YM2612 *>(d) != nullptr; }},
+	    {kMidiDriverTimidity,
+	     [](MidiDriver *d) { return dynamic_cast<MidiDriver_TIMIDITY *>(d) != nullptr; }},
+	};
+	for (const auto &c : cases) {
+		d = MidiDriver::createMidi(c.id);
+		EXPECT_TRUE(c.isItsDriver(d)) << c.id;
+		delete d;
+	}
 }
 
 TEST_F(CreateMidiTest, DevicesWithoutMidiDriverGiveNullSilently) {

@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "files/config-manager.h"
+#include "test/audio/driver_table_check.h"
 #include "test/audio/midi/midi_test_util.h"
+#include "test/audio/sound_config_fixture.h"
 #include "test/support/test_system.h"
 
 using MidiTest::Msg;
@@ -146,32 +148,16 @@ TEST(MidiDriverTest, ProgramMaps) {
 }
 
 TEST(MusicDriverTableTest, RowsInOrderEndedByNullName) {
-	const struct {
-		const char *name, *description;
-		MidiDriverType id;
-		uint32 flags;
-	} expected[] = {{"auto", "<default>", kMidiDriverAuto, 0x1D},
-	                {"null", "No music", kMidiDriverNull, 0x1D},
-	                {"seq", "SEQ", kMidiDriverSeq, 0x10},
-	                {"adlib", "AdLib", kMidiDriverAdLib, 0x04},
-	                {"pcspk", "PC Speaker", kMidiDriverPCSpeaker, 0x01},
-	                {"pcjr", "IBM PCjr", kMidiDriverPCjr, 0x01},
-	                {"cms", "Creative Music System", kMidiDriverCMS, 0x02},
-	                {"towns", "FM Towns", kMidiDriverTowns, 0x08},
-	                {"timidity", "TiMidity", kMidiDriverTimidity, 0x10}};
-	const MusicDriverEntry *md = MidiDriver::getAvailableMidiDrivers();
-	for (const auto &e : expected) {
-		ASSERT_NE(md->name, nullptr);
-		EXPECT_STREQ(md->name, e.name);
-		EXPECT_STREQ(md->description, e.description);
-		EXPECT_EQ(md->id, e.id);
-		EXPECT_EQ(md->flags, e.flags);
-		++md;
-	}
-	EXPECT_EQ(md->name, nullptr);
-	EXPECT_EQ(md->description, nullptr);
-	EXPECT_EQ(md->id, kMidiDriverNull);
-	EXPECT_EQ(md->flags, 0u);
+	const AudioTest::DriverRow expected[] = {{"auto", "<default>", kMidiDriverAuto, 0x1D},
+	                                         {"null", "No music", kMidiDriverNull, 0x1D},
+	                                         {"seq", "SEQ", kMidiDriverSeq, 0x10},
+	                                         {"adlib", "AdLib", kMidiDriverAdLib, 0x04},
+	                                         {"pcspk", "PC Speaker", kMidiDriverPCSpeaker, 0x01},
+	                                         {"pcjr", "IBM PCjr", kMidiDriverPCjr, 0x01},
+	                                         {"cms", "Creative Music System", kMidiDriverCMS, 0x02},
+	                                         {"towns", "FM Towns", kMidiDriverTowns, 0x08},
+	                                         {"timidity", "TiMidity", kMidiDriverTimidity, 0x10}};
+	AudioTest::expectDriverTable(MidiDriver::getAvailableMidiDrivers(), expected, kMidiDriverNull);
 }
 
 TEST(MusicDriverTableTest, FindAndParseByName) {
@@ -196,21 +182,7 @@ TEST(MusicDriverTableTest, FindAndParseByName) {
 	}
 }
 
-class DetectMusicDriverTest : public ::testing::Test {
-protected:
-	void SetUp() override {
-		_system.install();
-		Common::ConfigManager::destroy();
-	}
-	void TearDown() override {
-		Common::ConfigManager::destroy();
-		_system.uninstall();
-	}
-	void configure(const char *value) {
-		Common::ConfigManager::instance().set("music_driver", value, Common::ConfigManager::kTransientDomain);
-	}
-	TestSystem _system;
-};
+typedef AudioTest::SoundConfigFixture DetectMusicDriverTest;
 
 TEST_F(DetectMusicDriverTest, ChoiceByConfigurationAndFlags) {
 	const struct {
@@ -243,9 +215,7 @@ TEST_F(DetectMusicDriverTest, ChoiceByConfigurationAndFlags) {
 	    {"gus", 0x01, kMidiDriverPCjr},
 	};
 	for (const auto &c : cases) {
-		Common::ConfigManager::destroy();
-		if (c.configured)
-			configure(c.configured);
+		configureOnly("music_driver", c.configured);
 		EXPECT_EQ(MidiDriver::detectMusicDriver(c.flags), c.expected)
 		    << (c.configured ? c.configured : "(unset)") << " flags " << c.flags;
 	}

@@ -12,6 +12,7 @@
 
 #include "audio/midi/mididrv.h"
 #include "audio/midi/midiparser.h"
+#include "test/support/byte_writers.h"
 #include "test/support/capture_output.h"
 
 namespace MidiTest {
@@ -143,20 +144,9 @@ inline Messages flatten(const std::vector<Messages> &calls) {
 	return out;
 }
 
-inline void append(Bytes &out, const Bytes &b) {
-	out.insert(out.end(), b.begin(), b.end());
-}
-
-inline void put32be(Bytes &out, uint32 v) {
-	out.push_back(v >> 24);
-	out.push_back(v >> 16);
-	out.push_back(v >> 8);
-	out.push_back(v);
-}
-
-inline void putTag(Bytes &out, const char *tag) {
-	out.insert(out.end(), tag, tag + 4);
-}
+using TestSupport::append;
+using TestSupport::putBE32;
+using TestSupport::putTag;
 
 // The events of a Standard MIDI File track followed by its end-of-track event (delta 0).
 inline Bytes smfTrack(Bytes events) {
@@ -168,7 +158,7 @@ inline Bytes smfTrack(Bytes events) {
 inline Bytes mtrk(const Bytes &events, uint32 length = ~0u) {
 	Bytes out;
 	putTag(out, "MTrk");
-	put32be(out, length == ~0u ? (uint32)events.size() : length);
+	putBE32(out, length == ~0u ? (uint32)events.size() : length);
 	append(out, events);
 	return out;
 }
@@ -177,7 +167,7 @@ inline Bytes mtrk(const Bytes &events, uint32 length = ~0u) {
 inline Bytes smf(int format, int ppqn, const std::vector<Bytes> &tracks) {
 	Bytes out;
 	putTag(out, "MThd");
-	put32be(out, 6);
+	putBE32(out, 6);
 	out.push_back(0);
 	out.push_back(format);
 	out.push_back(0);
@@ -191,21 +181,12 @@ inline Bytes smf(int format, int ppqn, const std::vector<Bytes> &tracks) {
 
 // An IFF chunk, padded to an even length.
 inline Bytes chunk(const char *tag, const Bytes &data) {
-	Bytes out;
-	putTag(out, tag);
-	put32be(out, data.size());
-	append(out, data);
-	if (data.size() & 1)
-		out.push_back(0);
-	return out;
+	return TestSupport::chunk(TestSupport::Endian::kBig, tag, data, true);
 }
 
 // "FORM" length type, then the contents.
 inline Bytes form(const char *type, const Bytes &contents) {
-	Bytes data;
-	putTag(data, type);
-	append(data, contents);
-	return chunk("FORM", data);
+	return TestSupport::group(TestSupport::Endian::kBig, "FORM", type, {contents});
 }
 
 // One XMIDI track form: a small timbre list and the events.

@@ -34,7 +34,7 @@ template <class Driver> bool isA(const MidiDriver *d) {
 }
 
 // Every built-in music plug-in: its entry point, kind, name and id, one unnamed MIDI device named after
-// the plug-in, and a driver of its own class.
+// the plug-in, and a driver of its own class on the MIDI tick of 10 ms.
 TEST(MusicPluginTest, BuiltInEntryPointsNamesAndIds) {
 	struct Case {
 		PluginObject *(*getObject)();
@@ -69,6 +69,7 @@ TEST(MusicPluginTest, BuiltInEntryPointsNamesAndIds) {
 		EXPECT_EQ(Common::kErrorNone, plugin->createInstance(&driver));
 		ASSERT_NE(driver, nullptr);
 		EXPECT_TRUE(c.isDriver(driver));
+		EXPECT_EQ(10000u, driver->getBaseTempo());
 		delete obj; // the driver does not need the plug-in object
 		delete driver;
 	}

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "test/support/capture_output.h"
 #include "test/support/child_process.h"
 #include "test/support/scoped_env.h"
+#include "test/support/temp_dir.h"
 
 namespace {
 
@@ -40,22 +42,22 @@ Bytes events(std::initializer_list<int> midi, int dev) {
 
 class SeqDriverTest : public ::testing::Test {
 protected:
-	void SetUp() override {
-		char dir[] = "/tmp/seqtestXXXXXX";
-		ASSERT_NE(mkdtemp(dir), nullptr);
-		_dir = dir;
-		_device = _dir + "/sequencer";
-	}
-	void TearDown() override {
-		unlink(_device.c_str());
-		rmdir(_dir.c_str());
-	}
-
 	// Creates the device file empty.
 	void createDevice() {
 		const int fd = ::open(_device.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
 		ASSERT_GE(fd, 0);
 		::close(fd);
+	}
+
+	// Opens the driver on a fresh device file with TAVRION_MIDIPORT set to port (unset when null); the
+	// settings stay until the next call or the end of the test.
+	void openOnDevice(MidiDriver_SEQ &d, const char *port) {
+		createDevice();
+		_portEnv.reset(); // restored in the reverse order they were set
+		_midiEnv.reset();
+		_midiEnv.reset(new ScopedEnv("TAVRION_MIDI", _device.c_str()));
+		_portEnv.reset(new ScopedEnv("TAVRION_MIDIPORT", port));
+		ASSERT_EQ(d.open(), kMidiNoError);
 	}
 
 	Bytes deviceBytes() const {
@@ -70,7 +72,9 @@ protected:
 		return out;
 	}
 
-	std::string _dir, _device;
+	TestSupport::TempDir _dir;
+	const std::string _device = _dir.path("sequencer");
+	std::unique_ptr<ScopedEnv> _midiEnv, _portEnv;
 };
 
 TEST_F(SeqDriverTest, ChannelMessagesBecomeOneEventPerByte) {
@@ -90,11 +94,8 @@ TEST_F(SeqDriverTest, ChannelMessagesBecomeOneEventPerByte) {
 	    {0xAB00FFC0, {0xC0, 0x7F}},       // the top byte is ignored
 	};
 	for (const Case &c : cases) {
-		createDevice();
-		ScopedEnv midi("TAVRION_MIDI", _device.c_str());
-		ScopedEnv port("TAVRION_MIDIPORT", "3");
 		MidiDriver_SEQ d;
-		ASSERT_EQ(d.open(), kMidiNoError);
+		ASSERT_NO_FATAL_FAILURE(openOnDevice(d, "3"));
 		d.send(c.packed);
 		EXPECT_EQ(deviceBytes(), events(c.midi, 3)) << std::hex << c.packed;
 		d.close();
@@ -102,11 +103,8 @@ TEST_F(SeqDriverTest, ChannelMessagesBecomeOneEventPerByte) {
 }
 
 TEST_F(SeqDriverTest, NoteOnWithPortThreeIsTheDocumentedTwelveBytes) {
-	createDevice();
-	ScopedEnv midi("TAVRION_MIDI", _device.c_str());
-	ScopedEnv port("TAVRION_MIDIPORT", "3");
 	MidiDriver_SEQ d;
-	ASSERT_EQ(d.open(), kMidiNoError);
+	ASSERT_NO_FATAL_FAILURE(openOnDevice(d, "3"));
 	d.send(0x91, 60, 100);
 	const Bytes expected = {0x05, 0x91, 0x03, 0x00, 0x05, 0x3C, 0x03, 0x00, 0x05, 0x64, 0x03, 0x00};
 	EXPECT_EQ(deviceBytes(), expected);
@@ -114,11 +112,8 @@ TEST_F(SeqDriverTest, NoteOnWithPortThreeIsTheDocumentedTwelveBytes) {
 }
 
 TEST_F(SeqDriverTest, SystemMessagesAreRefusedWithAWarning) {
-	createDevice();
-	ScopedEnv midi("TAVRION_MIDI", _device.c_str());
-	ScopedEnv port("TAVRION_MIDIPORT", nullptr);
 	MidiDriver_SEQ d;
-	ASSERT_EQ(d.open(), kMidiNoError);
+	ASSERT_NO_FATAL_FAILURE(openOnDevice(d, nullptr));
 	const std::string err = TestSupport::stderrOf([&] {
 		d.send(0x000000F8);
 		d.send(0x00017FF0);
@@ -130,11 +125,8 @@ TEST_F(SeqDriverTest, SystemMessagesAreRefusedWithAWarning) {
 }
 
 TEST_F(SeqDriverTest, SysExIsFramedAndMaskedInOneWrite) {
-	createDevice();
-	ScopedEnv midi("TAVRION_MIDI", _device.c_str());
-	ScopedEnv port("TAVRION_MIDIPORT", "2");
 	MidiDriver_SEQ d;
-	ASSERT_EQ(d.open(), kMidiNoError);
+	ASSERT_NO_FATAL_FAILURE(openOnDevice(d, "2"));
 	const byte msg[] = {0x41, 0xC3};
 	d.sysEx(msg, 2);
 	EXPECT_EQ(deviceBytes(), events({0xF0, 0x41, 0x43, 0xF7}, 2));
@@ -149,11 +141,8 @@ TEST_F(SeqDriverTest, SysExIsFramedAndMaskedInOneWrite) {
 }
 
 TEST_F(SeqDriverTest, SysExFillsTheBufferButLongerMessagesAreRefused) {
-	createDevice();
-	ScopedEnv midi("TAVRION_MIDI", _device.c_str());
-	ScopedEnv port("TAVRION_MIDIPORT", nullptr);
 	MidiDriver_SEQ d;
-	ASSERT_EQ(d.open(), kMidiNoError);
+	ASSERT_NO_FATAL_FAILURE(openOnDevice(d, nullptr));
 	std::vector<byte> msg(265);
 	for (size_t i = 0; i < msg.size(); ++i)
 		msg[i] = (byte)(i * 7);
@@ -172,11 +161,8 @@ TEST_F(SeqDriverTest, SysExFillsTheBufferButLongerMessagesAreRefused) {
 }
 
 TEST_F(SeqDriverTest, ChannelsOfTheBaseReachTheDevice) {
-	createDevice();
-	ScopedEnv midi("TAVRION_MIDI", _device.c_str());
-	ScopedEnv port("TAVRION_MIDIPORT", "1");
 	MidiDriver_SEQ d;
-	ASSERT_EQ(d.open(), kMidiNoError);
+	ASSERT_NO_FATAL_FAILURE(openOnDevice(d, "1"));
 	MidiChannel *ch = d.allocateChannel();
 	ASSERT_NE(ch, nullptr);
 	ch->noteOn(64, 90);
@@ -189,11 +175,8 @@ TEST_F(SeqDriverTest, ChannelsOfTheBaseReachTheDevice) {
 }
 
 TEST_F(SeqDriverTest, CloseSilencesEveryChannelThenWritesNothingMore) {
-	createDevice();
-	ScopedEnv midi("TAVRION_MIDI", _device.c_str());
-	ScopedEnv port("TAVRION_MIDIPORT", "4");
 	MidiDriver_SEQ d;
-	ASSERT_EQ(d.open(), kMidiNoError);
+	ASSERT_NO_FATAL_FAILURE(openOnDevice(d, "4"));
 	d.close();
 	Bytes expected;
 	for (int i = 0; i < 16; ++i) {
@@ -210,11 +193,8 @@ TEST_F(SeqDriverTest, CloseSilencesEveryChannelThenWritesNothingMore) {
 }
 
 TEST_F(SeqDriverTest, SecondOpenAnswersAlreadyOpenAndChangesNothing) {
-	createDevice();
-	ScopedEnv midi("TAVRION_MIDI", _device.c_str());
-	ScopedEnv port("TAVRION_MIDIPORT", "5");
 	MidiDriver_SEQ d;
-	ASSERT_EQ(d.open(), kMidiNoError);
+	ASSERT_NO_FATAL_FAILURE(openOnDevice(d, "5"));
 	{
 		ScopedEnv port2("TAVRION_MIDIPORT", "9");
 		EXPECT_EQ(d.open(), kMidiAlreadyOpen);
@@ -399,16 +379,9 @@ TEST_F(SeqDriverTest, FifoWithoutReaderDoesNotBlockOpen) {
 	d.close();
 }
 
-// The plug-in's name, id and device are checked with the other music plug-ins in musicplugin_test.cpp.
+// The plug-in's name, id, device and driver are checked with the other music plug-ins in
+// musicplugin_test.cpp.
 TEST(SeqMusicPluginTest, DriversAreMadeUnopened) {
-	SeqMusicPlugin p;
-
-	MidiDriver *d = nullptr;
-	EXPECT_EQ(p.createInstance(&d), Common::kErrorNone);
-	ASSERT_NE(d, nullptr);
-	EXPECT_EQ(d->getBaseTempo(), 10000u);
-	delete d;
-
 	// The factory's driver is not open yet: its first open succeeds, the second reports it.
 	MidiDriver *f = MidiDriver_SEQ_create();
 	ASSERT_NE(f, nullptr);

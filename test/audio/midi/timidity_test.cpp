@@ -708,16 +708,9 @@ TEST(TimidityReplyTest, LineHelpers) {
 	EXPECT_STREQ(out, "");
 }
 
-// The plug-in's name, id and device are checked with the other music plug-ins in musicplugin_test.cpp.
+// The plug-in's name, id, device and driver are checked with the other music plug-ins in
+// musicplugin_test.cpp.
 TEST(TimidityMusicPluginTest, DriversAreMadeUnopened) {
-	TimidityMusicPlugin p;
-
-	MidiDriver *d = nullptr;
-	EXPECT_EQ(p.createInstance(&d), Common::kErrorNone);
-	ASSERT_NE(d, nullptr);
-	EXPECT_EQ(d->getBaseTempo(), 10000u);
-	delete d;
-
 	// The factory's driver is unopened: its open tries the server (nobody listens) and fails with -1.
 	MidiDriver *f = MidiDriver_TIMIDITY_create();
 	ASSERT_NE(f, nullptr);

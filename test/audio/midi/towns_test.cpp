@@ -10,9 +10,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "audio/mixer_intern.h"
+#include "test/audio/mixer_fixture.h"
 #include "test/support/capture_output.h"
-#include "test/support/test_system.h"
 
 namespace {
 
@@ -42,20 +41,9 @@ uint32 msg(int status, int p1, int p2 = 0) {
 	return (uint32)(status | (p1 << 8) | (p2 << 16));
 }
 
-class TownsTest : public testing::Test {
+class TownsTest : public AudioTest::MixerFixture<> {
 protected:
-	void SetUp() override {
-		_system.install();
-		_mixer = new Audio::MixerImpl(&_system);
-		_mixer->setOutputRate(kRate);
-		_mixer->setReady(true);
-		_system.setMixer(_mixer);
-	}
-	void TearDown() override {
-		_system.setMixer(nullptr);
-		delete _mixer;
-		_system.uninstall();
-	}
+	TownsTest() : MixerFixture(kRate) {}
 
 	static void instrument(MidiDriver_YM2612 &d, int channel, int algorithm = 7, int loud = 1) {
 		std::vector<byte> m = instrumentMessage(channel, algorithm, loud);
@@ -73,9 +61,6 @@ protected:
 			++n;
 		return n;
 	}
-
-	TestSystem _system;
-	Audio::MixerImpl *_mixer = nullptr;
 };
 
 TEST_F(TownsTest, InstrumentAndNoteHavePitchAndExactPeak) {

@@ -19,6 +19,7 @@ using DosboxOplTest::channelOf;
 using DosboxOplTest::peak;
 using DosboxOplTest::Reg;
 using DosboxOplTest::risingCrossings;
+using DosboxOplTest::setReg;
 using DosboxOplTest::sinePatch;
 
 void write2(const std::vector<Reg> &regs) {
@@ -476,12 +477,8 @@ TEST(DosboxOplEngineTest, DecayReachesTheSustainLevelOnTime) {
 	// internal samples, and the internal clock runs 1/65536 slower than the output.
 	E2::adlib_init(49716);
 	std::vector<Reg> patch = sinePatch(0, 580, 4);
-	for (Reg &r : patch) {
-		if (r.reg == 0x63)
-			r.val = 0xF4;
-		if (r.reg == 0x83)
-			r.val = 0x2F;
-	}
+	setReg(patch, 0x63, 0xF4);
+	setReg(patch, 0x83, 0x2F);
 	write2(patch);
 	const E2::operator_struct &car = E2::op[9];
 	render2(10900);
@@ -494,10 +491,7 @@ TEST(DosboxOplEngineTest, DecayReachesTheSustainLevelOnTime) {
 	// Without the hold bit the note keeps falling at the release rate while still keyed, but goes
 	// off only after a key-off.
 	E2::adlib_init(49716);
-	for (Reg &r : patch) {
-		if (r.reg == 0x23)
-			r.val = 0x01;
-	}
+	setReg(patch, 0x23, 0x01);
 	write2(patch);
 	render2(11300);
 	EXPECT_EQ(car.env_state, (uint32)E2::kEnvSustainNoHold);
@@ -512,12 +506,8 @@ TEST(DosboxOplEngineTest, DecayReachesTheSustainLevelOnTime) {
 TEST(DosboxOplEngineTest, SustainLevelFifteenStaysInDecay) {
 	E2::adlib_init(49716);
 	std::vector<Reg> patch = sinePatch(0, 580, 4);
-	for (Reg &r : patch) {
-		if (r.reg == 0x63)
-			r.val = 0xFC;
-		if (r.reg == 0x83)
-			r.val = 0xFF;
-	}
+	setReg(patch, 0x63, 0xFC);
+	setReg(patch, 0x83, 0xFF);
 	write2(patch);
 	render2(20000);
 	EXPECT_EQ(E2::op[9].env_state, (uint32)E2::kEnvDecay);

@@ -180,20 +180,16 @@ TEST_F(DosboxOplWrapperTest, Opl3PortsAndRegisterSets) {
 	opl.writeReg(0x105, 1);
 	EXPECT_EQ(E3::adlibreg[0x05], 1);
 	EXPECT_EQ(E3::adlibreg[0x105], 0);
-	// The second set through 0x38A/0x38B: register 5 always, others once OPL3 mode is on.
-	opl.write(0x38A, 0x20);
-	opl.write(0x38B, 0x11);
-	EXPECT_EQ(E3::adlibreg[0x20], 0x11);
-	opl.write(0x38A, 0x05);
-	opl.write(0x38B, 0x01);
-	EXPECT_EQ(E3::adlibreg[0x105], 1);
-	opl.write(0x38A, 0x20);
-	opl.write(0x38B, 0x22);
-	EXPECT_EQ(E3::adlibreg[0x120], 0x22);
-	// Register 0x104 is the four-operator register there, not a timer.
-	opl.write(0x38A, 0x04);
-	opl.write(0x38B, 0x01);
-	EXPECT_EQ(E3::adlibreg[0x104], 1);
+	// The second set through 0x38A/0x38B: register 5 always, others once OPL3 mode is on. Register 0x104
+	// is the four-operator register there, not a timer.
+	const struct {
+		int reg, val, landsIn;
+	} steps[] = {{0x20, 0x11, 0x20}, {0x05, 0x01, 0x105}, {0x20, 0x22, 0x120}, {0x04, 0x01, 0x104}};
+	for (const auto &step : steps) {
+		opl.write(0x38A, step.reg);
+		opl.write(0x38B, step.val);
+		EXPECT_EQ(E3::adlibreg[step.landsIn], step.val) << std::hex << step.reg << " = " << step.val;
+	}
 	EXPECT_TRUE(E3::op[0].four_op_first);
 	EXPECT_EQ(opl.read(0x388), 0x00);
 	// The timers of the first set work, without the OPL2's extra bits.

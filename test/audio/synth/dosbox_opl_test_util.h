@@ -24,37 +24,41 @@ inline uint32 modOffset(int ch) {
 	return kOffsets[ch];
 }
 
-// A pure sine on channel ch, keyed: the modulator never rises (attack rate 0), the carrier has total
-// level 0, multiplier 1, an instant attack, sustain at full level with the hold bit and release rate 15.
-inline std::vector<Reg> sinePatch(int ch, int fnum, int block) {
-	uint32 m = modOffset(ch), c = m + 3;
-	return {{0x20 + m, 0x01},
-	        {0x40 + m, 0x3F},
-	        {0x60 + m, 0x00},
-	        {0x80 + m, 0x0F},
-	        {0x20 + c, 0x21},
-	        {0x40 + c, 0x00},
-	        {0x60 + c, 0xF0},
-	        {0x80 + c, 0x0F},
-	        {0xC0u + ch, 0x00},
+// A keyed two-operator voice on channel ch: the modulator's and the carrier's bytes for registers 0x20,
+// 0x40, 0x60 and 0x80 (in that order), then the feedback and connection byte.
+inline std::vector<Reg> voicePatch(int ch, int fnum, int block, const uint8 (&mod)[4], const uint8 (&car)[4],
+                                   uint8 feedback) {
+	const uint32 m = modOffset(ch), c = m + 3;
+	return {{0x20 + m, mod[0]},
+	        {0x40 + m, mod[1]},
+	        {0x60 + m, mod[2]},
+	        {0x80 + m, mod[3]},
+	        {0x20 + c, car[0]},
+	        {0x40 + c, car[1]},
+	        {0x60 + c, car[2]},
+	        {0x80 + c, car[3]},
+	        {0xC0u + ch, feedback},
 	        {0xA0u + ch, (uint8)(fnum & 0xFF)},
 	        {0xB0u + ch, (uint8)(0x20 | (block << 2) | (fnum >> 8))}};
 }
 
+// A pure sine on channel ch, keyed: the modulator never rises (attack rate 0), the carrier has total
+// level 0, multiplier 1, an instant attack, sustain at full level with the hold bit and release rate 15.
+inline std::vector<Reg> sinePatch(int ch, int fnum, int block) {
+	return voicePatch(ch, fnum, block, {0x01, 0x3F, 0x00, 0x0F}, {0x21, 0x00, 0xF0, 0x0F}, 0x00);
+}
+
 // A keyed FM voice with feedback, tremolo and vibrato on both operators and a shaped envelope.
 inline std::vector<Reg> fmPatch(int ch, int fnum, int block) {
-	uint32 m = modOffset(ch), c = m + 3;
-	return {{0x20 + m, 0xE1},
-	        {0x40 + m, 0x10},
-	        {0x60 + m, 0xF2},
-	        {0x80 + m, 0x24},
-	        {0x20 + c, 0xE2},
-	        {0x40 + c, 0x00},
-	        {0x60 + c, 0xD3},
-	        {0x80 + c, 0x15},
-	        {0xC0u + ch, 0x06},
-	        {0xA0u + ch, (uint8)(fnum & 0xFF)},
-	        {0xB0u + ch, (uint8)(0x20 | (block << 2) | (fnum >> 8))}};
+	return voicePatch(ch, fnum, block, {0xE1, 0x10, 0xF2, 0x24}, {0xE2, 0x00, 0xD3, 0x15}, 0x06);
+}
+
+// Changes the value the patch writes to the register.
+inline void setReg(std::vector<Reg> &patch, uint32 reg, uint8 val) {
+	for (Reg &r : patch) {
+		if (r.reg == reg)
+			r.val = val;
+	}
 }
 
 // The samples of one side (0 left, 1 right) of interleaved stereo.

@@ -10,6 +10,8 @@
 #include "audio/synth/dosbox-opl.h"
 #include "audio/synth/mame-opl.h"
 #include "files/config-manager.h"
+#include "test/audio/driver_table_check.h"
+#include "test/audio/sound_config_fixture.h"
 #include "test/support/capture_output.h"
 #include "test/support/test_system.h"
 
@@ -18,26 +20,10 @@ namespace {
 using OPL::Config;
 
 TEST(OplConfigTest, EmulatorTable) {
-	const Config::EmulatorEntry *e = Config::getAvailable();
-	const struct {
-		const char *name, *description;
-		int id;
-		uint32 flags;
-	} expected[] = {{"auto", "<default>", 0, 7},
-	                {"mame", "MAME OPL emulator", 1, 1},
-	                {"db", "DOSBox OPL emulator", 2, 7}};
-	for (const auto &x : expected) {
-		ASSERT_NE(e->name, nullptr);
-		EXPECT_STREQ(e->name, x.name);
-		EXPECT_STREQ(e->description, x.description);
-		EXPECT_EQ(e->id, x.id);
-		EXPECT_EQ(e->flags, x.flags);
-		++e;
-	}
-	EXPECT_EQ(e->name, nullptr);
-	EXPECT_EQ(e->description, nullptr);
-	EXPECT_EQ(e->id, 0);
-	EXPECT_EQ(e->flags, 0u);
+	const AudioTest::DriverRow expected[] = {{"auto", "<default>", 0, 7},
+	                                         {"mame", "MAME OPL emulator", 1, 1},
+	                                         {"db", "DOSBox OPL emulator", 2, 7}};
+	AudioTest::expectDriverTable(Config::getAvailable(), expected, 0);
 }
 
 TEST(OplConfigTest, ParseIgnoresCaseOnly) {
@@ -50,23 +36,9 @@ TEST(OplConfigTest, ParseIgnoresCaseOnly) {
 		EXPECT_EQ(Config::parse(c.name), c.id) << c.name;
 }
 
-class OplDetectTest : public ::testing::Test {
+class OplDetectTest : public AudioTest::SoundConfigFixture {
 protected:
-	void SetUp() override {
-		_system.install();
-		Common::ConfigManager::destroy();
-	}
-	void TearDown() override {
-		Common::ConfigManager::destroy();
-		_system.uninstall();
-	}
-	void configure(const char *value) {
-		Common::ConfigManager::destroy();
-		if (value)
-			Common::ConfigManager::instance().set("opl_driver", value,
-			                                      Common::ConfigManager::kTransientDomain);
-	}
-	TestSystem _system;
+	void configure(const char *value) { configureOnly("opl_driver", value); }
 };
 
 TEST_F(OplDetectTest, AutomaticAndConfiguredChoice) {

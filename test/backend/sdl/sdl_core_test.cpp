@@ -92,7 +92,7 @@ private:
 
 TEST(SdlCore, MixedSoundReachesTheAudioDevice) {
 	TempDir out;
-	const std::string file = out.path() + "/audio.raw";
+	const std::string file = out.root() + "/audio.raw";
 	ChildEnv env;
 	env.audioDriver = "disk";
 	env.diskAudioFile = file;

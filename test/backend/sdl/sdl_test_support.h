@@ -23,6 +23,7 @@
 #include "files/config-manager.h"
 #include "test/support/child_process.h"
 #include "test/support/fake_clock.h"
+#include "test/support/temp_dir.h"
 
 namespace SdlTest {
 
@@ -132,23 +133,7 @@ inline void registerBackendDefaults() {
 	conf.registerDefault("confirm_exit", false);
 }
 
-// A fresh directory that is removed with the object.
-class TempDir {
-public:
-	TempDir() {
-		char tmpl[] = "/tmp/tavrion-sdl-XXXXXX";
-		const char *dir = mkdtemp(tmpl);
-		_path = dir ? dir : "/tmp";
-	}
-	~TempDir() {
-		std::error_code ec;
-		std::filesystem::remove_all(_path, ec);
-	}
-	const std::string &path() const { return _path; }
-
-private:
-	std::string _path;
-};
+using TestSupport::TempDir;
 
 // Settings stored in the application domain.
 typedef std::vector<std::pair<std::string, std::string>> ConfigList;
@@ -166,7 +151,7 @@ inline void applyConfig(const ConfigList &config) {
 inline TestSupport::ChildResult runInFreshHome(const std::function<void(const std::string &)> &child,
                                                const std::string &audioDriver = "dummy") {
 	TempDir dir;
-	const std::string root = dir.path();
+	const std::string root = dir.root();
 	return TestSupport::runInChild([&] {
 		setenv("SDL_VIDEODRIVER", "dummy", 1);
 		setenv("SDL_AUDIODRIVER", audioDriver.c_str(), 1);

@@ -423,7 +423,7 @@ TEST_F(VirtualKeyboardDisplayTest, OverlaySizeChangeReloadsTheLayoutOrClosesTheK
 	EXPECT_EQ(delivered[0].kbd.keycode, Common::KEYCODE_a);
 
 	// Back to 320 x 240 with that layout's picture gone: the keyboard closes and is no longer loaded.
-	std::filesystem::remove(dir.file("kbd.bmp"));
+	std::filesystem::remove(dir.path("kbd.bmp"));
 	f7();
 	source.gate();
 	source.action([&] {

@@ -122,13 +122,13 @@ TEST_F(VirtualKeyboardPackTest, ZipPackMadeWithZipAndImageMagickPictures) {
 		GTEST_SKIP() << "zip or ImageMagick missing";
 	const std::string xml =
 	    packXml(modeXml("normal", "Pics/Kbd.bmp", rectArea("a", "0,0,20,20"), keyEvent("a", 97, 97)));
-	writeFile(dir.file("zp.xml"), xml);
-	std::filesystem::create_directory(dir.file("Pics"));
-	TestSupport::runTool("cd '" + dir.path() +
+	writeFile(dir.path("zp.xml"), xml);
+	std::filesystem::create_directory(dir.path("Pics"));
+	TestSupport::runTool("cd '" + dir.root() +
 	                     "' && convert -size 40x20 xc:'rgb(255,0,0)' -type TrueColor BMP3:Pics/Kbd.bmp"
 	                     " && zip -q zp.zip zp.xml Pics/Kbd.bmp && rm -r zp.xml Pics");
-	ASSERT_TRUE(std::filesystem::exists(dir.file("zp.zip")));
-	ASSERT_FALSE(std::filesystem::exists(dir.file("zp.xml")));
+	ASSERT_TRUE(std::filesystem::exists(dir.path("zp.zip")));
+	ASSERT_FALSE(std::filesystem::exists(dir.path("zp.xml")));
 
 	VirtualKeyboard kbd;
 	TestSupport::stdoutOf([&] { EXPECT_TRUE(kbd.loadKeyboardPack("zp")); });
@@ -141,7 +141,7 @@ TEST_F(VirtualKeyboardPackTest, ZipPackMadeWithZipAndImageMagickPictures) {
 	EXPECT_EQ(normal->imageMap.findMapArea(3, 3), "a");
 
 	// A ZIP without the description, and a file that is no ZIP at all.
-	TestSupport::runTool("cd '" + dir.path() +
+	TestSupport::runTool("cd '" + dir.root() +
 	                     "' && echo x > other.txt && zip -q nox.zip other.txt && echo junk > junk.zip");
 	for (const char *name : {"nox", "junk"}) {
 		SCOPED_TRACE(name);
@@ -158,7 +158,7 @@ TEST_F(VirtualKeyboardPackTest, PackIsLookedForInOneConfiguredDirectoryThenTheWo
 	TempDir extra, cwd;
 	char oldCwd[4096];
 	ASSERT_NE(getcwd(oldCwd, sizeof(oldCwd)), nullptr);
-	ASSERT_EQ(chdir(cwd.path().c_str()), 0);
+	ASSERT_EQ(chdir(cwd.root().c_str()), 0);
 
 	struct Case {
 		bool setVkeybdpath, inVkeybdpath, setExtrapath, inExtrapath, inCwd;
@@ -174,9 +174,9 @@ TEST_F(VirtualKeyboardPackTest, PackIsLookedForInOneConfiguredDirectoryThenTheWo
 		                                  << c.inExtrapath << c.inCwd);
 		Common::ConfigManager::destroy();
 		if (c.setVkeybdpath)
-			setConfig("vkeybdpath", dir.path());
+			setConfig("vkeybdpath", dir.root());
 		if (c.setExtrapath)
-			setConfig("extrapath", extra.path());
+			setConfig("extrapath", extra.root());
 		const std::pair<const TempDir *, bool> places[] = {
 		    {&dir, c.inVkeybdpath}, {&extra, c.inExtrapath}, {&cwd, c.inCwd}};
 		const char *names[] = {"v", "e", "c"};
@@ -222,11 +222,11 @@ TEST_F(VirtualKeyboardPackTest, LayoutIsChosenForTheOverlaySize) {
 		while (!tok.empty()) {
 			const std::string res = tok.nextToken().c_str();
 			const std::string pic = "p" + std::to_string(i) + ".bmp";
-			writeFile(dir.file(pic), bluePicture(10 + i, 10));
+			writeFile(dir.path(pic), bluePicture(10 + i, 10));
 			layouts += "<layout resolution='" + res + "' bitmap='" + pic + "'><map/></layout>\n";
 			++i;
 		}
-		writeFile(dir.file("r.xml"), packXml("<mode name='normal' resolutions='" +
+		writeFile(dir.path("r.xml"), packXml("<mode name='normal' resolutions='" +
 		                                     std::string(c.resolutions) + "'>\n" + layouts + "</mode>\n"));
 		VirtualKeyboard kbd;
 		TestSupport::stdoutOf([&] { ASSERT_TRUE(kbd.loadKeyboardPack("r")); });
@@ -271,7 +271,7 @@ TEST_F(VirtualKeyboardPackTest, ResolutionCheckReloadsOnlyTheLayoutsANewSizeSele
 	EXPECT_TRUE(kbd.checkModeResolutions());
 	EXPECT_EQ(normal->image->width, 100);
 	EXPECT_TRUE(normal->displayArea.isEmpty());
-	std::filesystem::remove(dir.file("big.bmp"));
+	std::filesystem::remove(dir.path("big.bmp"));
 	system.setOverlaySize(640, 480);
 	const std::string err = TestSupport::stderrOf([&] { EXPECT_FALSE(kbd.checkModeResolutions()); });
 	EXPECT_NE(err.find("Parser error: Bitmap 'big.bmp' not found"), std::string::npos) << err;
@@ -334,7 +334,7 @@ TEST_F(VirtualKeyboardPackTest, BadPacksFailWithTheParsersMessages) {
 	    {withEvent(typedEvent("a", "switch_mode")), "Switch mode event element must contain mode attribute"},
 	    {withEvent(typedEvent("a", "jump")), "Event type 'jump' not known"},
 	};
-	writeFile(dir.file("notes.txt"), "not a picture");
+	writeFile(dir.path("notes.txt"), "not a picture");
 	for (const Case &c : cases) {
 		SCOPED_TRACE(c.message);
 		const std::string err = failedLoad(c.xml);

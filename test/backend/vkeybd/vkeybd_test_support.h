@@ -19,54 +19,17 @@
 #include "core/events.h"
 #include "files/config-manager.h"
 #include "files/posix-fs-factory.h"
+#include "test/support/bmp_writer.h"
+#include "test/support/file_io.h"
+#include "test/support/temp_dir.h"
 #include "test/support/test_system.h"
 
 namespace VkeybdTest {
 
-struct RGB {
-	uint8 r, g, b;
-};
+using TestSupport::writeFile;
 
-// An uncompressed bottom-up 24-bit BMP of w x h pixels coloured by pixel(x, y).
-inline std::string makeBmp(int w, int h, const std::function<RGB(int, int)> &pixel) {
-	const int rowBytes = (w * 3 + 3) & ~3;
-	const uint32 dataSize = (uint32)(rowBytes * h);
-	std::string out;
-	auto put16 = [&](uint32 v) {
-		out += (char)(v & 0xFF);
-		out += (char)((v >> 8) & 0xFF);
-	};
-	auto put32 = [&](uint32 v) {
-		put16(v & 0xFFFF);
-		put16(v >> 16);
-	};
-	out += "BM";
-	put32(54 + dataSize);
-	put32(0);
-	put32(54);
-	put32(40);
-	put32((uint32)w);
-	put32((uint32)h);
-	put16(1);
-	put16(24);
-	put32(0);
-	put32(dataSize);
-	put32(2835);
-	put32(2835);
-	put32(0);
-	put32(0);
-	for (int y = h - 1; y >= 0; --y) {
-		for (int x = 0; x < w; ++x) {
-			const RGB c = pixel(x, y);
-			out += (char)c.b;
-			out += (char)c.g;
-			out += (char)c.r;
-		}
-		for (int pad = w * 3; pad < rowBytes; ++pad)
-			out += '\0';
-	}
-	return out;
-}
+using TestSupport::makeBmp;
+using TestSupport::Rgb;
 
 // A rectangle as "left,top,right,bottom", for comparisons with readable failures.
 inline std::string rectText(const Common::Rect &r) {
@@ -74,30 +37,7 @@ inline std::string rectText(const Common::Rect &r) {
 	       std::to_string(r.bottom);
 }
 
-inline void writeFile(const std::string &path, const std::string &data) {
-	std::ofstream f(path, std::ios::binary);
-	f << data;
-}
-
-// A fresh directory that goes away with the object.
-class TempDir {
-public:
-	TempDir() {
-		char pattern[] = "/tmp/vkeybd-test-XXXXXX";
-		const char *made = mkdtemp(pattern);
-		_path = made ? made : "";
-	}
-	~TempDir() {
-		std::error_code ec;
-		if (!_path.empty())
-			std::filesystem::remove_all(_path, ec);
-	}
-	const std::string &path() const { return _path; }
-	std::string file(const std::string &name) const { return _path + "/" + name; }
-
-private:
-	std::string _path;
-};
+using TestSupport::TempDir;
 
 // A description document: the XML header, then the keyboard element with the given attributes around
 // the given modes.
@@ -130,8 +70,8 @@ inline std::string typedEvent(const std::string &name, const std::string &type,
 	return "<event name='" + name + "' type='" + type + "' " + extra + "/>\n";
 }
 
-const RGB kBlue = {0, 0, 255};
-const RGB kMagenta = {255, 0, 255};
+const Rgb kBlue = {0, 0, 255};
+const Rgb kMagenta = {255, 0, 255};
 
 inline std::string bluePicture(int w = 200, int h = 60) {
 	return makeBmp(w, h, [](int x, int) { return x >= 190 ? kMagenta : kBlue; });
@@ -172,7 +112,7 @@ protected:
 		system.useFakeClock(300);
 		system.setFilesystemFactory(&fsFactory);
 		Common::ConfigManager::destroy();
-		setConfig("vkeybdpath", dir.path());
+		setConfig("vkeybdpath", dir.root());
 	}
 	void TearDown() override {
 		Common::ConfigManager::destroy();
@@ -187,9 +127,9 @@ protected:
 	// Writes name.xml and the pictures into the pack directory.
 	void writePack(const std::string &name, const std::string &xml,
 	               const std::vector<std::pair<std::string, std::string>> &pictures) {
-		writeFile(dir.file(name + ".xml"), xml);
+		writeFile(dir.path(name + ".xml"), xml);
 		for (const auto &p : pictures)
-			writeFile(dir.file(p.first), p.second);
+			writeFile(dir.path(p.first), p.second);
 	}
 
 	uint16 overlayColor(uint8 r, uint8 g, uint8 b) const {

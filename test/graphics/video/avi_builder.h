@@ -16,20 +16,11 @@
 namespace VideoTest {
 
 inline Bytes chunk(const char *tag, const Bytes &data) {
-	Bytes b;
-	putTag(b, tag);
-	putLE32(b, (uint32)data.size());
-	append(b, data);
-	if (data.size() & 1)
-		b.push_back(0);
-	return b;
+	return TestSupport::chunk(TestSupport::Endian::kLittle, tag, data, true);
 }
 
 inline Bytes list(const char *type, const Bytes &children) {
-	Bytes data;
-	putTag(data, type);
-	append(data, children);
-	return chunk("LIST", data);
+	return TestSupport::group(TestSupport::Endian::kLittle, "LIST", type, {children});
 }
 
 struct AviSpec {

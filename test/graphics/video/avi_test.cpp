@@ -18,6 +18,7 @@
 #include "test/graphics/video/avi_builder.h"
 #include "test/graphics/video/decoder_fixture.h"
 #include "test/support/capture_output.h"
+#include "test/support/case_name.h"
 #include "test/support/test_system.h"
 
 namespace {
@@ -55,7 +56,7 @@ protected:
 		const std::string path = _tree.path("clip.avi");
 		writeFile(path, file);
 		Graphics::AviDecoder avi(&_mixer);
-		ASSERT_TRUE(avi.loadStream(memStream(file)));
+		ASSERT_TRUE(avi.loadStream(memoryStream(file)));
 		const auto ours = decodeAll(avi);
 		const Bytes theirs = ffmpegFrames(path);
 		const size_t frameBytes = avi.getWidth() * avi.getHeight() * 3;
@@ -92,26 +93,6 @@ std::vector<std::vector<byte>> patchyFrames(int w, int h, int count, unsigned se
 	return frames;
 }
 
-TEST_F(AviTest, RleFramesMatchFfmpeg) {
-	const int w = 37, h = 21;
-	AviSpec spec;
-	spec.width = w;
-	spec.height = h;
-	spec.palette = testPalette();
-	const auto frames = patchyFrames(w, h, 12, 5);
-	for (size_t i = 0; i < frames.size(); ++i)
-		spec.frames.push_back(encodeRle(frames[i], i ? &frames[i - 1] : nullptr, w, h));
-	const Bytes file = buildAvi(spec);
-
-	Graphics::AviDecoder avi(&_mixer);
-	ASSERT_TRUE(avi.loadStream(memStream(file)));
-	const auto ours = decodeAll(avi);
-	ASSERT_EQ(frames.size(), ours.size());
-	for (size_t i = 0; i < frames.size(); ++i)
-		EXPECT_EQ(frames[i], ours[i]) << "frame " << i;
-	expectSameAsFfmpeg(file, spec.palette);
-}
-
 // Frames of 4x4 blocks that are solid, two-coloured, or two-coloured per quadrant.
 std::vector<std::vector<byte>> blockFrames(int w, int h, int count, unsigned seed) {
 	std::mt19937 rng(seed);
@@ -139,26 +120,46 @@ std::vector<std::vector<byte>> blockFrames(int w, int h, int count, unsigned see
 	return frames;
 }
 
-TEST_F(AviTest, Video1FramesMatchFfmpeg) {
-	const int w = 32, h = 24;
+// A film whose frames one codec's encoder wrote: every frame decodes to the picture encoded, and to what
+// ffmpeg makes of the same file.
+struct CodecCase : TestSupport::NamedCase {
+	int width, height;
+	const char *handler;
+	std::vector<std::vector<byte>> (*frames)(int w, int h, int count, unsigned seed);
+	int count;
+	unsigned seed;
+	Bytes (*encode)(const std::vector<byte> &frame, const std::vector<byte> *prev, int w, int h);
+};
+
+class AviCodecTest : public AviTest, public testing::WithParamInterface<CodecCase> {};
+
+TEST_P(AviCodecTest, FramesMatchFfmpeg) {
+	const CodecCase &c = GetParam();
 	AviSpec spec;
-	spec.width = w;
-	spec.height = h;
-	spec.handler = "CRAM";
+	spec.width = c.width;
+	spec.height = c.height;
+	spec.handler = c.handler;
 	spec.palette = testPalette();
-	const auto frames = blockFrames(w, h, 10, 9);
+	const auto frames = c.frames(c.width, c.height, c.count, c.seed);
 	for (size_t i = 0; i < frames.size(); ++i)
-		spec.frames.push_back(encodeVideo1(frames[i], i ? &frames[i - 1] : nullptr, w, h));
+		spec.frames.push_back(c.encode(frames[i], i ? &frames[i - 1] : nullptr, c.width, c.height));
 	const Bytes file = buildAvi(spec);
 
 	Graphics::AviDecoder avi(&_mixer);
-	ASSERT_TRUE(avi.loadStream(memStream(file)));
+	ASSERT_TRUE(avi.loadStream(memoryStream(file)));
 	const auto ours = decodeAll(avi);
 	ASSERT_EQ(frames.size(), ours.size());
 	for (size_t i = 0; i < frames.size(); ++i)
 		EXPECT_EQ(frames[i], ours[i]) << "frame " << i;
 	expectSameAsFfmpeg(file, spec.palette);
 }
+
+const CodecCase kCodecCases[] = {
+    {{"Rle"}, 37, 21, "RLE ", patchyFrames, 12, 5, encodeRle},
+    {{"Video1"}, 32, 24, "CRAM", blockFrames, 10, 9, encodeVideo1},
+};
+
+INSTANTIATE_TEST_SUITE_P(AviTest, AviCodecTest, testing::ValuesIn(kCodecCases), TestSupport::CaseName());
 
 // One RLE frame of a 4x3 picture that starts all 9, decoded from codes.
 std::vector<byte> rleFrame(const Bytes &codes, std::string *err = nullptr) {
@@ -289,7 +290,7 @@ TEST_F(AviTest, HeaderChunksReadersDoNotKnowAreSkipped) {
 	append(spec.betweenHeaderAndMovi, chunk("JUNK", Bytes(3, 0)));
 	spec.extraMovi = chunk("ix00", Bytes(9, 0));
 	Graphics::AviDecoder avi(&_mixer);
-	ASSERT_TRUE(avi.loadStream(memStream(buildAvi(spec))));
+	ASSERT_TRUE(avi.loadStream(memoryStream(buildAvi(spec))));
 	EXPECT_EQ(16u, avi.getWidth());
 	EXPECT_EQ(1u, avi.getFrameCount());
 	EXPECT_EQ(10, avi.getFrameRate());
@@ -317,7 +318,7 @@ TEST_F(AviTest, LoadingRefusesWhatItCannotPlay) {
 		Graphics::AviDecoder avi(&_mixer);
 		bool ok = true;
 		const std::string err =
-		    TestSupport::stderrOf([&] { ok = avi.loadStream(memStream(buildAvi(c.spec))); });
+		    TestSupport::stderrOf([&] { ok = avi.loadStream(memoryStream(buildAvi(c.spec))); });
 		EXPECT_FALSE(ok) << c.name;
 		EXPECT_NE(std::string::npos, err.find(c.warning)) << c.name << ": " << err;
 		// The file stays open without a codec; its frames pass without pictures.
@@ -349,7 +350,7 @@ TEST_F(AviTest, EveryCutOfAFileFailsToLoadOrPlaysWhatItHolds) {
 		avi.setFatalSink(&fault);
 		bool loaded = false;
 		TestSupport::stderrOf([&] {
-			loaded = avi.loadStream(memStream(Bytes(file.begin(), file.begin() + cut)));
+			loaded = avi.loadStream(memoryStream(Bytes(file.begin(), file.begin() + cut)));
 			for (int i = 0; loaded && i < 5 && avi.getCurFrame() < (int32)avi.getFrameCount(); ++i)
 				avi.decodeNextFrame();
 		});
@@ -369,7 +370,7 @@ TEST_F(AviTest, EmptyChunksRepeatThePictureAndPaletteChangesApply) {
 	spec.frames.push_back(Bytes{4, 2, 0, 0, 4, 2, 0, 1});
 	spec.frames.push_back(Bytes{0, 1});
 	Graphics::AviDecoder avi(&_mixer);
-	ASSERT_TRUE(avi.loadStream(memStream(buildAvi(spec))));
+	ASSERT_TRUE(avi.loadStream(memoryStream(buildAvi(spec))));
 	avi.decodeNextFrame();
 	EXPECT_EQ(1, avi.getCurFrame());
 	// The empty chunk and the next one go in one call, which shows the second picture.
@@ -397,7 +398,7 @@ TEST_F(AviTest, PaletteChangeOfCountZeroReplaces256EntriesWithoutOverrun) {
 	Bytes built = buildAvi(spec);
 	built[48] = 1;
 	Graphics::AviDecoder avi(&_mixer);
-	ASSERT_TRUE(avi.loadStream(memStream(built)));
+	ASSERT_TRUE(avi.loadStream(memoryStream(built)));
 	EXPECT_FALSE(avi.decodeNextFrame());
 	EXPECT_EQ(0, memcmp(_sys.paletteEntry(0x10), "\x00\x11\x22", 3));
 	EXPECT_EQ(0, memcmp(_sys.paletteEntry(0xFF), "\xef\x11\x22", 3));
@@ -423,7 +424,7 @@ TEST_F(AviTest, PcmSoundIsQueuedInTheLayoutItsFormatNames) {
 		spec.frames = {Bytes{0, 1}, Bytes{0, 1}};
 		spec.sound = {c.data, Bytes(1, 0x80)}; // the odd second chunk is padded
 		Graphics::AviDecoder avi(&_mixer);
-		ASSERT_TRUE(avi.loadStream(memStream(buildAvi(spec))));
+		ASSERT_TRUE(avi.loadStream(memoryStream(buildAvi(spec))));
 		ASSERT_NE(nullptr, _mixer.stream);
 		EXPECT_EQ(c.channels == 2, _mixer.stream->isStereo());
 		EXPECT_EQ(11025, _mixer.stream->getRate());
@@ -453,7 +454,7 @@ TEST_F(AviTest, OtherSoundFormatsPlayTheVideoSilently) {
 		Graphics::AviDecoder avi(&_mixer);
 		bool ok = false;
 		const std::string err =
-		    TestSupport::stderrOf([&] { ok = avi.loadStream(memStream(buildAvi(spec))); });
+		    TestSupport::stderrOf([&] { ok = avi.loadStream(memoryStream(buildAvi(spec))); });
 		EXPECT_TRUE(ok);
 		EXPECT_NE(std::string::npos, err.find(c.warning)) << err;
 		EXPECT_EQ(0, _mixer.playCount);
@@ -468,7 +469,7 @@ TEST_F(AviTest, TheSoundClockDrivesTheLag) {
 	spec.frames = {Bytes{0, 1}, Bytes{0, 1}};
 	spec.sound = {Bytes(4, 0x80)};
 	Graphics::AviDecoder avi(&_mixer);
-	ASSERT_TRUE(avi.loadStream(memStream(buildAvi(spec))));
+	ASSERT_TRUE(avi.loadStream(memoryStream(buildAvi(spec))));
 	avi.decodeNextFrame();
 	_mixer.elapsedMs = 30;
 	EXPECT_EQ(10000 - 3000, avi.getAudioLag());
@@ -476,7 +477,7 @@ TEST_F(AviTest, TheSoundClockDrivesTheLag) {
 	RecordingMixer refusing;
 	refusing.refuse = true;
 	Graphics::AviDecoder quiet(&refusing);
-	ASSERT_TRUE(quiet.loadStream(memStream(buildAvi(spec))));
+	ASSERT_TRUE(quiet.loadStream(memoryStream(buildAvi(spec))));
 	quiet.decodeNextFrame();
 	_sys.advanceMillis(40);
 	EXPECT_EQ(10000 - 4000, quiet.getAudioLag());
@@ -511,7 +512,7 @@ TEST_F(AviTest, FfmpegFilesLoadAndTheirSixteenBitVideo1IsFatal) {
 	std::ifstream in(path, std::ios::binary);
 	const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 	Graphics::AviDecoder avi(&_mixer);
-	ASSERT_TRUE(avi.loadStream(memStream(file)));
+	ASSERT_TRUE(avi.loadStream(memoryStream(file)));
 	EXPECT_EQ(32u, avi.getWidth());
 	EXPECT_EQ(5u, avi.getFrameCount());
 	EXPECT_EQ(10, avi.getFrameRate());
@@ -544,7 +545,7 @@ TEST_F(AviTest, RecListsGroupTheChunksOfAFrame) {
 	Bytes movi = list("rec ", rec);
 	append(movi, chunk("00dc", Bytes{4, 9, 0, 1}));
 	Graphics::AviDecoder avi(&_mixer);
-	ASSERT_TRUE(avi.loadStream(memStream(aviWithMovi(movi, 3))));
+	ASSERT_TRUE(avi.loadStream(memoryStream(aviWithMovi(movi, 3))));
 	// The whole list is read in one call; the last picture inside it is shown.
 	avi.decodeNextFrame();
 	EXPECT_EQ(2, avi.getCurFrame());
@@ -557,7 +558,7 @@ TEST_F(AviTest, RecListsGroupTheChunksOfAFrame) {
 	EXPECT_EQ(9, f[4]);
 	// Past the last chunk every call still counts one frame, with a warning.
 	Graphics::AviDecoder shortAvi(&_mixer);
-	ASSERT_TRUE(shortAvi.loadStream(memStream(aviWithMovi(Bytes(), 2))));
+	ASSERT_TRUE(shortAvi.loadStream(memoryStream(aviWithMovi(Bytes(), 2))));
 	const std::string err = TestSupport::stderrOf([&] { shortAvi.decodeNextFrame(); });
 	EXPECT_NE(std::string::npos, err.find("No video frame found")) << err;
 	EXPECT_EQ(1, shortAvi.getCurFrame());
@@ -583,10 +584,10 @@ TEST_F(AviTest, StructuralFaultsAreFatal) {
 	             {noStrf, "Could not find STRF tag"}};
 	for (const Case &c : cases) {
 		Graphics::AviDecoder avi(&_mixer);
-		EXPECT_EXIT(avi.loadStream(memStream(c.file)), ::testing::ExitedWithCode(1), c.message);
+		EXPECT_EXIT(avi.loadStream(memoryStream(c.file)), ::testing::ExitedWithCode(1), c.message);
 		Common::String fault;
 		avi.setFatalSink(&fault);
-		EXPECT_FALSE(avi.loadStream(memStream(c.file)));
+		EXPECT_FALSE(avi.loadStream(memoryStream(c.file)));
 		EXPECT_STREQ(c.message, fault.c_str());
 	}
 
@@ -596,7 +597,7 @@ TEST_F(AviTest, StructuralFaultsAreFatal) {
 	    {aviWithMovi(chunk("00dc", Bytes{0, 1}), 1, 16), "Unhandled 16 bit Microsoft RLE encoding"}};
 	for (const Case &c : playing) {
 		Graphics::AviDecoder avi(&_mixer);
-		ASSERT_TRUE(avi.loadStream(memStream(c.file)));
+		ASSERT_TRUE(avi.loadStream(memoryStream(c.file)));
 		EXPECT_EXIT(avi.decodeNextFrame(), ::testing::ExitedWithCode(1), c.message);
 		Common::String fault;
 		avi.setFatalSink(&fault);

@@ -13,17 +13,12 @@
 
 #include "core/memstream.h"
 #include "test/graphics/video/video_test_support.h"
+#include "test/support/test_streams.h"
 #include "test/support/test_system.h"
 
 namespace VideoTest {
 
-// A stream the decoder takes over, on a copy of the bytes.
-inline Common::SeekableReadStream *memStream(const Bytes &b) {
-	byte *copy = (byte *)malloc(b.size() ? b.size() : 1);
-	if (!b.empty())
-		memcpy(copy, b.data(), b.size());
-	return new Common::MemoryReadStream(copy, (uint32)b.size(), DisposeAfterUse::YES);
-}
+using TestSupport::memoryStream;
 
 inline std::vector<byte> randomPalette(unsigned seed) {
 	std::mt19937 rng(seed);

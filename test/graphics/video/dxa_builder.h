@@ -16,14 +16,8 @@
 
 namespace VideoTest {
 
-inline void putBE16(Bytes &b, uint32 v) {
-	b.push_back((byte)(v >> 8));
-	b.push_back((byte)v);
-}
-inline void putBE32(Bytes &b, uint32 v) {
-	putBE16(b, v >> 16);
-	putBE16(b, v & 0xFFFF);
-}
+using TestSupport::putBE16;
+using TestSupport::putBE32;
 
 inline Bytes zlibCompress(const Bytes &raw) {
 	uLongf len = compressBound((uLong)raw.size());

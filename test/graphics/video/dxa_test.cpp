@@ -82,7 +82,7 @@ TEST_F(DxaTest, EveryCodingDecodesThePicturesItWasMadeFrom) {
 	append(file, dxaFrame(nullptr, 0, Bytes())); // neither slot: the picture stays
 
 	Graphics::DXADecoder dxa;
-	ASSERT_TRUE(dxa.loadStream(memStream(file)));
+	ASSERT_TRUE(dxa.loadStream(memoryStream(file)));
 	EXPECT_EQ(13u, dxa.getFrameCount());
 	for (int i = 0; i < 13; ++i) {
 		EXPECT_EQ(i < 12, dxa.decodeNextFrame());
@@ -118,7 +118,7 @@ TEST_F(DxaTest, BlockBitOrdersAndMotionSigns) {
 	append(file, dxaFrame(nullptr, 12, zlibCompress(t12)));
 	append(file, dxaFrame(nullptr, 13, zlibCompress(t13)));
 	Graphics::DXADecoder dxa;
-	ASSERT_TRUE(dxa.loadStream(memStream(file)));
+	ASSERT_TRUE(dxa.loadStream(memoryStream(file)));
 	dxa.decodeNextFrame();
 	dxa.decodeNextFrame();
 	std::vector<byte> expect = base;
@@ -146,7 +146,7 @@ TEST_F(DxaTest, FrameRatesAndHalfHeightFiles) {
 	} cases[] = {{40, 25, 4000}, {-6667, 14, 6667}, {0, 10, 10000}, {1, 1000, 100}};
 	for (const Case &c : cases) {
 		Graphics::DXADecoder dxa;
-		ASSERT_TRUE(dxa.loadStream(memStream(dxaHeader(0, 1, c.rate, 4, 4))));
+		ASSERT_TRUE(dxa.loadStream(memoryStream(dxaHeader(0, 1, c.rate, 4, 4))));
 		EXPECT_EQ(c.frameRate, dxa.getFrameRate()) << c.rate;
 		EXPECT_EQ(c.frameDelay, dxa.getFrameDelay()) << c.rate;
 	}
@@ -165,7 +165,7 @@ TEST_F(DxaTest, FrameRatesAndHalfHeightFiles) {
 		append(file, dxaFrame(nullptr, 2, zlibCompress(half)));
 		append(file, dxaFrame(nullptr, 0, Bytes()));
 		Graphics::DXADecoder dxa;
-		ASSERT_TRUE(dxa.loadStream(memStream(file)));
+		ASSERT_TRUE(dxa.loadStream(memoryStream(file)));
 		EXPECT_EQ(s.mode, dxa.getScaling());
 		EXPECT_EQ((uint32)h, dxa.getHeight());
 		for (int f = 0; f < 2; ++f) {
@@ -188,7 +188,7 @@ TEST_F(DxaTest, AnXorFrameOfZerosKeepsThePicture) {
 	append(file, dxaFrame(nullptr, 2, zlibCompress(pic)));
 	append(file, dxaFrame(nullptr, 3, zlibCompress(Bytes(16, 0))));
 	Graphics::DXADecoder dxa;
-	ASSERT_TRUE(dxa.loadStream(memStream(file)));
+	ASSERT_TRUE(dxa.loadStream(memoryStream(file)));
 	EXPECT_TRUE(dxa.decodeNextFrame());
 	EXPECT_FALSE(dxa.decodeNextFrame());
 	EXPECT_EQ(pic, frameOf(dxa));
@@ -215,7 +215,7 @@ TEST_F(DxaTest, UnknownTypesAreFatal) {
 		Graphics::DXADecoder dxa;
 		Common::String fault;
 		dxa.setFatalSink(&fault);
-		ASSERT_TRUE(dxa.loadStream(memStream(file)));
+		ASSERT_TRUE(dxa.loadStream(memoryStream(file)));
 		EXPECT_FALSE(dxa.decodeNextFrame());
 		EXPECT_STREQ(c.fault, fault.c_str());
 		EXPECT_FALSE(dxa.decodeNextFrame());
@@ -247,7 +247,7 @@ TEST_F(DxaTest, BrokenDataStaysInsideTheBuffers) {
 	putBE32(tooLong, 1000);
 	append(file, tooLong);
 	Graphics::DXADecoder dxa;
-	ASSERT_TRUE(dxa.loadStream(memStream(file)));
+	ASSERT_TRUE(dxa.loadStream(memoryStream(file)));
 	dxa.decodeNextFrame();
 	dxa.decodeNextFrame();
 	std::vector<byte> expect(w * h, 7);

@@ -46,23 +46,15 @@ inline Bytes buildFlic(uint16 width, uint16 height, uint32 speed, const std::vec
 	uint32 size = 128;
 	for (const Bytes &f : frames)
 		size += (uint32)f.size();
-	auto put16 = [&](size_t at, uint32 v) {
-		b[at] = (byte)v;
-		b[at + 1] = (byte)(v >> 8);
-	};
-	auto put32 = [&](size_t at, uint32 v) {
-		put16(at, v & 0xFFFF);
-		put16(at + 2, v >> 16);
-	};
-	put32(0, size);
-	put16(4, type);
-	put16(6, frames.empty() ? 0 : (uint32)frames.size() - 1);
-	put16(8, width);
-	put16(10, height);
-	put16(12, depth);
-	put32(16, speed);
-	put32(80, 128);
-	put32(84, 128 + (frames.empty() ? 0 : (uint32)frames[0].size()));
+	setLE32(b, 0, size);
+	setLE16(b, 4, type);
+	setLE16(b, 6, frames.empty() ? 0 : (uint32)frames.size() - 1);
+	setLE16(b, 8, width);
+	setLE16(b, 10, height);
+	setLE16(b, 12, depth);
+	setLE32(b, 16, speed);
+	setLE32(b, 80, 128);
+	setLE32(b, 84, 128 + (frames.empty() ? 0 : (uint32)frames[0].size()));
 	for (const Bytes &f : frames)
 		append(b, f);
 	return b;

@@ -86,7 +86,7 @@ TEST_F(FlicTest, EveryFrameMatchesFfmpeg) {
 	const Bytes file = buildFlic(w, h, 70, frames);
 
 	Graphics::FlicDecoder flic;
-	ASSERT_TRUE(flic.loadStream(memStream(file)));
+	ASSERT_TRUE(flic.loadStream(memoryStream(file)));
 	EXPECT_EQ(6u, flic.getFrameCount());
 	std::vector<Bytes> ours;
 	for (int i = 0; i < 7; ++i) {
@@ -121,7 +121,7 @@ TEST_F(FlicTest, TimingComesFromTheHeaderAndFrameDelays) {
 		const Bytes file = buildFlic(
 		    16, 4, c.speed, {flicFrame({flicSubChunk(15, flicByteRun(pic, 16, 4))}, c.delay), flicFrame({})});
 		Graphics::FlicDecoder flic;
-		ASSERT_TRUE(flic.loadStream(memStream(file)));
+		ASSERT_TRUE(flic.loadStream(memoryStream(file)));
 		EXPECT_EQ((int32)c.speed * 100, flic.getFrameDelay());
 		flic.decodeNextFrame();
 		EXPECT_EQ(c.frameDelay, flic.getFrameDelay()) << c.speed << "/" << c.delay;
@@ -138,7 +138,7 @@ TEST_F(FlicTest, TheAnimationLoopsThroughTheRingFrameAndResets) {
 		frames.push_back(flicFrame({flicSubChunk(15, flicByteRun(pic, 8, 2))}));
 	}
 	Graphics::FlicDecoder flic;
-	ASSERT_TRUE(flic.loadStream(memStream(buildFlic(8, 2, 10, frames))));
+	ASSERT_TRUE(flic.loadStream(memoryStream(buildFlic(8, 2, 10, frames))));
 	const int32 numbers[] = {1, 2, 3, 1, 2, 3, 1, 2};
 	const bool results[] = {true, true, false, true, true, false, true, true};
 	const byte colours[] = {1, 2, 3, 1, 2, 3, 1, 2};
@@ -170,7 +170,7 @@ TEST_F(FlicTest, PalettePacketsSetOnlyTheirEntries) {
 		frames.push_back(flicFrame({flicSubChunk(4, p)}));
 	frames.push_back(flicFrame({}));
 	Graphics::FlicDecoder flic;
-	ASSERT_TRUE(flic.loadStream(memStream(buildFlic(8, 2, 10, frames))));
+	ASSERT_TRUE(flic.loadStream(memoryStream(buildFlic(8, 2, 10, frames))));
 	EXPECT_FALSE(flic.paletteChanged());
 	std::vector<byte> expect = whole;
 	flic.decodeNextFrame();
@@ -214,7 +214,7 @@ TEST_F(FlicTest, WordDeltaOpcodesAndDirtyRectangles) {
 	                             {flicFrame({flicSubChunk(15, flicByteRun(base, w, h))}),
 	                              flicFrame({flicSubChunk(7, delta)}), flicFrame({})});
 	Graphics::FlicDecoder flic;
-	ASSERT_TRUE(flic.loadStream(memStream(file)));
+	ASSERT_TRUE(flic.loadStream(memoryStream(file)));
 	flic.decodeNextFrame();
 	ASSERT_EQ(1u, flic.getDirtyRects().size());
 	EXPECT_TRUE(sameRect(*flic.getDirtyRects().begin(), Common::Rect(0, 0, w, h)));
@@ -266,7 +266,8 @@ TEST_F(FlicTest, HeadersThatCannotBePlayedAreRefused) {
 	for (const Case &c : cases) {
 		Graphics::FlicDecoder flic;
 		bool loaded = true;
-		const std::string err = TestSupport::stderrOf([&] { loaded = flic.loadStream(memStream(c.file)); });
+		const std::string err =
+		    TestSupport::stderrOf([&] { loaded = flic.loadStream(memoryStream(c.file)); });
 		EXPECT_FALSE(loaded);
 		EXPECT_NE(std::string::npos, err.find(c.warning)) << err;
 		EXPECT_EQ(0u, flic.getWidth());
@@ -330,7 +331,7 @@ TEST_F(FlicTest, BrokenChunksAreSkippedOrRefused) {
 	    flicFrame({}),
 	};
 	Graphics::FlicDecoder flic;
-	ASSERT_TRUE(flic.loadStream(memStream(buildFlic(w, h, 10, frames))));
+	ASSERT_TRUE(flic.loadStream(memoryStream(buildFlic(w, h, 10, frames))));
 	flic.decodeNextFrame();
 	flic.decodeNextFrame();
 	pic[14] = 0x60;
@@ -367,7 +368,7 @@ TEST_F(FlicTest, UnknownChunkTypesAreFatal) {
 		Graphics::FlicDecoder flic;
 		Common::String fault;
 		flic.setFatalSink(&fault);
-		ASSERT_TRUE(flic.loadStream(memStream(file)));
+		ASSERT_TRUE(flic.loadStream(memoryStream(file)));
 		EXPECT_FALSE(flic.decodeNextFrame());
 		EXPECT_STREQ(c.message, fault.c_str());
 		const int32 frame = flic.getCurFrame();
@@ -377,7 +378,7 @@ TEST_F(FlicTest, UnknownChunkTypesAreFatal) {
 		EXPECT_EXIT(
 		    {
 			    Graphics::FlicDecoder unguarded;
-			    unguarded.loadStream(memStream(file));
+			    unguarded.loadStream(memoryStream(file));
 			    unguarded.decodeNextFrame();
 		    },
 		    ::testing::ExitedWithCode(1), literally(c.message));
@@ -399,7 +400,7 @@ TEST_F(FlicTest, ASizeOverrideMakesTheWholeNewPictureDirty) {
 	                             {flicFrame({flicSubChunk(15, flicByteRun(pic, 10, 10))}),
 	                              flicFrame({flicSubChunk(7, delta)}, 0, 20, 5), flicFrame({})});
 	Graphics::FlicDecoder flic;
-	ASSERT_TRUE(flic.loadStream(memStream(file)));
+	ASSERT_TRUE(flic.loadStream(memoryStream(file)));
 	flic.decodeNextFrame();
 	flic.decodeNextFrame();
 	ASSERT_EQ(20u, flic.getWidth());

@@ -9,15 +9,13 @@
 #include <vector>
 
 #include "core/types.h"
+#include "test/support/byte_writers.h"
 
 namespace Indeo3Test {
 
 typedef std::vector<byte> Bytes;
 
-inline void put32(Bytes &b, size_t at, uint32 v) {
-	for (int i = 0; i < 4; ++i)
-		b[at + i] = (byte)(v >> (8 * i));
-}
+using TestSupport::setLE32;
 
 // The code bytes of a plane: 2-bit codes packed from the top of a byte down, and whole bytes after the
 // byte the codes are being read from, as the decoder reads them.
@@ -59,7 +57,7 @@ inline Bytes buildFrame(uint16 width, uint16 height, uint16 flags, byte cbOffset
 	for (int i = 0; i < 3; ++i) {
 		offsets[i] = (uint32)f.size() - 16;
 		Bytes p(4, 0);
-		put32(p, 0, (uint32)planes[i]->vectors.size());
+		setLE32(p, 0, (uint32)planes[i]->vectors.size());
 		for (auto mv : planes[i]->vectors) {
 			p.push_back((byte)(int8)mv.first);
 			p.push_back((byte)(int8)mv.second);
@@ -70,20 +68,20 @@ inline Bytes buildFrame(uint16 width, uint16 height, uint16 flags, byte cbOffset
 	}
 	f.resize(f.size() + 32, 0);
 	const uint32 size = (uint32)f.size();
-	put32(f, 8, number);
-	put32(f, 12, size);
-	put32(f, 0, 0x46524D48 ^ number ^ size);
+	setLE32(f, 8, number);
+	setLE32(f, 12, size);
+	setLE32(f, 0, 0x46524D48 ^ number ^ size);
 	f[16] = 32; // the codec version
 	f[18] = (byte)flags;
 	f[19] = (byte)(flags >> 8);
-	put32(f, 20, size * 8);
+	setLE32(f, 20, size * 8);
 	f[24] = cbOffset;
 	f[28] = (byte)height;
 	f[29] = (byte)(height >> 8);
 	f[30] = (byte)width;
 	f[31] = (byte)(width >> 8);
 	for (int i = 0; i < 3; ++i)
-		put32(f, 32 + 4 * i, offsets[i]);
+		setLE32(f, 32 + 4 * i, offsets[i]);
 	return f;
 }
 

@@ -11,21 +11,17 @@
 #include <string>
 
 #include "test/files/fs_fixture.h"
+#include "test/support/file_io.h"
 
 namespace {
+
+using TestSupport::readFile;
 
 const std::string kSourceDir = TAVRION_SOURCE_DIR;
 
 bool succeeds(const std::string &cmd) {
 	const int status = system((cmd + " >/dev/null 2>&1").c_str());
 	return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
-std::string contentsOf(const std::string &path) {
-	std::ifstream in(path, std::ios::binary);
-	std::stringstream s;
-	s << in.rdbuf();
-	return s.str();
 }
 
 TEST(Indeo3Codebooks, RemeasuredCodebooksEqualTheCommittedOnes) {
@@ -41,8 +37,8 @@ TEST(Indeo3Codebooks, RemeasuredCodebooksEqualTheCommittedOnes) {
 	const int status = system(cmd.c_str());
 	ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << cmd;
 
-	const std::string committed = contentsOf(kSourceDir + "/graphics/video/indeo3_codebooks.cpp");
-	const std::string fresh = contentsOf(out.path("indeo3_codebooks.cpp"));
+	const std::string committed = readFile(kSourceDir + "/graphics/video/indeo3_codebooks.cpp");
+	const std::string fresh = readFile(out.path("indeo3_codebooks.cpp"));
 	ASSERT_FALSE(fresh.empty());
 	if (committed != fresh) {
 		int line = 1;

@@ -68,13 +68,13 @@ TEST_F(Indeo3Test, HeaderChecks) {
 	std::vector<byte> out(64, 0xEE);
 	EXPECT_FALSE(dec.decompressFrame(f.data(), (uint32)f.size() - 17, out.data(), 8, 8));
 	Bytes empty = f;
-	put32(empty, 20, 0x80);
+	setLE32(empty, 20, 0x80);
 	EXPECT_TRUE(dec.decompressFrame(empty.data(), (uint32)empty.size(), out.data(), 8, 8));
 	EXPECT_EQ(std::vector<byte>(64, 0xEE), out);
 	Bytes large = buildFrame(12, 8, 0, 0, grey(), grey(), grey());
 	EXPECT_FALSE(dec.decompressFrame(large.data(), (uint32)large.size(), out.data(), 8, 8));
 	Bytes wild = f;
-	put32(wild, 36, 0xFFFFFF00);
+	setLE32(wild, 36, 0xFFFFFF00);
 	EXPECT_FALSE(dec.decompressFrame(wild.data(), (uint32)wild.size(), out.data(), 8, 8));
 	EXPECT_TRUE(dec.decompressFrame(f.data(), (uint32)f.size(), out.data(), 8, 8));
 	EXPECT_EQ(std::vector<byte>(64, 32), out); // mid-grey from the guard rows, dithered without error

@@ -71,7 +71,7 @@ protected:
 		const Bytes file = makeClip(spec, pictures, palettes, 8, seed);
 
 		Graphics::SmackerDecoder smk(&_mixer);
-		ASSERT_TRUE(smk.loadStream(memStream(file)));
+		ASSERT_TRUE(smk.loadStream(memoryStream(file)));
 		std::vector<Bytes> ours;
 		for (size_t i = 0; i < pictures.size(); ++i) {
 			EXPECT_EQ(i + 1 < pictures.size(), smk.decodeNextFrame());
@@ -113,7 +113,7 @@ TEST_F(SmackerTest, NonZeroFlagsDoubleEveryLine) {
 	std::vector<std::vector<byte>> pictures, palettes;
 	const Bytes file = makeClip(spec, pictures, palettes, 5, 21);
 	Graphics::SmackerDecoder smk(&_mixer);
-	ASSERT_TRUE(smk.loadStream(memStream(file)));
+	ASSERT_TRUE(smk.loadStream(memoryStream(file)));
 	EXPECT_EQ(24u, smk.getHeight());
 	for (size_t i = 0; i < pictures.size(); ++i) {
 		smk.decodeNextFrame();
@@ -132,7 +132,7 @@ TEST_F(SmackerTest, HeaderNumbers) {
 		spec.rate = c.rate;
 		spec.frames.push_back({});
 		Graphics::SmackerDecoder smk(&_mixer);
-		ASSERT_TRUE(smk.loadStream(memStream(buildSmacker(spec)))) << c.rate;
+		ASSERT_TRUE(smk.loadStream(memoryStream(buildSmacker(spec)))) << c.rate;
 		EXPECT_EQ(c.frameRate, smk.getFrameRate()) << c.rate;
 		EXPECT_EQ(c.frameDelay, smk.getFrameDelay()) << c.rate;
 		EXPECT_EQ(0, smk.getCurFrame());
@@ -158,7 +158,7 @@ TEST_F(SmackerTest, BinkAndBrokenHeadersAreRefused) {
 	     {bink, manyFrames, hugeTrees, hugePicture, Bytes(good.begin(), good.begin() + 90)}) {
 		Graphics::SmackerDecoder smk(&_mixer);
 		bool ok = true;
-		TestSupport::stderrOf([&] { ok = smk.loadStream(memStream(b)); });
+		TestSupport::stderrOf([&] { ok = smk.loadStream(memoryStream(b)); });
 		EXPECT_FALSE(ok);
 		EXPECT_EQ(-1, smk.getCurFrame());
 	}
@@ -166,7 +166,7 @@ TEST_F(SmackerTest, BinkAndBrokenHeadersAreRefused) {
 	Bytes other = good;
 	memcpy(&other[0], "ABCD", 4);
 	Graphics::SmackerDecoder smk(&_mixer);
-	EXPECT_TRUE(smk.loadStream(memStream(other)));
+	EXPECT_TRUE(smk.loadStream(memoryStream(other)));
 }
 
 TEST_F(SmackerTest, SkipBlocksKeepThePictureAndOverlongSoundKeepsTheFrame) {
@@ -182,7 +182,7 @@ TEST_F(SmackerTest, SkipBlocksKeepThePictureAndOverlongSoundKeepsTheFrame) {
 	Bytes file = buildSmacker(spec);
 	// Frame 2 gets a sound chunk of length 0x100 in front of its picture data.
 	Graphics::SmackerDecoder smk(&_mixer);
-	ASSERT_TRUE(smk.loadStream(memStream(file)));
+	ASSERT_TRUE(smk.loadStream(memoryStream(file)));
 	smk.decodeNextFrame();
 	EXPECT_EQ(std::vector<byte>(32, 5), frameOf(smk));
 	smk.decodeNextFrame();
@@ -196,7 +196,7 @@ TEST_F(SmackerTest, SkipBlocksKeepThePictureAndOverlongSoundKeepsTheFrame) {
 	ASSERT_EQ(8u, badFile[lastFrameStart]);
 	badFile[lastFrameStart + 1] = 0x10;
 	Graphics::SmackerDecoder smk2(&_mixer);
-	ASSERT_TRUE(smk2.loadStream(memStream(badFile)));
+	ASSERT_TRUE(smk2.loadStream(memoryStream(badFile)));
 	smk2.decodeNextFrame();
 	smk2.decodeNextFrame();
 	EXPECT_FALSE(smk2.decodeNextFrame());
@@ -221,7 +221,7 @@ TEST_F(SmackerTest, RawTrackSoundIsQueuedInItsRealFormat) {
 		spec.frames = {{{kType, 2, 0}}, {{kType, 2, 0}}};
 		spec.sound = {c.data, c.data};
 		Graphics::SmackerDecoder smk(&_mixer);
-		ASSERT_TRUE(smk.loadStream(memStream(buildSmacker(spec))));
+		ASSERT_TRUE(smk.loadStream(memoryStream(buildSmacker(spec))));
 		EXPECT_EQ(0, _mixer.playCount);
 		smk.decodeNextFrame();
 		ASSERT_NE(nullptr, _mixer.stream);
@@ -311,7 +311,7 @@ TEST_F(SmackerTest, CompressedTrackSoundDecodesItsDeltas) {
 		spec.sound = {compressedSound(c.stereo, c.sixteen, c.samples)};
 		spec.unpackedSizes = {(uint32)(c.expected.size() * (c.sixteen ? 2 : 1))};
 		Graphics::SmackerDecoder smk(&_mixer);
-		ASSERT_TRUE(smk.loadStream(memStream(buildSmacker(spec))));
+		ASSERT_TRUE(smk.loadStream(memoryStream(buildSmacker(spec))));
 		smk.decodeNextFrame();
 		ASSERT_NE(nullptr, _mixer.stream);
 		EXPECT_EQ(c.expected, _mixer.drain((int)c.expected.size() + 4)) << c.stereo << c.sixteen;
@@ -333,7 +333,7 @@ TEST_F(SmackerTest, TheRunningSoundValueWrapsPastItsRange) {
 	spec.sound = {compressedSound(false, true, {samples})};
 	spec.unpackedSizes = {(uint32)count * 2};
 	Graphics::SmackerDecoder smk(&_mixer);
-	ASSERT_TRUE(smk.loadStream(memStream(buildSmacker(spec))));
+	ASSERT_TRUE(smk.loadStream(memoryStream(buildSmacker(spec))));
 	smk.decodeNextFrame();
 	ASSERT_NE(nullptr, _mixer.stream);
 	const std::vector<int16> got = _mixer.drain(count + 4);
@@ -393,7 +393,7 @@ TEST_F(SmackerTest, TrackSoundMatchesFfmpeg) {
 		}
 		const Bytes file = buildSmacker(spec);
 		Graphics::SmackerDecoder smk(&_mixer);
-		ASSERT_TRUE(smk.loadStream(memStream(file)));
+		ASSERT_TRUE(smk.loadStream(memoryStream(file)));
 		std::vector<int16> ours;
 		for (int f = 0; f < 4; ++f) {
 			smk.decodeNextFrame();
@@ -420,7 +420,7 @@ TEST_F(SmackerTest, AnEmptyCompressedChunkStillStartsTheSound) {
 	spec.sound = {Bytes{0x00, 0x00}};
 	spec.unpackedSizes = {100};
 	Graphics::SmackerDecoder smk(&_mixer);
-	ASSERT_TRUE(smk.loadStream(memStream(buildSmacker(spec))));
+	ASSERT_TRUE(smk.loadStream(memoryStream(buildSmacker(spec))));
 	smk.decodeNextFrame();
 	EXPECT_EQ(1, _mixer.playCount);
 	ASSERT_NE(nullptr, _mixer.stream);
@@ -437,11 +437,11 @@ TEST_F(SmackerTest, ASoundNeverHandedToTheMixerIsReleasedWithTheFile) {
 	spec.trackDesc[0] = 0x40000000 | 8000;
 	spec.frames = {{{kType, 2, 0}}};
 	Graphics::SmackerDecoder smk(&_mixer);
-	ASSERT_TRUE(smk.loadStream(memStream(buildSmacker(spec))));
+	ASSERT_TRUE(smk.loadStream(memoryStream(buildSmacker(spec))));
 	smk.decodeNextFrame();
 	EXPECT_EQ(0, _mixer.playCount);
 	// Reopening closes the first file; the sanitizer build reports the queue if it leaked.
-	ASSERT_TRUE(smk.loadStream(memStream(buildSmacker(spec))));
+	ASSERT_TRUE(smk.loadStream(memoryStream(buildSmacker(spec))));
 	smk.closeFile();
 	EXPECT_EQ(0, smk.getAudioLag());
 }

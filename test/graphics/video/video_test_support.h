@@ -19,27 +19,23 @@
 #include "audio/mixer.h"
 #include "core/events.h"
 #include "core/memstream.h"
+#include "test/support/byte_writers.h"
+#include "test/support/file_io.h"
+#include "test/support/quiet_event_manager.h"
 #include "test/support/tool_run.h"
 
 namespace VideoTest {
 
+using TestSupport::writeFile;
+
 typedef std::vector<byte> Bytes;
 
-inline void putLE16(Bytes &b, uint32 v) {
-	b.push_back((byte)v);
-	b.push_back((byte)(v >> 8));
-}
-inline void putLE32(Bytes &b, uint32 v) {
-	putLE16(b, v & 0xFFFF);
-	putLE16(b, v >> 16);
-}
-inline void putTag(Bytes &b, const char *tag) {
-	for (int i = 0; i < 4; ++i)
-		b.push_back((byte)tag[i]);
-}
-inline void append(Bytes &b, const Bytes &more) {
-	b.insert(b.end(), more.begin(), more.end());
-}
+using TestSupport::append;
+using TestSupport::putLE16;
+using TestSupport::putLE32;
+using TestSupport::putTag;
+using TestSupport::setLE16;
+using TestSupport::setLE32;
 
 // A pattern for EXPECT_EXIT and EXPECT_DEATH that matches the text literally.
 inline std::string literally(const std::string &text) {
@@ -133,7 +129,7 @@ private:
 };
 
 // Hands out the events a test pushed, oldest first.
-class QueueEventManager : public Common::EventManager {
+class QueueEventManager : public TestSupport::QuietEventManager {
 public:
 	bool pollEvent(Common::Event &event) override {
 		++polls;
@@ -144,12 +140,6 @@ public:
 		return true;
 	}
 	void pushEvent(const Common::Event &event) override { events.push_back(event); }
-	Common::Point getMousePos() const override { return Common::Point(); }
-	int getButtonState() const override { return 0; }
-	int getModifierState() const override { return 0; }
-	int shouldQuit() const override { return 0; }
-	int shouldRTL() const override { return 0; }
-	void resetRTL() override {}
 
 	std::deque<Common::Event> events;
 	int polls = 0;
@@ -157,11 +147,6 @@ public:
 
 inline bool haveFfmpeg() {
 	return system("ffmpeg -version >/dev/null 2>&1") == 0;
-}
-
-inline void writeFile(const std::string &path, const Bytes &data) {
-	std::ofstream out(path, std::ios::binary);
-	out.write((const char *)data.data(), (std::streamsize)data.size());
 }
 
 // ffmpeg's decoding of the file: every frame as width x height RGB triples, one after another.

@@ -415,20 +415,14 @@ Bytes greyIndeo3(uint16 width, uint16 height) {
 		f.push_back((byte)(2 << 6 | 2 << 4 | 0 << 2)); // no motion, copy from the row above
 	}
 	const uint32 size = (uint32)f.size();
-	auto put32 = [&](size_t at, uint32 v) {
-		for (int i = 0; i < 4; ++i)
-			f[at + i] = (byte)(v >> (8 * i));
-	};
-	put32(8, 0x12345678);
-	put32(12, size);
-	put32(0, 0x46524D48 ^ 0x12345678 ^ size);
-	put32(20, size);
-	f[28] = (byte)height;
-	f[29] = (byte)(height >> 8);
-	f[30] = (byte)width;
-	f[31] = (byte)(width >> 8);
+	setLE32(f, 8, 0x12345678);
+	setLE32(f, 12, size);
+	setLE32(f, 0, 0x46524D48 ^ 0x12345678 ^ size);
+	setLE32(f, 20, size);
+	setLE16(f, 28, height);
+	setLE16(f, 30, width);
 	for (int i = 0; i < 3; ++i)
-		put32(32 + 4 * i, offsets[i]);
+		setLE32(f, 32 + 4 * i, offsets[i]);
 	return f;
 }
 

@@ -11,10 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "files/posix-fs-factory.h"
 #include "graphics/cursorman.h"
 #include "graphics/fontman.h"
-#include "test/files/fs_fixture.h"
 #include "test/gui/theme/theme_fixture.h"
 #include "test/support/scoped_env.h"
 
@@ -119,19 +117,8 @@ std::vector<std::string> words(const char *text) {
 	return out;
 }
 
-class EngineTest : public ThemeTest::ThemeFixture {
+class EngineTest : public ThemeTest::ThemeFilesFixture {
 protected:
-	void SetUp() override {
-		_system.setFilesystemFactory(&_factory);
-		ThemeFixture::SetUp();
-		_oldDir = std::filesystem::current_path();
-		std::filesystem::current_path(_tree.root());
-	}
-	void TearDown() override {
-		std::filesystem::current_path(_oldDir);
-		ThemeFixture::TearDown();
-	}
-
 	// A fresh engine for the theme at a w x h overlay, initialised; its warnings go to _err.
 	bool start(const std::string &theme, int w = 320, int h = 240) {
 		_engine.reset();
@@ -150,12 +137,20 @@ protected:
 		return std::vector<Item>(items.begin(), items.end());
 	}
 
-	static void expectItem(const Item &item, int dd, int l, int t, int r, int b) {
-		EXPECT_EQ(dd, item.drawData);
-		EXPECT_EQ(l, item.area.left);
-		EXPECT_EQ(t, item.area.top);
-		EXPECT_EQ(r, item.area.right);
-		EXPECT_EQ(b, item.area.bottom);
+	struct Expected {
+		int drawData, left, top, right, bottom;
+	};
+	// The queue holds exactly the items expected, in order.
+	static void expectItems(const std::vector<Item> &items, const std::vector<Expected> &expected) {
+		ASSERT_EQ(expected.size(), items.size());
+		for (size_t i = 0; i < items.size(); ++i) {
+			SCOPED_TRACE(i);
+			EXPECT_EQ(expected[i].drawData, items[i].drawData);
+			EXPECT_EQ(expected[i].left, items[i].area.left);
+			EXPECT_EQ(expected[i].top, items[i].area.top);
+			EXPECT_EQ(expected[i].right, items[i].area.right);
+			EXPECT_EQ(expected[i].bottom, items[i].area.bottom);
+		}
 	}
 
 	// The theme text with one font slot given another file and a cursor bitmap added.
@@ -169,10 +164,6 @@ protected:
 			           "<cursor file = 'cursor.bmp' hotspot = '1, 2' scale = '1'/>");
 		return xml;
 	}
-
-	POSIXFilesystemFactory _factory;
-	FsTestSupport::TempTree _tree;
-	std::filesystem::path _oldDir;
 };
 
 Common::Array<Common::String> titles(int n) {
@@ -312,25 +303,29 @@ TEST_F(EngineTest, BufferingSplitsStaticLooksFromVolatileOnesWithTheirParents) {
 
 	const std::vector<Item> buffer = queue(true);
 	const std::vector<Item> screen = queue(false);
-	ASSERT_EQ(6u, buffer.size());
-	expectItem(buffer[0], GUI::kDDButtonIdle, 10, 10, 82, 26);
-	// Checkbox: box of the font height (12) at the top-left; its parent first.
-	expectItem(buffer[1], GUI::kDDCheckboxDefault, 10, 40, 22, 52);
-	expectItem(buffer[2], GUI::kDDTabBackground, 0, 100, 200, 116);
-	expectItem(buffer[3], GUI::kDDTabInactive, 0, 100, 45, 116);
-	expectItem(buffer[4], GUI::kDDTabInactive, 90, 100, 135, 116);
-	expectItem(buffer[5], GUI::kDDTabInactive, 45, 100, 90, 116); // the active tab's parent
+	const std::vector<Expected> bufferItems = {
+	    {GUI::kDDButtonIdle, 10, 10, 82, 26},
+	    // Checkbox: box of the font height (12) at the top-left; its parent first.
+	    {GUI::kDDCheckboxDefault, 10, 40, 22, 52},
+	    {GUI::kDDTabBackground, 0, 100, 200, 116},
+	    {GUI::kDDTabInactive, 0, 100, 45, 116},
+	    {GUI::kDDTabInactive, 90, 100, 135, 116},
+	    {GUI::kDDTabInactive, 45, 100, 90, 116}, // the active tab's parent
+	};
+	ASSERT_NO_FATAL_FAILURE(expectItems(buffer, bufferItems));
 
 	// Hover look and texts go to the screen; the label starts one box side right of the box.
-	ASSERT_EQ(8u, screen.size());
-	expectItem(screen[0], GUI::kDDButtonHover, 10, 10, 82, 26);
-	expectItem(screen[1], GUI::kDDNone, 10, 10, 82, 26);
-	expectItem(screen[2], GUI::kDDCheckboxSelected, 10, 40, 22, 52);
-	expectItem(screen[3], GUI::kDDNone, 34, 40, 100, 52);
-	expectItem(screen[4], GUI::kDDNone, 0, 100, 45, 116);
-	expectItem(screen[5], GUI::kDDNone, 90, 100, 135, 116);
-	expectItem(screen[6], GUI::kDDTabActive, 45, 100, 90, 116);
-	expectItem(screen[7], GUI::kDDNone, 45, 100, 90, 116);
+	const std::vector<Expected> screenItems = {
+	    {GUI::kDDButtonHover, 10, 10, 82, 26},
+	    {GUI::kDDNone, 10, 10, 82, 26},
+	    {GUI::kDDCheckboxSelected, 10, 40, 22, 52},
+	    {GUI::kDDNone, 34, 40, 100, 52},
+	    {GUI::kDDNone, 0, 100, 45, 116},
+	    {GUI::kDDNone, 90, 100, 135, 116},
+	    {GUI::kDDTabActive, 45, 100, 90, 116},
+	    {GUI::kDDNone, 45, 100, 90, 116},
+	};
+	ASSERT_NO_FATAL_FAILURE(expectItems(screen, screenItems));
 
 	engine().finishBuffering();
 	engine().updateScreen();
@@ -360,29 +355,33 @@ TEST_F(EngineTest, WidgetPartRectangles) {
 
 	const std::vector<Item> buffer = queue(true);
 	const std::vector<Item> screen = queue(false);
-	ASSERT_EQ(11u, buffer.size());
-	expectItem(buffer[0], GUI::kDDScrollbarBase, 100, 20, 110, 120);
-	expectItem(buffer[1], GUI::kDDScrollbarButtonIdle, 100, 20, 110, 32);
-	expectItem(buffer[2], GUI::kDDScrollbarButtonIdle, 100, 108, 110, 120); // the hover look's parent
-	expectItem(buffer[3], GUI::kDDWidgetBackgroundSlider, 0, 0, 50, 10);
-	expectItem(buffer[4], GUI::kDDWidgetBackgroundSlider, 0, 20, 50, 30);
-	expectItem(buffer[5], GUI::kDDPopUpIdle, 20, 200, 120, 215);
-	expectItem(buffer[6], GUI::kDDPopUpIdle, 20, 220, 120, 235); // the hover look's parent
-	expectItem(buffer[7], GUI::kDDCheckboxDisabled, 200, 0, 212, 12);
-	expectItem(buffer[8], GUI::kDDTabBackground, 0, 50, 100, 60);
-	expectItem(buffer[9], GUI::kDDTabInactive, 0, 50, 40, 60);
-	expectItem(buffer[10], GUI::kDDTabInactive, 40, 50, 80, 60);
+	const std::vector<Expected> bufferItems = {
+	    {GUI::kDDScrollbarBase, 100, 20, 110, 120},
+	    {GUI::kDDScrollbarButtonIdle, 100, 20, 110, 32},
+	    {GUI::kDDScrollbarButtonIdle, 100, 108, 110, 120}, // the hover look's parent
+	    {GUI::kDDWidgetBackgroundSlider, 0, 0, 50, 10},
+	    {GUI::kDDWidgetBackgroundSlider, 0, 20, 50, 30},
+	    {GUI::kDDPopUpIdle, 20, 200, 120, 215},
+	    {GUI::kDDPopUpIdle, 20, 220, 120, 235}, // the hover look's parent
+	    {GUI::kDDCheckboxDisabled, 200, 0, 212, 12},
+	    {GUI::kDDTabBackground, 0, 50, 100, 60},
+	    {GUI::kDDTabInactive, 0, 50, 40, 60},
+	    {GUI::kDDTabInactive, 40, 50, 80, 60},
+	};
+	ASSERT_NO_FATAL_FAILURE(expectItems(buffer, bufferItems));
 
-	ASSERT_EQ(9u, screen.size());
-	expectItem(screen[0], GUI::kDDScrollbarButtonHover, 100, 108, 110, 120);
-	expectItem(screen[1], GUI::kDDScrollbarHandleIdle, 101, 52, 109, 67);
-	expectItem(screen[2], GUI::kDDSliderFull, 0, 0, 50, 10);
-	expectItem(screen[3], GUI::kDDSliderDisabled, 0, 20, 0, 30);
-	expectItem(screen[4], GUI::kDDNone, 23, 201, 110, 215);
-	expectItem(screen[5], GUI::kDDPopUpHover, 20, 220, 120, 235);
-	expectItem(screen[6], GUI::kDDNone, 224, 0, 300, 12);
-	expectItem(screen[7], GUI::kDDNone, 0, 50, 40, 60);
-	expectItem(screen[8], GUI::kDDNone, 40, 50, 80, 60);
+	const std::vector<Expected> screenItems = {
+	    {GUI::kDDScrollbarButtonHover, 100, 108, 110, 120},
+	    {GUI::kDDScrollbarHandleIdle, 101, 52, 109, 67},
+	    {GUI::kDDSliderFull, 0, 0, 50, 10},
+	    {GUI::kDDSliderDisabled, 0, 20, 0, 30},
+	    {GUI::kDDNone, 23, 201, 110, 215},
+	    {GUI::kDDPopUpHover, 20, 220, 120, 235},
+	    {GUI::kDDNone, 224, 0, 300, 12},
+	    {GUI::kDDNone, 0, 50, 40, 60},
+	    {GUI::kDDNone, 40, 50, 80, 60},
+	};
+	ASSERT_NO_FATAL_FAILURE(expectItems(screen, screenItems));
 }
 
 TEST_F(EngineTest, ItemsAreClippedToTheScreen) {
@@ -392,10 +391,14 @@ TEST_F(EngineTest, ItemsAreClippedToTheScreen) {
 	engine().drawCaret(Common::Rect(-5, -5, 3, 4), false);
 	const std::vector<Item> buffer = queue(true);
 	const std::vector<Item> screen = queue(false);
-	ASSERT_EQ(1u, buffer.size());
-	expectItem(buffer[0], GUI::kDDSeparator, 300, 230, 320, 240);
-	ASSERT_EQ(1u, screen.size());
-	expectItem(screen[0], GUI::kDDCaret, 0, 0, 3, 4);
+	const std::vector<Expected> bufferItems = {
+	    {GUI::kDDSeparator, 300, 230, 320, 240},
+	};
+	ASSERT_NO_FATAL_FAILURE(expectItems(buffer, bufferItems));
+	const std::vector<Expected> screenItems = {
+	    {GUI::kDDCaret, 0, 0, 3, 4},
+	};
+	ASSERT_NO_FATAL_FAILURE(expectItems(screen, screenItems));
 }
 
 TEST_F(EngineTest, DirtyRectanglesKeepNoneInsideAnother) {

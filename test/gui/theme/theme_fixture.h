@@ -1,18 +1,21 @@
 // A theme engine over a test system with a chosen overlay size, and a parser on it that reads theme
-// documents from text and reports what it printed.
+// documents from text and reports what it printed; the same over real theme files.
 #ifndef TEST_GUI_THEME_THEME_FIXTURE_H
 #define TEST_GUI_THEME_THEME_FIXTURE_H
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "files/archive.h"
+#include "files/posix-fs-factory.h"
 #include "gui/theme/theme-engine.h"
 #include "gui/theme/theme-eval.h"
 #include "gui/theme/theme-parser.h"
 #include "test/support/child_process.h"
+#include "test/support/temp_dir.h"
 #include "test/support/test_system.h"
 
 namespace ThemeTest {
@@ -78,6 +81,26 @@ protected:
 	std::unique_ptr<GUI::ThemeEngine> _engine;
 	std::string _doc;
 	std::string _err;
+};
+
+// The same over the real file system, run in a fresh temporary directory that is the working directory
+// (one of the places theme files are looked for).
+class ThemeFilesFixture : public ThemeFixture {
+protected:
+	void SetUp() override {
+		_system.setFilesystemFactory(&_factory);
+		ThemeFixture::SetUp();
+		_oldDir = std::filesystem::current_path();
+		std::filesystem::current_path(_tree.root());
+	}
+	void TearDown() override {
+		std::filesystem::current_path(_oldDir);
+		ThemeFixture::TearDown();
+	}
+
+	POSIXFilesystemFactory _factory;
+	TestSupport::TempDir _tree;
+	std::filesystem::path _oldDir;
 };
 
 } // namespace ThemeTest

@@ -108,24 +108,30 @@ TEST_F(ParserTest, LayoutElementsReachTheEvaluator) {
 	          "  <dialog name='Skipped' overlays='screen' resolution='-320xY'/>"
 	          "</layout_info>"));
 
-	EXPECT_EQ(12, eval().getVar("Globals.Line"));
-	EXPECT_EQ(12, eval().getVar("Globals.Copy"));
-	EXPECT_EQ(160, eval().getVar("Globals.Thumb"));
+	const struct {
+		const char *name;
+		int value;
+	} vars[] = {
+	    {"Globals.Line", 12},
+	    {"Globals.Copy", 12},
+	    {"Globals.Thumb", 160},
+	    {"Globals.Button.Width", 40},
+	    {"Globals.Button.Height", 16},
+	    {"Globals.Button.X", 3},
+	    {"Globals.Button.Y", 4},
+	    {"Globals.Button.Padding.Left", 1},
+	    {"Globals.Button.Padding.Right", 2},
+	    {"Globals.Button.Padding.Top", 3},
+	    {"Globals.Button.Padding.Bottom", 4},
+	    {"Globals.Button.Align", 2},
+	    {"Dialog.Test.Enabled", 0},
+	    {"Dialog.Test.Shading", 2},
+	    {"Dialog.Test.A.Enabled", 0},
+	    {"Dialog.Test.B.Enabled", 1},
+	};
+	for (const auto &v : vars)
+		EXPECT_EQ(v.value, eval().getVar(v.name)) << v.name;
 	EXPECT_FALSE(eval().hasVar("Globals.Skipped"));
-	EXPECT_EQ(40, eval().getVar("Globals.Button.Width"));
-	EXPECT_EQ(16, eval().getVar("Globals.Button.Height"));
-	EXPECT_EQ(3, eval().getVar("Globals.Button.X"));
-	EXPECT_EQ(4, eval().getVar("Globals.Button.Y"));
-	EXPECT_EQ(1, eval().getVar("Globals.Button.Padding.Left"));
-	EXPECT_EQ(2, eval().getVar("Globals.Button.Padding.Right"));
-	EXPECT_EQ(3, eval().getVar("Globals.Button.Padding.Top"));
-	EXPECT_EQ(4, eval().getVar("Globals.Button.Padding.Bottom"));
-	EXPECT_EQ(2, eval().getVar("Globals.Button.Align"));
-
-	EXPECT_EQ(0, eval().getVar("Dialog.Test.Enabled"));
-	EXPECT_EQ(2, eval().getVar("Dialog.Test.Shading"));
-	EXPECT_EQ(0, eval().getVar("Dialog.Test.A.Enabled"));
-	EXPECT_EQ(1, eval().getVar("Dialog.Test.B.Enabled"));
 	EXPECT_EQ((Rect{0, 0, 12, 10}), rect("Test.A"));
 	EXPECT_EQ((Rect{0, 15, 40, 16}), rect("Test.B"));
 	EXPECT_EQ(Graphics::kHAlignRight, eval().getWidgetTextHAlign("Test.A"));

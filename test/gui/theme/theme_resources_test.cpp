@@ -9,76 +9,16 @@
 #include <string>
 #include <vector>
 
-#include "files/posix-fs-factory.h"
-#include "test/files/fs_fixture.h"
 #include "test/gui/theme/theme_fixture.h"
+#include "test/support/bmp_writer.h"
 
 namespace {
 
-struct Rgb {
-	uint8 r, g, b;
-};
+using TestSupport::makeBmp;
+using TestSupport::Rgb;
 
-// A 24-bit BMP of w x h pixels, rows given top first.
-std::string bmp(int w, int h, const std::vector<Rgb> &pixels) {
-	const int rowBytes = (w * 3 + 3) & ~3;
-	const uint32 dataSize = (uint32)(rowBytes * h);
-	std::string out;
-	auto u16 = [&](uint32 v) {
-		out += (char)(v & 0xFF);
-		out += (char)((v >> 8) & 0xFF);
-	};
-	auto u32 = [&](uint32 v) {
-		u16(v & 0xFFFF);
-		u16(v >> 16);
-	};
-	out += "BM";
-	u32(54 + dataSize);
-	u32(0);
-	u32(54);
-	u32(40);
-	u32((uint32)w);
-	u32((uint32)h);
-	u16(1);
-	u16(24);
-	u32(0);
-	u32(dataSize);
-	u32(2835);
-	u32(2835);
-	u32(0);
-	u32(0);
-	for (int y = h - 1; y >= 0; --y) {
-		for (int x = 0; x < w; ++x) {
-			const Rgb &p = pixels[(size_t)(y * w + x)];
-			out += (char)p.b;
-			out += (char)p.g;
-			out += (char)p.r;
-		}
-		for (int pad = w * 3; pad < rowBytes; ++pad)
-			out += '\0';
-	}
-	return out;
-}
-
-class ResourcesTest : public ThemeTest::ThemeFixture {
-protected:
-	// Theme files come from the data directories, the working directory among them.
-	void SetUp() override {
-		_system.setFilesystemFactory(&_factory);
-		ThemeFixture::SetUp();
-		_oldDir = std::filesystem::current_path();
-		std::filesystem::current_path(_tree.root());
-	}
-	void TearDown() override {
-		std::filesystem::current_path(_oldDir);
-		ThemeFixture::TearDown();
-	}
-
-	std::filesystem::path _oldDir;
-
-	POSIXFilesystemFactory _factory;
-	FsTestSupport::TempTree _tree;
-};
+// Theme files come from the data directories, the working directory among them.
+typedef ThemeTest::ThemeFilesFixture ResourcesTest;
 
 TEST_F(ResourcesTest, DrawDataTable) {
 	EXPECT_EQ(GUI::kDDMainDialogBackground, GUI::ThemeEngine::parseDrawDataId("mainmenu_bg"));
@@ -135,7 +75,7 @@ TEST_F(ResourcesTest, DrawDataTable) {
 }
 
 TEST_F(ResourcesTest, BitmapsAndBitmapSteps) {
-	_tree.file("logo.bmp", bmp(2, 1, {{255, 0, 0}, {0, 0, 255}}));
+	_tree.file("logo.bmp", makeBmp(2, 1, {{255, 0, 0}, {0, 0, 255}}));
 	_tree.file("broken.bmp", "BM not really");
 
 	ASSERT_TRUE(
@@ -156,7 +96,7 @@ TEST_F(ResourcesTest, BitmapsAndBitmapSteps) {
 	EXPECT_FALSE(engine().addBitmap("broken.bmp"));
 	EXPECT_EQ(nullptr, engine().getBitmap("broken.bmp"));
 	// A failed decode is tried again.
-	_tree.file("broken.bmp", bmp(1, 1, {{0, 0, 0}}));
+	_tree.file("broken.bmp", makeBmp(1, 1, {{0, 0, 0}}));
 	EXPECT_TRUE(engine().addBitmap("broken.bmp"));
 	// Bitmaps survive unloading.
 	engine().unloadTheme();
@@ -166,7 +106,7 @@ TEST_F(ResourcesTest, BitmapsAndBitmapSteps) {
 TEST_F(ResourcesTest, CursorFromBitmap) {
 	_system.setFeatureSupported(OSystem::kFeatureCursorHasPalette, true);
 	const Rgb magenta = {255, 0, 255}, red = {255, 0, 0}, green = {0, 255, 0};
-	_tree.file("cursor.bmp", bmp(3, 2, {magenta, red, green, green, magenta, red}));
+	_tree.file("cursor.bmp", makeBmp(3, 2, {magenta, red, green, green, magenta, red}));
 
 	ASSERT_TRUE(parse("<render_info><bitmaps><bitmap filename='cursor.bmp'/></bitmaps>"
 	                  "<cursor file='cursor.bmp' hotspot='1, 2' scale='3'/></render_info>"))
@@ -189,9 +129,9 @@ TEST_F(ResourcesTest, CursorColourLimit) {
 	std::vector<Rgb> colors;
 	for (int i = 0; i < 256; ++i)
 		colors.push_back(Rgb{(uint8)((i % 32) * 8), (uint8)((i / 32) * 8), 0});
-	_tree.file("many.bmp", bmp(16, 16, colors));
+	_tree.file("many.bmp", makeBmp(16, 16, colors));
 	colors[100] = Rgb{255, 0, 255};
-	_tree.file("most.bmp", bmp(16, 16, colors));
+	_tree.file("most.bmp", makeBmp(16, 16, colors));
 	ASSERT_TRUE(engine().addBitmap("many.bmp"));
 	ASSERT_TRUE(engine().addBitmap("most.bmp"));
 
