@@ -5,9 +5,11 @@
 #include <string.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 #include "audio/synth/ym2612.h"
+#include "test/support/sample_hash.h"
 
 namespace {
 
@@ -282,6 +284,85 @@ TEST_F(Ym2612Test, FeedbackChangesOnlyOperatorZero) {
 	b.noteOn(60, 127);
 	std::vector<int32> sa = render(a, 500), sb = render(b, 500);
 	EXPECT_NE(sa, sb);
+}
+
+// A random instrument block that mostly sounds: low total levels and audible attack rates, the other
+// bytes (multiples, detunes, key scales, rates, levels, algorithm, feedback) as they come.
+void randomInstrument(std::mt19937 &rng, byte *data) {
+	for (int i = 0; i < 33; ++i)
+		data[i] = (byte)rng();
+	for (int op = 0; op < 4; ++op) {
+		data[12 + Instrument::kSlot[op]] = (byte)(rng() % 40);
+		data[16 + Instrument::kSlot[op]] =
+		    (byte)((data[16 + Instrument::kSlot[op]] & 0xC0) | (8 + rng() % 24));
+	}
+}
+
+// Four voices play a seeded random song of instruments, notes, releases, bends and controllers between
+// renders of random length; returns the hash of the summed output and the share of values that sound.
+uint32_t randomSongHash(uint16 rate, uint32 seed, double *soundingShare) {
+	std::mt19937 rng(seed);
+	Voice2612 voices[4];
+	byte instrument[33];
+	for (Voice2612 &v : voices) {
+		v._rate = rate;
+		randomInstrument(rng, instrument);
+		v.setInstrument(instrument);
+	}
+	uint32_t h = TestSupport::kFnvBasis;
+	size_t values = 0, sounding = 0;
+	for (int part = 0; part < 200; ++part) {
+		for (uint32 e = rng() % 4; e > 0; --e) {
+			Voice2612 &v = voices[rng() % 4];
+			switch (rng() % 8) {
+				case 0:
+				case 1:
+				case 2:
+					v.noteOn(12 + rng() % 100, 1 + rng() % 127);
+					break;
+				case 3:
+					v.noteOff(v.note());
+					break;
+				case 4:
+					v.pitchBend((int)(rng() % 16384) - 8192);
+					break;
+				case 5:
+					v.setControlParameter(7, 64 + rng() % 64);
+					break;
+				case 6:
+					v.setControlParameter(123, 0);
+					break;
+				default:
+					randomInstrument(rng, instrument);
+					v.setInstrument(instrument);
+					break;
+			}
+		}
+		const int frames = 1 + (int)(rng() % (rng() % 8 ? 1000 : 4000));
+		std::vector<int32> out(frames, 0);
+		for (Voice2612 &v : voices)
+			v.nextTick(out.data(), frames);
+		h = TestSupport::fnv1a(out, h);
+		values += out.size();
+		for (int32 s : out)
+			sounding += s != 0;
+	}
+	*soundingShare = (double)sounding / values;
+	return h;
+}
+
+TEST_F(Ym2612Test, RandomSongsArePinned) {
+	// Pins the rendering of every algorithm, envelope segment and feedback level across output rates.
+	const struct {
+		uint16 rate;
+		uint32 seed, hash;
+	} cases[] = {{44100, 1, 1801524834u}, {22050, 2, 357811126u}, {8000, 3, 930270901u}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::Message() << c.rate << " seed " << c.seed);
+		double sounding = 0;
+		EXPECT_EQ(randomSongHash(c.rate, c.seed, &sounding), c.hash);
+		EXPECT_GT(sounding, 0.5);
+	}
 }
 
 } // namespace
