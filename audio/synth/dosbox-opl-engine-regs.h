@@ -34,7 +34,6 @@ int32 tremtab[106];
 bool tables_built = false;
 int32 vib_zero[kBlockSize];
 int32 trem_unity[kBlockSize];
-int32 vib_work1[kBlockSize], vib_work2[kBlockSize];
 
 // Constant tables ------------------------------------------------------------------------------------
 const double mult_steps[16] = {0.5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 12, 12, 15, 15};
@@ -76,6 +75,9 @@ static inline bool opl3Mode() {
 #endif
 }
 
+// wave_table as doubles: the rendering multiplies wave values without converting each one.
+static double wave_values[3072];
+
 // Reset ----------------------------------------------------------------------------------------------
 static void buildTables() {
 	for (int i = 0; i < 512; ++i) {
@@ -87,6 +89,8 @@ static void buildTables() {
 		wave_table[2048 + i] = (int16)(wave_table[128 + i] - 16384);
 		wave_table[2176 + i] = (int16)(wave_table[256 + i] + 16384);
 	}
+	for (int i = 0; i < 3072; ++i)
+		wave_values[i] = wave_table[i];
 
 	static const uint8 kTopBlock[16] = {0, 24, 32, 37, 40, 43, 45, 47, 48, 50, 51, 52, 53, 54, 55, 56};
 	for (int i = 0; i < 16; ++i)
