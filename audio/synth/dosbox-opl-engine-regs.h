@@ -2,15 +2,6 @@
 // once by dosbox-opl2.cpp and once by dosbox-opl3.cpp inside the build's namespace, with
 // DOSBOX_OPL_BUILD_OPL3 set; no include guard, and the includes it needs come before the namespace.
 
-// The per-sample steps are inlined into the rendering loops.
-#ifndef DOSBOX_OPL_INLINE
-#if defined(__GNUC__)
-#define DOSBOX_OPL_INLINE inline __attribute__((__always_inline__))
-#else
-#define DOSBOX_OPL_INLINE inline
-#endif
-#endif
-
 // The chip's internal sample rate in Hz.
 static const double kChipRate = 14318180.0 / 288.0;
 
@@ -536,11 +527,11 @@ uint32 adlib_reg_read(uint32 port) {
 }
 
 // Envelopes ----------------------------------------------------------------------------------------------
-static DOSBOX_OPL_INLINE void nextTick(operator_struct *o) {
+static FORCE_INLINE void nextTick(operator_struct *o) {
 	o->env_tick = (int32)((uint32)o->env_tick + 1);
 }
 
-static DOSBOX_OPL_INLINE void envAttack(operator_struct *o) {
+static FORCE_INLINE void envAttack(operator_struct *o) {
 	o->env_amp =
 	    ((o->attack_c3 * o->env_amp + o->attack_c2) * o->env_amp + o->attack_c1) * o->env_amp + o->attack_c0;
 	uint32 num = o->gen_pos >> 16;
@@ -562,7 +553,7 @@ static DOSBOX_OPL_INLINE void envAttack(operator_struct *o) {
 	o->gen_pos -= num << 16;
 }
 
-static DOSBOX_OPL_INLINE void envDecay(operator_struct *o) {
+static FORCE_INLINE void envDecay(operator_struct *o) {
 	if (o->env_amp > o->sustain_amp)
 		o->env_amp *= o->decay_mult;
 	uint32 num = o->gen_pos >> 16;
@@ -583,7 +574,7 @@ static DOSBOX_OPL_INLINE void envDecay(operator_struct *o) {
 	o->gen_pos -= num << 16;
 }
 
-static DOSBOX_OPL_INLINE void envRelease(operator_struct *o) {
+static FORCE_INLINE void envRelease(operator_struct *o) {
 	if (o->env_amp > 1.0e-8)
 		o->env_amp *= o->release_mult;
 	uint32 num = o->gen_pos >> 16;
@@ -601,14 +592,14 @@ static DOSBOX_OPL_INLINE void envRelease(operator_struct *o) {
 	o->gen_pos -= num << 16;
 }
 
-static DOSBOX_OPL_INLINE void envSustain(operator_struct *o) {
+static FORCE_INLINE void envSustain(operator_struct *o) {
 	uint32 num = o->gen_pos >> 16;
 	o->env_tick = (int32)((uint32)o->env_tick + num);
 	o->gen_pos -= num << 16;
 }
 
 // The envelope step of the operator's state, as opfuncs has it; inlined on the rendering path.
-static DOSBOX_OPL_INLINE void envelopeStep(operator_struct *o) {
+static FORCE_INLINE void envelopeStep(operator_struct *o) {
 	switch (o->env_state) {
 		case kEnvAttack:
 			envAttack(o);

@@ -150,7 +150,7 @@ public:
 	}
 
 	// The phase position of frame i; the phase moves on by the frame's increment.
-	DOSBOX_OPL_INLINE uint32 advance(int i) {
+	FORCE_INLINE uint32 advance(int i) {
 		const uint32 pos = _phase;
 		_phase += _incs[_vibPos[i]];
 		return pos;
@@ -158,7 +158,7 @@ public:
 
 	// The envelope step and output of frame i at phase position pos. modulator is the output of the
 	// operator before in the chain (kModulated).
-	template <Modulation kMod> DOSBOX_OPL_INLINE void render(int i, uint32 pos, int32 modulator) {
+	template <Modulation kMod> FORCE_INLINE void render(int i, uint32 pos, int32 modulator) {
 		_wavePos = pos;
 		if (_moving) {
 			_o->gen_pos += gen_step;
@@ -225,7 +225,7 @@ struct Sums {
 		(void)panOp;
 #endif
 	}
-	DOSBOX_OPL_INLINE void add(int i, int32 value) const {
+	FORCE_INLINE void add(int i, int32 value) const {
 		if (left)
 			left[i] += value * scale;
 		if (right)
