@@ -280,6 +280,12 @@ TEST_F(Ym2612Test, FeedbackChangesOnlyOperatorZero) {
 	b.setInstrument(fed.data);
 	EXPECT_EQ(7, b.op(0)->feedback());
 	EXPECT_EQ(0, b.op(1)->feedback());
+	// Levels outside the instrument's 0-7 are clamped into it.
+	Operator2612 op(&a);
+	op.feedbackLevel(9);
+	EXPECT_EQ(7, op.feedback());
+	op.feedbackLevel(-1);
+	EXPECT_EQ(0, op.feedback());
 	a.noteOn(60, 127);
 	b.noteOn(60, 127);
 	std::vector<int32> sa = render(a, 500), sb = render(b, 500);
