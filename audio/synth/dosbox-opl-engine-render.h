@@ -1,5 +1,5 @@
 // One build of the DOSBox FM engine: sample generation. Included after dosbox-opl-engine-regs.h by
-// dosbox-opl2.cpp and dosbox-opl3.cpp inside the build's namespace; no include guard.
+// dosbox-opl-engine-build.h inside the build's namespace; no include guard.
 
 // Operator steps ---------------------------------------------------------------------------------------
 // The phase increment of one output sample at vibrato offset vib; the product wraps at 32 bits and the
