@@ -862,7 +862,9 @@ uint32_t randomSongHash(const EngineBuild &build, uint32 rate, uint32 seed, doub
 			const Reg r = randomWrite(rng, build.opl3);
 			build.write(r.reg, r.val);
 		}
-		const int frames = 1 + (int)(rng() % (rng() % 8 ? 1200 : 3000));
+		// One draw a statement: the order of draws within an expression is the compiler's.
+		const uint32 longest = rng() % 8 ? 1200 : 3000;
+		const int frames = 1 + (int)(rng() % longest);
 		std::vector<int16> out(build.opl3 ? 2 * frames : frames);
 		build.render(out.data(), frames);
 		h = DosboxOplTest::fnv1a(out, h);
@@ -880,9 +882,9 @@ TEST(DosboxOplEngineTest, RandomSongsArePinned) {
 		const EngineBuild &build;
 		uint32 rate, seed, hash;
 	} cases[] = {
-	    {kOpl2Build, 44100, 1, 2449774470u}, {kOpl2Build, 11025, 2, 3014382548u},
-	    {kOpl3Build, 44100, 3, 2484126301u}, {kOpl3Build, 22050, 4, 3758004578u},
-	    {kOpl3Build, 49716, 5, 98086659u},
+	    {kOpl2Build, 44100, 1, 3721939513u}, {kOpl2Build, 11025, 2, 3743382482u},
+	    {kOpl3Build, 44100, 3, 2813918945u}, {kOpl3Build, 22050, 4, 1350830486u},
+	    {kOpl3Build, 49716, 5, 4206575975u},
 	};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(testing::Message() << c.build.name << " at " << c.rate << " seed " << c.seed);

@@ -323,9 +323,11 @@ uint32_t randomSongHash(uint16 rate, uint32 seed, double *soundingShare) {
 			switch (rng() % 8) {
 				case 0:
 				case 1:
-				case 2:
-					v.noteOn(12 + rng() % 100, 1 + rng() % 127);
+				case 2: {
+					const int note = 12 + rng() % 100;
+					v.noteOn(note, 1 + rng() % 127);
 					break;
+				}
 				case 3:
 					v.noteOff(v.note());
 					break;
@@ -344,7 +346,9 @@ uint32_t randomSongHash(uint16 rate, uint32 seed, double *soundingShare) {
 					break;
 			}
 		}
-		const int frames = 1 + (int)(rng() % (rng() % 8 ? 1000 : 4000));
+		// One draw a statement: the order of draws within an expression is the compiler's.
+		const uint32 longest = rng() % 8 ? 1000 : 4000;
+		const int frames = 1 + (int)(rng() % longest);
 		std::vector<int32> out(frames, 0);
 		for (Voice2612 &v : voices)
 			v.nextTick(out.data(), frames);
@@ -362,7 +366,7 @@ TEST_F(Ym2612Test, RandomSongsArePinned) {
 	const struct {
 		uint16 rate;
 		uint32 seed, hash;
-	} cases[] = {{44100, 1, 1801524834u}, {22050, 2, 357811126u}, {8000, 3, 930270901u}};
+	} cases[] = {{44100, 1, 450208291u}, {22050, 2, 1303252068u}, {8000, 3, 2868684449u}};
 	for (const auto &c : cases) {
 		SCOPED_TRACE(testing::Message() << c.rate << " seed " << c.seed);
 		double sounding = 0;
