@@ -117,14 +117,18 @@ public:
 		s.power = _power;
 		s.core = _core;
 		s.shift = _shift;
-		s.fine = sounding() ? _fine : 0;
+		s.fine = _fine;
 		// A steady level keeps the factors of its first sample (it moves on in advance()); a ramp's goes
 		// up every sample.
 		s.level = _mode == kModeRamp ? _level : _level + _inc;
 		s.inc = _mode == kModeRamp ? _inc : 0;
-		s.mask = sounding() ? ~0 : 0;
-		if (!sounding())
+		s.mask = ~0;
+		if (!sounding()) {
+			// Any audible level's factors, masked to nothing.
+			s.shift = 4;
+			s.fine = s.level = s.inc = s.mask = 0;
 			s.core.step = 0;
+		}
 		return s;
 	}
 
