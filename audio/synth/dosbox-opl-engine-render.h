@@ -158,9 +158,10 @@ public:
 
 	// The envelope step and output of frame i at phase position pos. modulator is the output of the
 	// operator before in the chain (kModulated).
-	template <Modulation kMod> FORCE_INLINE void render(int i, uint32 pos, int32 modulator) {
+	// kHeld: the operator is known to be held.
+	template <Modulation kMod, bool kHeld> FORCE_INLINE void render(int i, uint32 pos, int32 modulator) {
 		_wavePos = pos;
-		if (_moving) {
+		if (!kHeld && _moving) {
 			_o->gen_pos += gen_step;
 			envelopeStep(_o);
 			_sounding = !isOff(_o);
@@ -179,6 +180,7 @@ public:
 	}
 
 	int32 out() const { return _out; }
+	bool held() const { return !_moving; }
 	uint32 phase() const { return _phase; }
 
 	// Stores the locals back into the operator.
@@ -209,11 +211,13 @@ private:
 	bool _sounding; // not off
 };
 
-// Where a group's values go: the sums, in stereo as the output enables of its channel say.
+// Where a group's values go: the sums, in stereo as the output enables of its channel say, each value
+// counted scale times.
 struct Sums {
 	int32 *left, *right;
 	int32 scale;
 
+	Sums() : left(nullptr), right(nullptr), scale(0) {}
 	Sums(const Block &b, const operator_struct *panOp, int32 valueScale)
 	    : left(b.left), right(nullptr), scale(valueScale) {
 #if DOSBOX_OPL_BUILD_OPL3
@@ -233,65 +237,159 @@ struct Sums {
 	}
 };
 
-// A group of kOps operators, each modulating the next, the first one modulated by kFirst; the value is
-// the last one's output. kAdditive (two operators): the second one is unmodulated and the value is the
-// sum of both outputs. The value counts scale times.
-template <int kOps, Modulation kFirst, bool kAdditive>
-void renderGroup(const Block &b, operator_struct *const *ops, const VibratoOffsets *vib, const Sums &sums) {
-	OperatorFrames f[kOps];
-	for (int j = 0; j < kOps; ++j)
-		f[j].start(b, ops[j], vib[j]);
-	for (int i = 0; i < b.frames; ++i) {
-		for (int j = 0; j < kOps; ++j) {
-			const uint32 pos = f[j].advance(i);
-			if (j == 0)
-				f[j].template render<kFirst>(i, pos, 0);
-			else if (kAdditive)
-				f[j].template render<kNoModulation>(i, pos, 0);
-			else
-				f[j].template render<kModulated>(i, pos, f[j - 1].out());
-		}
-		sums.add(i, kAdditive ? f[0].out() + f[1].out() : f[kOps - 1].out());
-	}
-	for (int j = 0; j < kOps; ++j)
-		f[j].finish();
+// Frame i of operator J of a group and of those after it (see Group), written out for each J so that the
+// operators' locals stay in registers.
+template <int kOps, Modulation kFirst, bool kAdditive, bool kHeld, int J>
+FORCE_INLINE void renderFrame(OperatorFrames *f, int i) {
+	const uint32 pos = f[J].advance(i);
+	if constexpr (J == 0)
+		f[J].template render<kFirst, kHeld>(i, pos, 0);
+	else if constexpr (kAdditive)
+		f[J].template render<kNoModulation, kHeld>(i, pos, 0);
+	else
+		f[J].template render<kModulated, kHeld>(i, pos, f[J - 1].out());
+	if constexpr (J + 1 < kOps)
+		renderFrame<kOps, kFirst, kAdditive, kHeld, J + 1>(f, i);
 }
 
-// A group of n operators (a chain, or the additive pair), running only when one of them is not off. The
-// first one takes feedback when withFeedback and its factor is not 0; the first `vibrating` operators take
-// vibrato under the usual rule (the third and fourth operators of a four-operator channel never do).
-template <bool kAdditive>
-void runGroup(const Block &b, operator_struct *const *ops, int n, bool withFeedback, int vibrating,
-              const Sums &sums) {
-	bool anyOn = false;
-	for (int j = 0; j < n; ++j)
-		anyOn = anyOn || !isOff(ops[j]);
-	if (!anyOn)
-		return;
-	VibratoOffsets vib[4];
-	for (int j = 0; j < n; ++j)
-		vib[j] = vibratoOf(b, ops[j], j < vibrating && takesVibrato(ops[j]));
-	const bool feedback = withFeedback && ops[0]->feedback_mult != 0;
-	switch (n) {
+// A group of operators ready to render: n of them, each modulating the next, the first one modulated as
+// `first` says; the value is the last one's output, or with `additive` (two operators) the sum of both, the
+// second then unmodulated. held: all of them are held.
+struct Group {
+	OperatorFrames f[4];
+	int n;
+	Modulation first;
+	bool additive;
+	bool held;
+	Sums sums;
+
+	// Groups of two held operators render in pairs when their shape is the same, each hiding the other's
+	// latency (three or more at once run out of registers).
+	bool pairable() const { return n == 2 && held; }
+	bool pairsWith(const Group &g) const {
+		return g.pairable() && first == g.first && additive == g.additive;
+	}
+
+	void finish() {
+		for (int j = 0; j < n; ++j)
+			f[j].finish();
+	}
+};
+
+// The frames of groups with the same shape (kCount of them) together, frame by frame.
+template <int kOps, Modulation kFirst, bool kAdditive, bool kHeld, int kCount>
+void renderFrames(const Block &b, Group *const *groups) {
+	OperatorFrames *f[kCount];
+	Sums sums[kCount]; // copies the sums' stores cannot reach
+	for (int g = 0; g < kCount; ++g) {
+		f[g] = groups[g]->f;
+		sums[g] = groups[g]->sums;
+	}
+	for (int i = 0; i < b.frames; ++i) {
+		for (int g = 0; g < kCount; ++g) {
+			renderFrame<kOps, kFirst, kAdditive, kHeld, 0>(f[g], i);
+			sums[g].add(i, kAdditive ? f[g][0].out() + f[g][1].out() : f[g][kOps - 1].out());
+		}
+	}
+}
+
+template <int kOps, bool kAdditive, bool kHeld, int kCount>
+void renderShape(const Block &b, Group *const *groups) {
+	if (groups[0]->first == kFeedback)
+		renderFrames<kOps, kFeedback, kAdditive, kHeld, kCount>(b, groups);
+	else
+		renderFrames<kOps, kNoModulation, kAdditive, kHeld, kCount>(b, groups);
+}
+
+// One group on its own.
+void renderGroup(const Block &b, Group *g) {
+	switch (g->n) {
 		case 1:
-			feedback ? renderGroup<1, kFeedback, false>(b, ops, vib, sums)
-			         : renderGroup<1, kNoModulation, false>(b, ops, vib, sums);
+			g->held ? renderShape<1, false, true, 1>(b, &g) : renderShape<1, false, false, 1>(b, &g);
 			break;
 		case 2:
-			feedback ? renderGroup<2, kFeedback, kAdditive>(b, ops, vib, sums)
-			         : renderGroup<2, kNoModulation, kAdditive>(b, ops, vib, sums);
+			if (g->additive)
+				g->held ? renderShape<2, true, true, 1>(b, &g) : renderShape<2, true, false, 1>(b, &g);
+			else
+				g->held ? renderShape<2, false, true, 1>(b, &g) : renderShape<2, false, false, 1>(b, &g);
 			break;
 #if DOSBOX_OPL_BUILD_OPL3
 		case 3:
-			renderGroup<3, kNoModulation, false>(b, ops, vib, sums); // only B, C, D
+			renderFrames<3, kNoModulation, false, false, 1>(b, &g); // only B, C, D
 			break;
 		default:
-			feedback ? renderGroup<4, kFeedback, false>(b, ops, vib, sums)
-			         : renderGroup<4, kNoModulation, false>(b, ops, vib, sums);
+			renderShape<4, false, false, 1>(b, &g);
 			break;
 #endif
 	}
 }
+
+// Renders the groups of a block as they come, holding back a pairable one until the next group shows
+// whether it pairs with it.
+class GroupQueue {
+public:
+	explicit GroupQueue(const Block &b) : _b(b), _waiting(false) {}
+
+	// A group of n operators (a chain, or the additive pair), running only when one of them is not off.
+	// The first one takes feedback when withFeedback and its factor is not 0; the first `vibrating`
+	// operators take vibrato under the usual rule (the third and fourth operators of a four-operator
+	// channel never do).
+	void add(operator_struct *const *ops, int n, bool additive, bool withFeedback, int vibrating,
+	         const Sums &sums) {
+		bool anyOn = false;
+		for (int j = 0; j < n; ++j)
+			anyOn = anyOn || !isOff(ops[j]);
+		if (!anyOn)
+			return;
+		Group &g = _groups[_waiting ? 1 : 0];
+		g.n = n;
+		g.first = withFeedback && ops[0]->feedback_mult != 0 ? kFeedback : kNoModulation;
+		g.additive = additive;
+		g.sums = sums;
+		g.held = true;
+		for (int j = 0; j < n; ++j) {
+			g.f[j].start(_b, ops[j], vibratoOf(_b, ops[j], j < vibrating && takesVibrato(ops[j])));
+			g.held = g.held && g.f[j].held();
+		}
+		if (_waiting) {
+			if (_groups[0].pairsWith(g)) {
+				renderPair();
+				return;
+			}
+			flush(); // no partner: it renders alone
+			_groups[0] = g;
+		}
+		_waiting = _groups[0].pairable();
+		if (!_waiting)
+			renderAlone(_groups[0]);
+	}
+
+	// Renders the group held back.
+	void flush() {
+		if (_waiting)
+			renderAlone(_groups[0]);
+		_waiting = false;
+	}
+
+private:
+	void renderAlone(Group &g) {
+		renderGroup(_b, &g);
+		g.finish();
+	}
+
+	void renderPair() {
+		Group *pair[2] = {&_groups[0], &_groups[1]};
+		pair[0]->additive ? renderShape<2, true, true, 2>(_b, pair)
+		                  : renderShape<2, false, true, 2>(_b, pair);
+		pair[0]->finish();
+		pair[1]->finish();
+		_waiting = false;
+	}
+
+	const Block &_b;
+	Group _groups[2]; // the one held back, and the next
+	bool _waiting;    // _groups[0] waits for a partner
+};
 
 // The hi-hat, snare drum and cymbal: their phase positions come from their phase bits and the noise.
 void runNoiseDrums(const Block &b) {
@@ -311,9 +409,9 @@ void runNoiseDrums(const Block &b) {
 		h.advance(i);
 		s.advance(i);
 		c.advance(i);
-		h.render<kNoModulation>(i, p.hh, 0);
-		s.render<kNoModulation>(i, p.sd, 0);
-		c.render<kNoModulation>(i, p.cy, 0);
+		h.render<kNoModulation, false>(i, p.hh, 0);
+		s.render<kNoModulation, false>(i, p.sd, 0);
+		c.render<kNoModulation, false>(i, p.cy, 0);
 		sums.add(i, h.out() + s.out() + c.out());
 	}
 	h.finish();
@@ -322,23 +420,23 @@ void runNoiseDrums(const Block &b) {
 }
 
 // Channels 6, 7 and 8 of the first register set as bass drum, tom-tom, hi-hat, snare drum and cymbal.
-void renderRhythm(const Block &b) {
+void renderRhythm(const Block &b, GroupQueue &queue) {
 	operator_struct *bd1 = &op[6], *bd2 = &op[15];
 	const Sums bass(b, bd1, 2);
 	if (adlibreg[0xC6] & 1) {
 		// Only the second operator sounds; it takes vibrato when it asks for it.
 		operator_struct *alone[] = {bd2};
-		runGroup<false>(b, alone, 1, false, 1, bass);
+		queue.add(alone, 1, false, false, 1, bass);
 	} else {
 		operator_struct *pair[] = {bd1, bd2};
-		runGroup<false>(b, pair, 2, true, 2, bass);
+		queue.add(pair, 2, false, true, 2, bass);
 	}
 	operator_struct *tt[] = {&op[8]};
-	runGroup<false>(b, tt, 1, false, 1, Sums(b, &op[8], 2));
+	queue.add(tt, 1, false, false, 1, Sums(b, &op[8], 2));
 	runNoiseDrums(b);
 }
 
-void renderMelodic(const Block &b, bool rhythm) {
+void renderMelodic(const Block &b, GroupQueue &queue, bool rhythm) {
 	const bool opl3 = opl3Mode();
 	const int lastChannel = opl3 ? 17 : 8;
 	for (int ch = lastChannel; ch >= 0; --ch) {
@@ -358,29 +456,26 @@ void renderMelodic(const Block &b, bool rhythm) {
 			const bool c2 = adlibreg[0xC3 + k] & 1;
 			if (c1 && c2) {
 				operator_struct *g1[] = {a}, *g2[] = {bOp, c}, *g3[] = {d};
-				runGroup<false>(b, g1, 1, true, 1, sums);
-				runGroup<false>(b, g2, 2, false, 1, sums);
-				runGroup<false>(b, g3, 1, false, 0, sums);
+				queue.add(g1, 1, false, true, 1, sums);
+				queue.add(g2, 2, false, false, 1, sums);
+				queue.add(g3, 1, false, false, 0, sums);
 			} else if (c1) {
 				operator_struct *g1[] = {a}, *g2[] = {bOp, c, d};
-				runGroup<false>(b, g1, 1, true, 1, sums);
-				runGroup<false>(b, g2, 3, false, 1, sums);
+				queue.add(g1, 1, false, true, 1, sums);
+				queue.add(g2, 3, false, false, 1, sums);
 			} else if (c2) {
 				operator_struct *g1[] = {a, bOp}, *g2[] = {c, d};
-				runGroup<false>(b, g1, 2, true, 2, sums);
-				runGroup<false>(b, g2, 2, false, 0, sums);
+				queue.add(g1, 2, false, true, 2, sums);
+				queue.add(g2, 2, false, false, 0, sums);
 			} else {
 				operator_struct *g1[] = {a, bOp, c, d};
-				runGroup<false>(b, g1, 4, true, 2, sums);
+				queue.add(g1, 4, false, true, 2, sums);
 			}
 			continue;
 		}
 #endif
 		operator_struct *pair[] = {first, &op[f + 9]};
-		if (c1)
-			runGroup<true>(b, pair, 2, true, 2, sums);
-		else
-			runGroup<false>(b, pair, 2, true, 2, sums);
+		queue.add(pair, 2, c1, true, 2, sums);
 	}
 }
 
@@ -426,9 +521,11 @@ void adlib_getsample(int16 *sndptr, int numsamples) {
 		}
 
 		const bool rhythm = (adlibreg[0xBD] & 0x20) != 0;
+		GroupQueue queue(b);
 		if (rhythm)
-			renderRhythm(b);
-		renderMelodic(b, rhythm);
+			renderRhythm(b, queue);
+		renderMelodic(b, queue, rhythm);
+		queue.flush();
 
 #if DOSBOX_OPL_BUILD_OPL3
 		for (int i = 0; i < b.frames; ++i) {

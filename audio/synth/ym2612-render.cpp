@@ -20,28 +20,25 @@ struct OperatorCore {
 	uint32 step;
 	uint32 phase;
 	int out;
-	int share; // the feedback's share of the next sample's sine index
+	int share;        // the feedback's share of the next sample's sine index
+	int feedbackMask; // all ones with feedback, else 0: the share stays 0
 	int feedbackShift;
-	bool feedback;
 
+	// kFeedback: the operator may have feedback (operator 0); the others are known to have none.
 	template <bool kFeedback> FORCE_INLINE int sample(const int32 *sine, int shift, int fine, int m) {
 		if (kFeedback)
 			m += share;
 		const int product = (sine[((phase >> 21) + m) & 2047] >> shift) * fine;
 		if (kFeedback)
-			share = divPow2(product, feedbackShift);
+			share = divPow2(product, feedbackShift) & feedbackMask;
 		phase += step;
 		return out = product / 1024;
-	}
-
-	FORCE_INLINE int sample(const int32 *sine, int shift, int fine, int m) {
-		return feedback ? sample<true>(sine, shift, fine, m) : sample<false>(sine, shift, fine, m);
 	}
 };
 
 // An operator through a stretch of samples. kMoving: its level rises by inc every sample and gives the
 // shift and fine factor anew, else they stay. One that makes no sound has a fine factor (or mask) and a
-// phase step of 0: its samples are 0 and its phase stays. kFeedback tells whether it has feedback.
+// phase step of 0: its samples are 0 and its phase stays. kFeedback: it may have feedback.
 template <bool kFeedback, bool kMoving> struct StretchOperator {
 	const int32 *sine, *power;
 	OperatorCore core;
@@ -93,9 +90,10 @@ public:
 		_core.step = (uint32)(op->_multiple > 0 ? op->_phaseStep * op->_multiple : op->_phaseStep / 2) << 14;
 		_core.phase = (uint32)op->_phase << 14;
 		_core.out = op->_lastOutput;
-		_core.feedback = op->_feedback > 0;
+		const bool feedback = op->_feedback > 0;
+		_core.feedbackMask = feedback ? ~0 : 0;
 		_core.feedbackShift = 21 - op->_feedback;
-		_core.share = _core.feedback ? (_core.out * (1 << (op->_feedback - 1))) / 1024 : 0;
+		_core.share = feedback ? (_core.out * (1 << (op->_feedback - 1))) / 1024 : 0;
 		_level = op->_level + op->_attenuation;
 		_attackTick = op->_attackTick;
 		_keepOutput = op->_state == kStateOff;
@@ -109,7 +107,7 @@ public:
 	bool plain() const { return _mode <= kModeSilent; }
 	bool ramping() const { return _mode == kModeRamp; }
 	bool sounding() const { return _mode == kModeSteady || _mode == kModeRamp; }
-	bool feedback() const { return _core.feedback; }
+	bool feedback() const { return _core.feedbackMask != 0; }
 
 	template <bool kFeedback, bool kMoving> StretchOperator<kFeedback, kMoving> stretchOperator() const {
 		StretchOperator<kFeedback, kMoving> s;
@@ -144,10 +142,10 @@ public:
 	int sample(int m) {
 		switch (_mode) {
 			case kModeSteady:
-				return _core.sample(_sine, _shift, _fine, m);
+				return _core.sample<true>(_sine, _shift, _fine, m);
 			case kModeRamp:
 				_level += _inc;
-				return _core.sample(_sine, (_level >> 18) + 4, fineFactor(_level), m);
+				return _core.sample<true>(_sine, (_level >> 18) + 4, fineFactor(_level), m);
 			case kModeAttack:
 				_level = (_attackCurve[++_attackTick * _op->_attackStep] << 7) + _op->_attenuation;
 				return at(m);
@@ -200,7 +198,7 @@ private:
 	FORCE_INLINE int at(int m) {
 		if (_level > kLevelSilent)
 			return _core.out = _core.share = 0;
-		return _core.sample(_sine, (_level >> 18) + 4, fineFactor(_level), m);
+		return _core.sample<true>(_sine, (_level >> 18) + 4, fineFactor(_level), m);
 	}
 
 	void setMode(Mode mode, int samples) {
@@ -335,11 +333,10 @@ FORCE_INLINE int voiceSample(Op0 &op0, Op &op1, Op &op2, Op &op3) {
 }
 
 // A stretch of n samples of a voice whose operators have plain modes, on copies of their arithmetic that
-// the compiler keeps in registers; operator 0 has feedback when kFeedback, the others have none. kMoving:
-// some operator's level rises through its fine factors.
-template <int kAlgorithm, bool kFeedback, bool kMoving>
-void renderStretch(Operator2612::Run *runs, int32 *out, int n) {
-	StretchOperator<kFeedback, kMoving> a = runs[0].stretchOperator<kFeedback, kMoving>();
+// the compiler keeps in registers; only operator 0 may have feedback. kMoving: some operator's level
+// rises through its fine factors.
+template <int kAlgorithm, bool kMoving> void renderStretch(Operator2612::Run *runs, int32 *out, int n) {
+	StretchOperator<true, kMoving> a = runs[0].stretchOperator<true, kMoving>();
 	StretchOperator<false, kMoving> b = runs[1].stretchOperator<false, kMoving>();
 	StretchOperator<false, kMoving> c = runs[2].stretchOperator<false, kMoving>();
 	StretchOperator<false, kMoving> d = runs[3].stretchOperator<false, kMoving>();
@@ -366,12 +363,10 @@ template <int kAlgorithm> void renderVoice(Operator2612::Run *runs, int32 *out, 
 	if (!plain) {
 		for (int i = 0; i < n; ++i)
 			out[i] += voiceSample<kAlgorithm>(runs[0], runs[1], runs[2], runs[3]);
-	} else if (runs[0].feedback()) {
-		moving ? renderStretch<kAlgorithm, true, true>(runs, out, n)
-		       : renderStretch<kAlgorithm, true, false>(runs, out, n);
+	} else if (moving) {
+		renderStretch<kAlgorithm, true>(runs, out, n);
 	} else {
-		moving ? renderStretch<kAlgorithm, false, true>(runs, out, n)
-		       : renderStretch<kAlgorithm, false, false>(runs, out, n);
+		renderStretch<kAlgorithm, false>(runs, out, n);
 	}
 }
 
