@@ -1,5 +1,10 @@
 // One build of the DOSBox FM engine: sample generation. Included after dosbox-opl-engine-regs.h by
 // dosbox-opl-engine-build.h inside the build's namespace; no include guard.
+//
+// A block renders group by group (a channel's chain of operators, or a rhythm voice). A group's operators
+// run frame by frame from locals; those held (sustaining or off) take no envelope steps, and two groups of
+// two held operators with the same shape share one frame loop. Groups meet only in the sums, and an
+// operator belongs to one group, so the order of the groups changes nothing.
 
 // Operator steps ---------------------------------------------------------------------------------------
 // The phase increment of one output sample at vibrato offset vib; the product wraps at 32 bits and the
