@@ -4,7 +4,7 @@
 // square tone; 1024 frames per pass at 44100 Hz. Each reference is the barest loop for the same work: a phase
 // accumulator, a table look-up and a level multiply per operator (FM), three oscillators and a two-integrator
 // filter per sample (SID), a period counter per sample (speaker). The counters give how many times faster
-// than real time each is (the goal is 100 or more).
+// than real time each is (the goal is 100 or more, and 40 for the FM-Towns driver with all 64 voices).
 #include <benchmark/benchmark.h>
 
 #include <math.h>

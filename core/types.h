@@ -21,11 +21,14 @@ typedef unsigned int uint;
 #define NORETURN_POST __attribute__((__noreturn__))
 #define GCC_PRINTF(x, y) __attribute__((__format__(__printf__, x, y)))
 #define TAVRION_EXPORT __attribute__((__visibility__("default")))
+// For the small steps of per-sample and per-pixel loops, which must be inlined into the loop to be cheap.
+#define FORCE_INLINE inline __attribute__((__always_inline__))
 #else
 #define NORETURN_PRE
 #define NORETURN_POST
 #define GCC_PRINTF(x, y)
 #define TAVRION_EXPORT
+#define FORCE_INLINE inline
 #endif
 
 // Number of elements of a true array (not a pointer).

@@ -75,7 +75,6 @@ extern int32 tremtab[106]; // deep tremolo, then shallow tremolo, 53 each, scale
 extern bool tables_built;
 extern int32 vib_zero[kBlockSize];   // all 0: no vibrato
 extern int32 trem_unity[kBlockSize]; // all 65536: no tremolo
-extern int32 vib_work1[kBlockSize], vib_work2[kBlockSize];
 
 // Constant tables ------------------------------------------------------------------------------------
 extern const double mult_steps[16];

@@ -1,15 +1,6 @@
 // One build of the DOSBox FM engine: chip state, tables, reset, register writes and envelopes. Included
-// once by dosbox-opl2.cpp and once by dosbox-opl3.cpp inside the build's namespace, with
-// DOSBOX_OPL_BUILD_OPL3 set; no include guard, and the includes it needs come before the namespace.
-
-// The per-sample steps are inlined into the rendering loops.
-#ifndef DOSBOX_OPL_INLINE
-#if defined(__GNUC__)
-#define DOSBOX_OPL_INLINE inline __attribute__((__always_inline__))
-#else
-#define DOSBOX_OPL_INLINE inline
-#endif
-#endif
+// by dosbox-opl-engine-build.h inside the build's namespace, with DOSBOX_OPL_BUILD_OPL3 set; no include
+// guard, and the includes it needs come before the namespace.
 
 // The chip's internal sample rate in Hz.
 static const double kChipRate = 14318180.0 / 288.0;
@@ -34,7 +25,6 @@ int32 tremtab[106];
 bool tables_built = false;
 int32 vib_zero[kBlockSize];
 int32 trem_unity[kBlockSize];
-int32 vib_work1[kBlockSize], vib_work2[kBlockSize];
 
 // Constant tables ------------------------------------------------------------------------------------
 const double mult_steps[16] = {0.5, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 10, 12, 12, 15, 15};
@@ -76,6 +66,9 @@ static inline bool opl3Mode() {
 #endif
 }
 
+// wave_table as doubles: the rendering multiplies wave values without converting each one.
+static double wave_values[3072];
+
 // Reset ----------------------------------------------------------------------------------------------
 static void buildTables() {
 	for (int i = 0; i < 512; ++i) {
@@ -87,6 +80,8 @@ static void buildTables() {
 		wave_table[2048 + i] = (int16)(wave_table[128 + i] - 16384);
 		wave_table[2176 + i] = (int16)(wave_table[256 + i] + 16384);
 	}
+	for (int i = 0; i < 3072; ++i)
+		wave_values[i] = wave_table[i];
 
 	static const uint8 kTopBlock[16] = {0, 24, 32, 37, 40, 43, 45, 47, 48, 50, 51, 52, 53, 54, 55, 56};
 	for (int i = 0; i < 16; ++i)
@@ -300,14 +295,6 @@ void disable_operator(operator_struct *o, uint32 act_type) {
 }
 
 // Register writes ------------------------------------------------------------------------------------
-// The operator register offset of reg within its group, or -1 when it addresses no operator.
-static inline int operatorOffset(uint32 reg, uint32 groupBase) {
-	uint32 num = (reg & 0xFF) - groupBase;
-	if ((num & 7) >= 6 || num > 0x15)
-		return -1;
-	return (int)num;
-}
-
 // The channel registers (c or 0x100 + c) of the channel of an operator register offset; a second channel
 // of a four-operator pair in OPL3 mode takes its frequency from the pair's first channel.
 static inline uint32 chanbaseOfOffset(uint32 num, uint32 second) {
@@ -375,6 +362,95 @@ static void writeRhythm(uint8 val) {
 	rhythmKey((val & 0x21) == 0x21, 7, 17, &op[7]);
 }
 
+// 0x04 of the first register set: the status flags; 0x104 of the OPL3's second: the four-operator pairs.
+static void writeControl(uint32 second, uint8 val) {
+	if (!second) {
+		// 0x04  r--21---  reset flags; the timers themselves are the wrapper's
+		if (val & 0x80)
+			status &= ~0x60;
+		else
+			status = 0;
+		return;
+	}
+#if DOSBOX_OPL_BUILD_OPL3
+	// 0x104  --fedcba  four-operator pairs of channels 0-2 and 9-11 with 3-5 and 12-14
+	static const uint8 kFirst[6] = {0, 1, 2, 18, 19, 20};
+	for (int i = 0; i < 6; ++i) {
+		bool on = (val >> i) & 1;
+		op[kFirst[i]].four_op_first = on;
+		op[kFirst[i] + 3].four_op_second = on;
+	}
+#endif
+}
+
+// A write to the operator registers 0x20-0x95 and 0xE0-0xF5 of a register set: lo is the register's low
+// byte. An offset that addresses no operator (low three bits 6 or 7, or above 0x15) is only stored.
+static void writeOperator(uint32 second, uint32 lo, uint8 val) {
+	const uint32 group = lo & 0xE0, num = lo - group;
+	if ((num & 7) >= 6 || num > 0x15)
+		return;
+	const uint32 regbase = second + num;
+	const uint32 index = num + (second ? 22 : 0); // into the offset tables and wave_sel
+	operator_struct *o = &op[op_of_offset[index]];
+	switch (group) {
+		case 0x20:
+			change_keepsustain(regbase, o);
+			change_vibrato(regbase, o);
+			change_frequency(chanbaseOfOffset(num, second), regbase, o);
+			break;
+		case 0x40:
+			change_frequency(chanbaseOfOffset(num, second), regbase, o);
+			break;
+		case 0x60:
+			change_attackrate(regbase, o);
+			change_decayrate(regbase, o);
+			break;
+		case 0x80:
+			change_releaserate(regbase, o);
+			change_sustainlevel(regbase, o);
+			break;
+		default: // 0xE0
+#if DOSBOX_OPL_BUILD_OPL3
+			wave_sel[index] = opl3Mode() ? (val & 7) : (val & 3);
+			change_waveform(regbase, o);
+#else
+		         // 0x01  --w-----  waveform select enable
+			if (adlibreg[0x01] & 0x20) {
+				wave_sel[index] = val & 3;
+				change_waveform(regbase, o);
+			}
+#endif
+			break;
+	}
+}
+
+// Whether a write to the frequency or key register of channel c of a register set counts: there are nine
+// channels, and in OPL3 mode the second channel of a four-operator pair ignores its A0 and B0 registers.
+static bool channelTakesWrite(uint32 second, uint32 c) {
+	if (c > 8)
+		return false;
+#if DOSBOX_OPL_BUILD_OPL3
+	if (opl3Mode() && op[second ? c + 18 : c].four_op_second)
+		return false;
+#else
+	(void)second;
+#endif
+	return true;
+}
+
+// 0xC0-0xC8: feedback, connection and, on the OPL3, the output enables of channel c of a register set.
+static void writeChannelControl(uint32 second, uint32 c, uint8 val) {
+	operator_struct *o = &op[second ? c + 18 : c];
+	change_feedback(second + c, o);
+#if DOSBOX_OPL_BUILD_OPL3
+	// Cxx  --rlfffc  right and left output, feedback, connection
+	o->pan_left = (val >> 4) & 1;
+	o->pan_right = (val >> 5) & 1;
+#else
+	(void)val;
+#endif
+}
+
 void adlib_write(uint32 idx, uint8 val) {
 	idx &= kNumRegs - 1; // a register number out of range must not write past the register file
 	adlibreg[idx] = val;
@@ -384,130 +460,32 @@ void adlib_write(uint32 idx, uint8 val) {
 	const uint32 second = 0;
 #endif
 	const uint32 lo = idx & 0xFF;
-	const uint32 setOffset = second ? 22 : 0;
-
+	if ((lo >= 0x20 && lo < 0xA0) || lo >= 0xE0) {
+		writeOperator(second, lo, val);
+		return;
+	}
 	switch (lo & 0xF0) {
 		case 0x00:
-			if (lo != 0x04)
-				break;
-			if (!second) {
-				// 0x04  r--21---  reset flags; the timers themselves are the wrapper's
-				if (val & 0x80)
-					status &= ~0x60;
-				else
-					status = 0;
-			}
-#if DOSBOX_OPL_BUILD_OPL3
-			else {
-				// 0x104  --fedcba  four-operator pairs of channels 0-2 and 9-11 with 3-5 and 12-14
-				static const uint8 kFirst[6] = {0, 1, 2, 18, 19, 20};
-				for (int i = 0; i < 6; ++i) {
-					bool on = (val >> i) & 1;
-					op[kFirst[i]].four_op_first = on;
-					op[kFirst[i] + 3].four_op_second = on;
-				}
-			}
-#endif
+			if (lo == 0x04)
+				writeControl(second, val);
 			break;
-		case 0x20:
-		case 0x30: {
-			int num = operatorOffset(idx, 0x20);
-			if (num < 0)
-				break;
-			uint32 regbase = second + num;
-			operator_struct *o = &op[op_of_offset[num + setOffset]];
-			change_keepsustain(regbase, o);
-			change_vibrato(regbase, o);
-			change_frequency(chanbaseOfOffset(num, second), regbase, o);
+		case 0xA0:
+			if (channelTakesWrite(second, lo - 0xA0))
+				channelFrequency(second, lo - 0xA0);
 			break;
-		}
-		case 0x40:
-		case 0x50: {
-			int num = operatorOffset(idx, 0x40);
-			if (num < 0)
-				break;
-			change_frequency(chanbaseOfOffset(num, second), second + num, &op[op_of_offset[num + setOffset]]);
-			break;
-		}
-		case 0x60:
-		case 0x70: {
-			int num = operatorOffset(idx, 0x60);
-			if (num < 0)
-				break;
-			operator_struct *o = &op[op_of_offset[num + setOffset]];
-			change_attackrate(second + num, o);
-			change_decayrate(second + num, o);
-			break;
-		}
-		case 0x80:
-		case 0x90: {
-			int num = operatorOffset(idx, 0x80);
-			if (num < 0)
-				break;
-			operator_struct *o = &op[op_of_offset[num + setOffset]];
-			change_releaserate(second + num, o);
-			change_sustainlevel(second + num, o);
-			break;
-		}
-		case 0xA0: {
-			uint32 c = lo - 0xA0;
-			if (c > 8)
-				break;
-#if DOSBOX_OPL_BUILD_OPL3
-			if (opl3Mode() && op[second ? c + 18 : c].four_op_second)
-				break;
-#endif
-			channelFrequency(second, c);
-			break;
-		}
-		case 0xB0: {
+		case 0xB0:
 			if (lo == 0xBD) {
 				if (!second)
 					writeRhythm(val);
-				break;
+			} else if (channelTakesWrite(second, lo - 0xB0)) {
+				channelKey(second, lo - 0xB0, (val & 0x20) != 0);
+				channelFrequency(second, lo - 0xB0);
 			}
-			uint32 c = lo - 0xB0;
-			if (c > 8)
-				break;
-#if DOSBOX_OPL_BUILD_OPL3
-			if (opl3Mode() && op[second ? c + 18 : c].four_op_second)
-				break;
-#endif
-			channelKey(second, c, (val & 0x20) != 0);
-			channelFrequency(second, c);
 			break;
-		}
-		case 0xC0: {
-			uint32 c = lo - 0xC0;
-			if (c > 8)
-				break;
-			operator_struct *o = &op[second ? c + 18 : c];
-			change_feedback(second + c, o);
-#if DOSBOX_OPL_BUILD_OPL3
-			// Cxx  --rlfffc  right and left output, feedback, connection
-			o->pan_left = (val >> 4) & 1;
-			o->pan_right = (val >> 5) & 1;
-#endif
+		case 0xC0:
+			if (lo - 0xC0 <= 8)
+				writeChannelControl(second, lo - 0xC0, val);
 			break;
-		}
-		case 0xE0:
-		case 0xF0: {
-			int num = operatorOffset(idx, 0xE0);
-			if (num < 0)
-				break;
-			operator_struct *o = &op[op_of_offset[num + setOffset]];
-#if DOSBOX_OPL_BUILD_OPL3
-			wave_sel[num + setOffset] = opl3Mode() ? (val & 7) : (val & 3);
-			change_waveform(second + num, o);
-#else
-			// 0x01  --w-----  waveform select enable
-			if (adlibreg[0x01] & 0x20) {
-				wave_sel[num] = val & 3;
-				change_waveform(num, o);
-			}
-#endif
-			break;
-		}
 		default:
 			break;
 	}
@@ -532,18 +510,23 @@ uint32 adlib_reg_read(uint32 port) {
 }
 
 // Envelopes ----------------------------------------------------------------------------------------------
-static DOSBOX_OPL_INLINE void nextTick(operator_struct *o) {
-	o->env_tick = (int32)((uint32)o->env_tick + 1);
-}
-
-static DOSBOX_OPL_INLINE void envAttack(operator_struct *o) {
-	o->env_amp =
-	    ((o->attack_c3 * o->env_amp + o->attack_c2) * o->env_amp + o->attack_c1) * o->env_amp + o->attack_c0;
+// Consumes the whole internal samples in gen_pos, each an envelope tick; onTick runs at the ticks that
+// tickMask lets through (those where env_tick AND tickMask is 0).
+template <typename OnTick>
+static FORCE_INLINE void runTicks(operator_struct *o, int32 tickMask, OnTick onTick) {
 	uint32 num = o->gen_pos >> 16;
 	for (uint32 i = 0; i < num; ++i) {
-		nextTick(o);
-		if (o->env_tick & o->attack_tick_mask)
-			continue;
+		o->env_tick = (int32)((uint32)o->env_tick + 1);
+		if (!(o->env_tick & tickMask))
+			onTick();
+	}
+	o->gen_pos -= num << 16;
+}
+
+static FORCE_INLINE void envAttack(operator_struct *o) {
+	o->env_amp =
+	    ((o->attack_c3 * o->env_amp + o->attack_c2) * o->env_amp + o->attack_c1) * o->env_amp + o->attack_c0;
+	runTicks(o, o->attack_tick_mask, [o] {
 		if (o->env_amp > 1.0) {
 			o->env_state = kEnvDecay;
 			o->env_amp = 1.0;
@@ -554,18 +537,13 @@ static DOSBOX_OPL_INLINE void envAttack(operator_struct *o) {
 			o->attack_skip_bit = 1;
 		if (o->attack_skip_bit & o->attack_skip_mask)
 			o->env_out = o->env_amp;
-	}
-	o->gen_pos -= num << 16;
+	});
 }
 
-static DOSBOX_OPL_INLINE void envDecay(operator_struct *o) {
+static FORCE_INLINE void envDecay(operator_struct *o) {
 	if (o->env_amp > o->sustain_amp)
 		o->env_amp *= o->decay_mult;
-	uint32 num = o->gen_pos >> 16;
-	for (uint32 i = 0; i < num; ++i) {
-		nextTick(o);
-		if (o->env_tick & o->decay_tick_mask)
-			continue;
+	runTicks(o, o->decay_tick_mask, [o] {
 		if (o->env_amp <= o->sustain_amp) {
 			if (o->hold_sustain) {
 				o->env_state = kEnvSustain;
@@ -575,36 +553,30 @@ static DOSBOX_OPL_INLINE void envDecay(operator_struct *o) {
 			}
 		}
 		o->env_out = o->env_amp;
-	}
-	o->gen_pos -= num << 16;
+	});
 }
 
-static DOSBOX_OPL_INLINE void envRelease(operator_struct *o) {
+static FORCE_INLINE void envRelease(operator_struct *o) {
 	if (o->env_amp > 1.0e-8)
 		o->env_amp *= o->release_mult;
-	uint32 num = o->gen_pos >> 16;
-	for (uint32 i = 0; i < num; ++i) {
-		nextTick(o);
-		if (o->env_tick & o->release_tick_mask)
-			continue;
+	runTicks(o, o->release_tick_mask, [o] {
 		if (o->env_amp <= 1.0e-8) {
 			o->env_amp = 0;
 			if (o->env_state == kEnvRelease)
 				o->env_state = kEnvOff;
 		}
 		o->env_out = o->env_amp;
-	}
-	o->gen_pos -= num << 16;
+	});
 }
 
-static DOSBOX_OPL_INLINE void envSustain(operator_struct *o) {
+static FORCE_INLINE void envSustain(operator_struct *o) {
 	uint32 num = o->gen_pos >> 16;
 	o->env_tick = (int32)((uint32)o->env_tick + num);
 	o->gen_pos -= num << 16;
 }
 
 // The envelope step of the operator's state, as opfuncs has it; inlined on the rendering path.
-static DOSBOX_OPL_INLINE void envelopeStep(operator_struct *o) {
+static FORCE_INLINE void envelopeStep(operator_struct *o) {
 	switch (o->env_state) {
 		case kEnvAttack:
 			envAttack(o);

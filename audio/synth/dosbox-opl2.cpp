@@ -1,19 +1,6 @@
 // The OPL2 (YM3812) build of the DOSBox FM engine.
-#include <math.h>
-#include <stdlib.h>
-#include <string.h>
-
 #include "audio/synth/dosbox-opl-engine.h"
 
-namespace OPL {
-namespace DOSBox {
-namespace OPL2 {
-
 #define DOSBOX_OPL_BUILD_OPL3 0
-#include "audio/synth/dosbox-opl-engine-regs.h"
-#include "audio/synth/dosbox-opl-engine-render.h"
-#undef DOSBOX_OPL_BUILD_OPL3
-
-} // End of namespace OPL2
-} // End of namespace DOSBox
-} // End of namespace OPL
+#define DOSBOX_OPL_BUILD OPL2
+#include "audio/synth/dosbox-opl-engine-build.h"

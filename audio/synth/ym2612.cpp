@@ -1,8 +1,8 @@
-// The YM2612-style FM engine: table construction, operator envelopes and phase, voice routing.
+// The YM2612-style FM engine: table construction, operator and voice parameters (instrument, velocity,
+// frequency and envelope rates). The samples are made in ym2612-render.cpp.
 #include "audio/synth/ym2612.h"
 
 #include <math.h>
-#include <string.h>
 
 #include "core/util.h"
 
@@ -15,8 +15,6 @@ const int semitoneFnums[12] = {0x26A, 0x28F, 0x2B6, 0x2DF, 0x30B, 0x339,
 const byte carrierOperators[8][4] = {{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1},
                                      {0, 1, 0, 1}, {0, 1, 1, 1}, {0, 1, 1, 1}, {1, 1, 1, 1}};
 
-const int kLevelOff = 0x3F8000;       // the envelope turns off here
-const int kLevelSilent = 0x3F7FFF;    // above this nothing sounds
 const int kMaxFrequency = 0x7FFFFFFF; // Hz × 2^18 just below 8192 Hz
 
 int clampMidi(int v) {
@@ -157,90 +155,12 @@ void Operator2612::frequency(int freq) {
 	_releaseStep = (int)((double)powerTable[(r & 3) * 128] * (16 << (r >> 2)) / 31.0) / rate;
 }
 
-void Operator2612::nextTick(const int32 *input, int32 *output, int frames) {
-	if (_state == kStateOff)
-		return;
-	if (_state == kStateAttack && _attackStep <= 0) {
-		_level = 0;
-		_state = kStateDecay;
-	}
-
-	const int32 *sineTable = YM2612Tables::sineTable;
-	const int32 *powerTable = YM2612Tables::powerTable;
-	const int32 *attackCurve = YM2612Tables::attackCurve;
-	const int step = _multiple > 0 ? _phaseStep * _multiple : _phaseStep / 2;
-	int out = _lastOutput;
-	int level = _level + _attenuation;
-
-	while (frames > 0) {
-		int increment = 0, target = 0, nextState = kStateOff;
-		switch (_state) {
-			case kStateOff:
-				return; // _lastOutput and _level stay as they were before this call
-			case kStateDecay:
-				increment = _decayStep;
-				target = _attenuation + _sustainAttenuation;
-				nextState = kStateSustain;
-				break;
-			case kStateSustain:
-				increment = _sustainStep;
-				target = _attenuation + kLevelOff;
-				break;
-			case kStateRelease:
-				increment = _releaseStep;
-				target = _attenuation + kLevelOff;
-				break;
-			default:
-				break;
-		}
-
-		bool segmentEnds = false;
-		while (frames > 0 && !segmentEnds) {
-			if (_state == kStateAttack) {
-				const int i = ++_attackTick * _attackStep;
-				if (i >= 1024) {
-					level = _attenuation;
-					_state = kStateDecay;
-					segmentEnds = true;
-				} else {
-					level = (attackCurve[i] << 7) + _attenuation;
-				}
-			} else {
-				level += increment;
-				if (level >= target) {
-					level = target;
-					_state = nextState;
-					segmentEnds = true;
-				}
-			}
-
-			if (level > kLevelSilent) {
-				out = 0;
-			} else {
-				int m = *input >> 2;
-				if (_feedback > 0)
-					m += (out * (1 << (_feedback - 1))) / 1024;
-				int s = sineTable[((_phase >> 7) + m) & 2047];
-				s >>= (level >> 18);
-				out = ((s >> 4) * (powerTable[511 - ((level >> 9) & 511)] >> 3)) / 1024;
-				_phase = (_phase + step) & 0x3FFFF;
-			}
-			*output += out;
-			++input;
-			++output;
-			--frames;
-		}
-	}
-	_lastOutput = out;
-	_level = level - _attenuation;
-}
-
 // ---------------------------------------------------------------------------------------------------
 // Voice
 
 Voice2612::Voice2612()
     : _next(nullptr), _rate(0), _velocity(0), _channelVolume(127), _note(40), _pitchOffset(8192),
-      _frequency(440), _algorithm(7), _mixBuffer(nullptr), _mixBufferLength(0) {
+      _frequency(440), _algorithm(7) {
 	for (int i = 0; i < 4; ++i)
 		_operators[i] = new Operator2612(this);
 	velocity(0);
@@ -249,7 +169,6 @@ Voice2612::Voice2612()
 Voice2612::~Voice2612() {
 	for (int i = 0; i < 4; ++i)
 		delete _operators[i];
-	delete[] _mixBuffer;
 }
 
 void Voice2612::setInstrument(const byte *data) {
@@ -337,72 +256,4 @@ void Voice2612::recalculateFrequency() {
 	_frequency = freq >= (double)kMaxFrequency ? kMaxFrequency : (int)freq;
 	for (int i = 0; i < 4; ++i)
 		_operators[i]->frequency(_frequency);
-}
-
-void Voice2612::nextTick(int32 *outbuf, int frames) {
-	if (_velocity == 0 || frames <= 0)
-		return;
-	if (frames > _mixBufferLength) {
-		delete[] _mixBuffer;
-		_mixBuffer = new int32[2 * frames];
-		_mixBufferLength = frames;
-	}
-	memset(_mixBuffer, 0, sizeof(int32) * 2 * frames);
-	int32 *a = _mixBuffer;
-	int32 *b = _mixBuffer + frames;
-	Operator2612 **op = _operators;
-
-	switch (_algorithm) {
-		case 0: // 0 -> 1 -> 2 -> 3
-			op[0]->nextTick(a, b, frames);
-			op[1]->nextTick(b, a, frames);
-			memset(b, 0, sizeof(int32) * frames);
-			op[2]->nextTick(a, b, frames);
-			op[3]->nextTick(b, outbuf, frames);
-			break;
-		case 1: // (0 + 1) -> 2 -> 3
-			op[0]->nextTick(a, b, frames);
-			op[1]->nextTick(a, b, frames);
-			op[2]->nextTick(b, a, frames);
-			op[3]->nextTick(a, outbuf, frames);
-			break;
-		case 2: // (0 + (1 -> 2)) -> 3
-			op[1]->nextTick(a, b, frames);
-			op[2]->nextTick(b, a, frames);
-			memset(b, 0, sizeof(int32) * frames);
-			op[0]->nextTick(b, a, frames);
-			op[3]->nextTick(a, outbuf, frames);
-			break;
-		case 3: // ((0 -> 1) + 2) -> 3
-			op[0]->nextTick(a, b, frames);
-			op[1]->nextTick(b, a, frames);
-			memset(b, 0, sizeof(int32) * frames);
-			op[2]->nextTick(b, a, frames);
-			op[3]->nextTick(a, outbuf, frames);
-			break;
-		case 4: // (0 -> 1) + (2 -> 3)
-			op[0]->nextTick(a, b, frames);
-			op[1]->nextTick(b, outbuf, frames);
-			op[2]->nextTick(a, a, frames);
-			op[3]->nextTick(a, outbuf, frames);
-			break;
-		case 5: // 0 modulates each of 1, 2, 3
-			op[0]->nextTick(a, b, frames);
-			op[1]->nextTick(b, outbuf, frames);
-			op[2]->nextTick(b, outbuf, frames);
-			op[3]->nextTick(b, outbuf, frames);
-			break;
-		case 6: // (0 -> 1) + 2 + 3
-			op[0]->nextTick(a, b, frames);
-			op[1]->nextTick(b, outbuf, frames);
-			op[2]->nextTick(a, outbuf, frames);
-			op[3]->nextTick(a, outbuf, frames);
-			break;
-		default: // 7: 0 + 1 + 2 + 3
-			op[0]->nextTick(a, outbuf, frames);
-			op[1]->nextTick(a, outbuf, frames);
-			op[2]->nextTick(a, outbuf, frames);
-			op[3]->nextTick(a, outbuf, frames);
-			break;
-	}
 }

@@ -38,14 +38,16 @@ public:
 	// Reads this operator's bytes of an instrument block (its first byte at bytes[8]); the envelope
 	// goes off.
 	void setInstrument(const byte *bytes);
-	void feedbackLevel(int level) { _feedback = level; }
+	// Feedback 0 (none) to 7; other values are clamped to that range.
+	void feedbackLevel(int level) { _feedback = level < 0 ? 0 : (level > 7 ? 7 : level); }
 	// The effective velocity (127 = full level) sets the attenuation with the total level.
 	void velocity(int velo);
 	void keyOn();
 	void keyOff();
 	// Phase step and envelope rates for a voice frequency in Hz × 2^18.
 	void frequency(int freq);
-	// Adds frames samples into output, modulated by input (which may be the same buffer).
+	// Adds frames samples into output, modulated by input (which may be the same buffer, or null for
+	// none).
 	void nextTick(const int32 *input, int32 *output, int frames);
 
 	int state() const { return _state; }
@@ -59,6 +61,13 @@ public:
 	int feedback() const { return _feedback; }
 
 	enum State { kStateOff = 0, kStateAttack, kStateDecay, kStateSustain, kStateRelease };
+	enum {
+		kLevelSilent = 0x3F7FFF, // above this nothing sounds
+		kLevelOff = 0x3F8000     // the envelope turns off here
+	};
+
+	// The operator while a render call runs (in ym2612-render.cpp).
+	class Run;
 
 private:
 	Voice2612 *_voice;
@@ -127,8 +136,6 @@ private:
 	int _pitchOffset;
 	int _frequency;
 	int _algorithm;
-	int32 *_mixBuffer;
-	int _mixBufferLength;
 };
 
 #endif

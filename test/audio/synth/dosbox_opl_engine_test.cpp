@@ -7,6 +7,7 @@
 #include <math.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 #include "test/audio/synth/dosbox_opl_test_util.h"
@@ -780,6 +781,107 @@ TEST(DosboxOplEngineTest, GoldenRenders) {
 	// The same render as with operator C's vibrato bit cleared (0x29 = 0xA1): the third operator of
 	// the four-operator channel 1 takes no vibrato.
 	EXPECT_EQ(DosboxOplTest::fnv1a(render3(8192)), 4009749392u);
+}
+
+// One build of the engine as the random songs below drive it.
+struct EngineBuild {
+	const char *name;
+	void (*init)(uint32 rate);
+	void (*write)(uint32 reg, uint8 val);
+	void (*render)(int16 *out, int frames);
+	bool opl3;
+};
+
+const EngineBuild kOpl2Build = {"OPL2", E2::adlib_init, E2::adlib_write, E2::adlib_getsample, false};
+const EngineBuild kOpl3Build = {"OPL3", E3::adlib_init, E3::adlib_write, E3::adlib_getsample, true};
+
+// A register write drawn at random from every group the build has: operators (valid and invalid offsets),
+// channels of both register sets, rhythm, waveform enable, note select, and the OPL3's mode and pairs.
+// Values lean towards sound: mostly low total levels and audible attack rates.
+Reg randomWrite(std::mt19937 &rng, bool opl3) {
+	auto pick = [&](uint32 n) { return (uint32)(rng() % n); };
+	const uint32 set = opl3 && pick(2) ? 0x100 : 0;
+	uint8 val = (uint8)rng();
+	switch (pick(12)) {
+		case 0:
+		case 1:
+			return {set + 0x20 + pick(0x16), val};
+		case 2:
+			return {set + 0x40 + pick(0x16), (uint8)((val & 0xC0) | (pick(4) ? pick(24) : pick(64)))};
+		case 3:
+			return {set + 0x60 + pick(0x16), (uint8)(pick(5) ? val | 0x80 : val)};
+		case 4:
+			return {set + 0x80 + pick(0x16), val};
+		case 5:
+			return {set + 0xE0 + pick(0x16), val};
+		case 6:
+			return {set + 0xA0 + pick(9), val};
+		case 7:
+		case 8:
+			return {set + 0xB0 + pick(9), (uint8)(val & 0x3F)};
+		case 9:
+			return {set + 0xC0 + pick(9), val};
+		case 10:
+			return {0xBD, (uint8)(pick(3) ? val & 0xDF : val)};
+		default:
+			switch (pick(opl3 ? 4 : 2)) {
+				case 0:
+					return {0x01, (uint8)(pick(2) ? 0x20 : 0)};
+				case 1:
+					return {0x08, (uint8)(pick(2) ? 0x40 : 0)};
+				case 2:
+					return {0x104, (uint8)pick(64)};
+				default:
+					return {0x105, (uint8)(pick(4) ? 1 : 0)};
+			}
+	}
+}
+
+// Renders a seeded random song of writes between renders of random length (some of several blocks) and
+// returns the hash of all its values; soundingShare gets the share of values that are not 0.
+uint32_t randomSongHash(const EngineBuild &build, uint32 rate, uint32 seed, double *soundingShare) {
+	std::mt19937 rng(seed);
+	build.init(rate);
+	if (build.opl3)
+		build.write(0x105, 1);
+	srand(seed); // the percussion's noise
+	uint32_t h = TestSupport::kFnvBasis;
+	size_t values = 0, sounding = 0;
+	for (int part = 0; part < 160; ++part) {
+		for (uint32 w = rng() % 12; w > 0; --w) {
+			const Reg r = randomWrite(rng, build.opl3);
+			build.write(r.reg, r.val);
+		}
+		// One draw a statement: the order of draws within an expression is the compiler's.
+		const uint32 longest = rng() % 8 ? 1200 : 3000;
+		const int frames = 1 + (int)(rng() % longest);
+		std::vector<int16> out(build.opl3 ? 2 * frames : frames);
+		build.render(out.data(), frames);
+		h = DosboxOplTest::fnv1a(out, h);
+		values += out.size();
+		for (int16 v : out)
+			sounding += v != 0;
+	}
+	*soundingShare = (double)sounding / values;
+	return h;
+}
+
+TEST(DosboxOplEngineTest, RandomSongsArePinned) {
+	// Pins the rendering of every register group, connection, rhythm and OPL3 mode across output rates.
+	const struct {
+		const EngineBuild &build;
+		uint32 rate, seed, hash;
+	} cases[] = {
+	    {kOpl2Build, 44100, 1, 3721939513u}, {kOpl2Build, 11025, 2, 3743382482u},
+	    {kOpl3Build, 44100, 3, 2813918945u}, {kOpl3Build, 22050, 4, 1350830486u},
+	    {kOpl3Build, 49716, 5, 4206575975u},
+	};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::Message() << c.build.name << " at " << c.rate << " seed " << c.seed);
+		double sounding = 0;
+		EXPECT_EQ(randomSongHash(c.build, c.rate, c.seed, &sounding), c.hash);
+		EXPECT_GT(sounding, 0.5);
+	}
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/types.h"
+#include "test/support/sample_hash.h"
 
 namespace DosboxOplTest {
 
@@ -85,17 +86,7 @@ inline int risingCrossings(const std::vector<int16> &v) {
 	return n;
 }
 
-// FNV-1a over the samples' bytes, low byte first.
-inline uint32_t fnv1a(const std::vector<int16> &v) {
-	uint32_t h = 2166136261u;
-	for (int16 s : v) {
-		for (int b = 0; b < 2; ++b) {
-			h ^= (uint8_t)((uint16_t)s >> (8 * b));
-			h *= 16777619u;
-		}
-	}
-	return h;
-}
+using TestSupport::fnv1a;
 
 } // namespace DosboxOplTest
 

@@ -5,9 +5,11 @@
 #include <string.h>
 
 #include <algorithm>
+#include <random>
 #include <vector>
 
 #include "audio/synth/ym2612.h"
+#include "test/support/sample_hash.h"
 
 namespace {
 
@@ -278,10 +280,99 @@ TEST_F(Ym2612Test, FeedbackChangesOnlyOperatorZero) {
 	b.setInstrument(fed.data);
 	EXPECT_EQ(7, b.op(0)->feedback());
 	EXPECT_EQ(0, b.op(1)->feedback());
+	// Levels outside the instrument's 0-7 are clamped into it.
+	Operator2612 op(&a);
+	op.feedbackLevel(9);
+	EXPECT_EQ(7, op.feedback());
+	op.feedbackLevel(-1);
+	EXPECT_EQ(0, op.feedback());
 	a.noteOn(60, 127);
 	b.noteOn(60, 127);
 	std::vector<int32> sa = render(a, 500), sb = render(b, 500);
 	EXPECT_NE(sa, sb);
+}
+
+// A random instrument block that mostly sounds: low total levels and audible attack rates, the other
+// bytes (multiples, detunes, key scales, rates, levels, algorithm, feedback) as they come.
+void randomInstrument(std::mt19937 &rng, byte *data) {
+	for (int i = 0; i < 33; ++i)
+		data[i] = (byte)rng();
+	for (int op = 0; op < 4; ++op) {
+		data[12 + Instrument::kSlot[op]] = (byte)(rng() % 40);
+		data[16 + Instrument::kSlot[op]] =
+		    (byte)((data[16 + Instrument::kSlot[op]] & 0xC0) | (8 + rng() % 24));
+	}
+}
+
+// Four voices play a seeded random song of instruments, notes, releases, bends and controllers between
+// renders of random length; returns the hash of the summed output and the share of values that sound.
+uint32_t randomSongHash(uint16 rate, uint32 seed, double *soundingShare) {
+	std::mt19937 rng(seed);
+	Voice2612 voices[4];
+	byte instrument[33];
+	for (Voice2612 &v : voices) {
+		v._rate = rate;
+		randomInstrument(rng, instrument);
+		v.setInstrument(instrument);
+	}
+	uint32_t h = TestSupport::kFnvBasis;
+	size_t values = 0, sounding = 0;
+	for (int part = 0; part < 200; ++part) {
+		for (uint32 e = rng() % 4; e > 0; --e) {
+			Voice2612 &v = voices[rng() % 4];
+			switch (rng() % 8) {
+				case 0:
+				case 1:
+				case 2: {
+					const int note = 12 + rng() % 100;
+					v.noteOn(note, 1 + rng() % 127);
+					break;
+				}
+				case 3:
+					v.noteOff(v.note());
+					break;
+				case 4:
+					v.pitchBend((int)(rng() % 16384) - 8192);
+					break;
+				case 5:
+					v.setControlParameter(7, 64 + rng() % 64);
+					break;
+				case 6:
+					v.setControlParameter(123, 0);
+					break;
+				default:
+					randomInstrument(rng, instrument);
+					v.setInstrument(instrument);
+					break;
+			}
+		}
+		// One draw a statement: the order of draws within an expression is the compiler's.
+		const uint32 longest = rng() % 8 ? 1000 : 4000;
+		const int frames = 1 + (int)(rng() % longest);
+		std::vector<int32> out(frames, 0);
+		for (Voice2612 &v : voices)
+			v.nextTick(out.data(), frames);
+		h = TestSupport::fnv1a(out, h);
+		values += out.size();
+		for (int32 s : out)
+			sounding += s != 0;
+	}
+	*soundingShare = (double)sounding / values;
+	return h;
+}
+
+TEST_F(Ym2612Test, RandomSongsArePinned) {
+	// Pins the rendering of every algorithm, envelope segment and feedback level across output rates.
+	const struct {
+		uint16 rate;
+		uint32 seed, hash;
+	} cases[] = {{44100, 1, 450208291u}, {22050, 2, 1303252068u}, {8000, 3, 2868684449u}};
+	for (const auto &c : cases) {
+		SCOPED_TRACE(testing::Message() << c.rate << " seed " << c.seed);
+		double sounding = 0;
+		EXPECT_EQ(randomSongHash(c.rate, c.seed, &sounding), c.hash);
+		EXPECT_GT(sounding, 0.5);
+	}
 }
 
 } // namespace
