@@ -469,8 +469,10 @@ bool AviDecoder::getNextFrame(Surface *&surface, int depth) {
 			count = 256;
 		_fileStream->readUint16LE();
 		for (uint32 i = first; i < first + count; ++i) {
+			// An entry cut short by the end of the file is black.
 			byte entry[4];
-			_fileStream->read(entry, 4);
+			const uint32 got = _fileStream->read(entry, 4);
+			memset(entry + got, 0, 4 - got);
 			// Entries past the last one of the palette are read and dropped.
 			if (i < 256)
 				memcpy(_palette + i * 3, entry, 3);

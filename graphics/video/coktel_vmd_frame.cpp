@@ -164,8 +164,10 @@ void Vmd::readPicturePart(const Part &part, State &state) {
 		// The block always holds a whole palette; only the entries from first to first + count change.
 		const byte first = _stream->readByte();
 		const byte last = _stream->readByte();
+		// A block cut short by the end of the file ends in black.
 		byte block[768];
-		_stream->read(block, sizeof(block));
+		const uint32 got = _stream->read(block, sizeof(block));
+		memset(block + got, 0, sizeof(block) - got);
 		const uint32 count = MIN<uint32>(((uint32)last + 1) * 3, 768 - (uint32)first * 3);
 		memcpy(_palette + first * 3, block, count);
 		state.flags |= kStatePalette;

@@ -139,8 +139,10 @@ bool DXADecoder::decodeNextFrame() {
 		_startTime = g_system->getMillis();
 
 	if (_fileStream->readUint32BE() == kTagCMAP) {
+		// A palette cut short by the end of the file ends in black.
 		byte palette[768];
-		_fileStream->read(palette, sizeof(palette));
+		const uint32 got = _fileStream->read(palette, sizeof(palette));
+		memset(palette + got, 0, sizeof(palette) - got);
 		setPalette(palette);
 	}
 	if (_fileStream->readUint32BE() == kTagFRAM) {
