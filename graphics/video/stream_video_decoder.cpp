@@ -1,4 +1,4 @@
-// Opening a video by name and the sound clock.
+// Opening a video by name, taking its stream over and letting it go, and the sound clock.
 #include "graphics/video/stream_video_decoder.h"
 
 #include "audio/mixer.h"
@@ -10,6 +10,20 @@ namespace Graphics {
 bool StreamVideoDecoder::loadFile(const char *fileName) {
 	closeFile();
 	return loadStream(Common::SearchManager::instance().createReadStreamForMember(fileName));
+}
+
+bool StreamVideoDecoder::adoptStream(Common::SeekableReadStream *stream) {
+	closeFile();
+	_fileStream = stream;
+	return stream != nullptr;
+}
+
+bool StreamVideoDecoder::dropStream() {
+	if (!_fileStream)
+		return false;
+	delete _fileStream;
+	_fileStream = nullptr;
+	return true;
 }
 
 int32 StreamVideoDecoder::soundLag(Audio::Mixer *mixer, const Audio::SoundHandle &handle, bool hasSound) {
