@@ -1,5 +1,6 @@
 // What the file-based video readers share: opening by name through the search set and handing the
-// stream to loadStream, taking the stream over and letting it go, and the audio lag of those with sound.
+// stream to loadStream, taking the stream over and letting it go, the frame timing of a header's signed
+// rate, and the audio lag of those with sound.
 #ifndef GRAPHICS_VIDEO_STREAM_VIDEO_DECODER_H
 #define GRAPHICS_VIDEO_STREAM_VIDEO_DECODER_H
 
@@ -26,6 +27,9 @@ protected:
 	bool adoptStream(Common::SeekableReadStream *stream);
 	// The first step of every closeFile: deletes the file's stream; false when no video is open.
 	bool dropStream();
+	// Sets the frame rate and delay from a header's signed rate: above 0 milliseconds per frame, below 0
+	// hundredths of a millisecond per frame, 0 for ten frames a second.
+	void setFrameTiming(int32 rate);
 	// The bytes of the file after its current position.
 	int64 bytesLeft() const { return (int64)_fileStream->size() - _fileStream->pos(); }
 
