@@ -18,6 +18,16 @@ inline uint32 nextPrefix(uint32 prefix, int length) {
 	return length < 8 ? prefix | (1u << length) : prefix;
 }
 
+// Notes in the look-ahead table that the walk for every 8 bits which begin with the length bits of
+// prefix starts at entry: a leaf of up to 8 bits takes all of them, a node at depth 8 the one.
+template <class Entry>
+void noteLookAhead(Entry *start, byte *lengths, uint32 prefix, int length, uint32 entry) {
+	for (uint32 i = 0; i < 256; i += 1u << length) {
+		start[prefix | i] = (Entry)entry;
+		lengths[prefix | i] = (byte)length;
+	}
+}
+
 } // namespace
 
 SmallHuffmanTree::SmallHuffmanTree(BitStream &bs) : _used(0), _bits(bs) {
@@ -34,20 +44,14 @@ uint16 SmallHuffmanTree::decodeTree(uint32 prefix, int length) {
 		return 0;
 	if (!_bits.getBit()) {
 		_entries[_used] = _bits.getBits8();
-		if (length <= 8) {
-			for (uint32 i = 0; i < 256; i += 1u << length) {
-				_prefixStart[prefix | i] = _used;
-				_prefixLength[prefix | i] = (byte)length;
-			}
-		}
+		if (length <= 8)
+			noteLookAhead(_prefixStart, _prefixLength, prefix, length, _used);
 		++_used;
 		return 1;
 	}
 	const uint16 t = _used++;
-	if (length == 8) {
-		_prefixStart[prefix] = t;
-		_prefixLength[prefix] = 8;
-	}
+	if (length == 8)
+		noteLookAhead(_prefixStart, _prefixLength, prefix, length, t);
 	const uint16 left = decodeTree(prefix, length + 1);
 	_entries[t] = (uint16)(0x8000 | (left & 0x7FFF));
 	const uint16 right = decodeTree(nextPrefix(prefix, length), length + 1);
@@ -121,12 +125,8 @@ uint32 BigHuffmanTree::decodeTree(uint32 prefix, int length) {
 		const uint32 lo = _lowBytes->getCode(_bits);
 		const uint32 value = lo | (uint32)_highBytes->getCode(_bits) << 8;
 		_entries[_used] = value;
-		if (length <= 8) {
-			for (uint32 i = 0; i < 256; i += 1u << length) {
-				_prefixStart[prefix | i] = _used;
-				_prefixLength[prefix | i] = (byte)length;
-			}
-		}
+		if (length <= 8)
+			noteLookAhead(_prefixStart, _prefixLength, prefix, length, _used);
 		for (int i = 0; i < 3; ++i) {
 			if (value == _escapes[i]) {
 				_cacheSlots[i] = _used;
@@ -137,10 +137,8 @@ uint32 BigHuffmanTree::decodeTree(uint32 prefix, int length) {
 		return 1;
 	}
 	const uint32 t = _used++;
-	if (length == 8) {
-		_prefixStart[prefix] = t;
-		_prefixLength[prefix] = 8;
-	}
+	if (length == 8)
+		noteLookAhead(_prefixStart, _prefixLength, prefix, length, t);
 	const uint32 left = decodeTree(prefix, length + 1);
 	_entries[t] = 0x80000000 | left;
 	const uint32 right = decodeTree(nextPrefix(prefix, length), length + 1);
