@@ -60,7 +60,79 @@ struct Cell {
 	bool chosen;
 };
 
-// The state of one plane's decoding: the code reader, the run state and the plane's geometry.
+// The cells of a plane still to be drawn: the tree of halves walked depth first, the cell on top being
+// the one whose codes come next.
+class CellStack {
+public:
+	// The whole plane as one cell, as wide as the first power-of-two multiple of the narrowest strip that
+	// covers it.
+	CellStack(int32 width, int32 height, int32 minWidthOfStrip);
+	bool empty() const { return _depth == 0; }
+	Cell &top() { return _cells[_depth - 1]; }
+	// Splits the top cell across (code 0: its height halves) or along (code 1); false when too deep.
+	bool split(int code);
+	// Goes on after the top cell was drawn: to the second half of the innermost split cell, or to the end.
+	void next();
+
+private:
+	Cell _cells[kMaxCells];
+	int _depth;
+	int32 _width, _edge;
+};
+
+CellStack::CellStack(int32 width, int32 height, int32 minWidthOfStrip) : _depth(1), _width(width), _edge(0) {
+	while (_edge < width - minWidthOfStrip)
+		_edge += minWidthOfStrip;
+	int32 firstWidth = minWidthOfStrip;
+	while (firstWidth < width)
+		firstWidth *= 2;
+	_cells[0] = {0, 0, firstWidth, height, false, 0, false};
+}
+
+bool CellStack::split(int code) {
+	if (_depth == kMaxCells)
+		return false;
+	Cell part = top();
+	part.split = true;
+	part.direction = code == 0 ? 0 : 1;
+	int32 &side = code == 0 ? part.height : part.width;
+	side = side <= 8 ? 4 : ((side + 8) >> 4) << 3;
+	_cells[_depth++] = part;
+	return true;
+}
+
+void CellStack::next() {
+	while (_depth > 0) {
+		Cell &t = _cells[_depth - 1];
+		if (!t.split) {
+			--_depth;
+			continue;
+		}
+		const Cell &parent = _cells[_depth - 2];
+		t.split = false;
+		t.chosen = parent.chosen;
+		if (t.direction == 1) {
+			t.x += t.width;
+			t.width = parent.width - t.width;
+			if (t.x >= _edge && t.x + t.width > _width)
+				t.width = _width - t.x;
+		} else {
+			t.y += t.height;
+			t.height = parent.height - t.height;
+		}
+		return;
+	}
+}
+
+// The decoder's tables that a plane's cells use.
+struct CodebookTables {
+	const uint32 *correction, *lowOrder, *highOrder; // 24 x 256 each
+	const int16 *types;                              // 24 x 256
+	const byte *modPred;                             // 8 x 128, for codebooks 8 to 15
+};
+
+// The state of one plane's decoding: the code reader, the run state, the plane's geometry, the motion of
+// the cells being drawn and the codebooks of the current one.
 struct ChunkDecoder {
 	byte *cur, *ref;
 	int32 size, guard, stride, width, height;
@@ -70,12 +142,29 @@ struct ChunkDecoder {
 	bool runFlag, runCopy;
 	int32 runCount;
 	bool failed;
-	// The cell being drawn.
-	byte *dst;
-	byte *src; // prediction source (motion) or null
+	// The frame's codebook offset, its table of codebook pairs and its motion vectors.
+	uint32 cbOffset;
+	const byte *hdr, *hdrEnd;
+	const byte *motion;
+	uint32 motionCount;
+	CodebookTables tables;
+	// Whether the cells now drawn are predicted from the reference frame moved by (dx, dy).
 	bool hasMotion;
+	int dy, dx;
 	const uint32 *corr[2], *lo[2], *hi[2];
 	const int16 *types[2];
+
+	// The steps of a plane: the walk over its cells, each one's motion vector, then the cell drawn as a
+	// copy or vector-quantised. Those that return false end the plane.
+	void decodeCells(int32 minWidthOfStrip);
+	bool chooseMotion(int code);
+	bool drawCell(const Cell &cell, int code);
+	bool copyCell(const Cell &cell, byte *cellPtr, const byte *srcPtr);
+	bool quantisedCell(const Cell &cell, byte *cellPtr, byte *srcPtr);
+	bool useCodebooks(int mode, int j, uint32 lv);
+	bool blockShape(int mode, int &bandRows, int &columnBytes);
+	void decodeBands(const Cell &cell, byte *cellPtr, const byte *srcPtr, int mode, int bandRows,
+	                 int columnBytes);
 
 	bool inside(const byte *base, const byte *p, int32 rowsFrom, int32 rows, int32 bytes) const {
 		const int64 first = (int64)(p - base) + (int64)rowsFrom * stride;
@@ -169,49 +258,81 @@ struct ChunkDecoder {
 		}
 	}
 
-	// Codes 2 to 8 of the modes whose code rows are pairs of pixel rows predicted from the motion
-	// source: copies of the rest of the block, the type 5 rule and runs; false for any other code.
-	template <class CopyRows> bool copyCode(int type, int &lp, CopyRows copyRows) {
+	// The addends of the two words of a mode 10 code row: the low and high orders of a quad code, or
+	// those of two pair codes, the second byte's for the left word; false when the data ends.
+	bool wordCorrections(int set, byte c, uint32 &left, uint32 &right) {
+		if (types[set][c] == 0) {
+			left = lo[set][c];
+			right = hi[set][c];
+			++pos;
+			return true;
+		}
+		if (!need(2))
+			return false;
+		left = lo[set][pos[1]];
+		right = lo[set][c];
+		pos += 2;
+		return true;
+	}
+
+	// Codes 2 to 5 and 8 of every mode: the rest of the block, or at the start of a run the whole of
+	// it, repeats its prediction as repeat(from, to) draws it, code rows being rowsPer pixel rows high;
+	// false for any other code.
+	template <class Repeat> bool repeatCode(int type, int &lp, int rowsPer, Repeat repeat) {
 		switch (type) {
 			case 2:
 				++pos;
 				if (lp == 0) {
-					copyRows(0, 3);
+					repeat(0, 2 * rowsPer - 1);
 					lp = 2;
 				}
-				break;
+				return true;
 			case 3:
 				++pos;
 				if (lp < 2) {
-					copyRows(2 * lp, 5);
+					repeat(rowsPer * lp, 3 * rowsPer - 1);
 					lp = 3;
 				}
-				break;
+				return true;
 			case 4:
-			case 6:
 				++pos;
-				copyRows(2 * lp, 7);
+				repeat(rowsPer * lp, 4 * rowsPer - 1);
 				lp = 4;
-				break;
+				return true;
 			case 5:
-			case 7:
 				type5Rule(lp);
-				copyRows(2 * lp, 7);
+				repeat(rowsPer * lp, 4 * rowsPer - 1);
 				lp = 4;
-				break;
+				return true;
 			case 8:
 				if (run(lp)) {
-					copyRows(0, 7);
+					if (runCopy || hasMotion)
+						repeat(0, 4 * rowsPer - 1);
 					endRunBlock();
 				} else if (!failed) {
-					copyRows(2 * lp, 7);
+					repeat(rowsPer * lp, 4 * rowsPer - 1);
 				}
 				lp = 4;
-				break;
+				return true;
 			default:
 				return false;
 		}
-		return true;
+	}
+	// Codes 6 and 7 of the one-word modes without their own rule: the rest of the block stays, or with a
+	// motion vector the whole block is copied; 7 toggles the run flag.
+	template <class Repeat> void keepCode(int type, int &lp, int rowsPer, Repeat repeat) {
+		if (type == 6)
+			++pos;
+		else
+			toggleRule();
+		if (hasMotion)
+			repeat(0, 4 * rowsPer - 1);
+		lp = 4;
+	}
+	// Codes 2 to 8 of the modes whose code rows are pairs of pixel rows copied from the motion source: 6
+	// and 7 copy as 4 and 5 do.
+	template <class CopyRows> bool copyCode(int type, int &lp, CopyRows copyRows) {
+		return repeatCode(type == 6 ? 4 : type == 7 ? 5 : type, lp, 2, copyRows);
 	}
 
 	void block01(byte *blk, const byte *refBlk);
@@ -253,51 +374,9 @@ void ChunkDecoder::block01(byte *blk, const byte *refBlk) {
 				++lp;
 				break;
 			}
-			case 2:
-				++pos;
-				if (lp == 0) {
-					copyRows(0, 1);
-					lp = 2;
-				}
-				break;
-			case 3:
-				++pos;
-				if (lp < 2) {
-					copyRows(lp, 2);
-					lp = 3;
-				}
-				break;
-			case 4:
-				++pos;
-				copyRows(lp, 3);
-				lp = 4;
-				break;
-			case 5:
-				type5Rule(lp);
-				copyRows(lp, 3);
-				lp = 4;
-				break;
 			case 6:
-				++pos;
-				if (hasMotion)
-					copyRows(0, 3);
-				lp = 4;
-				break;
 			case 7:
-				toggleRule();
-				if (hasMotion)
-					copyRows(0, 3);
-				lp = 4;
-				break;
-			case 8:
-				if (run(lp)) {
-					if (runCopy || hasMotion)
-						copyRows(0, 3);
-					endRunBlock();
-				} else if (!failed) {
-					copyRows(lp, 3);
-				}
-				lp = 4;
+				keepCode(types[0][c], lp, 1, copyRows);
 				break;
 			case 9: {
 				if (!need(2))
@@ -310,8 +389,11 @@ void ChunkDecoder::block01(byte *blk, const byte *refBlk) {
 				break;
 			}
 			default:
-				failed = true;
-				return;
+				if (!repeatCode(types[0][c], lp, 1, copyRows)) {
+					failed = true;
+					return;
+				}
+				break;
 		}
 	}
 }
@@ -331,6 +413,7 @@ void ChunkDecoder::block34(byte *blk, bool top, bool firstBand) {
 		const int set = lp & 1;
 		const uint32 above = rd(blk + (2 * lp - 1) * s);
 		const bool atTop = top && firstBand && lp == 0;
+		auto repeatAbove = [&](int from, int to) { fillRows(from, to, above); };
 		switch (types[set][c]) {
 			case 0:
 			case 1: {
@@ -350,47 +433,9 @@ void ChunkDecoder::block34(byte *blk, bool top, bool firstBand) {
 				++lp;
 				break;
 			}
-			case 2:
-				++pos;
-				if (lp == 0) {
-					fillRows(0, 3, above);
-					lp = 2;
-				}
-				break;
-			case 3:
-				++pos;
-				if (lp < 2) {
-					fillRows(2 * lp, 5, above);
-					lp = 3;
-				}
-				break;
-			case 4:
-				++pos;
-				fillRows(2 * lp, 7, above);
-				lp = 4;
-				break;
-			case 5:
-				type5Rule(lp);
-				fillRows(2 * lp, 7, above);
-				lp = 4;
-				break;
 			case 6:
-				++pos;
-				lp = 4;
-				break;
 			case 7:
-				toggleRule();
-				lp = 4;
-				break;
-			case 8:
-				if (run(lp)) {
-					if (runCopy)
-						fillRows(0, 7, above);
-					endRunBlock();
-				} else if (!failed) {
-					fillRows(2 * lp, 7, above);
-				}
-				lp = 4;
+				keepCode(types[set][c], lp, 2, repeatAbove);
 				break;
 			case 9: {
 				warning("Indeo3::decodeChunk: Untested (1)");
@@ -403,8 +448,11 @@ void ChunkDecoder::block34(byte *blk, bool top, bool firstBand) {
 				break;
 			}
 			default:
-				failed = true;
-				return;
+				if (!repeatCode(types[set][c], lp, 2, repeatAbove)) {
+					failed = true;
+					return;
+				}
+				break;
 		}
 	}
 }
@@ -428,17 +476,8 @@ void ChunkDecoder::block10Motion(byte *blk, const byte *refBlk) {
 			case 0:
 			case 1: {
 				uint32 d0, d1;
-				if (types[set][c] == 0) {
-					d0 = lo[set][c];
-					d1 = hi[set][c];
-					++pos;
-				} else {
-					if (!need(2))
-						return;
-					d0 = lo[set][pos[1]];
-					d1 = lo[set][c];
-					pos += 2;
-				}
+				if (!wordCorrections(set, c, d0, d1))
+					return;
 				for (int r = 2 * lp; r <= 2 * lp + 1; ++r) {
 					wr(blk + r * s, correctWord(rd(refBlk + r * s), d0));
 					wr(blk + r * s + 4, correctWord(rd(refBlk + r * s + 4), d1));
@@ -503,18 +542,10 @@ void ChunkDecoder::block10(byte *blk, bool firstBand, bool cellAtTop) {
 		switch (types[set][c]) {
 			case 0:
 			case 1: {
-				uint32 r0, r1;
-				if (types[set][c] == 0) {
-					r0 = correctWord(a0, lo[set][c]);
-					r1 = correctWord(a1, hi[set][c]);
-					++pos;
-				} else {
-					if (!need(2))
-						return;
-					r0 = correctWord(a0, lo[set][pos[1]]);
-					r1 = correctWord(a1, lo[set][c]);
-					pos += 2;
-				}
+				uint32 d0, d1;
+				if (!wordCorrections(set, c, d0, d1))
+					return;
+				const uint32 r0 = correctWord(a0, d0), r1 = correctWord(a1, d1);
 				setRows(2 * lp + 1, 2 * lp + 1, r0, r1);
 				if (first && cellAtTop)
 					setRows(2 * lp, 2 * lp, r0, r1);
@@ -523,30 +554,6 @@ void ChunkDecoder::block10(byte *blk, bool firstBand, bool cellAtTop) {
 				++lp;
 				break;
 			}
-			case 2:
-				++pos;
-				if (lp == 0) {
-					spread(0, 3);
-					lp = 2;
-				}
-				break;
-			case 3:
-				++pos;
-				if (lp < 2) {
-					spread(2 * lp, 5);
-					lp = 3;
-				}
-				break;
-			case 4:
-				++pos;
-				spread(2 * lp, 7);
-				lp = 4;
-				break;
-			case 5:
-				type5Rule(lp);
-				spread(2 * lp, 7);
-				lp = 4;
-				break;
 			case 6:
 				++pos;
 				lp = 4;
@@ -558,16 +565,6 @@ void ChunkDecoder::block10(byte *blk, bool firstBand, bool cellAtTop) {
 				} else {
 					++pos;
 				}
-				break;
-			case 8:
-				if (run(lp)) {
-					if (runCopy)
-						spread(0, 7);
-					endRunBlock();
-				} else if (!failed) {
-					spread(2 * lp, 7);
-				}
-				lp = 4;
 				break;
 			case 9: {
 				warning("Indeo3::decodeChunk: Untested (2)");
@@ -581,8 +578,11 @@ void ChunkDecoder::block10(byte *blk, bool firstBand, bool cellAtTop) {
 				break;
 			}
 			default:
-				failed = true;
-				return;
+				if (!repeatCode(types[set][c], lp, 2, spread)) {
+					failed = true;
+					return;
+				}
+				break;
 		}
 	}
 }
@@ -638,6 +638,184 @@ void ChunkDecoder::block11(byte *blk, const byte *refBlk) {
 				}
 				break;
 		}
+	}
+}
+
+void ChunkDecoder::decodeCells(int32 minWidthOfStrip) {
+	CellStack cells(width, height, minWidthOfStrip);
+	// Every code takes at least a quarter of a byte; reading that moves back gives no more than twice
+	// as many, so this bounds any frame.
+	int64 budget = 16 * (int64)(end - start) + 64;
+	while (!cells.empty() && !failed && --budget > 0) {
+		const int code = readCode();
+		if (code < 0)
+			return;
+		Cell &cell = cells.top();
+		if (code == 0 || code == 1) {
+			if (!cells.split(code))
+				return;
+		} else if (!cell.chosen) {
+			cell.chosen = true;
+			if (!chooseMotion(code))
+				return;
+		} else {
+			if (!drawCell(cell, code))
+				return;
+			cells.next();
+		}
+	}
+}
+
+// Code 2 draws the cells from here on without motion, code 3 on the motion vector the next byte names.
+bool ChunkDecoder::chooseMotion(int code) {
+	if (code == 2) {
+		hasMotion = false;
+		return true;
+	}
+	if (!need(1))
+		return false;
+	const uint32 k = *pos++;
+	if (k >= motionCount)
+		return false;
+	dy = (int8)motion[2 * k];
+	dx = (int8)motion[2 * k + 1];
+	hasMotion = true;
+	return true;
+}
+
+// Code 2 copies the cell, code 3 codes it vector-quantised; it, and its source, must lie inside their
+// planes.
+bool ChunkDecoder::drawCell(const Cell &cell, int code) {
+	if (cell.width <= 0 || cell.height <= 0)
+		return false;
+	byte *cellPtr = cur + cell.y * stride + cell.x;
+	const int32 rows = roundUp8(cell.height), bytes = roundUp8(cell.width);
+	if (!inside(cur, cellPtr, -1, rows + 1, bytes))
+		return false;
+	byte *srcPtr = nullptr;
+	if (hasMotion) {
+		srcPtr = ref + (cell.y + dy) * stride + cell.x + dx;
+		if (!inside(ref, srcPtr, 0, rows, bytes))
+			return false;
+	}
+	return code == 2 ? copyCell(cell, cellPtr, srcPtr) : quantisedCell(cell, cellPtr, srcPtr);
+}
+
+// A copy of the motion source, or without motion of the row above for sub-code 0; sub-code 1 leaves the
+// cell as it is.
+bool ChunkDecoder::copyCell(const Cell &cell, byte *cellPtr, const byte *srcPtr) {
+	const int sub = readCode();
+	if (sub < 0)
+		return false;
+	if (hasMotion || sub == 0) {
+		const byte *from = srcPtr ? srcPtr : cellPtr - stride;
+		for (int32 r = 0; r < cell.height; ++r)
+			for (int32 c = 0; c < cell.width; c += 4)
+				wr(cellPtr + r * stride + c, rd(from + r * stride + c));
+	} else if (sub != 1) {
+		return false;
+	}
+	return true;
+}
+
+// A byte of mode and codebook, then the cell's blocks in bands of the mode's shape.
+bool ChunkDecoder::quantisedCell(const Cell &cell, byte *cellPtr, byte *srcPtr) {
+	if (!need(1))
+		return false;
+	const byte kj = *pos++;
+	const int mode = kj >> 4, j = kj & 15;
+	const uint32 lv = cbOffset + j;
+	if (lv >= kIndeo3Codebooks)
+		return false;
+	byte *predRow = srcPtr ? srcPtr : cellPtr - stride;
+	if (lv >= 8 && lv <= 15 && (mode == 0 || mode == 3 || mode == 10)) {
+		const byte *m = tables.modPred + (lv - 8) * 128;
+		for (int32 i = 0; i < cell.width; ++i)
+			predRow[i] = m[predRow[i] >> 1];
+	}
+	int bandRows, columnBytes;
+	if (!useCodebooks(mode, j, lv) || !blockShape(mode, bandRows, columnBytes))
+		return false;
+	decodeBands(cell, cellPtr, srcPtr, mode, bandRows, columnBytes);
+	return !failed;
+}
+
+// Modes 1 and 4 take their two codebooks from the frame's table of pairs, the others codebook lv for both.
+bool ChunkDecoder::useCodebooks(int mode, int j, uint32 lv) {
+	uint32 book[2] = {lv, lv};
+	if (mode == 1 || mode == 4) {
+		if (hdr + j >= hdrEnd)
+			return false;
+		book[0] = cbOffset + (hdr[j] & 0x0F);
+		book[1] = cbOffset + (hdr[j] >> 4);
+		if (book[0] >= kIndeo3Codebooks || book[1] >= kIndeo3Codebooks)
+			return false;
+	}
+	for (int i = 0; i < 2; ++i) {
+		corr[i] = tables.correction + book[i] * 256;
+		lo[i] = tables.lowOrder + book[i] * 256;
+		hi[i] = tables.highOrder + book[i] * 256;
+		types[i] = tables.types + book[i] * 256;
+	}
+	return true;
+}
+
+// The rows of a band and the bytes of a block's column in the mode; false for a mode that is unknown or
+// that does not go with the cell's motion.
+bool ChunkDecoder::blockShape(int mode, int &bandRows, int &columnBytes) {
+	switch (mode) {
+		case 0:
+		case 1:
+			bandRows = 4;
+			columnBytes = 4;
+			return true;
+		case 3:
+		case 4:
+			bandRows = 8;
+			columnBytes = 4;
+			return !hasMotion;
+		case 10:
+			bandRows = 8;
+			columnBytes = 8;
+			return true;
+		case 11:
+			bandRows = 8;
+			columnBytes = 4;
+			return hasMotion;
+		default:
+			warning("Indeo3::decodeChunk: Unknown case %d", mode);
+			return false;
+	}
+}
+
+void ChunkDecoder::decodeBands(const Cell &cell, byte *cellPtr, const byte *srcPtr, int mode, int bandRows,
+                               int columnBytes) {
+	bool firstBand = true;
+	for (int32 band = 0; band < cell.height && !failed; band += bandRows) {
+		for (int32 col = 0; col < cell.width && !failed; col += columnBytes) {
+			byte *blk = cellPtr + band * stride + col;
+			const byte *refBlk = srcPtr ? srcPtr + band * stride + col : nullptr;
+			switch (mode) {
+				case 0:
+				case 1:
+					block01(blk, refBlk);
+					break;
+				case 3:
+				case 4:
+					block34(blk, cell.y == 0, firstBand);
+					break;
+				case 10:
+					if (refBlk)
+						block10Motion(blk, refBlk);
+					else
+						block10(blk, firstBand, cell.y == 0);
+					break;
+				default:
+					block11(blk, refBlk);
+					break;
+			}
+		}
+		firstBand = false;
 	}
 }
 
@@ -838,200 +1016,15 @@ void Indeo3::decodeChunk(const Plane &plane, int32 width, int32 height, const by
 	d.runFlag = d.runCopy = false;
 	d.runCount = 0;
 	d.failed = false;
+	d.cbOffset = cbOffset;
+	d.hdr = hdr;
+	d.hdrEnd = hdrEnd;
+	d.motion = motion;
+	d.motionCount = motionCount;
+	d.tables = {_correction, _correctionloworder, _correctionhighorder, _corrector_type, _ModPred};
 	d.hasMotion = false;
-
-	int32 edge = 0;
-	while (edge < width - minWidthOfStrip)
-		edge += minWidthOfStrip;
-	int32 firstWidth = minWidthOfStrip;
-	while (firstWidth < width)
-		firstWidth *= 2;
-
-	Cell stack[kMaxCells];
-	int depth = 1;
-	stack[0] = {0, 0, firstWidth, height, false, 0, false};
-	int dy = 0, dx = 0;
-	bool motionInUse = false;
-	// Every code takes at least a quarter of a byte; reading that moves back gives no more than twice
-	// as many, so this bounds any frame.
-	int64 budget = 16 * (int64)(codesEnd - codes) + 64;
-
-	auto unwind = [&]() {
-		while (depth > 0) {
-			Cell &t = stack[depth - 1];
-			if (!t.split) {
-				--depth;
-				continue;
-			}
-			const Cell &parent = stack[depth - 2];
-			t.split = false;
-			t.chosen = parent.chosen;
-			if (t.direction == 1) {
-				t.x += t.width;
-				t.width = parent.width - t.width;
-				if (t.x >= edge && t.x + t.width > width)
-					t.width = width - t.x;
-			} else {
-				t.y += t.height;
-				t.height = parent.height - t.height;
-			}
-			return;
-		}
-	};
-
-	while (depth > 0 && !d.failed && --budget > 0) {
-		const int code = d.readCode();
-		if (code < 0)
-			return;
-		Cell &top = stack[depth - 1];
-		if (code == 0 || code == 1) {
-			if (depth == kMaxCells)
-				return;
-			Cell part = top;
-			part.split = true;
-			part.direction = code == 0 ? 0 : 1;
-			int32 &side = code == 0 ? part.height : part.width;
-			side = side <= 8 ? 4 : ((side + 8) >> 4) << 3;
-			stack[depth++] = part;
-			continue;
-		}
-		if (!top.chosen) {
-			top.chosen = true;
-			if (code == 2) {
-				motionInUse = false;
-			} else {
-				if (!d.need(1))
-					return;
-				const uint32 k = *d.pos++;
-				if (k >= motionCount)
-					return;
-				dy = (int8)motion[2 * k];
-				dx = (int8)motion[2 * k + 1];
-				motionInUse = true;
-			}
-			continue;
-		}
-
-		// A cell to draw: it, and its source, must lie inside their planes.
-		if (top.width <= 0 || top.height <= 0)
-			return;
-		byte *cellPtr = d.cur + top.y * d.stride + top.x;
-		const int32 rows = roundUp8(top.height), bytes = roundUp8(top.width);
-		if (!d.inside(d.cur, cellPtr, -1, rows + 1, bytes))
-			return;
-		byte *srcPtr = nullptr;
-		if (motionInUse) {
-			srcPtr = d.ref + (top.y + dy) * d.stride + top.x + dx;
-			if (!d.inside(d.ref, srcPtr, 0, rows, bytes))
-				return;
-		}
-		d.hasMotion = motionInUse;
-
-		if (code == 2) {
-			const int sub = d.readCode();
-			if (sub < 0)
-				return;
-			if (motionInUse || sub == 0) {
-				const byte *from = srcPtr ? srcPtr : cellPtr - d.stride;
-				for (int32 r = 0; r < top.height; ++r)
-					for (int32 c = 0; c < top.width; c += 4)
-						wr(cellPtr + r * d.stride + c, rd(from + r * d.stride + c));
-			} else if (sub != 1) {
-				return;
-			}
-			unwind();
-			continue;
-		}
-
-		// A vector-quantised cell.
-		if (!d.need(1))
-			return;
-		const byte kj = *d.pos++;
-		const int mode = kj >> 4, j = kj & 15;
-		const uint32 lv = cbOffset + j;
-		if (lv >= kIndeo3Codebooks)
-			return;
-		byte *predRow = srcPtr ? srcPtr : cellPtr - d.stride;
-		if (lv >= 8 && lv <= 15 && (mode == 0 || mode == 3 || mode == 10)) {
-			const byte *m = _ModPred + (lv - 8) * 128;
-			for (int32 i = 0; i < top.width; ++i)
-				predRow[i] = m[predRow[i] >> 1];
-		}
-		uint32 book[2] = {lv, lv};
-		if (mode == 1 || mode == 4) {
-			if (hdr + j >= hdrEnd)
-				return;
-			book[0] = cbOffset + (hdr[j] & 0x0F);
-			book[1] = cbOffset + (hdr[j] >> 4);
-			if (book[0] >= kIndeo3Codebooks || book[1] >= kIndeo3Codebooks)
-				return;
-		}
-		for (int i = 0; i < 2; ++i) {
-			d.corr[i] = _correction + book[i] * 256;
-			d.lo[i] = _correctionloworder + book[i] * 256;
-			d.hi[i] = _correctionhighorder + book[i] * 256;
-			d.types[i] = _corrector_type + book[i] * 256;
-		}
-
-		int bandRows, columnBytes;
-		switch (mode) {
-			case 0:
-			case 1:
-				bandRows = 4;
-				columnBytes = 4;
-				break;
-			case 3:
-			case 4:
-				if (motionInUse)
-					return;
-				bandRows = 8;
-				columnBytes = 4;
-				break;
-			case 10:
-				bandRows = 8;
-				columnBytes = 8;
-				break;
-			case 11:
-				if (!motionInUse)
-					return;
-				bandRows = 8;
-				columnBytes = 4;
-				break;
-			default:
-				warning("Indeo3::decodeChunk: Unknown case %d", mode);
-				return;
-		}
-		bool firstBand = true;
-		for (int32 band = 0; band < top.height && !d.failed; band += bandRows) {
-			for (int32 col = 0; col < top.width && !d.failed; col += columnBytes) {
-				byte *blk = cellPtr + band * d.stride + col;
-				const byte *refBlk = srcPtr ? srcPtr + band * d.stride + col : nullptr;
-				switch (mode) {
-					case 0:
-					case 1:
-						d.block01(blk, refBlk);
-						break;
-					case 3:
-					case 4:
-						d.block34(blk, top.y == 0, firstBand);
-						break;
-					case 10:
-						if (refBlk)
-							d.block10Motion(blk, refBlk);
-						else
-							d.block10(blk, firstBand, top.y == 0);
-						break;
-					default:
-						d.block11(blk, refBlk);
-						break;
-				}
-			}
-			firstBand = false;
-		}
-		if (d.failed)
-			return;
-		unwind();
-	}
+	d.dy = d.dx = 0;
+	d.decodeCells(minWidthOfStrip);
 }
 
 void Indeo3::blitFrame(BlitState &s) {
