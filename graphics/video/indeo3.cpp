@@ -228,6 +228,21 @@ struct ChunkDecoder {
 			pos += 2;
 		}
 	}
+	// Code 9: the first rows of the block, words words wide, in the colour of the next byte, then the
+	// rule of mode 10 (moveBack) or of the others for the run flag; false when the data ends.
+	bool fillCode(byte *blk, int rows, int words, bool moveBack) {
+		if (!need(2))
+			return false;
+		const byte v = pos[1];
+		for (int r = 0; r < rows; ++r)
+			for (int w = 0; w < words; ++w)
+				wr(blk + r * stride + 4 * w, fillWord(v));
+		if (moveBack)
+			fillRule10(v);
+		else
+			fillRule(v);
+		return true;
+	}
 	// Type 9 of the one-word modes: both bytes stay once to start a run of fills.
 	void fillRule(byte v) {
 		if (v & 0x80) {
@@ -276,8 +291,8 @@ struct ChunkDecoder {
 	}
 
 	// Codes 2 to 5 and 8 of every mode: the rest of the block, or at the start of a run the whole of
-	// it, repeats its prediction as repeat(from, to) draws it, code rows being rowsPer pixel rows high;
-	// false for any other code.
+	// it, repeats its prediction as repeat(from, to) draws it, code rows being rowsPer pixel rows high.
+	// Any other code fails the plane (false).
 	template <class Repeat> bool repeatCode(int type, int &lp, int rowsPer, Repeat repeat) {
 		switch (type) {
 			case 2:
@@ -315,6 +330,7 @@ struct ChunkDecoder {
 				lp = 4;
 				return true;
 			default:
+				failed = true;
 				return false;
 		}
 	}
@@ -330,7 +346,7 @@ struct ChunkDecoder {
 		lp = 4;
 	}
 	// Codes 2 to 8 of the modes whose code rows are pairs of pixel rows copied from the motion source: 6
-	// and 7 copy as 4 and 5 do.
+	// and 7 copy as 4 and 5 do. Any other code fails the plane (false).
 	template <class CopyRows> bool copyCode(int type, int &lp, CopyRows copyRows) {
 		return repeatCode(type == 6 ? 4 : type == 7 ? 5 : type, lp, 2, copyRows);
 	}
@@ -378,21 +394,14 @@ void ChunkDecoder::block01(byte *blk, const byte *refBlk) {
 			case 7:
 				keepCode(types[0][c], lp, 1, copyRows);
 				break;
-			case 9: {
-				if (!need(2))
+			case 9:
+				if (!fillCode(blk, 4, 1, false))
 					return;
-				const byte v = pos[1];
-				for (int r = 0; r < 4; ++r)
-					wr(blk + r * s, fillWord(v));
-				fillRule(v);
 				lp = 4;
 				break;
-			}
 			default:
-				if (!repeatCode(types[0][c], lp, 1, copyRows)) {
-					failed = true;
+				if (!repeatCode(types[0][c], lp, 1, copyRows))
 					return;
-				}
 				break;
 		}
 	}
@@ -437,21 +446,15 @@ void ChunkDecoder::block34(byte *blk, bool top, bool firstBand) {
 			case 7:
 				keepCode(types[set][c], lp, 2, repeatAbove);
 				break;
-			case 9: {
+			case 9:
 				warning("Indeo3::decodeChunk: Untested (1)");
-				if (!need(2))
+				if (!fillCode(blk, 4, 1, false))
 					return;
-				const byte v = pos[1];
-				fillRows(0, 3, fillWord(v));
-				fillRule(v);
 				lp = 4;
 				break;
-			}
 			default:
-				if (!repeatCode(types[set][c], lp, 2, repeatAbove)) {
-					failed = true;
+				if (!repeatCode(types[set][c], lp, 2, repeatAbove))
 					return;
-				}
 				break;
 		}
 	}
@@ -485,24 +488,15 @@ void ChunkDecoder::block10Motion(byte *blk, const byte *refBlk) {
 				++lp;
 				break;
 			}
-			case 9: {
+			case 9:
 				warning("Indeo3::decodeChunk: Untested (3)");
-				if (!need(2))
+				if (!fillCode(blk, 8, 2, true))
 					return;
-				const byte v = pos[1];
-				for (int r = 0; r < 8; ++r) {
-					wr(blk + r * s, fillWord(v));
-					wr(blk + r * s + 4, fillWord(v));
-				}
-				fillRule10(v);
 				lp = 4;
 				break;
-			}
 			default:
-				if (!copyCode(types[set][c], lp, copyRows)) {
-					failed = true;
+				if (!copyCode(types[set][c], lp, copyRows))
 					return;
-				}
 				break;
 		}
 	}
@@ -566,22 +560,15 @@ void ChunkDecoder::block10(byte *blk, bool firstBand, bool cellAtTop) {
 					++pos;
 				}
 				break;
-			case 9: {
+			case 9:
 				warning("Indeo3::decodeChunk: Untested (2)");
-				if (!need(2))
+				if (!fillCode(blk, 8, 1, true))
 					return;
-				const byte v = pos[1];
-				for (int r = 0; r < 8; ++r)
-					wr(blk + r * s, fillWord(v));
-				fillRule10(v);
 				lp = 4;
 				break;
-			}
 			default:
-				if (!repeatCode(types[set][c], lp, 2, spread)) {
-					failed = true;
+				if (!repeatCode(types[set][c], lp, 2, spread))
 					return;
-				}
 				break;
 		}
 	}
@@ -620,22 +607,15 @@ void ChunkDecoder::block11(byte *blk, const byte *refBlk) {
 				++lp;
 				break;
 			}
-			case 9: {
+			case 9:
 				warning("Indeo3::decodeChunk: Untested (4)");
-				if (!need(2))
+				if (!fillCode(blk, 4, 1, false))
 					return;
-				const byte v = pos[1];
-				for (int r = 0; r < 4; ++r)
-					wr(blk + r * s, fillWord(v));
-				fillRule(v);
 				lp = 4;
 				break;
-			}
 			default:
-				if (!copyCode(types[set][c], lp, copyRows)) {
-					failed = true;
+				if (!copyCode(types[set][c], lp, copyRows))
 					return;
-				}
 				break;
 		}
 	}

@@ -28,6 +28,25 @@ void noteLookAhead(Entry *start, byte *lengths, uint32 prefix, int length, uint3
 	}
 }
 
+// The leaf the next code of bs leads to: from the node its next 8 bits look ahead to, one bit per node
+// (an entry with nodeBit set, whose low bits are the size of its left subtree); false when the walk
+// leaves the used entries.
+template <class Entry, class Start>
+inline bool walkToLeaf(BitStream &bs, const Entry *entries, uint32 used, const Start *start,
+                       const byte *lengths, Entry nodeBit, uint32 &leaf) {
+	const byte p = bs.peek8();
+	uint32 i = start[p];
+	bs.skip(lengths[p]);
+	while (entries[i] & nodeBit) {
+		if (bs.getBit())
+			i += entries[i] & (Entry)(nodeBit - 1);
+		if (++i >= used)
+			return false;
+	}
+	leaf = i;
+	return true;
+}
+
 } // namespace
 
 SmallHuffmanTree::SmallHuffmanTree(BitStream &bs) : _used(0), _bits(bs) {
@@ -59,16 +78,9 @@ uint16 SmallHuffmanTree::decodeTree(uint32 prefix, int length) {
 }
 
 uint16 SmallHuffmanTree::getCode(BitStream &bs) {
-	const byte p = bs.peek8();
-	uint32 i = _prefixStart[p];
-	bs.skip(_prefixLength[p]);
-	while (_entries[i] & 0x8000) {
-		if (bs.getBit())
-			i += _entries[i] & 0x7FFF;
-		if (++i >= _used)
-			return 0;
-	}
-	return _entries[i];
+	uint32 leaf;
+	return walkToLeaf(bs, _entries, _used, _prefixStart, _prefixLength, (uint16)0x8000, leaf) ? _entries[leaf]
+	                                                                                          : 0;
 }
 
 BigHuffmanTree::BigHuffmanTree(BitStream &bs, int allocSize)
@@ -152,16 +164,10 @@ void BigHuffmanTree::reset() {
 }
 
 uint32 BigHuffmanTree::getCode(BitStream &bs) {
-	const byte p = bs.peek8();
-	uint32 i = _prefixStart[p];
-	bs.skip(_prefixLength[p]);
-	while (_entries[i] & 0x80000000) {
-		if (bs.getBit())
-			i += _entries[i] & 0x7FFFFFFF;
-		if (++i >= _used)
-			return 0;
-	}
-	const uint32 v = _entries[i];
+	uint32 leaf;
+	if (!walkToLeaf(bs, _entries, _used, _prefixStart, _prefixLength, 0x80000000u, leaf))
+		return 0;
+	const uint32 v = _entries[leaf];
 	uint32 *const cache0 = &_entries[_cacheSlots[0]];
 	if (v != *cache0) {
 		_entries[_cacheSlots[2]] = _entries[_cacheSlots[1]];
