@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "core/endian.h"
+#include "core/file-record.h"
 #include "core/textconsole.h"
 #include "core/util.h"
 #include "graphics/video/indeo3_tables.h"
@@ -17,6 +18,23 @@ namespace Graphics {
 namespace {
 
 const uint32 kFrameCheck = 0x46524D48; // "FRMH"
+
+// The head of a frame: four check words, the frame's fields and where its planes are.
+struct FrameHeader {
+	Common::LE32 check[4]; // XORed together "FRMH"; the second is 0, the fourth the frame's size
+	Common::LE16 version;
+	Common::LE16 flags;    // 0x200: the second buffer is the current one
+	Common::LE32 dataSize; // 0x80: the picture does not change
+	byte cbOffset;         // added to the codebook numbers of the cells
+	byte unused[3];
+	Common::LE16 height;
+	Common::LE16 width;
+	Common::LE32 planeOffsets[3]; // the Y, V and U planes, counted from the end of the check words
+	Common::LE32 unused2;
+};
+static_assert(sizeof(FrameHeader) == 48, "an Indeo 3 frame header");
+// A frame that does not change the picture holds the header up to the codebook offset.
+const uint32 kRepeatHeaderSize = 25;
 const int kMaxCells = 20;
 const int kSlackRows = 8; // below every plane, for blocks of 8 rows reaching past its height
 
@@ -899,35 +917,40 @@ void Indeo3::allocFrames() {
 bool Indeo3::decompressFrame(byte *data, uint32 size, byte *output, uint16, uint16) {
 	if (!isIndeo3(data, size))
 		return false;
-	if (size < READ_LE_UINT32(data + 12) - 16 || size < 25)
+	// Only a frame that changes the picture holds the whole header.
+	FrameHeader header;
+	memset(&header, 0, sizeof(header));
+	memcpy(&header, data, MIN<uint32>(size, sizeof(header)));
+	if (size < header.check[3] - 16 || size < kRepeatHeaderSize)
 		return false;
-
-	const uint16 flags = READ_LE_UINT16(data + 18);
-	const uint32 dataSize = READ_LE_UINT32(data + 20);
-	const byte cbOffset = data[24];
-	if (flags & 0x200) {
+	if (header.flags & 0x200) {
 		_cur_frame = &_iv_frame[1];
 		_ref_frame = &_iv_frame[0];
 	} else {
 		_cur_frame = &_iv_frame[0];
 		_ref_frame = &_iv_frame[1];
 	}
-	if (dataSize == 0x80)
+	if (header.dataSize == 0x80)
 		return true;
-	if (size < 48)
+	if (size < sizeof(header))
 		return false;
 
-	const uint16 height = READ_LE_UINT16(data + 28), width = READ_LE_UINT16(data + 30);
+	const uint16 height = header.height, width = header.width;
 	// A frame larger than the decoder's planes cannot be decoded into them.
 	if (!width || !height || width > _cur_frame->the_width || height > _cur_frame->the_height)
 		return false;
-	const uint32 offsets[3] = {READ_LE_UINT32(data + 32), READ_LE_UINT32(data + 36),
-	                           READ_LE_UINT32(data + 40)};
+	const uint32 offsets[3] = {header.planeOffsets[0], header.planeOffsets[1], header.planeOffsets[2]};
 	for (uint32 off : offsets)
 		if (off > size - 16 - 4)
 			return false;
+	decodePlanes(data, size, offsets, header.cbOffset, width, height);
+	convertFrame(output, width, height);
+	return true;
+}
 
-	const byte *const hdr = data + 48, *const end = data + size;
+void Indeo3::decodePlanes(const byte *data, uint32 size, const uint32 *offsets, byte cbOffset, uint16 width,
+                          uint16 height) {
+	const byte *const hdr = data + sizeof(FrameHeader), *const end = data + size;
 	const uint32 chromaW = ((width / 4) + 3) & 0x7FFC, chromaH = ((height / 4) + 3) & 0x7FFC;
 	struct PlaneJob {
 		byte *cur, *ref;
@@ -951,16 +974,18 @@ bool Indeo3::decompressFrame(byte *data, uint32 size, byte *output, uint16, uint
 		decodeChunk(plane, (int32)j.width, (int32)j.height, p + 4 + 2 * count, end, cbOffset, hdr, end, p + 4,
 		            count, (int32)j.minStrip);
 	}
+}
 
+void Indeo3::convertFrame(byte *output, uint16 width, uint16 height) {
 	BlitState s;
 	s.curX = s.curY = 0;
 	s.widthY = (uint16)_cur_frame->the_width;
 	s.widthUV = (uint16)_cur_frame->uv_width;
 	s.heightY = (uint16)_cur_frame->the_height;
 	s.heightUV = (uint16)_cur_frame->uv_height;
-	s.uwidthUV = (uint16)chromaW;
+	s.uwidthUV = (uint16)(((width / 4) + 3) & 0x7FFC);
 	s.uwidthY = width;
-	s.uheightUV = (uint16)chromaH;
+	s.uheightUV = (uint16)(((height / 4) + 3) & 0x7FFC);
 	s.uheightY = height;
 	s.scaleWYUV = (uint16)(s.widthY / s.widthUV);
 	s.scaleWY = (uint16)(s.widthY / s.uwidthY);
@@ -973,7 +998,6 @@ bool Indeo3::decompressFrame(byte *data, uint32 size, byte *output, uint16, uint
 	s.bufV = _cur_frame->Vbuf;
 	s.dest = output;
 	blitFrame(s);
-	return true;
 }
 
 void Indeo3::decodeChunk(const Plane &plane, int32 width, int32 height, const byte *codes,
