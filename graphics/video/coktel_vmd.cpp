@@ -98,7 +98,7 @@ Vmd::ExtraData::ExtraData() : offset(0), size(0), realSize(0) {
 	memset(name, 0, sizeof(name));
 }
 
-Vmd::Vmd(PaletteLUT *palLUT) : _frames(nullptr), _vidMemBuffer(nullptr), _palLUT(palLUT), _codec(nullptr) {
+Vmd::Vmd(PaletteLUT *palLUT) : _palLUT(palLUT) {
 	reset();
 }
 
