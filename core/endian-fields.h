@@ -28,7 +28,24 @@ struct LE32 {
 	operator uint32() const { return READ_LE_UINT32(bytes); }
 };
 
-static_assert(sizeof(BE16) == 2 && sizeof(BE32) == 4 && sizeof(LE16) == 2 && sizeof(LE32) == 4,
+// Signed fields, in two's complement.
+struct BEInt32 {
+	byte bytes[4];
+	operator int32() const { return READ_BE_INT32(bytes); }
+};
+
+struct LEInt16 {
+	byte bytes[2];
+	operator int16() const { return READ_LE_INT16(bytes); }
+};
+
+struct LEInt32 {
+	byte bytes[4];
+	operator int32() const { return READ_LE_INT32(bytes); }
+};
+
+static_assert(sizeof(BE16) == 2 && sizeof(BE32) == 4 && sizeof(LE16) == 2 && sizeof(LE32) == 4 &&
+                  sizeof(BEInt32) == 4 && sizeof(LEInt16) == 2 && sizeof(LEInt32) == 4,
               "endian fields carry no padding");
 
 } // End of namespace Common

@@ -11,7 +11,6 @@
 #include "core/hexdump.h"
 #include "core/system.h"
 #include "core/textconsole.h"
-#include "files/archive.h"
 
 namespace Graphics {
 
@@ -50,9 +49,10 @@ const uint16 kTypeVideoAM = 0x414D; // "AM"
 const uint16 kTypeVideo32 = 0x3332; // "32"
 const uint16 kTypePalette = 0x7063; // "pc"
 
-// Bytes of 'strh' and video 'strf' data the reader interprets.
-const uint32 kStreamHeaderSize = 56;
-const uint32 kBitmapHeaderSize = 40;
+// The data of a 'strh' chunk (its record after the chunk's size field) and of a video 'strf' chunk
+// before its palette.
+const uint32 kStreamHeaderSize = sizeof(AVIStreamHeader) - 4;
+const uint32 kBitmapHeaderSize = sizeof(BitmapInfoHeader);
 
 // Lists nest a few levels in real files; deeper nesting is treated as damage.
 const int kMaxListDepth = 8;
@@ -85,8 +85,7 @@ void AviDecoder::clearHeaders() {
 
 bool AviDecoder::skipChunk(uint32 size) {
 	const uint64 padded = (uint64)size + (size & 1);
-	const int64 left = (int64)_fileStream->size() - _fileStream->pos();
-	if ((int64)padded > left) {
+	if ((int64)padded > bytesLeft()) {
 		// A chunk that runs past the end ends the walk there.
 		_fileStream->seek(0, SEEK_END);
 		_fileStream->readByte();
@@ -119,43 +118,11 @@ bool AviDecoder::runHandle(uint32 tag, int depth) {
 	} else if (tag == kTagLIST) {
 		return handleList(depth + 1);
 	} else if (tag == kTagAvih) {
-		_mainHeader.size = _fileStream->readUint32LE();
-		_mainHeader.microSecondsPerFrame = _fileStream->readUint32LE();
-		_mainHeader.maxBytesPerSecond = _fileStream->readUint32LE();
-		_mainHeader.paddingGranularity = _fileStream->readUint32LE();
-		_mainHeader.flags = _fileStream->readUint32LE();
-		_mainHeader.totalFrames = _fileStream->readUint32LE();
-		_mainHeader.initialFrames = _fileStream->readUint32LE();
-		_mainHeader.streams = _fileStream->readUint32LE();
-		_mainHeader.bufferSize = _fileStream->readUint32LE();
-		_mainHeader.width = _fileStream->readUint32LE();
-		_mainHeader.height = _fileStream->readUint32LE();
-		// The 16 reserved bytes, and whatever a longer chunk holds beyond them.
-		const uint32 rest = _mainHeader.size > 40 ? _mainHeader.size - 40 : 16;
-		skipChunk(rest);
+		readMainHeader();
 	} else if (tag == kTagStrh) {
 		return handleStreamHeader();
 	} else if (tag == kTagIdx1) {
-		_indexSize = _fileStream->readUint32LE();
-		const uint32 count = _indexSize / 16;
-		const int64 left = (int64)_fileStream->size() - _fileStream->pos();
-		if ((int64)count * 16 > left) {
-			warning("AVI index of %u entries runs past the end of the file", count);
-			skipChunk(_indexSize);
-			return true;
-		}
-		debug(0, "%d Indices", count);
-		_indexEntries.resize(count);
-		for (uint32 i = 0; i < count; ++i) {
-			AVIIndexEntry &e = _indexEntries[i];
-			e.id = _fileStream->readUint32BE();
-			e.flags = _fileStream->readUint32LE();
-			e.offset = _fileStream->readUint32LE();
-			e.size = _fileStream->readUint32LE();
-			debug(0, "Index %d == Tag '%s', Offset = %d, Size = %d", i, Common::tag2string(e.id).c_str(),
-			      e.offset, e.size);
-		}
-		skipChunk(_indexSize - count * 16);
+		readIndex();
 	} else {
 		// 'JUNK', 'strd', 'vedt' and every chunk the reader does not know ('strn', 'vprp', 'indx', the
 		// children of 'INFO' and 'odml' lists) are skipped by their size.
@@ -191,26 +158,16 @@ bool AviDecoder::handleList(int depth) {
 	return true;
 }
 
+void AviDecoder::readMainHeader() {
+	Common::readRecord(*_fileStream, _mainHeader);
+	// The 16 reserved bytes, and whatever a longer chunk holds beyond them.
+	const uint32 data = sizeof(AVIHeader) - 4;
+	skipChunk(_mainHeader.size > data ? _mainHeader.size - data : 16);
+}
+
 bool AviDecoder::handleStreamHeader() {
 	AVIStreamHeader sHeader;
-	sHeader.size = _fileStream->readUint32LE();
-	sHeader.streamType = _fileStream->readUint32BE();
-	sHeader.streamHandler = _fileStream->readUint32BE();
-	sHeader.flags = _fileStream->readUint32LE();
-	sHeader.priority = _fileStream->readUint16LE();
-	sHeader.language = _fileStream->readUint16LE();
-	sHeader.initialFrames = _fileStream->readUint32LE();
-	sHeader.scale = _fileStream->readUint32LE();
-	sHeader.rate = _fileStream->readUint32LE();
-	sHeader.start = _fileStream->readUint32LE();
-	sHeader.length = _fileStream->readUint32LE();
-	sHeader.bufferSize = _fileStream->readUint32LE();
-	sHeader.quality = _fileStream->readUint32LE();
-	sHeader.sampleSize = _fileStream->readUint32LE();
-	sHeader.frame.left = (int16)_fileStream->readUint16LE();
-	sHeader.frame.top = (int16)_fileStream->readUint16LE();
-	sHeader.frame.right = (int16)_fileStream->readUint16LE();
-	sHeader.frame.bottom = (int16)_fileStream->readUint16LE();
+	Common::readRecord(*_fileStream, sHeader);
 	// A longer 'strh' is skipped to its end so that the walk stays on the chunk boundaries.
 	if (sHeader.size > kStreamHeaderSize)
 		skipChunk(sHeader.size - kStreamHeaderSize);
@@ -230,54 +187,59 @@ bool AviDecoder::handleStreamHeader() {
 
 	if (sHeader.streamType == kTagVids) {
 		_videoHeader = sHeader;
-		_bitmapHeader.size = _fileStream->readUint32LE();
-		_bitmapHeader.width = _fileStream->readUint32LE();
-		_bitmapHeader.height = _fileStream->readUint32LE();
-		_bitmapHeader.planes = _fileStream->readUint16LE();
-		_bitmapHeader.bitCount = _fileStream->readUint16LE();
-		_bitmapHeader.compression = _fileStream->readUint32BE();
-		_bitmapHeader.sizeImage = _fileStream->readUint32LE();
-		_bitmapHeader.xPelsPerMeter = _fileStream->readUint32LE();
-		_bitmapHeader.yPelsPerMeter = _fileStream->readUint32LE();
-		_bitmapHeader.clrUsed = _fileStream->readUint32LE();
-		_bitmapHeader.clrImportant = _fileStream->readUint32LE();
-		if (_bitmapHeader.bitCount == 8) {
-			if (_bitmapHeader.clrUsed == 0)
-				_bitmapHeader.clrUsed = 256;
-			// Only the entries the chunk holds, and no more than the palette has.
-			uint32 entries = _bitmapHeader.clrUsed;
-			if (strfSize >= kBitmapHeaderSize && entries > (strfSize - kBitmapHeaderSize) / 4)
-				entries = (strfSize - kBitmapHeaderSize) / 4;
-			const int64 left = (int64)_fileStream->size() - _fileStream->pos();
-			if ((int64)entries > left / 4)
-				entries = (uint32)(left / 4);
-			for (uint32 i = 0; i < entries; ++i) {
-				const byte blue = _fileStream->readByte();
-				const byte green = _fileStream->readByte();
-				const byte red = _fileStream->readByte();
-				_fileStream->readByte();
-				if (i < 256) {
-					_palette[i * 3] = red;
-					_palette[i * 3 + 1] = green;
-					_palette[i * 3 + 2] = blue;
-				}
-			}
-			setPalette(_palette);
-		}
+		readVideoFormat(strfSize);
 	} else if (sHeader.streamType == kTagAuds) {
 		_audioHeader = sHeader;
-		_waveFormat.tag = _fileStream->readUint16LE();
-		_waveFormat.channels = _fileStream->readUint16LE();
-		_waveFormat.samplesPerSec = _fileStream->readUint32LE();
-		_waveFormat.avgBytesPerSec = _fileStream->readUint32LE();
-		_waveFormat.blockAlign = _fileStream->readUint16LE();
-		_waveFormat.bitsPerSample = _fileStream->readUint16LE();
+		Common::readRecord(*_fileStream, _waveFormat);
 	}
 	// What the chunk holds beyond the part read (a WAVEFORMATEX extension, unused palette entries).
 	const int32 used = _fileStream->pos() - strfStart;
 	if (!_fileStream->eos() && (uint32)used <= strfSize)
 		skipChunk(strfSize - (uint32)used);
 	return true;
+}
+
+void AviDecoder::readVideoFormat(uint32 strfSize) {
+	Common::readRecord(*_fileStream, _bitmapHeader);
+	if (_bitmapHeader.bitCount != 8)
+		return;
+	// Only the entries the chunk and the file hold (0 used colours means all 256), and no more than the
+	// palette has.
+	uint32 entries = _bitmapHeader.clrUsed ? (uint32)_bitmapHeader.clrUsed : 256;
+	if (strfSize >= kBitmapHeaderSize && entries > (strfSize - kBitmapHeaderSize) / 4)
+		entries = (strfSize - kBitmapHeaderSize) / 4;
+	if ((int64)entries > bytesLeft() / 4)
+		entries = (uint32)(bytesLeft() / 4);
+	for (uint32 i = 0; i < entries; ++i) {
+		byte bgrx[4];
+		_fileStream->read(bgrx, sizeof(bgrx));
+		if (i < 256) {
+			_palette[i * 3] = bgrx[2];
+			_palette[i * 3 + 1] = bgrx[1];
+			_palette[i * 3 + 2] = bgrx[0];
+		}
+	}
+	setPalette(_palette);
+}
+
+void AviDecoder::readIndex() {
+	const uint32 entrySize = sizeof(AVIIndexEntry);
+	_indexSize = _fileStream->readUint32LE();
+	const uint32 count = _indexSize / entrySize;
+	if ((int64)count * entrySize > bytesLeft()) {
+		warning("AVI index of %u entries runs past the end of the file", count);
+		skipChunk(_indexSize);
+		return;
+	}
+	debug(0, "%d Indices", count);
+	_indexEntries.resize(count);
+	for (uint32 i = 0; i < count; ++i) {
+		AVIIndexEntry &e = _indexEntries[i];
+		Common::readRecord(*_fileStream, e);
+		debug(0, "Index %d == Tag '%s', Offset = %d, Size = %d", i, Common::tag2string(e.id).c_str(),
+		      (uint32)e.offset, (uint32)e.size);
+	}
+	skipChunk(_indexSize - count * entrySize);
 }
 
 Codec *AviDecoder::createCodec() {
@@ -296,7 +258,7 @@ Audio::QueuingAudioStream *AviDecoder::createAudioStream() {
 	if (_waveFormat.tag == 0)
 		return nullptr;
 	if (_waveFormat.tag != 1) {
-		warning("Unsupported AVI audio format %d", _waveFormat.tag);
+		warning("Unsupported AVI audio format %d", (uint16)_waveFormat.tag);
 		return nullptr;
 	}
 	const uint16 channels = _waveFormat.channels, bits = _waveFormat.bitsPerSample;
@@ -316,69 +278,24 @@ Audio::QueuingAudioStream *AviDecoder::createAudioStream() {
 }
 
 bool AviDecoder::loadStream(Common::SeekableReadStream *stream) {
-	closeFile();
-	if (!stream)
+	if (!adoptStream(stream))
 		return false;
-	_fileStream = stream;
 	_broken = false;
-	_headerDone = false;
 	_curFrame = 0;
-
-	while (!_headerDone) {
-		const uint32 tag = _fileStream->readUint32BE();
-		if (_fileStream->eos()) {
-			warning("AVI file ends before its header is complete");
-			closeFile();
-			return false;
-		}
-		if (!runHandle(tag, 0)) {
-			closeFile();
-			return false;
-		}
-	}
-
-	// Between the header and the frames: 'JUNK', an 'INFO' list and the like, all skipped.
-	for (;;) {
-		const uint32 tag = _fileStream->readUint32BE();
-		if (_fileStream->eos()) {
-			warning("Expected 'movi' LIST");
-			closeFile();
-			return false;
-		}
-		if (tag == kTagLIST) {
-			const uint32 size = _fileStream->readUint32LE();
-			if (_fileStream->readUint32BE() == kTagMovi)
-				break;
-			skipChunk(size >= 4 ? size - 4 : 0);
-		} else {
-			skipChunk(_fileStream->readUint32LE());
-		}
-	}
-
-	const uint64 pixels = (uint64)_mainHeader.width * _mainHeader.height;
-	if (_mainHeader.width != _bitmapHeader.width || _mainHeader.height != _bitmapHeader.height ||
-	    _mainHeader.width > 0xFFFF || _mainHeader.height > 0xFFFF || pixels > kMaxFramePixels) {
-		warning("AVI frame size %ux%u does not match the video stream's %ux%u", _mainHeader.width,
-		        _mainHeader.height, _bitmapHeader.width, _bitmapHeader.height);
+	if (!readHeaderLists() || !findMovieList() || !frameSizeFits()) {
 		closeFile();
 		return false;
 	}
+
+	const uint64 pixels = (uint64)_mainHeader.width * _mainHeader.height;
 	_frameBuffer = (byte *)calloc(pixels ? pixels : 1, 1);
 	if (!_frameBuffer)
-		error("AVI: cannot allocate a %ux%u frame", _mainHeader.width, _mainHeader.height);
-
+		error("AVI: cannot allocate a %ux%u frame", (uint32)_mainHeader.width, (uint32)_mainHeader.height);
 	_codec = createCodec();
-	_audioStream = _mixer ? createAudioStream() : nullptr;
-	if (_audioStream) {
-		_mixer->playInputStream(_soundType, _audioHandle, _audioStream, -1, 255, 0, DisposeAfterUse::YES,
-		                        false, false);
-		// A refused stream has been deleted by the mixer.
-		if (!_mixer->isSoundHandleActive(*_audioHandle))
-			_audioStream = nullptr;
-	}
+	startSound();
 
-	debug(0, "Frames = %d, Dimensions = %d x %d", _mainHeader.totalFrames, _mainHeader.width,
-	      _mainHeader.height);
+	debug(0, "Frames = %d, Dimensions = %d x %d", (uint32)_mainHeader.totalFrames, (uint32)_mainHeader.width,
+	      (uint32)_mainHeader.height);
 	debug(0, "Frame Rate = %d", getFrameRate());
 	if (_audioHeader.scale != 0 && (_mainHeader.flags & 0x100))
 		debug(0, "Sound Rate = %d", _audioHeader.rate / _audioHeader.scale);
@@ -392,90 +309,76 @@ bool AviDecoder::loadStream(Common::SeekableReadStream *stream) {
 	return _codec != nullptr;
 }
 
+bool AviDecoder::readHeaderLists() {
+	_headerDone = false;
+	while (!_headerDone) {
+		const uint32 tag = _fileStream->readUint32BE();
+		if (_fileStream->eos()) {
+			warning("AVI file ends before its header is complete");
+			return false;
+		}
+		if (!runHandle(tag, 0))
+			return false;
+	}
+	return true;
+}
+
+bool AviDecoder::findMovieList() {
+	// Between the header and the frames: 'JUNK', an 'INFO' list and the like, all skipped.
+	for (;;) {
+		const uint32 tag = _fileStream->readUint32BE();
+		if (_fileStream->eos()) {
+			warning("Expected 'movi' LIST");
+			return false;
+		}
+		if (tag == kTagLIST) {
+			const uint32 size = _fileStream->readUint32LE();
+			if (_fileStream->readUint32BE() == kTagMovi)
+				return true;
+			skipChunk(size >= 4 ? size - 4 : 0);
+		} else {
+			skipChunk(_fileStream->readUint32LE());
+		}
+	}
+}
+
+bool AviDecoder::frameSizeFits() const {
+	const uint32 width = _mainHeader.width, height = _mainHeader.height;
+	if (width != _bitmapHeader.width || height != _bitmapHeader.height || width > 0xFFFF || height > 0xFFFF ||
+	    (uint64)width * height > kMaxFramePixels) {
+		warning("AVI frame size %ux%u does not match the video stream's %ux%u", width, height,
+		        (uint32)_bitmapHeader.width, (uint32)_bitmapHeader.height);
+		return false;
+	}
+	return true;
+}
+
+void AviDecoder::startSound() {
+	_audioStream = _mixer ? createAudioStream() : nullptr;
+	if (!_audioStream)
+		return;
+	_mixer->playInputStream(_soundType, _audioHandle, _audioStream, -1, 255, 0, DisposeAfterUse::YES, false,
+	                        false);
+	// A refused stream has been deleted by the mixer.
+	if (!_mixer->isSoundHandleActive(*_audioHandle))
+		_audioStream = nullptr;
+}
+
 bool AviDecoder::getNextFrame(Surface *&surface, int depth) {
 	surface = nullptr;
 	const uint32 tag = _fileStream->readUint32BE();
 	if (_fileStream->eos())
 		return true;
-
-	if (tag == kTagLIST) {
-		const uint32 size = _fileStream->readUint32LE() - 4;
-		const int32 start = _fileStream->pos();
-		const uint32 type = _fileStream->readUint32BE();
-		// A file cut inside the list's header has no more frames.
-		if (_fileStream->eos())
-			return true;
-		if (type != kTagRec)
-			return fatal("Expected 'rec ' LIST");
-		if (depth >= kMaxListDepth) {
-			warning("AVI lists nested too deeply");
-			skipChunk(size);
-			return true;
-		}
-		while ((int64)_fileStream->pos() < (int64)start + (int32)size && !_fileStream->eos()) {
-			Surface *inner;
-			if (!getNextFrame(inner, depth + 1))
-				return false;
-			if (inner)
-				surface = inner;
-		}
-		return true;
-	}
+	if (tag == kTagLIST)
+		return readRecordList(surface, depth);
 
 	const uint16 type = getStreamType(tag);
 	if (type == kTypeAudio) {
-		const uint32 size = _fileStream->readUint32LE();
-		const int64 left = (int64)_fileStream->size() - _fileStream->pos();
-		// A channel that was stopped from outside has deleted the queue.
-		if (_audioStream && !_mixer->isSoundHandleActive(*_audioHandle))
-			_audioStream = nullptr;
-		if (!_audioStream || size == 0 || (int64)size > left) {
-			skipChunk(size);
-			return true;
-		}
-		byte *buffer = (byte *)malloc(size);
-		if (!buffer)
-			error("AVI: cannot allocate %u bytes of sound", size);
-		_fileStream->read(buffer, size);
-		_audioStream->queueBuffer(buffer, size, DisposeAfterUse::YES, _audioFlags);
-		_fileStream->skip(size & 1);
+		queueSoundChunk();
 	} else if (type == kTypeVideoDC || type == kTypeVideoID || type == kTypeVideoAM || type == kTypeVideo32) {
-		++_curFrame;
-		const uint32 size = _fileStream->readUint32LE();
-		if (size == 0)
-			return true;
-		if (!_codec) {
-			skipChunk(size);
-			return true;
-		}
-		const int64 left = (int64)_fileStream->size() - _fileStream->pos();
-		Common::SeekableReadStream *chunk = _fileStream->readStream((int64)size > left ? (uint32)left : size);
-		if (!chunk)
-			error("AVI: cannot allocate a frame of %u bytes", size);
-		if (_bitmapHeader.bitCount != 8 && _fatalSink) {
-			delete chunk;
-			if (_videoHeader.streamHandler == kTagRLE)
-				return fatal("Unhandled %d bit Microsoft RLE encoding", _bitmapHeader.bitCount);
-			return fatal("Unhandled MS Video-1 16bpp encoding");
-		}
-		surface = _codec->decodeImage(chunk);
-		delete chunk;
-		_fileStream->skip(size & 1);
+		return decodeVideoChunk(surface);
 	} else if (type == kTypePalette) {
-		_fileStream->readUint32LE();
-		const uint32 first = _fileStream->readByte();
-		uint32 count = _fileStream->readByte();
-		if (count == 0)
-			count = 256;
-		_fileStream->readUint16LE();
-		for (uint32 i = first; i < first + count; ++i) {
-			byte entry[4];
-			_fileStream->read(entry, 4);
-			// Entries past the last one of the palette are read and dropped.
-			if (i < 256)
-				memcpy(_palette + i * 3, entry, 3);
-		}
-		setPalette(_palette);
+		readPaletteChange();
 	} else if (tag == kTagJUNK || tag == kTagIdx1) {
 		return runHandle(tag, depth);
 	} else {
@@ -486,6 +389,90 @@ bool AviDecoder::getNextFrame(Surface *&surface, int depth) {
 		skipChunk(size);
 	}
 	return true;
+}
+
+bool AviDecoder::readRecordList(Surface *&surface, int depth) {
+	const uint32 size = _fileStream->readUint32LE() - 4;
+	const int32 start = _fileStream->pos();
+	const uint32 type = _fileStream->readUint32BE();
+	// A file cut inside the list's header has no more frames.
+	if (_fileStream->eos())
+		return true;
+	if (type != kTagRec)
+		return fatal("Expected 'rec ' LIST");
+	if (depth >= kMaxListDepth) {
+		warning("AVI lists nested too deeply");
+		skipChunk(size);
+		return true;
+	}
+	while ((int64)_fileStream->pos() < (int64)start + (int32)size && !_fileStream->eos()) {
+		Surface *inner;
+		if (!getNextFrame(inner, depth + 1))
+			return false;
+		if (inner)
+			surface = inner;
+	}
+	return true;
+}
+
+void AviDecoder::queueSoundChunk() {
+	const uint32 size = _fileStream->readUint32LE();
+	// A channel that was stopped from outside has deleted the queue.
+	if (_audioStream && !_mixer->isSoundHandleActive(*_audioHandle))
+		_audioStream = nullptr;
+	if (!_audioStream || size == 0 || (int64)size > bytesLeft()) {
+		skipChunk(size);
+		return;
+	}
+	byte *buffer = (byte *)malloc(size);
+	if (!buffer)
+		error("AVI: cannot allocate %u bytes of sound", size);
+	_fileStream->read(buffer, size);
+	_audioStream->queueBuffer(buffer, size, DisposeAfterUse::YES, _audioFlags);
+	_fileStream->skip(size & 1);
+}
+
+bool AviDecoder::decodeVideoChunk(Surface *&surface) {
+	++_curFrame;
+	const uint32 size = _fileStream->readUint32LE();
+	if (size == 0)
+		return true;
+	if (!_codec) {
+		skipChunk(size);
+		return true;
+	}
+	const int64 left = bytesLeft();
+	Common::SeekableReadStream *chunk = _fileStream->readStream((int64)size > left ? (uint32)left : size);
+	if (!chunk)
+		error("AVI: cannot allocate a frame of %u bytes", size);
+	if (_bitmapHeader.bitCount != 8 && _fatalSink) {
+		delete chunk;
+		if (_videoHeader.streamHandler == kTagRLE)
+			return fatal("Unhandled %d bit Microsoft RLE encoding", (uint16)_bitmapHeader.bitCount);
+		return fatal("Unhandled MS Video-1 16bpp encoding");
+	}
+	surface = _codec->decodeImage(chunk);
+	delete chunk;
+	_fileStream->skip(size & 1);
+	return true;
+}
+
+void AviDecoder::readPaletteChange() {
+	_fileStream->readUint32LE();
+	const uint32 first = _fileStream->readByte();
+	uint32 count = _fileStream->readByte();
+	if (count == 0)
+		count = 256;
+	_fileStream->readUint16LE();
+	for (uint32 i = first; i < first + count; ++i) {
+		// An entry cut short by the end of the file is black; those past the last one of the palette are
+		// read and dropped.
+		byte entry[4];
+		Common::readRecord(*_fileStream, entry);
+		if (i < 256)
+			memcpy(_palette + i * 3, entry, 3);
+	}
+	setPalette(_palette);
 }
 
 bool AviDecoder::decodeNextFrame() {
@@ -511,10 +498,8 @@ bool AviDecoder::decodeNextFrame() {
 }
 
 void AviDecoder::closeFile() {
-	if (!_fileStream)
+	if (!dropStream())
 		return;
-	delete _fileStream;
-	_fileStream = nullptr;
 	free(_frameBuffer);
 	_frameBuffer = nullptr;
 	if (_audioStream)

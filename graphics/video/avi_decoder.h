@@ -7,7 +7,7 @@
 #include "audio/mixer.h"
 #include "audio/queuingstream.h"
 #include "core/array.h"
-#include "core/rect.h"
+#include "core/file-record.h"
 #include "core/str.h"
 #include "graphics/surface.h"
 #include "graphics/video/codec.h"
@@ -15,72 +15,85 @@
 
 namespace Graphics {
 
-// The 'avih' chunk.
+// The records of the file's header chunks as the file holds them: little-endian, with four-character
+// codes big-endian. The 'avih' and 'strh' records begin with their chunk's size field.
+
+// The 'avih' chunk, without its 16 reserved bytes.
 struct AVIHeader {
-	uint32 size;
-	uint32 microSecondsPerFrame;
-	uint32 maxBytesPerSecond;
-	uint32 paddingGranularity;
-	uint32 flags; // 0x100: interleaved
-	uint32 totalFrames;
-	uint32 initialFrames;
-	uint32 streams;
-	uint32 bufferSize;
-	uint32 width;
-	uint32 height;
+	Common::LE32 size;
+	Common::LE32 microSecondsPerFrame;
+	Common::LE32 maxBytesPerSecond;
+	Common::LE32 paddingGranularity;
+	Common::LE32 flags; // 0x100: interleaved
+	Common::LE32 totalFrames;
+	Common::LE32 initialFrames;
+	Common::LE32 streams;
+	Common::LE32 bufferSize;
+	Common::LE32 width;
+	Common::LE32 height;
 };
+static_assert(sizeof(AVIHeader) == 44, "the 'avih' size field and 40 bytes of data");
 
 // One 'strh' chunk.
 struct AVIStreamHeader {
-	uint32 size;
-	uint32 streamType;
-	uint32 streamHandler;
-	uint32 flags;
-	uint16 priority;
-	uint16 language;
-	uint32 initialFrames;
-	uint32 scale;
-	uint32 rate;
-	uint32 start;
-	uint32 length;
-	uint32 bufferSize;
-	uint32 quality;
-	uint32 sampleSize;
-	Common::Rect frame;
-};
+	// Where the stream's pictures go in the movie's frame.
+	struct Rect {
+		Common::LEInt16 left, top, right, bottom;
+	};
 
-// The 'strf' chunk of a video stream.
-struct BitmapInfoHeader {
-	uint32 size;
-	uint32 width;
-	uint32 height;
-	uint16 planes;
-	uint16 bitCount;
-	uint32 compression;
-	uint32 sizeImage;
-	uint32 xPelsPerMeter;
-	uint32 yPelsPerMeter;
-	uint32 clrUsed;
-	uint32 clrImportant;
+	Common::LE32 size;
+	Common::BE32 streamType;
+	Common::BE32 streamHandler;
+	Common::LE32 flags;
+	Common::LE16 priority;
+	Common::LE16 language;
+	Common::LE32 initialFrames;
+	Common::LE32 scale;
+	Common::LE32 rate;
+	Common::LE32 start;
+	Common::LE32 length;
+	Common::LE32 bufferSize;
+	Common::LE32 quality;
+	Common::LE32 sampleSize;
+	Rect frame;
 };
+static_assert(sizeof(AVIStreamHeader) == 60, "the 'strh' size field and 56 bytes of data");
+
+// The 'strf' chunk of a video stream, without its palette.
+struct BitmapInfoHeader {
+	Common::LE32 size;
+	Common::LE32 width;
+	Common::LE32 height;
+	Common::LE16 planes;
+	Common::LE16 bitCount;
+	Common::BE32 compression;
+	Common::LE32 sizeImage;
+	Common::LE32 xPelsPerMeter;
+	Common::LE32 yPelsPerMeter;
+	Common::LE32 clrUsed;
+	Common::LE32 clrImportant;
+};
+static_assert(sizeof(BitmapInfoHeader) == 40, "the video 'strf' data");
 
 // The 'strf' chunk of an audio stream.
 struct WaveFormat {
-	uint16 tag; // 1: PCM
-	uint16 channels;
-	uint32 samplesPerSec;
-	uint32 avgBytesPerSec;
-	uint16 blockAlign;
-	uint16 bitsPerSample;
+	Common::LE16 tag; // 1: PCM
+	Common::LE16 channels;
+	Common::LE32 samplesPerSec;
+	Common::LE32 avgBytesPerSec;
+	Common::LE16 blockAlign;
+	Common::LE16 bitsPerSample;
 };
+static_assert(sizeof(WaveFormat) == 16, "the audio 'strf' data");
 
 // One entry of the 'idx1' chunk.
 struct AVIIndexEntry {
-	uint32 id;
-	uint32 flags;
-	uint32 offset;
-	uint32 size;
+	Common::BE32 id;
+	Common::LE32 flags;
+	Common::LE32 offset;
+	Common::LE32 size;
 };
+static_assert(sizeof(AVIIndexEntry) == 16, "an 'idx1' entry");
 
 class AviDecoder : public StreamVideoDecoder, public VideoFatalSink {
 public:
@@ -104,14 +117,31 @@ public:
 	static byte char2num(char c) { return (c >= '0' && c <= '9') ? (byte)(c - '0') : 0; }
 
 private:
+	// The header walk: one chunk, whose tag has been read, of the lists at depth.
 	bool runHandle(uint32 tag, int depth);
 	bool handleList(int depth);
+	void readMainHeader();
 	bool handleStreamHeader();
-	bool getNextFrame(Surface *&surface, int depth);
-	Codec *createCodec();
-	Audio::QueuingAudioStream *createAudioStream();
+	void readVideoFormat(uint32 strfSize);
+	void readIndex();
 	bool skipChunk(uint32 size);
 	void clearHeaders();
+
+	// The steps of loadStream: the header lists, the 'movi' list after them, the frame size, the sound.
+	bool readHeaderLists();
+	bool findMovieList();
+	bool frameSizeFits() const;
+	void startSound();
+	Codec *createCodec();
+	Audio::QueuingAudioStream *createAudioStream();
+
+	// The 'movi' walk: the chunk at the stream position, and the kinds it may be; surface is the picture
+	// of a video chunk, else null.
+	bool getNextFrame(Surface *&surface, int depth);
+	bool readRecordList(Surface *&surface, int depth);
+	void queueSoundChunk();
+	bool decodeVideoChunk(Surface *&surface);
+	void readPaletteChange();
 
 	Audio::Mixer *_mixer;
 	BitmapInfoHeader _bitmapHeader;

@@ -17,34 +17,39 @@ public:
 	virtual Surface *decodeImage(Common::SeekableReadStream *stream) = 0;
 };
 
-class MSRLEDecoder : public Codec {
+// What both codecs keep: the stream's bit count and the picture, zero-filled at first, that persists
+// from frame to frame.
+class PictureCodec : public Codec {
+public:
+	~PictureCodec() override;
+
+protected:
+	PictureCodec(uint16 width, uint16 height, byte bitsPerPixel, byte bytesPerPixel);
+
+	byte _bitsPerPixel;
+	Surface *_surface;
+};
+
+class MSRLEDecoder : public PictureCodec {
 public:
 	MSRLEDecoder(uint16 width, uint16 height, byte bitsPerPixel);
-	~MSRLEDecoder() override;
 
 	// Only 8 bits per pixel are coded; any other bit count is fatal.
 	Surface *decodeImage(Common::SeekableReadStream *stream) override;
 
 private:
 	void decode8(Common::SeekableReadStream *stream);
-
-	byte _bitsPerPixel;
-	Surface *_surface;
 };
 
-class MSVideo1Decoder : public Codec {
+class MSVideo1Decoder : public PictureCodec {
 public:
 	MSVideo1Decoder(uint16 width, uint16 height, byte bitsPerPixel);
-	~MSVideo1Decoder() override;
 
 	// Only 8 bits per pixel are coded; the 16-bit form is fatal.
 	Surface *decodeImage(Common::SeekableReadStream *stream) override;
 
 private:
 	void decode8(Common::SeekableReadStream *stream);
-
-	byte _bitsPerPixel;
-	Surface *_surface;
 };
 
 } // End of namespace Graphics

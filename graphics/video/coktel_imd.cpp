@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "core/file-record.h"
 #include "core/system.h"
 #include "core/textconsole.h"
 #include "graphics/video/coktel_video.h"
@@ -12,6 +13,38 @@ namespace {
 
 // The largest frame data or scratch buffer a header may ask for.
 const uint32 kMaxBufferSize = 1u << 24;
+
+// The fixed start of the file header; what follows it depends on the version and the features.
+struct ImdHeader {
+	Common::LE16 handle; // 0
+	byte version;        // 2 and above
+	byte features;
+	Common::LE16 framesCount;
+	Common::LEInt16 x, y, width, height;
+	Common::LE16 flags;
+	Common::LE16 firstFramePos;
+	byte palette[768];
+};
+static_assert(sizeof(ImdHeader) == 786, "the fixed start of the IMD header");
+
+// The standard coordinates of version 3 and later films.
+struct ImdStdCoords {
+	Common::LEInt16 x, y, width, height;
+};
+static_assert(sizeof(ImdStdCoords) == 8, "four 16-bit coordinates");
+
+// The sound of a film with sound: the rate (negative counts as positive), the size of a slice and the
+// number of slices queued before playing starts (negative counts as its complement).
+struct ImdSoundHeader {
+	Common::LEInt16 freq, sliceSize, slicesCount;
+};
+static_assert(sizeof(ImdSoundHeader) == 6, "three 16-bit sound fields");
+
+// One entry of the frame coordinates table; a left of -1 means none.
+struct ImdFrameCoords {
+	Common::LEInt16 left, top, right, bottom;
+};
+static_assert(sizeof(ImdFrameCoords) == 8, "four 16-bit coordinates");
 
 } // End of anonymous namespace
 
@@ -80,48 +113,17 @@ int16 Imd::getFrameRate() const {
 bool Imd::load(Common::SeekableReadStream &stream) {
 	unload();
 	_stream = &stream;
-
-	const uint16 handle = _stream->readUint16LE();
-	_version = _stream->readByte();
-	if (handle != 0 || _version < 2) {
-		warning("Imd::load(): Version incorrect (%d,%X)", handle, _version);
+	if (!readFilmHeader()) {
 		unload();
 		return false;
 	}
+	_stream->seek(_firstFramePos);
+	return true;
+}
 
-	_features = _stream->readByte();
-	_framesCount = _stream->readUint16LE();
-	_x = (int16)_stream->readUint16LE();
-	_y = (int16)_stream->readUint16LE();
-	_width = (int16)_stream->readUint16LE();
-	_height = (int16)_stream->readUint16LE();
-	_flags = _stream->readUint16LE();
-	_firstFramePos = _stream->readUint16LE();
-	_features |= kFeatureVideo | kFeaturePalette;
-	_stream->read(_palette, 768);
-	if (_stream->eos() || _width < 0 || _height < 0) {
-		warning("Imd::load(): Broken header");
-		unload();
+bool Imd::readFilmHeader() {
+	if (!readHeader() || !readStdCoords())
 		return false;
-	}
-
-	_stdX = -1;
-	if (_version >= 3) {
-		const int16 count = (int16)_stream->readUint16LE();
-		if (count > 1) {
-			warning("IMD: More than one standard coordinate quad found (%d)", count);
-			unload();
-			return false;
-		}
-		if (count != 0) {
-			_stdX = (int16)_stream->readUint16LE();
-			_stdY = (int16)_stream->readUint16LE();
-			_stdWidth = (int16)_stream->readUint16LE();
-			_stdHeight = (int16)_stream->readUint16LE();
-			_features |= kFeatureStdCoords;
-		}
-	}
-
 	uint32 framePosPos = 0, frameCoordsPos = 0;
 	if (_version >= 4) {
 		framePosPos = _stream->readUint32LE();
@@ -132,33 +134,84 @@ bool Imd::load(Common::SeekableReadStream &stream) {
 	}
 	if (_features & kFeatureFrameCoords)
 		frameCoordsPos = _stream->readUint32LE();
+	return readSoundHeader() && readBufferSizes() && readFrameTables(framePosPos, frameCoordsPos);
+}
 
+bool Imd::readHeader() {
+	ImdHeader header;
+	Common::readRecord(*_stream, header);
+	_version = header.version;
+	if (header.handle != 0 || _version < 2) {
+		warning("Imd::load(): Version incorrect (%d,%X)", (uint16)header.handle, _version);
+		return false;
+	}
+	_features = header.features | kFeatureVideo | kFeaturePalette;
+	_framesCount = header.framesCount;
+	_x = header.x;
+	_y = header.y;
+	_width = header.width;
+	_height = header.height;
+	_flags = header.flags;
+	_firstFramePos = header.firstFramePos;
+	memcpy(_palette, header.palette, sizeof(_palette));
+	if (_stream->eos() || _width < 0 || _height < 0) {
+		warning("Imd::load(): Broken header");
+		return false;
+	}
+	return true;
+}
+
+bool Imd::readStdCoords() {
+	_stdX = -1;
+	if (_version < 3)
+		return true;
+	const int16 count = (int16)_stream->readUint16LE();
+	if (count > 1) {
+		warning("IMD: More than one standard coordinate quad found (%d)", count);
+		return false;
+	}
+	if (count != 0) {
+		ImdStdCoords coords;
+		Common::readRecord(*_stream, coords);
+		_stdX = coords.x;
+		_stdY = coords.y;
+		_stdWidth = coords.width;
+		_stdHeight = coords.height;
+		_features |= kFeatureStdCoords;
+	}
+	return true;
+}
+
+bool Imd::readSoundHeader() {
 	if (!(_features & kFeatureSound)) {
 		_frameLength = 1000 / _frameRate;
-	} else {
-		int32 freq = (int16)_stream->readUint16LE();
-		_soundSliceSize = (int16)_stream->readUint16LE();
-		_soundSlicesCount = (int16)_stream->readUint16LE();
-		if (freq < 0)
-			freq = -freq;
-		if (_soundSlicesCount < 0)
-			_soundSlicesCount = (int16)~_soundSlicesCount;
-		if (_soundSlicesCount > 40) {
-			warning("Imd::load(): More than 40 sound slices found (%d)", _soundSlicesCount);
-			unload();
-			return false;
-		}
-		if (freq > 32767 || !setSliceTiming(freq, _soundSliceSize)) {
-			warning("Imd::load(): Unusable sound (%d Hz, slices of %d bytes)", freq, _soundSliceSize);
-			unload();
-			return false;
-		}
-		_soundFreq = (int16)freq;
-		_hasSound = true;
-		_soundState = 1;
-		_audioStream = Audio::makeQueuingAudioStream(freq, false);
+		return true;
 	}
+	ImdSoundHeader sound;
+	Common::readRecord(*_stream, sound);
+	int32 freq = sound.freq;
+	_soundSliceSize = sound.sliceSize;
+	_soundSlicesCount = sound.slicesCount;
+	if (freq < 0)
+		freq = -freq;
+	if (_soundSlicesCount < 0)
+		_soundSlicesCount = (int16)~_soundSlicesCount;
+	if (_soundSlicesCount > 40) {
+		warning("Imd::load(): More than 40 sound slices found (%d)", _soundSlicesCount);
+		return false;
+	}
+	if (freq > 32767 || !setSliceTiming(freq, _soundSliceSize)) {
+		warning("Imd::load(): Unusable sound (%d Hz, slices of %d bytes)", freq, _soundSliceSize);
+		return false;
+	}
+	_soundFreq = (int16)freq;
+	_hasSound = true;
+	_soundState = 1;
+	_audioStream = Audio::makeQueuingAudioStream(freq, false);
+	return true;
+}
 
+bool Imd::readBufferSizes() {
 	if (_features & kFeatureDataSize) {
 		_frameDataSize = _stream->readUint16LE();
 		if (_frameDataSize == 0) {
@@ -174,14 +227,16 @@ bool Imd::load(Common::SeekableReadStream &stream) {
 	}
 	if (_stream->eos() || _frameDataSize > kMaxBufferSize || _vidBufferSize > kMaxBufferSize) {
 		warning("Imd::load(): Broken header");
-		unload();
 		return false;
 	}
 	_frameData = (byte *)calloc(_frameDataSize + 500, 1);
 	_vidBuffer = (byte *)calloc(_vidBufferSize + 500, 1);
 	if (!_frameData || !_vidBuffer)
 		error("Imd::load(): Out of memory");
+	return true;
+}
 
+bool Imd::readFrameTables(uint32 framePosPos, uint32 frameCoordsPos) {
 	if (_framePos) {
 		_stream->seek(framePosPos);
 		for (uint32 i = 0; i < _framesCount; ++i)
@@ -191,19 +246,18 @@ bool Imd::load(Common::SeekableReadStream &stream) {
 		_frameCoords = new Coord[_framesCount ? _framesCount : 1];
 		_stream->seek(frameCoordsPos);
 		for (uint32 i = 0; i < _framesCount; ++i) {
-			_frameCoords[i].left = (int16)_stream->readUint16LE();
-			_frameCoords[i].top = (int16)_stream->readUint16LE();
-			_frameCoords[i].right = (int16)_stream->readUint16LE();
-			_frameCoords[i].bottom = (int16)_stream->readUint16LE();
+			ImdFrameCoords coords;
+			Common::readRecord(*_stream, coords);
+			_frameCoords[i].left = coords.left;
+			_frameCoords[i].top = coords.top;
+			_frameCoords[i].right = coords.right;
+			_frameCoords[i].bottom = coords.bottom;
 		}
 	}
 	if (_stream->eos()) {
 		warning("Imd::load(): Frame tables run past the end of the file");
-		unload();
 		return false;
 	}
-
-	_stream->seek(_firstFramePos);
 	return true;
 }
 
@@ -228,34 +282,24 @@ void Imd::setFrameRate(int16 frameRate) {
 }
 
 void Imd::setXY(int16 x, int16 y) {
-	if (x >= 0) {
-		const int16 delta = (int16)(x - _x);
-		if (_stdX != -1)
-			_stdX = (int16)(_stdX + delta);
-		if (_frameCoords) {
-			for (uint32 i = 0; i < _framesCount; ++i) {
-				if (_frameCoords[i].left == -1)
-					continue;
-				_frameCoords[i].left = (int16)(_frameCoords[i].left + delta);
-				_frameCoords[i].right = (int16)(_frameCoords[i].right + delta);
-			}
-		}
-		_x = x;
+	if (x >= 0)
+		moveAxis(x, _x, _stdX, &Coord::left, &Coord::right);
+	if (y >= 0)
+		moveAxis(y, _y, _stdY, &Coord::top, &Coord::bottom);
+}
+
+void Imd::moveAxis(int16 to, int16 &at, int16 &stdAt, int16 Coord::*low, int16 Coord::*high) {
+	const int16 delta = (int16)(to - at);
+	if (_stdX != -1)
+		stdAt = (int16)(stdAt + delta);
+	for (uint32 i = 0; _frameCoords && i < _framesCount; ++i) {
+		Coord &coords = _frameCoords[i];
+		if (coords.left == -1)
+			continue;
+		coords.*low = (int16)(coords.*low + delta);
+		coords.*high = (int16)(coords.*high + delta);
 	}
-	if (y >= 0) {
-		const int16 delta = (int16)(y - _y);
-		if (_stdX != -1)
-			_stdY = (int16)(_stdY + delta);
-		if (_frameCoords) {
-			for (uint32 i = 0; i < _framesCount; ++i) {
-				if (_frameCoords[i].left == -1)
-					continue;
-				_frameCoords[i].top = (int16)(_frameCoords[i].top + delta);
-				_frameCoords[i].bottom = (int16)(_frameCoords[i].bottom + delta);
-			}
-		}
-		_y = y;
-	}
+	at = to;
 }
 
 void Imd::setVideoMemory(byte *vidMem, uint16 width, uint16 height) {

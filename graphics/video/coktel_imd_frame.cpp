@@ -25,11 +25,7 @@ CoktelVideo::State Imd::processFrame(uint16 frame) {
 	}
 	if (!_vidMem)
 		setVideoMemory();
-	// The mixer deletes a queue it refused or whose channel was stopped: it must not be fed on.
-	if (_soundState == 2 && !_mixer->isSoundHandleActive(_soundHandle)) {
-		_audioStream = nullptr;
-		_soundState = 0;
-	}
+	forgetDeletedSound();
 
 	state.left = _x;
 	state.top = _y;
@@ -41,79 +37,22 @@ CoktelVideo::State Imd::processFrame(uint16 frame) {
 	// A record may jump on, but a film whose jumps go round in a circle must still end the step.
 	uint32 jumps = 0;
 	do {
-		if (frame != 0) {
-			if (_stdX != -1) {
-				state.left = _stdX;
-				state.top = _stdY;
-				state.right = (int16)(_stdX + _stdWidth - 1);
-				state.bottom = (int16)(_stdY + _stdHeight - 1);
-				state.flags |= kStateStdCoords;
-			}
-			if (_frameCoords && _frameCoords[frame].left != -1) {
-				state.left = _frameCoords[frame].left;
-				state.top = _frameCoords[frame].top;
-				state.right = _frameCoords[frame].right;
-				state.bottom = _frameCoords[frame].bottom;
-				state.flags |= kStateFrameCoords;
-			}
-		}
-
-		uint16 cmd = _stream->readUint16LE();
-		if (cmd == 0xFFF0) {
-			_stream->skip(2);
-			cmd = _stream->readUint16LE();
-		}
-
-		if (cmd == 0xFFF1) {
-			state.flags = kStateBreak;
-			continue;
-		} else if (cmd == 0xFFF2) {
-			_stream->skip(_stream->readUint16LE());
-			state.flags = kStateBreak;
-			continue;
-		} else if (cmd == 0xFFF3) {
-			_stream->skip(_stream->readUint32LE());
+		if (frame != 0)
+			takeFrameCoords(frame, state);
+		uint16 cmd = readCommand();
+		if (skipEndOfRecord(cmd)) {
 			state.flags = kStateBreak;
 			continue;
 		}
-
-		if (_audioStream) {
-			if (cmd == 0xFF00) {
-				nextSoundSlice(hasNextCmd);
-				cmd = _stream->readUint16LE();
-			} else if (cmd == 0xFF01) {
-				startSound = initialSoundSlice(hasNextCmd) || startSound;
-				cmd = _stream->readUint16LE();
-			} else {
-				emptySoundSlice(hasNextCmd);
-			}
-		}
-		hasNextCmd = false;
-
+		if (_audioStream)
+			cmd = soundCommand(cmd, hasNextCmd, startSound);
 		if (cmd == 0xFFF4) {
 			_stream->skip(2);
 			_stream->read(_palette, 768);
 			state.flags |= kStatePalette;
 			cmd = _stream->readUint16LE();
 		}
-
-		if (cmd == 0xFFFD) {
-			const uint16 target = _stream->readUint16LE();
-			if (_framePos && target < _framesCount && jumps < _framesCount) {
-				++jumps;
-				_curFrame = frame = target;
-				_stream->seek(_framePos[target]);
-				hasNextCmd = true;
-				state.flags |= kStateJump;
-			}
-		} else if (cmd == 0xFFFC) {
-			state.flags |= kStateLongData;
-			videoData(_stream->readUint32LE() + 2, state);
-		} else if (cmd != 0) {
-			videoData((uint32)cmd + 2, state);
-		} else {
-			state.flags |= kStateNoVideoData;
-		}
+		hasNextCmd = pictureOrJump(cmd, frame, jumps, state);
 	} while (hasNextCmd && !_stream->eos());
 
 	if (startSound && _soundEnabled && _audioStream)
@@ -123,6 +62,81 @@ CoktelVideo::State Imd::processFrame(uint16 frame) {
 	if (_curFrame >= _framesCount && _soundState == 2)
 		stopSound();
 	return state;
+}
+
+void Imd::forgetDeletedSound() {
+	if (_soundState == 2 && !_mixer->isSoundHandleActive(_soundHandle)) {
+		_audioStream = nullptr;
+		_soundState = 0;
+	}
+}
+
+void Imd::takeFrameCoords(uint16 frame, State &state) const {
+	if (_stdX != -1) {
+		state.left = _stdX;
+		state.top = _stdY;
+		state.right = (int16)(_stdX + _stdWidth - 1);
+		state.bottom = (int16)(_stdY + _stdHeight - 1);
+		state.flags |= kStateStdCoords;
+	}
+	if (_frameCoords && _frameCoords[frame].left != -1) {
+		state.left = _frameCoords[frame].left;
+		state.top = _frameCoords[frame].top;
+		state.right = _frameCoords[frame].right;
+		state.bottom = _frameCoords[frame].bottom;
+		state.flags |= kStateFrameCoords;
+	}
+}
+
+uint16 Imd::readCommand() {
+	const uint16 cmd = _stream->readUint16LE();
+	if (cmd != 0xFFF0)
+		return cmd;
+	_stream->skip(2);
+	return _stream->readUint16LE();
+}
+
+bool Imd::skipEndOfRecord(uint16 cmd) {
+	if (cmd == 0xFFF2)
+		_stream->skip(_stream->readUint16LE());
+	else if (cmd == 0xFFF3)
+		_stream->skip(_stream->readUint32LE());
+	return cmd == 0xFFF1 || cmd == 0xFFF2 || cmd == 0xFFF3;
+}
+
+uint16 Imd::soundCommand(uint16 cmd, bool hasNextCmd, bool &startSound) {
+	if (cmd == 0xFF00) {
+		nextSoundSlice(hasNextCmd);
+		return _stream->readUint16LE();
+	}
+	if (cmd == 0xFF01) {
+		startSound = initialSoundSlice(hasNextCmd) || startSound;
+		return _stream->readUint16LE();
+	}
+	emptySoundSlice(hasNextCmd);
+	return cmd;
+}
+
+bool Imd::pictureOrJump(uint16 cmd, uint16 &frame, uint32 &jumps, State &state) {
+	if (cmd == 0xFFFD) {
+		const uint16 target = _stream->readUint16LE();
+		if (!_framePos || target >= _framesCount || jumps >= _framesCount)
+			return false;
+		++jumps;
+		_curFrame = frame = target;
+		_stream->seek(_framePos[target]);
+		state.flags |= kStateJump;
+		return true;
+	}
+	if (cmd == 0xFFFC) {
+		state.flags |= kStateLongData;
+		videoData(_stream->readUint32LE() + 2, state);
+	} else if (cmd != 0) {
+		videoData((uint32)cmd + 2, state);
+	} else {
+		state.flags |= kStateNoVideoData;
+	}
+	return false;
 }
 
 void Imd::playSound() {
@@ -198,17 +212,22 @@ uint32 Imd::renderFrame(int16 left, int16 top, int16 right, int16 bottom) {
 
 	const int drawWidth = MAX(0, MIN<int>(width, _vidMemWidth - left));
 	const int drawHeight = MAX(0, MIN<int>(height, _vidMemHeight - top));
-	if (type == 1)
-		renderBlockSparse(dest, data, len, drawWidth, drawHeight, _vidMemWidth, width);
-	else if (type == 2)
-		renderBlockWhole(dest, data, len, drawWidth, drawHeight, _vidMemWidth, width);
-	else if (type == 0x42)
-		renderBlockWhole4X(dest, data, len, drawWidth, drawHeight, _vidMemWidth, width);
-	else if ((type & 0x0F) == 2)
-		renderBlockWhole2Y(dest, data, len, drawWidth, drawHeight, _vidMemWidth, width);
-	else
-		renderBlockSparse2Y(dest, data, len, drawWidth, drawHeight, _vidMemWidth, width);
+	renderBlock(type, dest, data, len, drawWidth, drawHeight, _vidMemWidth, width);
 	return retVal;
+}
+
+void Imd::renderBlock(byte type, byte *dest, const byte *src, uint32 srcLen, int width, int height,
+                      uint16 destPitch, int srcWidth) {
+	if (type == 1)
+		renderBlockSparse(dest, src, srcLen, width, height, destPitch, srcWidth);
+	else if (type == 2)
+		renderBlockWhole(dest, src, srcLen, width, height, destPitch, srcWidth);
+	else if (type == 0x42)
+		renderBlockWhole4X(dest, src, srcLen, width, height, destPitch, srcWidth);
+	else if ((type & 0x0F) == 2)
+		renderBlockWhole2Y(dest, src, srcLen, width, height, destPitch, srcWidth);
+	else
+		renderBlockSparse2Y(dest, src, srcLen, width, height, destPitch, srcWidth);
 }
 
 void Imd::renderBlockWhole(byte *dest, const byte *src, uint32 srcLen, int width, int height,

@@ -146,12 +146,47 @@ public:
 	                              uint16 destPitch, int srcWidth);
 	static void renderBlockSparse2Y(byte *dest, const byte *src, uint32 srcLen, int width, int height,
 	                                uint16 destPitch, int srcWidth);
+	// The renderer of a picture's mode: 1 sparse, 2 whole, 0x42 whole 4X, others with low nibble 2 whole
+	// 2Y, all others sparse 2Y.
+	static void renderBlock(byte type, byte *dest, const byte *src, uint32 srcLen, int width, int height,
+	                        uint16 destPitch, int srcWidth);
 	// Unpacks LZ77 data of srcLen bytes into at most destLen bytes; returns the bytes written.
 	static uint32 deLZ77(byte *dest, uint32 destLen, const byte *src, uint32 srcLen);
 	static void unsignedToSigned(byte *buffer, uint32 length);
 
 protected:
+	struct Coord {
+		int16 left, top, right, bottom;
+	};
+
+	// The steps of load: the header and the tables it points to, false (with a warning) for a film that
+	// cannot be played; within it the fixed header, the standard coordinates, the sound, the sizes of
+	// the buffers (which it allocates) and the frame tables.
+	bool readFilmHeader();
+	bool readHeader();
+	bool readStdCoords();
+	bool readSoundHeader();
+	bool readBufferSizes();
+	bool readFrameTables(uint32 framePosPos, uint32 frameCoordsPos);
+	// Moves the film on one axis to the coordinate to, the standard and the frame coordinates with it.
+	void moveAxis(int16 to, int16 &at, int16 &stdAt, int16 Coord::*low, int16 Coord::*high);
+
 	State processFrame(uint16 frame);
+	// Forgets the queue when the mixer has deleted it (refused, or its channel stopped from outside): it
+	// must not be fed on.
+	void forgetDeletedSound();
+	// The steps of processFrame. The rectangle of the frame from the standard or the frame coordinates,
+	// where the film has them.
+	void takeFrameCoords(uint16 frame, State &state) const;
+	// The next code of the frame record.
+	uint16 readCommand();
+	// Whether cmd ends the record; consumes the data such an end code carries.
+	bool skipEndOfRecord(uint16 cmd);
+	// Queues the sound slice the record holds at cmd, if any; returns the code after it.
+	uint16 soundCommand(uint16 cmd, bool hasNextCmd, bool &startSound);
+	// Draws the picture cmd announces, or follows a jump to another frame (true: the record goes on
+	// there); jumps counts those followed in this step.
+	bool pictureOrJump(uint16 cmd, uint16 &frame, uint32 &jumps, State &state);
 	// 0x10 when the picture block changed the palette, else 0.
 	uint32 renderFrame(int16 left, int16 top, int16 right, int16 bottom);
 	void videoData(uint32 size, State &state);
@@ -183,9 +218,6 @@ protected:
 	uint16 _curFrame;
 	uint32 *_framePos;
 	uint32 _firstFramePos;
-	struct Coord {
-		int16 left, top, right, bottom;
-	};
 	Coord *_frameCoords;
 	byte *_frameData;
 	uint32 _frameDataSize;

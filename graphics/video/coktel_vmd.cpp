@@ -6,6 +6,7 @@
 #include <string.h>
 #include <strings.h>
 
+#include "core/file-record.h"
 #include "core/textconsole.h"
 #include "core/util.h"
 
@@ -19,10 +20,72 @@ const uint32 kFourCCIndeo3 = 0x69763332; // "iv32"
 const uint32 kMaxHeaderBufferSize = 0x100000;
 // The largest film the reader takes, in pixels; the real ones are at most 640x480.
 const uint32 kMaxPixels = 1u << 22;
-const uint32 kPartRecordSize = 16;
-const uint32 kFrameRecordSize = 6;
-// An embedded file's part: 32-bit size and 16-byte name before the content.
-const uint32 kExtraDataHeaderSize = 20;
+
+// The file header up to the palette, which only the full header holds.
+struct VmdHeader {
+	Common::LE16 headerSize;
+	Common::LE16 handle; // with version bit 2: bytes per pixel - 1 in the low byte
+	Common::LE16 version;
+	Common::LE16 framesCount;
+	Common::LEInt16 x, y, width, height;
+	Common::LE16 flags;
+	Common::LE16 partsPerFrame;
+	Common::LE32 firstFramePos;
+	Common::BE32 videoCodec;
+};
+static_assert(sizeof(VmdHeader) == 28, "the VMD header before its palette");
+
+// The file header after the palette: the buffer sizes, the sound and where the frame table is.
+struct VmdHeaderTail {
+	Common::LE32 frameDataSize;
+	Common::LE32 vidBufferSize;
+	Common::LEInt16 soundFreq;
+	Common::LEInt16 sliceSize;
+	Common::LEInt16 slicesCount;
+	Common::LE16 soundFlags;
+	Common::LE32 frameInfoOffset;
+};
+static_assert(sizeof(VmdHeaderTail) == 20, "the VMD header after its palette");
+
+// One frame of the frame table.
+struct VmdFrameRecord {
+	Common::LE16 unused;
+	Common::LE32 offset;
+};
+static_assert(sizeof(VmdFrameRecord) == 6, "a frame record");
+
+// One part of a frame in the frame table, then the fields of its type.
+struct VmdSoundPart {
+	byte kind;
+	byte unused[9];
+};
+struct VmdPicturePart {
+	Common::LEInt16 left, top, right, bottom;
+	byte unused;
+	byte flags; // 0x02: a palette block first
+};
+struct VmdSubtitlePart {
+	Common::LE16 id;
+	byte unused[8];
+};
+struct VmdPartRecord {
+	byte type;
+	byte unused;
+	Common::LE32 size;
+	union {
+		VmdSoundPart sound;
+		VmdPicturePart picture;
+		VmdSubtitlePart subtitle;
+	};
+};
+static_assert(sizeof(VmdPartRecord) == 16, "a part record");
+
+// The head of an embedded file's part: the size of its content and its name.
+struct VmdFileHeader {
+	Common::LE32 realSize;
+	char name[16];
+};
+static_assert(sizeof(VmdFileHeader) == 20, "an embedded file's head");
 
 // The bytes Indeo 3 writes for a picture of width x height: its planes are rounded up to 4 pixels.
 uint32 indeo3OutputSize(uint32 width, uint32 height) {
@@ -35,7 +98,7 @@ Vmd::ExtraData::ExtraData() : offset(0), size(0), realSize(0) {
 	memset(name, 0, sizeof(name));
 }
 
-Vmd::Vmd(PaletteLUT *palLUT) : _frames(nullptr), _vidMemBuffer(nullptr), _palLUT(palLUT), _codec(nullptr) {
+Vmd::Vmd(PaletteLUT *palLUT) : _palLUT(palLUT) {
 	reset();
 }
 
@@ -78,77 +141,9 @@ void Vmd::unload() {
 bool Vmd::load(Common::SeekableReadStream &stream) {
 	unload();
 	_stream = &stream;
-
-	const uint16 headerSize = _stream->readUint16LE();
-	const uint16 handle = _stream->readUint16LE();
-	_version = _stream->readUint16LE();
-	if (headerSize == kHeaderSizeShort) {
-		warning("Vmd::load(): TODO: Addy 5 videos");
-	} else if (headerSize != kHeaderSizeFull) {
-		warning("Vmd::load(): Version incorrect (%d, %d, %d)", headerSize, handle, _version);
-		unload();
-		return false;
-	}
-
-	_framesCount = _stream->readUint16LE();
-	_x = (int16)_stream->readUint16LE();
-	_y = (int16)_stream->readUint16LE();
-	_width = (int16)_stream->readUint16LE();
-	_height = (int16)_stream->readUint16LE();
-	if (_width != 0 && _height != 0) {
-		_hasVideo = true;
-		_features |= kFeatureVideo;
-	} else {
-		_hasVideo = false;
-	}
-
-	const int bytesPerPixel = (_version & 4) ? (handle & 0xFF) + 1 : 1;
-	if (bytesPerPixel > 3) {
-		warning("Vmd::load(): Requested %d bytes per pixel (%d, %d, %d)", bytesPerPixel, headerSize, handle,
-		        _version);
-		unload();
-		return false;
-	}
-	_bytesPerPixel = (uint8)bytesPerPixel;
-
-	_flags = _stream->readUint16LE();
-	_partsPerFrame = _stream->readUint16LE();
-	_firstFramePos = _stream->readUint32LE();
-	_videoCodec = _stream->readUint32BE();
-	if (headerSize == kHeaderSizeFull)
-		_stream->read(_palette, 768);
-	_frameDataSize = _stream->readUint32LE();
-	_vidBufferSize = _stream->readUint32LE();
-	_doubleMode = false;
-
-	const int16 soundFreq = (int16)_stream->readUint16LE();
-	const int16 sliceSize = (int16)_stream->readUint16LE();
-	_soundSlicesCount = (int16)_stream->readUint16LE();
-	_soundFlags = _stream->readUint16LE();
-	_frameInfoOffset = _stream->readUint32LE();
-	if (_stream->eos() || _width < 0 || _height < 0) {
-		warning("Vmd::load(): Broken header");
-		unload();
-		return false;
-	}
-
-	if (_hasVideo && !assessVideoProperties()) {
-		unload();
-		return false;
-	}
-
-	_soundFreq = soundFreq;
-	_soundSliceSize = sliceSize;
-	_hasSound = soundFreq != 0;
-	if (!_hasSound)
-		_frameLength = 1000 / _frameRate;
-	else if (!assessAudioProperties()) {
-		unload();
-		return false;
-	}
-
 	uint32 numFiles = 0;
-	if (!readFrameTable(numFiles)) {
+	if (!readVmdHeader() || (_hasVideo && !assessVideoProperties()) || !assessSound() ||
+	    !readFrameTable(numFiles)) {
 		unload();
 		return false;
 	}
@@ -158,6 +153,65 @@ bool Vmd::load(Common::SeekableReadStream &stream) {
 		readExtraData();
 		_stream->seek(_firstFramePos);
 	}
+	return true;
+}
+
+bool Vmd::readVmdHeader() {
+	VmdHeader header;
+	Common::readRecord(*_stream, header);
+	_version = header.version;
+	if (header.headerSize == kHeaderSizeShort) {
+		warning("Vmd::load(): TODO: Addy 5 videos");
+	} else if (header.headerSize != kHeaderSizeFull) {
+		warning("Vmd::load(): Version incorrect (%d, %d, %d)", (uint16)header.headerSize,
+		        (uint16)header.handle, _version);
+		return false;
+	}
+	_framesCount = header.framesCount;
+	_x = header.x;
+	_y = header.y;
+	_width = header.width;
+	_height = header.height;
+	_hasVideo = _width != 0 && _height != 0;
+	if (_hasVideo)
+		_features |= kFeatureVideo;
+
+	const int bytesPerPixel = (_version & 4) ? (header.handle & 0xFF) + 1 : 1;
+	if (bytesPerPixel > 3) {
+		warning("Vmd::load(): Requested %d bytes per pixel (%d, %d, %d)", bytesPerPixel,
+		        (uint16)header.headerSize, (uint16)header.handle, _version);
+		return false;
+	}
+	_bytesPerPixel = (uint8)bytesPerPixel;
+	_flags = header.flags;
+	_partsPerFrame = header.partsPerFrame;
+	_firstFramePos = header.firstFramePos;
+	_videoCodec = header.videoCodec;
+	if (header.headerSize == kHeaderSizeFull)
+		_stream->read(_palette, 768);
+
+	VmdHeaderTail tail;
+	Common::readRecord(*_stream, tail);
+	_frameDataSize = tail.frameDataSize;
+	_vidBufferSize = tail.vidBufferSize;
+	_doubleMode = false;
+	_soundFreq = tail.soundFreq;
+	_soundSliceSize = tail.sliceSize;
+	_soundSlicesCount = tail.slicesCount;
+	_soundFlags = tail.soundFlags;
+	_frameInfoOffset = tail.frameInfoOffset;
+	if (_stream->eos() || _width < 0 || _height < 0) {
+		warning("Vmd::load(): Broken header");
+		return false;
+	}
+	return true;
+}
+
+bool Vmd::assessSound() {
+	_hasSound = _soundFreq != 0;
+	if (_hasSound)
+		return assessAudioProperties();
+	_frameLength = 1000 / _frameRate;
 	return true;
 }
 
@@ -278,8 +332,8 @@ void Vmd::makeAudioStream() {
 
 bool Vmd::readFrameTable(uint32 &numFiles) {
 	numFiles = 0;
-	const uint64 tableSize =
-	    (uint64)_framesCount * kFrameRecordSize + (uint64)_framesCount * _partsPerFrame * kPartRecordSize;
+	const uint64 tableSize = (uint64)_framesCount * sizeof(VmdFrameRecord) +
+	                         (uint64)_framesCount * _partsPerFrame * sizeof(VmdPartRecord);
 	const int32 streamSize = _stream->size();
 	if (streamSize < 0 || (uint64)_frameInfoOffset + tableSize > (uint64)streamSize ||
 	    !_stream->seek((int32)_frameInfoOffset)) {
@@ -290,32 +344,29 @@ bool Vmd::readFrameTable(uint32 &numFiles) {
 	_frames = new Frame[_framesCount ? _framesCount : 1];
 	for (uint32 i = 0; i < _framesCount; ++i) {
 		_frames[i].parts = new Part[_partsPerFrame ? _partsPerFrame : 1];
-		_stream->skip(2);
-		_frames[i].offset = _stream->readUint32LE();
+		VmdFrameRecord record;
+		Common::readRecord(*_stream, record);
+		_frames[i].offset = record.offset;
 	}
 
 	for (uint32 i = 0; i < _framesCount; ++i) {
 		bool separator = false;
 		for (uint32 j = 0; j < _partsPerFrame; ++j) {
 			Part &part = _frames[i].parts[j];
-			part.type = (PartType)_stream->readByte();
-			_stream->skip(1);
-			part.size = _stream->readUint32LE();
+			VmdPartRecord record;
+			Common::readRecord(*_stream, record);
+			part.type = (PartType)record.type;
+			part.size = record.size;
 			if (part.type == kPartTypeAudio) {
-				part.flags = _stream->readByte();
-				_stream->skip(9);
+				part.flags = record.sound.kind;
 			} else if (part.type == kPartTypeVideo) {
-				part.left = (int16)_stream->readUint16LE();
-				part.top = (int16)_stream->readUint16LE();
-				part.right = (int16)_stream->readUint16LE();
-				part.bottom = (int16)_stream->readUint16LE();
-				_stream->skip(1);
-				part.flags = _stream->readByte();
+				part.left = record.picture.left;
+				part.top = record.picture.top;
+				part.right = record.picture.right;
+				part.bottom = record.picture.bottom;
+				part.flags = record.picture.flags;
 			} else if (part.type == kPartTypeSubtitle) {
-				part.id = _stream->readUint16LE();
-				_stream->skip(8);
-			} else {
-				_stream->skip(10);
+				part.id = record.subtitle.id;
 			}
 
 			if (part.type == kPartTypeFile && !separator)
@@ -351,13 +402,14 @@ void Vmd::readExtraData() {
 				continue;
 			}
 
+			VmdFileHeader file;
+			const bool complete = Common::readRecord(*_stream, file);
 			ExtraData data;
-			data.offset = (uint32)(start + kExtraDataHeaderSize);
+			data.offset = (uint32)(start + sizeof(VmdFileHeader));
 			data.size = part.size;
-			data.realSize = _stream->readUint32LE();
-			_stream->read(data.name, 16);
+			data.realSize = file.realSize;
+			memcpy(data.name, file.name, sizeof(data.name));
 			data.name[15] = '\0';
-			const bool complete = !_stream->eos();
 			_stream->clearErr();
 			skipTo(start + part.size);
 			if (complete && data.realSize < (uint32)streamSize && data.name[0] != '\0')
@@ -382,9 +434,9 @@ Common::MemoryReadStream *Vmd::getExtraData(const char *fileName) {
 	if (!data || !_stream)
 		return nullptr;
 
-	if (data->size != data->realSize + kExtraDataHeaderSize) {
+	if (data->size != data->realSize + sizeof(VmdFileHeader)) {
 		warning("Vmd::getExtraData(): Sizes for \"%s\" differ! (%d, %d)", fileName,
-		        (int)(data->size - kExtraDataHeaderSize), (int)data->realSize);
+		        (int)(data->size - sizeof(VmdFileHeader)), (int)data->realSize);
 		return nullptr;
 	}
 	if (data->offset > 0x7FFFFFFF || !_stream->seek((int32)data->offset)) {

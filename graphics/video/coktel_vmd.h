@@ -92,7 +92,11 @@ protected:
 	};
 
 	void reset();
+	// The steps of load: the header, what it says of the pictures and of the sound, and the frame table,
+	// each false (with a warning) for a film that cannot be played.
+	bool readVmdHeader();
 	bool assessVideoProperties();
+	bool assessSound();
 	bool assessAudioProperties();
 	bool readFrameTable(uint32 &numFiles);
 	void readExtraData();
@@ -105,6 +109,10 @@ protected:
 	State processFrame(uint16 frame);
 	// True when the picture was handled or lies off the frame buffer; may change the rectangle.
 	bool renderFrame(int16 &left, int16 &top, int16 &right, int16 &bottom);
+	// The steps of renderFrame: an Indeo 3 picture, which sets the rectangle to the film's size (false
+	// when it cannot be decoded), and a picture of the film's own modes.
+	bool renderIndeo3(int16 left, int16 top, int16 &right, int16 &bottom);
+	void drawPicture(int16 left, int16 top, int width, int height);
 	void readPicturePart(const Part &part, State &state);
 	void soundPart(const Part &part, bool &startSound);
 	// Converts the full-colour rectangle (file units) whose pixels are at src into palette indices at its

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "core/endian.h"
+#include "core/file-record.h"
 #include "core/textconsole.h"
 #include "core/util.h"
 #include "graphics/video/coktel_vmd.h"
@@ -13,7 +14,14 @@ namespace Graphics {
 
 namespace {
 
-const uint32 kPaletteBlockSize = 2 + 768;
+// The palette block in front of a picture: it always holds a whole palette, of which only the entries
+// from first to first + last change.
+struct VmdPaletteBlock {
+	byte first;
+	byte last;
+	byte entries[768];
+};
+static_assert(sizeof(VmdPaletteBlock) == 770, "a palette block");
 
 // A row of 16-bit pixels (5 bits each of red, green and blue from bit 10 down) as YUV triples; black
 // tells which pixels are black or of zero luma.
@@ -77,11 +85,7 @@ CoktelVideo::State Vmd::processFrame(uint16 frame) {
 	state.right = state.bottom = 0;
 	if (!_vidMem)
 		setVideoMemory();
-	// The mixer deletes a queue it refused or whose channel was stopped: it must not be fed on.
-	if (_soundState == 2 && !_mixer->isSoundHandleActive(_soundHandle)) {
-		_audioStream = nullptr;
-		_soundState = 0;
-	}
+	forgetDeletedSound();
 
 	bool startSound = false;
 	for (uint32 i = 0; _frames && frame < _framesCount && i < _partsPerFrame; ++i) {
@@ -161,15 +165,13 @@ void Vmd::readPicturePart(const Part &part, State &state) {
 	state.flags &= ~kStateNoVideoData;
 	uint32 size = part.size;
 	if (part.flags & 0x02) {
-		// The block always holds a whole palette; only the entries from first to first + count change.
-		const byte first = _stream->readByte();
-		const byte last = _stream->readByte();
-		byte block[768];
-		_stream->read(block, sizeof(block));
-		const uint32 count = MIN<uint32>(((uint32)last + 1) * 3, 768 - (uint32)first * 3);
-		memcpy(_palette + first * 3, block, count);
+		// A block cut short by the end of the file ends in black.
+		VmdPaletteBlock block;
+		Common::readRecord(*_stream, block);
+		const uint32 count = MIN<uint32>(((uint32)block.last + 1) * 3, 768 - (uint32)block.first * 3);
+		memcpy(_palette + block.first * 3, block.entries, count);
 		state.flags |= kStatePalette;
-		size = size > kPaletteBlockSize ? size - kPaletteBlockSize : 0;
+		size = size > sizeof(block) ? size - (uint32)sizeof(block) : 0;
 	}
 	if (size > _frameDataSize) {
 		warning("Vmd::processFrame(): Picture of %u bytes does not fit the frame buffer", size);
@@ -195,36 +197,41 @@ bool Vmd::renderFrame(int16 &left, int16 &top, int16 &right, int16 &bottom) {
 		return false;
 	if (left < 0 || top < 0 || right < 0 || bottom < 0)
 		return true;
-	int width = right - left + 1;
-	int height = bottom - top + 1;
+	const int width = right - left + 1;
+	const int height = bottom - top + 1;
 	if (width <= 0 || height <= 0)
 		return true;
 	if (_frameDataLen == 0)
 		return false;
-
-	if (Indeo3::isIndeo3(_frameData, _frameDataLen)) {
-		if (!_codec)
-			return false;
-		const int scale = _doubleMode ? 2 : 1;
-		if (!_codec->decompressFrame(_frameData, _frameDataLen, _vidBuffer, (uint16)(width * scale),
-		                             (uint16)(height * scale)))
-			return false;
-		width = _width * scale;
-		height = _height * scale;
-		right = (int16)(left + width - 1);
-		bottom = (int16)(top + height - 1);
-		if (left >= _vidMemWidth || top >= _vidMemHeight)
-			return true;
-		renderBlockWhole(_vidMem + (uint32)_vidMemWidth * top + left, _vidBuffer, _vidBufferSize,
-		                 MIN<int>(width, _vidMemWidth - left), MIN<int>(height, _vidMemHeight - top),
-		                 _vidMemWidth, width);
-		return true;
-	}
+	if (Indeo3::isIndeo3(_frameData, _frameDataLen))
+		return renderIndeo3(left, top, right, bottom);
 	if (_externalCodec) {
 		warning("Unknown external codec");
 		return false;
 	}
+	drawPicture(left, top, width, height);
+	return true;
+}
 
+bool Vmd::renderIndeo3(int16 left, int16 top, int16 &right, int16 &bottom) {
+	if (!_codec)
+		return false;
+	const int scale = _doubleMode ? 2 : 1;
+	if (!_codec->decompressFrame(_frameData, _frameDataLen, _vidBuffer, (uint16)((right - left + 1) * scale),
+	                             (uint16)((bottom - top + 1) * scale)))
+		return false;
+	const int width = _width * scale, height = _height * scale;
+	right = (int16)(left + width - 1);
+	bottom = (int16)(top + height - 1);
+	if (left >= _vidMemWidth || top >= _vidMemHeight)
+		return true;
+	renderBlockWhole(_vidMem + (uint32)_vidMemWidth * top + left, _vidBuffer, _vidBufferSize,
+	                 MIN<int>(width, _vidMemWidth - left), MIN<int>(height, _vidMemHeight - top),
+	                 _vidMemWidth, width);
+	return true;
+}
+
+void Vmd::drawPicture(int16 left, int16 top, int width, int height) {
 	const byte *data = _frameData;
 	uint32 len = _frameDataLen - 1;
 	byte type = *data++;
@@ -249,7 +256,7 @@ bool Vmd::renderFrame(int16 &left, int16 &top, int16 &right, int16 &bottom) {
 		baseSize = (uint32)_vidMemWidth * _vidMemHeight;
 	}
 	if (destX < 0 || destY < 0 || destX >= pitch || destY >= heightLimit)
-		return true;
+		return;
 	const uint32 destOffset = (uint32)pitch * destY + destX;
 	byte *dest = base + destOffset;
 
@@ -258,30 +265,20 @@ bool Vmd::renderFrame(int16 &left, int16 &top, int16 &right, int16 &bottom) {
 		if (type == 2 && postScaleX((int16)width) == pitch) {
 			deLZ77(dest, baseSize - destOffset, data, len);
 			blitRect(left, top, dest, (int16)width, (int16)height);
-			return true;
+			return;
 		}
 		len = deLZ77(_vidBuffer, _vidBufferSize, data, len);
 		data = _vidBuffer;
 	}
 
-	width = postScaleX((int16)width);
-	const int drawWidth = MAX(0, MIN(width, pitch - destX));
+	const int rowBytes = postScaleX((int16)width);
+	const int drawWidth = MAX(0, MIN(rowBytes, pitch - destX));
 	const int drawHeight = MAX(0, MIN(height, heightLimit - destY));
-	if (type == 1)
-		renderBlockSparse(dest, data, len, drawWidth, drawHeight, (uint16)pitch, width);
-	else if (type == 2)
-		renderBlockWhole(dest, data, len, drawWidth, drawHeight, (uint16)pitch, width);
-	else if (type == 3)
-		renderBlockRLE(dest, data, len, drawWidth, drawHeight, (uint16)pitch, width);
-	else if (type == 0x42)
-		renderBlockWhole4X(dest, data, len, drawWidth, drawHeight, (uint16)pitch, width);
-	else if ((type & 0x0F) == 2)
-		renderBlockWhole2Y(dest, data, len, drawWidth, drawHeight, (uint16)pitch, width);
+	if (type == 3)
+		renderBlockRLE(dest, data, len, drawWidth, drawHeight, (uint16)pitch, rowBytes);
 	else
-		renderBlockSparse2Y(dest, data, len, drawWidth, drawHeight, (uint16)pitch, width);
-
-	blitRect(left, top, dest, (int16)(right - left + 1), (int16)height);
-	return true;
+		renderBlock(type, dest, data, len, drawWidth, drawHeight, (uint16)pitch, rowBytes);
+	blitRect(left, top, dest, (int16)width, (int16)height);
 }
 
 void Vmd::blitRect(int16 left, int16 top, const byte *src, int16 width, int16 height) {

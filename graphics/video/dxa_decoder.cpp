@@ -9,9 +9,9 @@
 
 #include "core/debug.h"
 #include "core/endian.h"
+#include "core/file-record.h"
 #include "core/system.h"
 #include "core/textconsole.h"
-#include "files/archive.h"
 #include "files/gzip-stream.h"
 
 namespace Graphics {
@@ -22,6 +22,18 @@ const uint32 kTagCMAP = 0x434D4150;
 const uint32 kTagFRAM = 0x4652414D;
 // Pictures larger than this are refused rather than allocated.
 const uint32 kMaxPixels = 1 << 24;
+
+// The file header; the frames follow it.
+struct DxaHeader {
+	Common::BE32 tag;
+	byte flags; // 0x80: interlaced, else 0x40: doubled; either codes half the height
+	Common::BE16 frames;
+	Common::BEInt32 rate; // see setFrameTiming
+	Common::BE16 width;
+	Common::BE16 height;
+	Common::BE32 unused;
+};
+static_assert(sizeof(DxaHeader) == 19, "the DXA file header");
 
 // Reads one part of the inflated data; past its end every byte reads as 0.
 struct PartReader {
@@ -53,41 +65,17 @@ DXADecoder::~DXADecoder() {
 }
 
 bool DXADecoder::loadStream(Common::SeekableReadStream *stream) {
-	closeFile();
-	if (!stream)
+	if (!adoptStream(stream))
 		return false;
-	_fileStream = stream;
-	_fileStream->readUint32BE(); // tag
-	const byte flags = _fileStream->readByte();
-	_frameCount = _fileStream->readUint16BE();
-	const int32 rate = (int32)_fileStream->readUint32BE();
-	_width = _fileStream->readUint16BE();
-	_height = _fileStream->readUint16BE();
-
-	if (rate > 0) {
-		_frameRate = 1000 / rate;
-		_frameDelay = (int32)((uint32)rate * 100); // wraps like the 32-bit field it comes from
-	} else if (rate < 0) {
-		const int64 delay = -(int64)rate; // the most negative rate has no positive 32-bit counterpart
-		_frameRate = (int32)(100000 / delay);
-		_frameDelay = (int32)delay;
-	} else {
-		_frameRate = 10;
-		_frameDelay = 10000;
-	}
-
-	if (flags & 0x80) {
-		_scaling = kScaleInterlaced;
-		_pictureHeight = (uint16)(_height / 2);
-	} else if (flags & 0x40) {
-		_scaling = kScaleDoubled;
-		_pictureHeight = (uint16)(_height / 2);
-	} else {
-		_scaling = kScaleNone;
-		_pictureHeight = (uint16)_height;
-	}
-	debug(2, "flags 0x0%x framesCount %d width %d height %d rate %d ticks %d", flags, _frameCount, _width,
-	      _height, _frameRate, _frameDelay);
+	DxaHeader header;
+	Common::readRecord(*_fileStream, header);
+	_frameCount = header.frames;
+	_width = header.width;
+	_height = header.height;
+	setFrameTiming(header.rate);
+	setScaling(header.flags);
+	debug(2, "flags 0x0%x framesCount %d width %d height %d rate %d ticks %d", header.flags, _frameCount,
+	      _width, _height, _frameRate, _frameDelay);
 
 	_pictureSize = _width * _height;
 	if (_pictureSize > kMaxPixels) {
@@ -95,6 +83,25 @@ bool DXADecoder::loadStream(Common::SeekableReadStream *stream) {
 		closeFile();
 		return false;
 	}
+	allocatePictures();
+	_frameBuffer = _picture;
+	_broken = false;
+	_curFrame = 0;
+	_firstFrameOffset = (uint32)_fileStream->pos();
+	return true;
+}
+
+void DXADecoder::setScaling(byte flags) {
+	if (flags & 0x80)
+		_scaling = kScaleInterlaced;
+	else if (flags & 0x40)
+		_scaling = kScaleDoubled;
+	else
+		_scaling = kScaleNone;
+	_pictureHeight = (uint16)(_scaling == kScaleNone ? _height : _height / 2);
+}
+
+void DXADecoder::allocatePictures() {
 	_unpackedSize = _pictureSize;
 	const uint32 allocSize = _pictureSize ? _pictureSize : 1;
 	_picture = (byte *)calloc(allocSize, 1);
@@ -106,19 +113,11 @@ bool DXADecoder::loadStream(Common::SeekableReadStream *stream) {
 		if (!_scaled)
 			error("Error allocating scale buffer (size %u)", _pictureSize);
 	}
-	_fileStream->readUint32BE();
-	_frameBuffer = _picture;
-	_broken = false;
-	_curFrame = 0;
-	_firstFrameOffset = (uint32)_fileStream->pos();
-	return true;
 }
 
 void DXADecoder::closeFile() {
-	if (!_fileStream)
+	if (!dropStream())
 		return;
-	delete _fileStream;
-	_fileStream = nullptr;
 	free(_picture);
 	free(_previous);
 	free(_scaled);
@@ -139,8 +138,9 @@ bool DXADecoder::decodeNextFrame() {
 		_startTime = g_system->getMillis();
 
 	if (_fileStream->readUint32BE() == kTagCMAP) {
+		// A palette cut short by the end of the file ends in black.
 		byte palette[768];
-		_fileStream->read(palette, sizeof(palette));
+		Common::readRecord(*_fileStream, palette);
 		setPalette(palette);
 	}
 	if (_fileStream->readUint32BE() == kTagFRAM) {

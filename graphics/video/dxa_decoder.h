@@ -13,18 +13,22 @@ public:
 	DXADecoder();
 	~DXADecoder() override;
 
-	// False only when the file cannot be opened (or its picture could never be allocated).
 	void closeFile() override;
-	// Decodes the next frame, setting the palette when it carries one; true while frames remain.
+	// Decodes the next frame, setting the palette when it carries one; true while frames remain. Unknown
+	// frame and block types are fatal (see VideoFatalSink).
 	bool decodeNextFrame() override;
 
-	// Unknown frame and block types are fatal (see VideoFatalSink).
+	// False only when the file cannot be opened (or its picture could never be allocated).
 	bool loadStream(Common::SeekableReadStream *stream) override;
 
 	enum ScaleMode { kScaleNone = 0, kScaleInterlaced = 1, kScaleDoubled = 2 };
 	ScaleMode getScaling() const { return _scaling; }
 
 private:
+	// The steps of loading: the scaling that the header's flags give, and the picture buffers.
+	void setScaling(byte flags);
+	void allocatePictures();
+
 	void decodeZlib(byte *dest, int size, int totalSize);
 	// Inflates a block-coded frame into _unpacked and keeps the shown picture for the motion copies.
 	void inflateBlocks(int size);

@@ -7,10 +7,10 @@
 #include <string.h>
 
 #include "core/endian.h"
+#include "core/file-record.h"
 #include "core/system.h"
 #include "core/textconsole.h"
 #include "core/util.h"
-#include "files/archive.h"
 
 namespace Graphics {
 
@@ -18,11 +18,73 @@ namespace {
 
 const uint16 kTypeFLC = 0xAF12;
 const uint16 kTypeFrame = 0xF1FA;
-const uint32 kHeaderSize = 6;   // size and type of a sub-chunk
 const uint32 kMaxSide = 0x7FFF; // dirty rectangles hold 16-bit signed coordinates
 const uint32 kMaxPixels = 1 << 24;
 
 enum ChunkType { kColor256 = 4, kDeltaFLC = 7, kByteRun = 15, kPostageStamp = 18 };
+
+// The file header up to the speed; the reader needs nothing more of it but the frame offsets.
+struct FlicHeader {
+	Common::LE32 fileSize;
+	Common::LE16 type;
+	Common::LE16 frames;
+	Common::LE16 width;
+	Common::LE16 height;
+	Common::LE16 depth;
+	Common::LE16 flags;
+	Common::LE32 speed; // milliseconds per frame
+};
+static_assert(sizeof(FlicHeader) == 20, "the file header's first fields");
+
+// Where the first and second frame chunks are; at this offset of the file header.
+const int32 kFrameOffsetsAt = 80;
+struct FlicFrameOffsets {
+	Common::LE32 first;
+	Common::LE32 second;
+};
+static_assert(sizeof(FlicFrameOffsets) == 8, "two 32-bit offsets");
+
+// The head of a frame chunk; its sub-chunks follow.
+struct FrameChunkHeader {
+	Common::LE32 size;
+	Common::LE16 type;
+	Common::LE16 subChunks;
+	Common::LE16 delay; // milliseconds; 0 keeps the frame delay
+	Common::LE16 reserved;
+	Common::LE16 width; // 0 keeps the picture's width
+	Common::LE16 height;
+};
+static_assert(sizeof(FrameChunkHeader) == 16, "a frame chunk's head");
+
+// The head of a sub-chunk, whose size counts it.
+struct SubChunkHeader {
+	Common::LE32 size;
+	Common::LE16 type;
+};
+static_assert(sizeof(SubChunkHeader) == 6, "a sub-chunk's head");
+
+// Whether the header is one of an 8-bit FLC file that can be played; warns when not.
+bool playable(const FlicHeader &header) {
+	if (header.type != kTypeFLC) {
+		warning("FlicDecoder::FlicDecoder(): attempted to load non-FLC data (type = 0x%04X)",
+		        (uint16)header.type);
+		return false;
+	}
+	if (header.depth != 8) {
+		warning("FlicDecoder::FlicDecoder(): attempted to load an FLC with a palette of color depth %d. Only "
+		        "8-bit color palettes are supported",
+		        (uint16)header.depth);
+		return false;
+	}
+	const uint32 width = header.width, height = header.height, speed = header.speed;
+	const int32 delay = (int32)(speed * 100);
+	if (speed == 0 || delay <= 0 || speed > 0x7FFFFFFF / 100 || width == 0 || height == 0 ||
+	    width > kMaxSide || height > kMaxSide || width * height > kMaxPixels) {
+		warning("FlicDecoder::FlicDecoder(): unsupported FLC header (%ux%u, speed %u)", width, height, speed);
+		return false;
+	}
+	return true;
+}
 
 } // namespace
 
@@ -34,48 +96,25 @@ FlicDecoder::~FlicDecoder() {
 }
 
 bool FlicDecoder::loadStream(Common::SeekableReadStream *stream) {
-	closeFile();
-	if (!stream)
+	if (!adoptStream(stream))
 		return false;
-	_fileStream = stream;
-	_fileStream->readUint32LE(); // file size
-	const uint16 type = _fileStream->readUint16LE();
-	if (type != kTypeFLC) {
-		warning("FlicDecoder::FlicDecoder(): attempted to load non-FLC data (type = 0x%04X)", type);
-		delete _fileStream;
-		_fileStream = nullptr;
+	FlicHeader header;
+	Common::readRecord(*_fileStream, header);
+	if (!playable(header)) {
+		dropStream();
 		return false;
 	}
-	_frameCount = _fileStream->readUint16LE();
-	const uint32 width = _fileStream->readUint16LE();
-	const uint32 height = _fileStream->readUint16LE();
-	const uint16 depth = _fileStream->readUint16LE();
-	if (depth != 8) {
-		warning("FlicDecoder::FlicDecoder(): attempted to load an FLC with a palette of color depth %d. Only "
-		        "8-bit color palettes are supported",
-		        depth);
-		delete _fileStream;
-		_fileStream = nullptr;
-		return false;
-	}
-	_fileStream->readUint16LE(); // flags
-	const uint32 speed = _fileStream->readUint32LE();
-	const int32 delay = (int32)(speed * 100);
-	if (speed == 0 || delay <= 0 || speed > 0x7FFFFFFF / 100 || width == 0 || height == 0 ||
-	    width > kMaxSide || height > kMaxSide || width * height > kMaxPixels) {
-		warning("FlicDecoder::FlicDecoder(): unsupported FLC header (%ux%u, speed %u)", width, height, speed);
-		delete _fileStream;
-		_fileStream = nullptr;
-		return false;
-	}
-	_width = width;
-	_height = height;
-	_frameDelay = delay;
+	_frameCount = header.frames;
+	_width = header.width;
+	_height = header.height;
+	_frameDelay = (int32)(header.speed * 100);
 	_frameRate = 100000 / _frameDelay;
 
-	_fileStream->seek(80);
-	_offsetFrame1 = (uint16)_fileStream->readUint32LE();
-	_offsetFrame2 = (uint16)_fileStream->readUint32LE();
+	FlicFrameOffsets offsets;
+	_fileStream->seek(kFrameOffsetsAt);
+	Common::readRecord(*_fileStream, offsets);
+	_offsetFrame1 = (uint16)offsets.first;
+	_offsetFrame2 = (uint16)offsets.second;
 
 	_bufferSize = _width * _height;
 	_frameBuffer = (byte *)calloc(_bufferSize, 1);
@@ -90,10 +129,8 @@ bool FlicDecoder::loadStream(Common::SeekableReadStream *stream) {
 }
 
 void FlicDecoder::closeFile() {
-	if (!_fileStream)
+	if (!dropStream())
 		return;
-	delete _fileStream;
-	_fileStream = nullptr;
 	free(_frameBuffer);
 	_frameBuffer = nullptr;
 	free(_palette);
@@ -119,73 +156,25 @@ bool FlicDecoder::decodeNextFrame() {
 		_startTime = g_system->getMillis();
 
 	const uint32 frameStart = (uint32)_fileStream->pos();
-	const uint32 frameSize = _fileStream->readUint32LE();
-	const uint16 type = _fileStream->readUint16LE();
-	if (type != kTypeFrame)
-		return fatal("FlicDecoder::decodeFrame(): unknown main chunk type (type = 0x%02X)", type);
-
-	const uint16 subChunks = _fileStream->readUint16LE();
-	const uint16 delay = _fileStream->readUint16LE();
-	if (delay) {
-		_frameDelay = delay * 100;
-		_frameRate = 100000 / _frameDelay;
-	}
-	_fileStream->readUint16LE(); // reserved
-	const uint16 newWidth = _fileStream->readUint16LE();
-	const uint16 newHeight = _fileStream->readUint16LE();
-	if (newWidth || newHeight) {
-		const uint32 w = newWidth ? newWidth : _width, h = newHeight ? newHeight : _height;
-		// The frame buffer keeps its size from the header; a larger picture would not fit it.
-		if (w <= kMaxSide && h <= kMaxSide && w * h <= _bufferSize) {
-			if (w != _width || h != _height) {
-				// The rows are laid out at the new width from here on, so every pixel moved: the
-				// rectangles noted at the old size no longer describe the picture (and may reach past it).
-				_dirtyRects.clear();
-				_dirtyRects.push_back(Common::Rect(0, 0, (int16)w, (int16)h));
-			}
-			_width = w;
-			_height = h;
-		} else {
-			warning("FlicDecoder::decodeFrame(): a %ux%u frame does not fit the %u bytes of the picture", w,
-			        h, _bufferSize);
-		}
-	}
+	FrameChunkHeader frame;
+	Common::readRecord(*_fileStream, frame);
+	if (frame.type != kTypeFrame)
+		return fatal("FlicDecoder::decodeFrame(): unknown main chunk type (type = 0x%02X)",
+		             (uint16)frame.type);
+	applyFrameHeader(frame.delay, frame.width, frame.height);
 	++_curFrame;
 
-	for (uint16 i = 0; i < subChunks; ++i) {
-		const uint32 size = _fileStream->readUint32LE();
-		const uint16 chunkType = _fileStream->readUint16LE();
-		const int64 left = _fileStream->size() - _fileStream->pos();
-		if (_fileStream->eos() || size < kHeaderSize || (int64)(size - kHeaderSize) > left) {
+	for (uint16 i = 0; i < frame.subChunks; ++i) {
+		SubChunkHeader sub;
+		Common::readRecord(*_fileStream, sub);
+		if (_fileStream->eos() || sub.size < sizeof(sub) || (int64)(sub.size - sizeof(sub)) > bytesLeft()) {
 			// Nothing after a broken sub-chunk can be trusted: go on after the frame chunk.
-			warning("FlicDecoder::decodeFrame(): broken subchunk (size %u)", size);
-			skipToChunkEnd(frameStart, frameSize);
+			warning("FlicDecoder::decodeFrame(): broken subchunk (size %u)", (uint32)sub.size);
+			skipToChunkEnd(frameStart, frame.size);
 			break;
 		}
-		const uint32 dataSize = size - kHeaderSize;
-		byte *data = (byte *)malloc(dataSize ? dataSize : 1);
-		if (!data)
-			error("FlicDecoder: cannot allocate a chunk of %u bytes", dataSize);
-		_fileStream->read(data, dataSize);
-		switch (chunkType) {
-			case kColor256:
-				unpackPalette(data, dataSize);
-				setPalette(_palette);
-				_paletteChanged = true;
-				break;
-			case kDeltaFLC:
-				decodeDeltaFLC(data, dataSize);
-				break;
-			case kByteRun:
-				decodeByteRun(data, dataSize);
-				break;
-			case kPostageStamp:
-				break;
-			default:
-				free(data);
-				return fatal("FlicDecoder::decodeFrame(): unknown subchunk type (type = 0x%02X)", chunkType);
-		}
-		free(data);
+		if (!decodeSubChunk(sub.type, sub.size - sizeof(sub)))
+			return false;
 	}
 
 	if (_curFrame == _frameCount + 1) {
@@ -194,6 +183,57 @@ bool FlicDecoder::decodeNextFrame() {
 		_fileStream->seek(_offsetFrame2);
 	}
 	return _curFrame < _frameCount;
+}
+
+void FlicDecoder::applyFrameHeader(uint16 delay, uint16 width, uint16 height) {
+	if (delay) {
+		_frameDelay = delay * 100;
+		_frameRate = 100000 / _frameDelay;
+	}
+	if (!width && !height)
+		return;
+	const uint32 w = width ? width : _width, h = height ? height : _height;
+	// The frame buffer keeps its size from the header; a larger picture would not fit it.
+	if (w > kMaxSide || h > kMaxSide || w * h > _bufferSize) {
+		warning("FlicDecoder::decodeFrame(): a %ux%u frame does not fit the %u bytes of the picture", w, h,
+		        _bufferSize);
+		return;
+	}
+	if (w != _width || h != _height) {
+		// The rows are laid out at the new width from here on, so every pixel moved: the rectangles noted
+		// at the old size no longer describe the picture (and may reach past it).
+		_dirtyRects.clear();
+		_dirtyRects.push_back(Common::Rect(0, 0, (int16)w, (int16)h));
+	}
+	_width = w;
+	_height = h;
+}
+
+bool FlicDecoder::decodeSubChunk(uint16 type, uint32 dataSize) {
+	byte *data = (byte *)malloc(dataSize ? dataSize : 1);
+	if (!data)
+		error("FlicDecoder: cannot allocate a chunk of %u bytes", dataSize);
+	_fileStream->read(data, dataSize);
+	switch (type) {
+		case kColor256:
+			unpackPalette(data, dataSize);
+			setPalette(_palette);
+			_paletteChanged = true;
+			break;
+		case kDeltaFLC:
+			decodeDeltaFLC(data, dataSize);
+			break;
+		case kByteRun:
+			decodeByteRun(data, dataSize);
+			break;
+		case kPostageStamp:
+			break;
+		default:
+			free(data);
+			return fatal("FlicDecoder::decodeFrame(): unknown subchunk type (type = 0x%02X)", type);
+	}
+	free(data);
+	return true;
 }
 
 void FlicDecoder::skipToChunkEnd(uint32 start, uint32 size) {

@@ -34,6 +34,11 @@ public:
 	const Common::List<Common::Rect> &getDirtyRects() const { return _dirtyRects; }
 
 private:
+	// The steps of a frame: taking on the frame chunk's delay and picture size (0 keeps each), and one
+	// sub-chunk of dataSize bytes at the stream position.
+	void applyFrameHeader(uint16 delay, uint16 width, uint16 height);
+	bool decodeSubChunk(uint16 type, uint32 dataSize);
+
 	void decodeByteRun(const byte *data, uint32 size);
 	void decodeDeltaFLC(const byte *data, uint32 size);
 	void unpackPalette(const byte *data, uint32 size);

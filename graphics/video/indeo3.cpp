@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "core/endian.h"
+#include "core/file-record.h"
 #include "core/textconsole.h"
 #include "core/util.h"
 #include "graphics/video/indeo3_tables.h"
@@ -17,6 +18,23 @@ namespace Graphics {
 namespace {
 
 const uint32 kFrameCheck = 0x46524D48; // "FRMH"
+
+// The head of a frame: four check words, the frame's fields and where its planes are.
+struct FrameHeader {
+	Common::LE32 check[4]; // XORed together "FRMH"; the second is 0, the fourth the frame's size
+	Common::LE16 version;
+	Common::LE16 flags;    // 0x200: the second buffer is the current one
+	Common::LE32 dataSize; // 0x80: the picture does not change
+	byte cbOffset;         // added to the codebook numbers of the cells
+	byte unused[3];
+	Common::LE16 height;
+	Common::LE16 width;
+	Common::LE32 planeOffsets[3]; // the Y, V and U planes, counted from the end of the check words
+	Common::LE32 unused2;
+};
+static_assert(sizeof(FrameHeader) == 48, "an Indeo 3 frame header");
+// A frame that does not change the picture holds the header up to the codebook offset.
+const uint32 kRepeatHeaderSize = 25;
 const int kMaxCells = 20;
 const int kSlackRows = 8; // below every plane, for blocks of 8 rows reaching past its height
 
@@ -60,7 +78,79 @@ struct Cell {
 	bool chosen;
 };
 
-// The state of one plane's decoding: the code reader, the run state and the plane's geometry.
+// The cells of a plane still to be drawn: the tree of halves walked depth first, the cell on top being
+// the one whose codes come next.
+class CellStack {
+public:
+	// The whole plane as one cell, as wide as the first power-of-two multiple of the narrowest strip that
+	// covers it.
+	CellStack(int32 width, int32 height, int32 minWidthOfStrip);
+	bool empty() const { return _depth == 0; }
+	Cell &top() { return _cells[_depth - 1]; }
+	// Splits the top cell across (code 0: its height halves) or along (code 1); false when too deep.
+	bool split(int code);
+	// Goes on after the top cell was drawn: to the second half of the innermost split cell, or to the end.
+	void next();
+
+private:
+	Cell _cells[kMaxCells];
+	int _depth;
+	int32 _width, _edge;
+};
+
+CellStack::CellStack(int32 width, int32 height, int32 minWidthOfStrip) : _depth(1), _width(width), _edge(0) {
+	while (_edge < width - minWidthOfStrip)
+		_edge += minWidthOfStrip;
+	int32 firstWidth = minWidthOfStrip;
+	while (firstWidth < width)
+		firstWidth *= 2;
+	_cells[0] = {0, 0, firstWidth, height, false, 0, false};
+}
+
+bool CellStack::split(int code) {
+	if (_depth == kMaxCells)
+		return false;
+	Cell part = top();
+	part.split = true;
+	part.direction = code == 0 ? 0 : 1;
+	int32 &side = code == 0 ? part.height : part.width;
+	side = side <= 8 ? 4 : ((side + 8) >> 4) << 3;
+	_cells[_depth++] = part;
+	return true;
+}
+
+void CellStack::next() {
+	while (_depth > 0) {
+		Cell &t = _cells[_depth - 1];
+		if (!t.split) {
+			--_depth;
+			continue;
+		}
+		const Cell &parent = _cells[_depth - 2];
+		t.split = false;
+		t.chosen = parent.chosen;
+		if (t.direction == 1) {
+			t.x += t.width;
+			t.width = parent.width - t.width;
+			if (t.x >= _edge && t.x + t.width > _width)
+				t.width = _width - t.x;
+		} else {
+			t.y += t.height;
+			t.height = parent.height - t.height;
+		}
+		return;
+	}
+}
+
+// The decoder's tables that a plane's cells use.
+struct CodebookTables {
+	const uint32 *correction, *lowOrder, *highOrder; // 24 x 256 each
+	const int16 *types;                              // 24 x 256
+	const byte *modPred;                             // 8 x 128, for codebooks 8 to 15
+};
+
+// The state of one plane's decoding: the code reader, the run state, the plane's geometry, the motion of
+// the cells being drawn and the codebooks of the current one.
 struct ChunkDecoder {
 	byte *cur, *ref;
 	int32 size, guard, stride, width, height;
@@ -70,12 +160,29 @@ struct ChunkDecoder {
 	bool runFlag, runCopy;
 	int32 runCount;
 	bool failed;
-	// The cell being drawn.
-	byte *dst;
-	byte *src; // prediction source (motion) or null
+	// The frame's codebook offset, its table of codebook pairs and its motion vectors.
+	uint32 cbOffset;
+	const byte *hdr, *hdrEnd;
+	const byte *motion;
+	uint32 motionCount;
+	CodebookTables tables;
+	// Whether the cells now drawn are predicted from the reference frame moved by (dx, dy).
 	bool hasMotion;
+	int dy, dx;
 	const uint32 *corr[2], *lo[2], *hi[2];
 	const int16 *types[2];
+
+	// The steps of a plane: the walk over its cells, each one's motion vector, then the cell drawn as a
+	// copy or vector-quantised. Those that return false end the plane.
+	void decodeCells(int32 minWidthOfStrip);
+	bool chooseMotion(int code);
+	bool drawCell(const Cell &cell, int code);
+	bool copyCell(const Cell &cell, byte *cellPtr, const byte *srcPtr);
+	bool quantisedCell(const Cell &cell, byte *cellPtr, byte *srcPtr);
+	bool useCodebooks(int mode, int j, uint32 lv);
+	bool blockShape(int mode, int &bandRows, int &columnBytes);
+	void decodeBands(const Cell &cell, byte *cellPtr, const byte *srcPtr, int mode, int bandRows,
+	                 int columnBytes);
 
 	bool inside(const byte *base, const byte *p, int32 rowsFrom, int32 rows, int32 bytes) const {
 		const int64 first = (int64)(p - base) + (int64)rowsFrom * stride;
@@ -139,6 +246,21 @@ struct ChunkDecoder {
 			pos += 2;
 		}
 	}
+	// Code 9: the first rows of the block, words words wide, in the colour of the next byte, then the
+	// rule of mode 10 (moveBack) or of the others for the run flag; false when the data ends.
+	bool fillCode(byte *blk, int rows, int words, bool moveBack) {
+		if (!need(2))
+			return false;
+		const byte v = pos[1];
+		for (int r = 0; r < rows; ++r)
+			for (int w = 0; w < words; ++w)
+				wr(blk + r * stride + 4 * w, fillWord(v));
+		if (moveBack)
+			fillRule10(v);
+		else
+			fillRule(v);
+		return true;
+	}
 	// Type 9 of the one-word modes: both bytes stay once to start a run of fills.
 	void fillRule(byte v) {
 		if (v & 0x80) {
@@ -169,49 +291,82 @@ struct ChunkDecoder {
 		}
 	}
 
-	// Codes 2 to 8 of the modes whose code rows are pairs of pixel rows predicted from the motion
-	// source: copies of the rest of the block, the type 5 rule and runs; false for any other code.
-	template <class CopyRows> bool copyCode(int type, int &lp, CopyRows copyRows) {
+	// The addends of the two words of a mode 10 code row: the low and high orders of a quad code, or
+	// those of two pair codes, the second byte's for the left word; false when the data ends.
+	bool wordCorrections(int set, byte c, uint32 &left, uint32 &right) {
+		if (types[set][c] == 0) {
+			left = lo[set][c];
+			right = hi[set][c];
+			++pos;
+			return true;
+		}
+		if (!need(2))
+			return false;
+		left = lo[set][pos[1]];
+		right = lo[set][c];
+		pos += 2;
+		return true;
+	}
+
+	// Codes 2 to 5 and 8 of every mode: the rest of the block, or at the start of a run the whole of
+	// it, repeats its prediction as repeat(from, to) draws it, code rows being rowsPer pixel rows high.
+	// Any other code fails the plane (false).
+	template <class Repeat> bool repeatCode(int type, int &lp, int rowsPer, Repeat repeat) {
 		switch (type) {
 			case 2:
 				++pos;
 				if (lp == 0) {
-					copyRows(0, 3);
+					repeat(0, 2 * rowsPer - 1);
 					lp = 2;
 				}
-				break;
+				return true;
 			case 3:
 				++pos;
 				if (lp < 2) {
-					copyRows(2 * lp, 5);
+					repeat(rowsPer * lp, 3 * rowsPer - 1);
 					lp = 3;
 				}
-				break;
+				return true;
 			case 4:
-			case 6:
 				++pos;
-				copyRows(2 * lp, 7);
+				repeat(rowsPer * lp, 4 * rowsPer - 1);
 				lp = 4;
-				break;
+				return true;
 			case 5:
-			case 7:
 				type5Rule(lp);
-				copyRows(2 * lp, 7);
+				repeat(rowsPer * lp, 4 * rowsPer - 1);
 				lp = 4;
-				break;
+				return true;
 			case 8:
 				if (run(lp)) {
-					copyRows(0, 7);
+					if (runCopy || hasMotion)
+						repeat(0, 4 * rowsPer - 1);
 					endRunBlock();
 				} else if (!failed) {
-					copyRows(2 * lp, 7);
+					repeat(rowsPer * lp, 4 * rowsPer - 1);
 				}
 				lp = 4;
-				break;
+				return true;
 			default:
+				failed = true;
 				return false;
 		}
-		return true;
+	}
+	// Codes 6 and 7 of the one-word modes without their own rule: the rest of the block stays, or with a
+	// motion vector the whole block is copied; 7 toggles the run flag.
+	template <class Repeat> void keepCode(int type, int &lp, int rowsPer, Repeat repeat) {
+		if (type == 6)
+			++pos;
+		else
+			toggleRule();
+		if (hasMotion)
+			repeat(0, 4 * rowsPer - 1);
+		lp = 4;
+	}
+	// Codes 2 to 8 of the modes whose code rows are pairs of pixel rows copied from the motion source: 6
+	// and 7 copy as 4 and 5 do. Any other code fails the plane (false).
+	template <class CopyRows> bool copyCode(int type, int &lp, CopyRows copyRows) {
+		return repeatCode(type == 6 ? 4 : type == 7 ? 5 : type, lp, 2, copyRows);
 	}
 
 	void block01(byte *blk, const byte *refBlk);
@@ -253,65 +408,19 @@ void ChunkDecoder::block01(byte *blk, const byte *refBlk) {
 				++lp;
 				break;
 			}
-			case 2:
-				++pos;
-				if (lp == 0) {
-					copyRows(0, 1);
-					lp = 2;
-				}
-				break;
-			case 3:
-				++pos;
-				if (lp < 2) {
-					copyRows(lp, 2);
-					lp = 3;
-				}
-				break;
-			case 4:
-				++pos;
-				copyRows(lp, 3);
-				lp = 4;
-				break;
-			case 5:
-				type5Rule(lp);
-				copyRows(lp, 3);
-				lp = 4;
-				break;
 			case 6:
-				++pos;
-				if (hasMotion)
-					copyRows(0, 3);
-				lp = 4;
-				break;
 			case 7:
-				toggleRule();
-				if (hasMotion)
-					copyRows(0, 3);
-				lp = 4;
+				keepCode(types[0][c], lp, 1, copyRows);
 				break;
-			case 8:
-				if (run(lp)) {
-					if (runCopy || hasMotion)
-						copyRows(0, 3);
-					endRunBlock();
-				} else if (!failed) {
-					copyRows(lp, 3);
-				}
-				lp = 4;
-				break;
-			case 9: {
-				if (!need(2))
+			case 9:
+				if (!fillCode(blk, 4, 1, false))
 					return;
-				const byte v = pos[1];
-				for (int r = 0; r < 4; ++r)
-					wr(blk + r * s, fillWord(v));
-				fillRule(v);
 				lp = 4;
 				break;
-			}
 			default:
-				failed = true;
-				return;
+				if (!repeatCode(types[0][c], lp, 1, copyRows))
+					return;
+				break;
 		}
 	}
 }
@@ -331,6 +440,7 @@ void ChunkDecoder::block34(byte *blk, bool top, bool firstBand) {
 		const int set = lp & 1;
 		const uint32 above = rd(blk + (2 * lp - 1) * s);
 		const bool atTop = top && firstBand && lp == 0;
+		auto repeatAbove = [&](int from, int to) { fillRows(from, to, above); };
 		switch (types[set][c]) {
 			case 0:
 			case 1: {
@@ -350,61 +460,20 @@ void ChunkDecoder::block34(byte *blk, bool top, bool firstBand) {
 				++lp;
 				break;
 			}
-			case 2:
-				++pos;
-				if (lp == 0) {
-					fillRows(0, 3, above);
-					lp = 2;
-				}
-				break;
-			case 3:
-				++pos;
-				if (lp < 2) {
-					fillRows(2 * lp, 5, above);
-					lp = 3;
-				}
-				break;
-			case 4:
-				++pos;
-				fillRows(2 * lp, 7, above);
-				lp = 4;
-				break;
-			case 5:
-				type5Rule(lp);
-				fillRows(2 * lp, 7, above);
-				lp = 4;
-				break;
 			case 6:
-				++pos;
-				lp = 4;
-				break;
 			case 7:
-				toggleRule();
-				lp = 4;
+				keepCode(types[set][c], lp, 2, repeatAbove);
 				break;
-			case 8:
-				if (run(lp)) {
-					if (runCopy)
-						fillRows(0, 7, above);
-					endRunBlock();
-				} else if (!failed) {
-					fillRows(2 * lp, 7, above);
-				}
-				lp = 4;
-				break;
-			case 9: {
+			case 9:
 				warning("Indeo3::decodeChunk: Untested (1)");
-				if (!need(2))
+				if (!fillCode(blk, 4, 1, false))
 					return;
-				const byte v = pos[1];
-				fillRows(0, 3, fillWord(v));
-				fillRule(v);
 				lp = 4;
 				break;
-			}
 			default:
-				failed = true;
-				return;
+				if (!repeatCode(types[set][c], lp, 2, repeatAbove))
+					return;
+				break;
 		}
 	}
 }
@@ -428,17 +497,8 @@ void ChunkDecoder::block10Motion(byte *blk, const byte *refBlk) {
 			case 0:
 			case 1: {
 				uint32 d0, d1;
-				if (types[set][c] == 0) {
-					d0 = lo[set][c];
-					d1 = hi[set][c];
-					++pos;
-				} else {
-					if (!need(2))
-						return;
-					d0 = lo[set][pos[1]];
-					d1 = lo[set][c];
-					pos += 2;
-				}
+				if (!wordCorrections(set, c, d0, d1))
+					return;
 				for (int r = 2 * lp; r <= 2 * lp + 1; ++r) {
 					wr(blk + r * s, correctWord(rd(refBlk + r * s), d0));
 					wr(blk + r * s + 4, correctWord(rd(refBlk + r * s + 4), d1));
@@ -446,24 +506,15 @@ void ChunkDecoder::block10Motion(byte *blk, const byte *refBlk) {
 				++lp;
 				break;
 			}
-			case 9: {
+			case 9:
 				warning("Indeo3::decodeChunk: Untested (3)");
-				if (!need(2))
+				if (!fillCode(blk, 8, 2, true))
 					return;
-				const byte v = pos[1];
-				for (int r = 0; r < 8; ++r) {
-					wr(blk + r * s, fillWord(v));
-					wr(blk + r * s + 4, fillWord(v));
-				}
-				fillRule10(v);
 				lp = 4;
 				break;
-			}
 			default:
-				if (!copyCode(types[set][c], lp, copyRows)) {
-					failed = true;
+				if (!copyCode(types[set][c], lp, copyRows))
 					return;
-				}
 				break;
 		}
 	}
@@ -503,18 +554,10 @@ void ChunkDecoder::block10(byte *blk, bool firstBand, bool cellAtTop) {
 		switch (types[set][c]) {
 			case 0:
 			case 1: {
-				uint32 r0, r1;
-				if (types[set][c] == 0) {
-					r0 = correctWord(a0, lo[set][c]);
-					r1 = correctWord(a1, hi[set][c]);
-					++pos;
-				} else {
-					if (!need(2))
-						return;
-					r0 = correctWord(a0, lo[set][pos[1]]);
-					r1 = correctWord(a1, lo[set][c]);
-					pos += 2;
-				}
+				uint32 d0, d1;
+				if (!wordCorrections(set, c, d0, d1))
+					return;
+				const uint32 r0 = correctWord(a0, d0), r1 = correctWord(a1, d1);
 				setRows(2 * lp + 1, 2 * lp + 1, r0, r1);
 				if (first && cellAtTop)
 					setRows(2 * lp, 2 * lp, r0, r1);
@@ -523,30 +566,6 @@ void ChunkDecoder::block10(byte *blk, bool firstBand, bool cellAtTop) {
 				++lp;
 				break;
 			}
-			case 2:
-				++pos;
-				if (lp == 0) {
-					spread(0, 3);
-					lp = 2;
-				}
-				break;
-			case 3:
-				++pos;
-				if (lp < 2) {
-					spread(2 * lp, 5);
-					lp = 3;
-				}
-				break;
-			case 4:
-				++pos;
-				spread(2 * lp, 7);
-				lp = 4;
-				break;
-			case 5:
-				type5Rule(lp);
-				spread(2 * lp, 7);
-				lp = 4;
-				break;
 			case 6:
 				++pos;
 				lp = 4;
@@ -559,30 +578,16 @@ void ChunkDecoder::block10(byte *blk, bool firstBand, bool cellAtTop) {
 					++pos;
 				}
 				break;
-			case 8:
-				if (run(lp)) {
-					if (runCopy)
-						spread(0, 7);
-					endRunBlock();
-				} else if (!failed) {
-					spread(2 * lp, 7);
-				}
-				lp = 4;
-				break;
-			case 9: {
+			case 9:
 				warning("Indeo3::decodeChunk: Untested (2)");
-				if (!need(2))
+				if (!fillCode(blk, 8, 1, true))
 					return;
-				const byte v = pos[1];
-				for (int r = 0; r < 8; ++r)
-					wr(blk + r * s, fillWord(v));
-				fillRule10(v);
 				lp = 4;
 				break;
-			}
 			default:
-				failed = true;
-				return;
+				if (!repeatCode(types[set][c], lp, 2, spread))
+					return;
+				break;
 		}
 	}
 }
@@ -620,24 +625,195 @@ void ChunkDecoder::block11(byte *blk, const byte *refBlk) {
 				++lp;
 				break;
 			}
-			case 9: {
+			case 9:
 				warning("Indeo3::decodeChunk: Untested (4)");
-				if (!need(2))
+				if (!fillCode(blk, 4, 1, false))
 					return;
-				const byte v = pos[1];
-				for (int r = 0; r < 4; ++r)
-					wr(blk + r * s, fillWord(v));
-				fillRule(v);
 				lp = 4;
 				break;
-			}
 			default:
-				if (!copyCode(types[set][c], lp, copyRows)) {
-					failed = true;
+				if (!copyCode(types[set][c], lp, copyRows))
 					return;
-				}
 				break;
 		}
+	}
+}
+
+void ChunkDecoder::decodeCells(int32 minWidthOfStrip) {
+	CellStack cells(width, height, minWidthOfStrip);
+	// Every code takes at least a quarter of a byte; reading that moves back gives no more than twice
+	// as many, so this bounds any frame.
+	int64 budget = 16 * (int64)(end - start) + 64;
+	while (!cells.empty() && !failed && --budget > 0) {
+		const int code = readCode();
+		if (code < 0)
+			return;
+		Cell &cell = cells.top();
+		if (code == 0 || code == 1) {
+			if (!cells.split(code))
+				return;
+		} else if (!cell.chosen) {
+			cell.chosen = true;
+			if (!chooseMotion(code))
+				return;
+		} else {
+			if (!drawCell(cell, code))
+				return;
+			cells.next();
+		}
+	}
+}
+
+// Code 2 draws the cells from here on without motion, code 3 on the motion vector the next byte names.
+bool ChunkDecoder::chooseMotion(int code) {
+	if (code == 2) {
+		hasMotion = false;
+		return true;
+	}
+	if (!need(1))
+		return false;
+	const uint32 k = *pos++;
+	if (k >= motionCount)
+		return false;
+	dy = (int8)motion[2 * k];
+	dx = (int8)motion[2 * k + 1];
+	hasMotion = true;
+	return true;
+}
+
+// Code 2 copies the cell, code 3 codes it vector-quantised; it, and its source, must lie inside their
+// planes.
+bool ChunkDecoder::drawCell(const Cell &cell, int code) {
+	if (cell.width <= 0 || cell.height <= 0)
+		return false;
+	byte *cellPtr = cur + cell.y * stride + cell.x;
+	const int32 rows = roundUp8(cell.height), bytes = roundUp8(cell.width);
+	if (!inside(cur, cellPtr, -1, rows + 1, bytes))
+		return false;
+	byte *srcPtr = nullptr;
+	if (hasMotion) {
+		srcPtr = ref + (cell.y + dy) * stride + cell.x + dx;
+		if (!inside(ref, srcPtr, 0, rows, bytes))
+			return false;
+	}
+	return code == 2 ? copyCell(cell, cellPtr, srcPtr) : quantisedCell(cell, cellPtr, srcPtr);
+}
+
+// A copy of the motion source, or without motion of the row above for sub-code 0; sub-code 1 leaves the
+// cell as it is.
+bool ChunkDecoder::copyCell(const Cell &cell, byte *cellPtr, const byte *srcPtr) {
+	const int sub = readCode();
+	if (sub < 0)
+		return false;
+	if (hasMotion || sub == 0) {
+		const byte *from = srcPtr ? srcPtr : cellPtr - stride;
+		for (int32 r = 0; r < cell.height; ++r)
+			for (int32 c = 0; c < cell.width; c += 4)
+				wr(cellPtr + r * stride + c, rd(from + r * stride + c));
+	} else if (sub != 1) {
+		return false;
+	}
+	return true;
+}
+
+// A byte of mode and codebook, then the cell's blocks in bands of the mode's shape.
+bool ChunkDecoder::quantisedCell(const Cell &cell, byte *cellPtr, byte *srcPtr) {
+	if (!need(1))
+		return false;
+	const byte kj = *pos++;
+	const int mode = kj >> 4, j = kj & 15;
+	const uint32 lv = cbOffset + j;
+	if (lv >= kIndeo3Codebooks)
+		return false;
+	byte *predRow = srcPtr ? srcPtr : cellPtr - stride;
+	if (lv >= 8 && lv <= 15 && (mode == 0 || mode == 3 || mode == 10)) {
+		const byte *m = tables.modPred + (lv - 8) * 128;
+		for (int32 i = 0; i < cell.width; ++i)
+			predRow[i] = m[predRow[i] >> 1];
+	}
+	int bandRows, columnBytes;
+	if (!useCodebooks(mode, j, lv) || !blockShape(mode, bandRows, columnBytes))
+		return false;
+	decodeBands(cell, cellPtr, srcPtr, mode, bandRows, columnBytes);
+	return !failed;
+}
+
+// Modes 1 and 4 take their two codebooks from the frame's table of pairs, the others codebook lv for both.
+bool ChunkDecoder::useCodebooks(int mode, int j, uint32 lv) {
+	uint32 book[2] = {lv, lv};
+	if (mode == 1 || mode == 4) {
+		if (hdr + j >= hdrEnd)
+			return false;
+		book[0] = cbOffset + (hdr[j] & 0x0F);
+		book[1] = cbOffset + (hdr[j] >> 4);
+		if (book[0] >= kIndeo3Codebooks || book[1] >= kIndeo3Codebooks)
+			return false;
+	}
+	for (int i = 0; i < 2; ++i) {
+		corr[i] = tables.correction + book[i] * 256;
+		lo[i] = tables.lowOrder + book[i] * 256;
+		hi[i] = tables.highOrder + book[i] * 256;
+		types[i] = tables.types + book[i] * 256;
+	}
+	return true;
+}
+
+// The rows of a band and the bytes of a block's column in the mode; false for a mode that is unknown or
+// that does not go with the cell's motion.
+bool ChunkDecoder::blockShape(int mode, int &bandRows, int &columnBytes) {
+	switch (mode) {
+		case 0:
+		case 1:
+			bandRows = 4;
+			columnBytes = 4;
+			return true;
+		case 3:
+		case 4:
+			bandRows = 8;
+			columnBytes = 4;
+			return !hasMotion;
+		case 10:
+			bandRows = 8;
+			columnBytes = 8;
+			return true;
+		case 11:
+			bandRows = 8;
+			columnBytes = 4;
+			return hasMotion;
+		default:
+			warning("Indeo3::decodeChunk: Unknown case %d", mode);
+			return false;
+	}
+}
+
+void ChunkDecoder::decodeBands(const Cell &cell, byte *cellPtr, const byte *srcPtr, int mode, int bandRows,
+                               int columnBytes) {
+	bool firstBand = true;
+	for (int32 band = 0; band < cell.height && !failed; band += bandRows) {
+		for (int32 col = 0; col < cell.width && !failed; col += columnBytes) {
+			byte *blk = cellPtr + band * stride + col;
+			const byte *refBlk = srcPtr ? srcPtr + band * stride + col : nullptr;
+			switch (mode) {
+				case 0:
+				case 1:
+					block01(blk, refBlk);
+					break;
+				case 3:
+				case 4:
+					block34(blk, cell.y == 0, firstBand);
+					break;
+				case 10:
+					if (refBlk)
+						block10Motion(blk, refBlk);
+					else
+						block10(blk, firstBand, cell.y == 0);
+					break;
+				default:
+					block11(blk, refBlk);
+					break;
+			}
+		}
+		firstBand = false;
 	}
 }
 
@@ -741,35 +917,40 @@ void Indeo3::allocFrames() {
 bool Indeo3::decompressFrame(byte *data, uint32 size, byte *output, uint16, uint16) {
 	if (!isIndeo3(data, size))
 		return false;
-	if (size < READ_LE_UINT32(data + 12) - 16 || size < 25)
+	// Only a frame that changes the picture holds the whole header.
+	FrameHeader header;
+	memset(&header, 0, sizeof(header));
+	memcpy(&header, data, MIN<uint32>(size, sizeof(header)));
+	if (size < header.check[3] - 16 || size < kRepeatHeaderSize)
 		return false;
-
-	const uint16 flags = READ_LE_UINT16(data + 18);
-	const uint32 dataSize = READ_LE_UINT32(data + 20);
-	const byte cbOffset = data[24];
-	if (flags & 0x200) {
+	if (header.flags & 0x200) {
 		_cur_frame = &_iv_frame[1];
 		_ref_frame = &_iv_frame[0];
 	} else {
 		_cur_frame = &_iv_frame[0];
 		_ref_frame = &_iv_frame[1];
 	}
-	if (dataSize == 0x80)
+	if (header.dataSize == 0x80)
 		return true;
-	if (size < 48)
+	if (size < sizeof(header))
 		return false;
 
-	const uint16 height = READ_LE_UINT16(data + 28), width = READ_LE_UINT16(data + 30);
+	const uint16 height = header.height, width = header.width;
 	// A frame larger than the decoder's planes cannot be decoded into them.
 	if (!width || !height || width > _cur_frame->the_width || height > _cur_frame->the_height)
 		return false;
-	const uint32 offsets[3] = {READ_LE_UINT32(data + 32), READ_LE_UINT32(data + 36),
-	                           READ_LE_UINT32(data + 40)};
+	const uint32 offsets[3] = {header.planeOffsets[0], header.planeOffsets[1], header.planeOffsets[2]};
 	for (uint32 off : offsets)
 		if (off > size - 16 - 4)
 			return false;
+	decodePlanes(data, size, offsets, header.cbOffset, width, height);
+	convertFrame(output, width, height);
+	return true;
+}
 
-	const byte *const hdr = data + 48, *const end = data + size;
+void Indeo3::decodePlanes(const byte *data, uint32 size, const uint32 *offsets, byte cbOffset, uint16 width,
+                          uint16 height) {
+	const byte *const hdr = data + sizeof(FrameHeader), *const end = data + size;
 	const uint32 chromaW = ((width / 4) + 3) & 0x7FFC, chromaH = ((height / 4) + 3) & 0x7FFC;
 	struct PlaneJob {
 		byte *cur, *ref;
@@ -793,16 +974,18 @@ bool Indeo3::decompressFrame(byte *data, uint32 size, byte *output, uint16, uint
 		decodeChunk(plane, (int32)j.width, (int32)j.height, p + 4 + 2 * count, end, cbOffset, hdr, end, p + 4,
 		            count, (int32)j.minStrip);
 	}
+}
 
+void Indeo3::convertFrame(byte *output, uint16 width, uint16 height) {
 	BlitState s;
 	s.curX = s.curY = 0;
 	s.widthY = (uint16)_cur_frame->the_width;
 	s.widthUV = (uint16)_cur_frame->uv_width;
 	s.heightY = (uint16)_cur_frame->the_height;
 	s.heightUV = (uint16)_cur_frame->uv_height;
-	s.uwidthUV = (uint16)chromaW;
+	s.uwidthUV = (uint16)(((width / 4) + 3) & 0x7FFC);
 	s.uwidthY = width;
-	s.uheightUV = (uint16)chromaH;
+	s.uheightUV = (uint16)(((height / 4) + 3) & 0x7FFC);
 	s.uheightY = height;
 	s.scaleWYUV = (uint16)(s.widthY / s.widthUV);
 	s.scaleWY = (uint16)(s.widthY / s.uwidthY);
@@ -815,7 +998,6 @@ bool Indeo3::decompressFrame(byte *data, uint32 size, byte *output, uint16, uint
 	s.bufV = _cur_frame->Vbuf;
 	s.dest = output;
 	blitFrame(s);
-	return true;
 }
 
 void Indeo3::decodeChunk(const Plane &plane, int32 width, int32 height, const byte *codes,
@@ -838,200 +1020,15 @@ void Indeo3::decodeChunk(const Plane &plane, int32 width, int32 height, const by
 	d.runFlag = d.runCopy = false;
 	d.runCount = 0;
 	d.failed = false;
+	d.cbOffset = cbOffset;
+	d.hdr = hdr;
+	d.hdrEnd = hdrEnd;
+	d.motion = motion;
+	d.motionCount = motionCount;
+	d.tables = {_correction, _correctionloworder, _correctionhighorder, _corrector_type, _ModPred};
 	d.hasMotion = false;
-
-	int32 edge = 0;
-	while (edge < width - minWidthOfStrip)
-		edge += minWidthOfStrip;
-	int32 firstWidth = minWidthOfStrip;
-	while (firstWidth < width)
-		firstWidth *= 2;
-
-	Cell stack[kMaxCells];
-	int depth = 1;
-	stack[0] = {0, 0, firstWidth, height, false, 0, false};
-	int dy = 0, dx = 0;
-	bool motionInUse = false;
-	// Every code takes at least a quarter of a byte; reading that moves back gives no more than twice
-	// as many, so this bounds any frame.
-	int64 budget = 16 * (int64)(codesEnd - codes) + 64;
-
-	auto unwind = [&]() {
-		while (depth > 0) {
-			Cell &t = stack[depth - 1];
-			if (!t.split) {
-				--depth;
-				continue;
-			}
-			const Cell &parent = stack[depth - 2];
-			t.split = false;
-			t.chosen = parent.chosen;
-			if (t.direction == 1) {
-				t.x += t.width;
-				t.width = parent.width - t.width;
-				if (t.x >= edge && t.x + t.width > width)
-					t.width = width - t.x;
-			} else {
-				t.y += t.height;
-				t.height = parent.height - t.height;
-			}
-			return;
-		}
-	};
-
-	while (depth > 0 && !d.failed && --budget > 0) {
-		const int code = d.readCode();
-		if (code < 0)
-			return;
-		Cell &top = stack[depth - 1];
-		if (code == 0 || code == 1) {
-			if (depth == kMaxCells)
-				return;
-			Cell part = top;
-			part.split = true;
-			part.direction = code == 0 ? 0 : 1;
-			int32 &side = code == 0 ? part.height : part.width;
-			side = side <= 8 ? 4 : ((side + 8) >> 4) << 3;
-			stack[depth++] = part;
-			continue;
-		}
-		if (!top.chosen) {
-			top.chosen = true;
-			if (code == 2) {
-				motionInUse = false;
-			} else {
-				if (!d.need(1))
-					return;
-				const uint32 k = *d.pos++;
-				if (k >= motionCount)
-					return;
-				dy = (int8)motion[2 * k];
-				dx = (int8)motion[2 * k + 1];
-				motionInUse = true;
-			}
-			continue;
-		}
-
-		// A cell to draw: it, and its source, must lie inside their planes.
-		if (top.width <= 0 || top.height <= 0)
-			return;
-		byte *cellPtr = d.cur + top.y * d.stride + top.x;
-		const int32 rows = roundUp8(top.height), bytes = roundUp8(top.width);
-		if (!d.inside(d.cur, cellPtr, -1, rows + 1, bytes))
-			return;
-		byte *srcPtr = nullptr;
-		if (motionInUse) {
-			srcPtr = d.ref + (top.y + dy) * d.stride + top.x + dx;
-			if (!d.inside(d.ref, srcPtr, 0, rows, bytes))
-				return;
-		}
-		d.hasMotion = motionInUse;
-
-		if (code == 2) {
-			const int sub = d.readCode();
-			if (sub < 0)
-				return;
-			if (motionInUse || sub == 0) {
-				const byte *from = srcPtr ? srcPtr : cellPtr - d.stride;
-				for (int32 r = 0; r < top.height; ++r)
-					for (int32 c = 0; c < top.width; c += 4)
-						wr(cellPtr + r * d.stride + c, rd(from + r * d.stride + c));
-			} else if (sub != 1) {
-				return;
-			}
-			unwind();
-			continue;
-		}
-
-		// A vector-quantised cell.
-		if (!d.need(1))
-			return;
-		const byte kj = *d.pos++;
-		const int mode = kj >> 4, j = kj & 15;
-		const uint32 lv = cbOffset + j;
-		if (lv >= kIndeo3Codebooks)
-			return;
-		byte *predRow = srcPtr ? srcPtr : cellPtr - d.stride;
-		if (lv >= 8 && lv <= 15 && (mode == 0 || mode == 3 || mode == 10)) {
-			const byte *m = _ModPred + (lv - 8) * 128;
-			for (int32 i = 0; i < top.width; ++i)
-				predRow[i] = m[predRow[i] >> 1];
-		}
-		uint32 book[2] = {lv, lv};
-		if (mode == 1 || mode == 4) {
-			if (hdr + j >= hdrEnd)
-				return;
-			book[0] = cbOffset + (hdr[j] & 0x0F);
-			book[1] = cbOffset + (hdr[j] >> 4);
-			if (book[0] >= kIndeo3Codebooks || book[1] >= kIndeo3Codebooks)
-				return;
-		}
-		for (int i = 0; i < 2; ++i) {
-			d.corr[i] = _correction + book[i] * 256;
-			d.lo[i] = _correctionloworder + book[i] * 256;
-			d.hi[i] = _correctionhighorder + book[i] * 256;
-			d.types[i] = _corrector_type + book[i] * 256;
-		}
-
-		int bandRows, columnBytes;
-		switch (mode) {
-			case 0:
-			case 1:
-				bandRows = 4;
-				columnBytes = 4;
-				break;
-			case 3:
-			case 4:
-				if (motionInUse)
-					return;
-				bandRows = 8;
-				columnBytes = 4;
-				break;
-			case 10:
-				bandRows = 8;
-				columnBytes = 8;
-				break;
-			case 11:
-				if (!motionInUse)
-					return;
-				bandRows = 8;
-				columnBytes = 4;
-				break;
-			default:
-				warning("Indeo3::decodeChunk: Unknown case %d", mode);
-				return;
-		}
-		bool firstBand = true;
-		for (int32 band = 0; band < top.height && !d.failed; band += bandRows) {
-			for (int32 col = 0; col < top.width && !d.failed; col += columnBytes) {
-				byte *blk = cellPtr + band * d.stride + col;
-				const byte *refBlk = srcPtr ? srcPtr + band * d.stride + col : nullptr;
-				switch (mode) {
-					case 0:
-					case 1:
-						d.block01(blk, refBlk);
-						break;
-					case 3:
-					case 4:
-						d.block34(blk, top.y == 0, firstBand);
-						break;
-					case 10:
-						if (refBlk)
-							d.block10Motion(blk, refBlk);
-						else
-							d.block10(blk, firstBand, top.y == 0);
-						break;
-					default:
-						d.block11(blk, refBlk);
-						break;
-				}
-			}
-			firstBand = false;
-		}
-		if (d.failed)
-			return;
-		unwind();
-	}
+	d.dy = d.dx = 0;
+	d.decodeCells(minWidthOfStrip);
 }
 
 void Indeo3::blitFrame(BlitState &s) {

@@ -72,6 +72,10 @@ private:
 
 	void buildModPred();
 	void allocFrames();
+	// The steps of a frame after its header: the three planes, then the conversion to palette indices.
+	void decodePlanes(const byte *data, uint32 size, const uint32 *offsets, byte cbOffset, uint16 width,
+	                  uint16 height);
+	void convertFrame(byte *output, uint16 width, uint16 height);
 	void decodeChunk(const Plane &plane, int32 width, int32 height, const byte *codes, const byte *codesEnd,
 	                 uint32 cbOffset, const byte *hdr, const byte *hdrEnd, const byte *motion,
 	                 uint32 motionCount, int32 minWidthOfStrip);

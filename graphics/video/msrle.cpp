@@ -7,14 +7,7 @@
 namespace Graphics {
 
 MSRLEDecoder::MSRLEDecoder(uint16 width, uint16 height, byte bitsPerPixel)
-    : _bitsPerPixel(bitsPerPixel), _surface(new Surface()) {
-	_surface->create(width, height, 1);
-}
-
-MSRLEDecoder::~MSRLEDecoder() {
-	_surface->free();
-	delete _surface;
-}
+    : PictureCodec(width, height, bitsPerPixel, 1) {}
 
 Surface *MSRLEDecoder::decodeImage(Common::SeekableReadStream *stream) {
 	if (_bitsPerPixel != 8)

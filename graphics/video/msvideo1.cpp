@@ -8,14 +8,7 @@
 namespace Graphics {
 
 MSVideo1Decoder::MSVideo1Decoder(uint16 width, uint16 height, byte bitsPerPixel)
-    : _bitsPerPixel(bitsPerPixel), _surface(new Surface()) {
-	_surface->create(width, height, bitsPerPixel == 8 ? 1 : 2);
-}
-
-MSVideo1Decoder::~MSVideo1Decoder() {
-	_surface->free();
-	delete _surface;
-}
+    : PictureCodec(width, height, bitsPerPixel, bitsPerPixel == 8 ? 1 : 2) {}
 
 Surface *MSVideo1Decoder::decodeImage(Common::SeekableReadStream *stream) {
 	if (_bitsPerPixel != 8)

@@ -6,9 +6,9 @@
 #include <string.h>
 
 #include "audio/decoders/raw.h"
+#include "core/file-record.h"
 #include "core/system.h"
 #include "core/textconsole.h"
-#include "files/archive.h"
 
 namespace Graphics {
 
@@ -25,6 +25,23 @@ const uint32 kMaxUnpackedSound = 1 << 24;
 enum BlockType { kBlockMono = 0, kBlockFull = 1, kBlockSkip = 2, kBlockFill = 3 };
 
 } // namespace
+
+// The file header; the frame sizes, the frame types and the tree data follow it.
+struct SmackerHeader {
+	Common::BE32 signature;
+	Common::LE32 width;
+	Common::LE32 height;
+	Common::LE32 frames;
+	Common::LEInt32 rate; // see setFrameTiming
+	Common::LE32 flags;   // not 0: every block row is drawn on two lines
+	Common::LE32 soundSizes[7];
+	Common::LE32 treeDataSize;
+	Common::LE32 treeSizes[4]; // the MMap, MClr, Full and Type trees
+	Common::LE32 tracks[7];    // cpst---- rrrrrrrr rrrrrrrr rrrrrrrr  compressed, present, 16-bit, stereo
+	                           //                                    and the rate in Hz
+	Common::LE32 unused;
+};
+static_assert(sizeof(SmackerHeader) == 104, "the Smacker file header");
 
 SmackerDecoder::SmackerDecoder(Audio::Mixer *mixer, Audio::Mixer::SoundType soundType)
     : _signature(0), _flags(0), _frameSizes(nullptr), _frameTypes(nullptr), _frameData(nullptr),
@@ -49,53 +66,22 @@ int32 SmackerDecoder::getAudioLag() {
 }
 
 bool SmackerDecoder::loadStream(Common::SeekableReadStream *stream) {
-	closeFile();
-	if (!stream)
+	if (!adoptStream(stream))
 		return false;
-	_fileStream = stream;
 	_curFrame = 0;
-	_signature = _fileStream->readUint32BE();
+	SmackerHeader header;
+	Common::readRecord(*_fileStream, header);
+	_signature = header.signature;
 	if (_signature == kSignatureBIKi) {
 		closeFile();
 		return false;
 	}
-
-	_width = _fileStream->readUint32LE();
-	_height = _fileStream->readUint32LE();
-	_frameCount = _fileStream->readUint32LE();
-	const int32 rate = (int32)_fileStream->readUint32LE();
-	if (rate > 0) {
-		_frameRate = 1000 / rate;
-		_frameDelay = (int32)((uint32)rate * 100); // wraps like the 32-bit field it comes from
-	} else if (rate < 0) {
-		// -rate in 64 bits: the most negative rate has no positive 32-bit counterpart.
-		const int64 delay = -(int64)rate;
-		_frameRate = (int32)(100000 / delay);
-		_frameDelay = (int32)delay;
-	} else {
-		_frameRate = 10;
-		_frameDelay = 10000;
-	}
-	_flags = _fileStream->readUint32LE();
-	for (int i = 0; i < 7; ++i)
-		_fileStream->readUint32LE();
-	const uint32 treeDataSize = _fileStream->readUint32LE();
-	for (int i = 0; i < 4; ++i)
-		_treeSizes[i] = _fileStream->readUint32LE();
-	for (int i = 0; i < 7; ++i) {
-		const uint32 desc = _fileStream->readUint32LE();
-		AudioTrack &t = _audioTracks[i];
-		t.compressed = (desc & 0x80000000) != 0;
-		t.present = (desc & 0x40000000) != 0;
-		t.sixteenBit = (desc & 0x20000000) != 0;
-		t.stereo = (desc & 0x10000000) != 0;
-		t.rate = desc & 0xFFFFFF;
-	}
-	_fileStream->readUint32LE();
+	takeHeader(header);
 
 	// Every size is checked against what the file holds before anything is allocated.
+	const uint32 treeDataSize = header.treeDataSize;
 	const uint64 pixels = (uint64)_width * _height * 2;
-	const int64 left = (int64)_fileStream->size() - _fileStream->pos();
+	const int64 left = bytesLeft();
 	if (_fileStream->eos() || pixels > kMaxFramePixels * 2 || (uint64)_frameCount * 5 > (uint64)left ||
 	    (uint64)treeDataSize > (uint64)left - (uint64)_frameCount * 5 || treeDataSize == 0) {
 		warning("Smacker: the header does not fit the file (%ux%u, %u frames, %u bytes of trees)", _width,
@@ -103,11 +89,40 @@ bool SmackerDecoder::loadStream(Common::SeekableReadStream *stream) {
 		closeFile();
 		return false;
 	}
+	readTables(treeDataSize);
 
+	const AudioTrack &track = _audioTracks[0];
+	if (track.present && _mixer)
+		_audioStream = Audio::makeQueuingAudioStream((int)track.rate, track.stereo);
+	_firstFrameOffset = (uint32)_fileStream->pos();
+	return true;
+}
+
+void SmackerDecoder::takeHeader(const SmackerHeader &header) {
+	_width = header.width;
+	_height = header.height;
+	_frameCount = header.frames;
+	setFrameTiming(header.rate);
+	_flags = header.flags;
+	for (int i = 0; i < 4; ++i)
+		_treeSizes[i] = header.treeSizes[i];
+	for (int i = 0; i < 7; ++i) {
+		const uint32 desc = header.tracks[i];
+		AudioTrack &t = _audioTracks[i];
+		t.compressed = (desc & 0x80000000) != 0;
+		t.present = (desc & 0x40000000) != 0;
+		t.sixteenBit = (desc & 0x20000000) != 0;
+		t.stereo = (desc & 0x10000000) != 0;
+		t.rate = desc & 0xFFFFFF;
+	}
+}
+
+void SmackerDecoder::readTables(uint32 treeDataSize) {
 	_frameSizes = (uint32 *)malloc(sizeof(uint32) * (_frameCount ? _frameCount : 1));
 	_frameTypes = (byte *)malloc(_frameCount ? _frameCount : 1);
 	byte *treeData = (byte *)malloc(treeDataSize);
-	_frameBuffer = (byte *)calloc(pixels ? pixels : 1, 1);
+	const uint32 frameBytes = _width * _height * 2;
+	_frameBuffer = (byte *)calloc(frameBytes ? frameBytes : 1, 1);
 	_palette = (byte *)calloc(256 * 3, 1);
 	if (!_frameSizes || !_frameTypes || !treeData || !_frameBuffer || !_palette)
 		error("Smacker: cannot allocate the tables of a %ux%u video of %u frames", _width, _height,
@@ -123,13 +138,6 @@ bool SmackerDecoder::loadStream(Common::SeekableReadStream *stream) {
 	_fullTree = new BigHuffmanTree(bs, (int)_treeSizes[2]);
 	_typeTree = new BigHuffmanTree(bs, (int)_treeSizes[3]);
 	free(treeData);
-
-	const AudioTrack &track = _audioTracks[0];
-	if (track.present && _mixer)
-		_audioStream = Audio::makeQueuingAudioStream((int)track.rate, track.stereo);
-
-	_firstFrameOffset = (uint32)_fileStream->pos();
-	return true;
 }
 
 bool SmackerDecoder::audioChannelAlive() {
@@ -153,9 +161,20 @@ bool SmackerDecoder::decodeNextFrame() {
 		unpackPalette();
 		setPalette(_palette);
 	}
+	const bool soundFits = readSoundChunks(type, frameEnd);
+	const int64 used = (int64)_fileStream->pos() - start;
+	if (soundFits && used <= (int64)frameSize && !_fileStream->eos())
+		decodePicture(frameSize - (uint32)used);
 
-	const AudioTrack &track0 = _audioTracks[0];
-	bool overrun = false;
+	if (frameEnd <= _fileStream->size())
+		_fileStream->seek((int32)frameEnd);
+	else
+		_fileStream->seek(0, SEEK_END);
+	++_curFrame;
+	return _curFrame < _frameCount;
+}
+
+bool SmackerDecoder::readSoundChunks(byte type, int64 frameEnd) {
 	for (int t = 0; t < 7; ++t) {
 		if (!(type & (2 << t)))
 			continue;
@@ -167,63 +186,55 @@ bool SmackerDecoder::decodeNextFrame() {
 			size = size >= 4 ? size - 4 : 0;
 		}
 		const int64 end = frameEnd < _fileStream->size() ? frameEnd : _fileStream->size();
-		const int64 left = end - _fileStream->pos();
-		if ((int64)size > left) {
-			// A sound chunk that runs past its frame or the file: the rest of the frame is not trusted.
-			overrun = true;
-			break;
-		}
-		if (t == 0 && track0.present && size != 0 && audioChannelAlive()) {
-			byte *buffer = (byte *)malloc(size);
-			if (!buffer)
-				error("Smacker: cannot allocate %u bytes of sound", size);
-			_fileStream->read(buffer, size);
-			if (track0.compressed) {
-				queueCompressedBuffer(buffer, size, unpackedSize, t);
-				free(buffer);
-			} else {
-				// Raw tracks hold unsigned 8-bit or little-endian 16-bit samples.
-				const byte flags =
-				    track0.sixteenBit ? (Audio::kRaw16Bits | Audio::kRawLittleEndian) : Audio::kRawUnsigned;
-				_audioStream->queueBuffer(buffer, size, DisposeAfterUse::YES,
-				                          (byte)(flags | (track0.stereo ? Audio::kRawStereo : 0)));
-			}
-			if (!_audioStarted) {
-				_mixer->playInputStream(_soundType, &_audioHandle, _audioStream, -1, 255, 0,
-				                        DisposeAfterUse::YES, false, false);
-				_audioStarted = true;
-				audioChannelAlive();
-			}
-		} else if (size != 0) {
+		if ((int64)size > end - _fileStream->pos())
+			return false;
+		if (t == 0 && _audioTracks[0].present && size != 0 && audioChannelAlive())
+			queueSoundChunk(size, unpackedSize);
+		else if (size != 0)
 			_fileStream->skip(size);
-		}
 	}
+	return true;
+}
 
-	const int64 used = (int64)_fileStream->pos() - start;
-	if (!overrun && used <= (int64)frameSize && !_fileStream->eos()) {
-		const uint32 dataSize = frameSize - (uint32)used;
-		const int64 inFile = (int64)_fileStream->size() - _fileStream->pos();
-		const uint32 available = (int64)dataSize > inFile ? (uint32)inFile : dataSize;
-		_frameData = (byte *)calloc(available ? available : 1, 1);
-		if (!_frameData)
-			error("Smacker: cannot allocate a frame of %u bytes", dataSize);
-		_fileStream->read(_frameData, available);
-		BitStream bs(_frameData, available ? available : 1);
-		_mMapTree->reset();
-		_mClrTree->reset();
-		_fullTree->reset();
-		_typeTree->reset();
-		decodeBlocks(bs);
-		free(_frameData);
-		_frameData = nullptr;
+void SmackerDecoder::queueSoundChunk(uint32 size, uint32 unpackedSize) {
+	const AudioTrack &track0 = _audioTracks[0];
+	byte *buffer = (byte *)malloc(size);
+	if (!buffer)
+		error("Smacker: cannot allocate %u bytes of sound", size);
+	_fileStream->read(buffer, size);
+	if (track0.compressed) {
+		queueCompressedBuffer(buffer, size, unpackedSize, 0);
+		free(buffer);
+	} else {
+		// Raw tracks hold unsigned 8-bit or little-endian 16-bit samples.
+		const byte flags =
+		    track0.sixteenBit ? (Audio::kRaw16Bits | Audio::kRawLittleEndian) : Audio::kRawUnsigned;
+		_audioStream->queueBuffer(buffer, size, DisposeAfterUse::YES,
+		                          (byte)(flags | (track0.stereo ? Audio::kRawStereo : 0)));
 	}
+	if (!_audioStarted) {
+		_mixer->playInputStream(_soundType, &_audioHandle, _audioStream, -1, 255, 0, DisposeAfterUse::YES,
+		                        false, false);
+		_audioStarted = true;
+		audioChannelAlive();
+	}
+}
 
-	if (frameEnd <= _fileStream->size())
-		_fileStream->seek((int32)frameEnd);
-	else
-		_fileStream->seek(0, SEEK_END);
-	++_curFrame;
-	return _curFrame < _frameCount;
+void SmackerDecoder::decodePicture(uint32 dataSize) {
+	const int64 inFile = bytesLeft();
+	const uint32 available = (int64)dataSize > inFile ? (uint32)inFile : dataSize;
+	_frameData = (byte *)calloc(available ? available : 1, 1);
+	if (!_frameData)
+		error("Smacker: cannot allocate a frame of %u bytes", dataSize);
+	_fileStream->read(_frameData, available);
+	BitStream bs(_frameData, available ? available : 1);
+	_mMapTree->reset();
+	_mClrTree->reset();
+	_fullTree->reset();
+	_typeTree->reset();
+	decodeBlocks(bs);
+	free(_frameData);
+	_frameData = nullptr;
 }
 
 void SmackerDecoder::decodeBlocks(BitStream &bs) {
@@ -411,7 +422,7 @@ void SmackerDecoder::queueCompressedBuffer(byte *buffer, uint32 bufferSize, uint
 }
 
 void SmackerDecoder::closeFile() {
-	if (!_fileStream)
+	if (!dropStream())
 		return;
 	if (_audioStarted) {
 		if (_audioStream)
@@ -422,8 +433,6 @@ void SmackerDecoder::closeFile() {
 	}
 	_audioStream = nullptr;
 	_audioStarted = false;
-	delete _fileStream;
-	_fileStream = nullptr;
 	delete _mMapTree;
 	delete _mClrTree;
 	delete _fullTree;

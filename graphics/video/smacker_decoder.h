@@ -11,6 +11,8 @@
 
 namespace Graphics {
 
+struct SmackerHeader;
+
 class SmackerDecoder : public StreamVideoDecoder {
 public:
 	SmackerDecoder(Audio::Mixer *mixer, Audio::Mixer::SoundType soundType = Audio::Mixer::kSoundPlain);
@@ -37,6 +39,16 @@ public:
 	};
 
 private:
+	// The steps of loading after the header's check: its fields, then the frame tables and the trees.
+	void takeHeader(const SmackerHeader &header);
+	void readTables(uint32 treeDataSize);
+
+	// The steps of a frame: its sound chunks (false when one runs past the frame or the file), one of
+	// track 0 queued, and the picture of dataSize bytes at the stream position.
+	bool readSoundChunks(byte type, int64 frameEnd);
+	void queueSoundChunk(uint32 size, uint32 unpackedSize);
+	void decodePicture(uint32 dataSize);
+
 	void unpackPalette();
 	void queueCompressedBuffer(byte *buffer, uint32 bufferSize, uint32 unpackedSize, int streamNum);
 	void decodeBlocks(BitStream &bs);

@@ -18,6 +18,35 @@ inline uint32 nextPrefix(uint32 prefix, int length) {
 	return length < 8 ? prefix | (1u << length) : prefix;
 }
 
+// Notes in the look-ahead table that the walk for every 8 bits which begin with the length bits of
+// prefix starts at entry: a leaf of up to 8 bits takes all of them, a node at depth 8 the one.
+template <class Entry>
+void noteLookAhead(Entry *start, byte *lengths, uint32 prefix, int length, uint32 entry) {
+	for (uint32 i = 0; i < 256; i += 1u << length) {
+		start[prefix | i] = (Entry)entry;
+		lengths[prefix | i] = (byte)length;
+	}
+}
+
+// The leaf the next code of bs leads to: from the node its next 8 bits look ahead to, one bit per node
+// (an entry with nodeBit set, whose low bits are the size of its left subtree); false when the walk
+// leaves the used entries.
+template <class Entry, class Start>
+inline bool walkToLeaf(BitStream &bs, const Entry *entries, uint32 used, const Start *start,
+                       const byte *lengths, Entry nodeBit, uint32 &leaf) {
+	const byte p = bs.peek8();
+	uint32 i = start[p];
+	bs.skip(lengths[p]);
+	while (entries[i] & nodeBit) {
+		if (bs.getBit())
+			i += entries[i] & (Entry)(nodeBit - 1);
+		if (++i >= used)
+			return false;
+	}
+	leaf = i;
+	return true;
+}
+
 } // namespace
 
 SmallHuffmanTree::SmallHuffmanTree(BitStream &bs) : _used(0), _bits(bs) {
@@ -34,20 +63,14 @@ uint16 SmallHuffmanTree::decodeTree(uint32 prefix, int length) {
 		return 0;
 	if (!_bits.getBit()) {
 		_entries[_used] = _bits.getBits8();
-		if (length <= 8) {
-			for (uint32 i = 0; i < 256; i += 1u << length) {
-				_prefixStart[prefix | i] = _used;
-				_prefixLength[prefix | i] = (byte)length;
-			}
-		}
+		if (length <= 8)
+			noteLookAhead(_prefixStart, _prefixLength, prefix, length, _used);
 		++_used;
 		return 1;
 	}
 	const uint16 t = _used++;
-	if (length == 8) {
-		_prefixStart[prefix] = t;
-		_prefixLength[prefix] = 8;
-	}
+	if (length == 8)
+		noteLookAhead(_prefixStart, _prefixLength, prefix, length, t);
 	const uint16 left = decodeTree(prefix, length + 1);
 	_entries[t] = (uint16)(0x8000 | (left & 0x7FFF));
 	const uint16 right = decodeTree(nextPrefix(prefix, length), length + 1);
@@ -55,16 +78,9 @@ uint16 SmallHuffmanTree::decodeTree(uint32 prefix, int length) {
 }
 
 uint16 SmallHuffmanTree::getCode(BitStream &bs) {
-	const byte p = bs.peek8();
-	uint32 i = _prefixStart[p];
-	bs.skip(_prefixLength[p]);
-	while (_entries[i] & 0x8000) {
-		if (bs.getBit())
-			i += _entries[i] & 0x7FFF;
-		if (++i >= _used)
-			return 0;
-	}
-	return _entries[i];
+	uint32 leaf;
+	return walkToLeaf(bs, _entries, _used, _prefixStart, _prefixLength, (uint16)0x8000, leaf) ? _entries[leaf]
+	                                                                                          : 0;
 }
 
 BigHuffmanTree::BigHuffmanTree(BitStream &bs, int allocSize)
@@ -121,12 +137,8 @@ uint32 BigHuffmanTree::decodeTree(uint32 prefix, int length) {
 		const uint32 lo = _lowBytes->getCode(_bits);
 		const uint32 value = lo | (uint32)_highBytes->getCode(_bits) << 8;
 		_entries[_used] = value;
-		if (length <= 8) {
-			for (uint32 i = 0; i < 256; i += 1u << length) {
-				_prefixStart[prefix | i] = _used;
-				_prefixLength[prefix | i] = (byte)length;
-			}
-		}
+		if (length <= 8)
+			noteLookAhead(_prefixStart, _prefixLength, prefix, length, _used);
 		for (int i = 0; i < 3; ++i) {
 			if (value == _escapes[i]) {
 				_cacheSlots[i] = _used;
@@ -137,10 +149,8 @@ uint32 BigHuffmanTree::decodeTree(uint32 prefix, int length) {
 		return 1;
 	}
 	const uint32 t = _used++;
-	if (length == 8) {
-		_prefixStart[prefix] = t;
-		_prefixLength[prefix] = 8;
-	}
+	if (length == 8)
+		noteLookAhead(_prefixStart, _prefixLength, prefix, length, t);
 	const uint32 left = decodeTree(prefix, length + 1);
 	_entries[t] = 0x80000000 | left;
 	const uint32 right = decodeTree(nextPrefix(prefix, length), length + 1);
@@ -154,16 +164,10 @@ void BigHuffmanTree::reset() {
 }
 
 uint32 BigHuffmanTree::getCode(BitStream &bs) {
-	const byte p = bs.peek8();
-	uint32 i = _prefixStart[p];
-	bs.skip(_prefixLength[p]);
-	while (_entries[i] & 0x80000000) {
-		if (bs.getBit())
-			i += _entries[i] & 0x7FFFFFFF;
-		if (++i >= _used)
-			return 0;
-	}
-	const uint32 v = _entries[i];
+	uint32 leaf;
+	if (!walkToLeaf(bs, _entries, _used, _prefixStart, _prefixLength, 0x80000000u, leaf))
+		return 0;
+	const uint32 v = _entries[leaf];
 	uint32 *const cache0 = &_entries[_cacheSlots[0]];
 	if (v != *cache0) {
 		_entries[_cacheSlots[2]] = _entries[_cacheSlots[1]];

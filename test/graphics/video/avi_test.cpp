@@ -405,6 +405,26 @@ TEST_F(AviTest, PaletteChangeOfCountZeroReplaces256EntriesWithoutOverrun) {
 	EXPECT_EQ(0, memcmp(_sys.paletteEntry(0x0F), &testPalette()[0x0F * 3], 3));
 }
 
+TEST_F(AviTest, APaletteChangeCutShortByTheFileEndsInBlack) {
+	AviSpec spec;
+	spec.width = 4;
+	spec.height = 2;
+	spec.palette = testPalette();
+	spec.index = false;
+	// Four entries from 0x10, of which the file holds one and two bytes; the header counts one frame.
+	spec.extraMovi = chunk("00pc", Bytes{0x10, 4, 0, 0, 1, 2, 3, 0, 4, 5});
+	Bytes built = buildAvi(spec);
+	built[48] = 1;
+	Graphics::AviDecoder avi(&_mixer);
+	ASSERT_TRUE(avi.loadStream(new ScribblingStream(built)));
+	TestSupport::stderrOf([&] { avi.decodeNextFrame(); });
+	EXPECT_EQ(0, memcmp(_sys.paletteEntry(0x10), "\x01\x02\x03", 3));
+	EXPECT_EQ(0, memcmp(_sys.paletteEntry(0x11), "\x04\x05\x00", 3));
+	EXPECT_EQ(0, memcmp(_sys.paletteEntry(0x12), "\x00\x00\x00", 3));
+	EXPECT_EQ(0, memcmp(_sys.paletteEntry(0x13), "\x00\x00\x00", 3));
+	EXPECT_EQ(0, memcmp(_sys.paletteEntry(0x14), &testPalette()[0x14 * 3], 3));
+}
+
 TEST_F(AviTest, PcmSoundIsQueuedInTheLayoutItsFormatNames) {
 	struct Case {
 		uint16 channels, bits;

@@ -270,6 +270,19 @@ TEST_F(DxaTest, BrokenDataStaysInsideTheBuffers) {
 	EXPECT_EQ(5, dxa.getCurFrame());
 }
 
+TEST_F(DxaTest, APaletteCutShortByTheFileEndsInBlack) {
+	Bytes file = dxaHeader(0, 1, 10, 4, 4);
+	putTag(file, "CMAP");
+	append(file, Bytes{1, 2, 3, 4, 5});
+	Graphics::DXADecoder dxa;
+	ASSERT_TRUE(dxa.loadStream(new ScribblingStream(file)));
+	dxa.decodeNextFrame();
+	EXPECT_EQ(0, memcmp(_sys.paletteEntry(0), "\x01\x02\x03", 3));
+	EXPECT_EQ(0, memcmp(_sys.paletteEntry(1), "\x04\x05\x00", 3));
+	for (int i = 2; i < 256; ++i)
+		EXPECT_EQ(0, memcmp(_sys.paletteEntry(i), "\x00\x00\x00", 3)) << i;
+}
+
 TEST_F(DxaTest, FilesOpenThroughTheSearchSet) {
 	Bytes file = dxaHeader(0, 1, 10, 4, 4);
 	append(file, dxaFrame(nullptr, 2, zlibCompress(Bytes(16, 9))));

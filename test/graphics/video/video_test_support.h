@@ -1,7 +1,7 @@
-// What the video tests share: a mixer double that keeps the stream it is given so that a test can read
-// the queued sound directly, an event manager fed by the test, little-endian byte writers, a film held
-// in memory for a player with its frame buffer read back, and running ffmpeg to decode a file into RGB
-// frames.
+// What the video tests share: a stream whose short reads leave garbage behind, a mixer double that keeps
+// the stream it is given so that a test can read the queued sound directly, an event manager fed by the
+// test, little-endian byte writers, a film held in memory for a player with its frame buffer read back,
+// and running ffmpeg to decode a file into RGB frames.
 #ifndef TEST_GRAPHICS_VIDEO_VIDEO_TEST_SUPPORT_H
 #define TEST_GRAPHICS_VIDEO_VIDEO_TEST_SUPPORT_H
 
@@ -69,6 +69,27 @@ template <class Film> std::vector<byte> framePicture(Film &film) {
 	film.copyCurrentFrame(f.data(), 0, 0, w, h, 0, 0, w);
 	return f;
 }
+
+// A stream over a copy of the bytes whose short reads scribble over the rest of the caller's buffer:
+// what a read did not deliver is not the stream's to define, so a reader must not take it for data.
+class ScribblingStream : public Common::MemoryReadStream {
+public:
+	explicit ScribblingStream(const Bytes &b)
+	    : Common::MemoryReadStream(copyOf(b), (uint32)b.size(), DisposeAfterUse::YES) {}
+	uint32 read(void *dataPtr, uint32 dataSize) override {
+		const uint32 n = Common::MemoryReadStream::read(dataPtr, dataSize);
+		memset((byte *)dataPtr + n, 0xEE, dataSize - n);
+		return n;
+	}
+
+private:
+	static const byte *copyOf(const Bytes &b) {
+		byte *copy = (byte *)malloc(b.size() ? b.size() : 1);
+		if (!b.empty())
+			memcpy(copy, b.data(), b.size());
+		return copy;
+	}
+};
 
 // Keeps the one stream it plays (deleting it when stopped or at the end) and reports it active.
 class RecordingMixer : public Audio::Mixer {

@@ -11,6 +11,7 @@
 #include <array>
 #include <set>
 
+#include "core/endian.h"
 #include "core/memstream.h"
 #include "test/graphics/video/vmd_builder.h"
 #include "test/support/capture_output.h"
@@ -560,6 +561,35 @@ TEST_F(VmdTest, PartsGiveTheirFlagsPalettesAndRectangle) {
 	err = stderrOf([&] { s = _vmd.nextFrame(); });
 	EXPECT_NE(err.find("Header claims there's no video, but video found (2)"), std::string::npos) << err;
 	EXPECT_EQ(s.flags, (uint32)CoktelVideo::kStateNoVideoData);
+}
+
+// The film with its frame table moved in front of the frames, so that the last frame's data ends the
+// file.
+Bytes tableFirst(const Bytes &film) {
+	const uint32 first = READ_LE_UINT32(&film[20]), info = READ_LE_UINT32(&film[812]);
+	Bytes table(film.begin() + info, film.end());
+	for (uint32 i = 0; i < READ_LE_UINT16(&film[6]); ++i)
+		WRITE_LE_UINT32(&table[i * 6 + 2], READ_LE_UINT32(&table[i * 6 + 2]) + (uint32)table.size());
+	Bytes moved(film.begin(), film.begin() + first);
+	WRITE_LE_UINT32(&moved[20], first + (uint32)table.size());
+	WRITE_LE_UINT32(&moved[812], first);
+	append(moved, table);
+	moved.insert(moved.end(), film.begin() + first, film.begin() + info);
+	return moved;
+}
+
+TEST_F(VmdTest, APaletteCutShortByTheFileEndsInBlack) {
+	Header h;
+	h.palFill = 9;
+	// Entries 16 to 19, of which the file holds one and two bytes.
+	const Bytes film = tableFirst(vmdFilm(h, {{picture(0, 0, 3, 1, {16, 3, 1, 2, 3, 4, 5}, 0x02)}}));
+	ScribblingStream stream(film);
+	ASSERT_TRUE(_vmd.load(stream));
+	EXPECT_EQ(_vmd.nextFrame().flags & CoktelVideo::kStatePalette, (uint32)CoktelVideo::kStatePalette);
+	const byte *pal = _vmd.getPalette();
+	EXPECT_EQ(Bytes(pal + 15 * 3, pal + 21 * 3),
+	          Bytes({9, 9, 9, 1, 2, 3, 4, 5, 0, 0, 0, 0, 0, 0, 0, 9, 9, 9}));
+	_vmd.unload();
 }
 
 TEST_F(VmdTest, PicturesLargerThanTheBuffersAreRefused) {
