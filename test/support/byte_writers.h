@@ -41,7 +41,8 @@ template <typename Buffer> void putLE32(Buffer &b, uint32_t v) {
 
 // Appends the four characters of a chunk or file tag.
 template <typename Buffer> void putTag(Buffer &b, const char *tag) {
-	b.insert(b.end(), tag, tag + 4);
+	for (int i = 0; i < 4; ++i)
+		b.push_back((typename Buffer::value_type)tag[i]);
 }
 
 template <typename Buffer> void append(Buffer &b, const Buffer &more) {
