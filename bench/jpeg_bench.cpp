@@ -1,7 +1,10 @@
 // Decoding 640x480 and 2000x2000 colour JPEGs (baseline, 4:2:0, made here by ImageMagick from its plasma
-// pattern): our decoder reading each from memory into its full-size Y, Cb and Cr planes, against `djpeg`
-// writing the same file to /dev/null. The tool runs as a process of its own, so its time includes the
-// start.
+// pattern) against `djpeg` writing the same file to /dev/null, in two ways:
+// - repeated: our decoder reads the picture from memory again and again into the planes it keeps, while
+//   the tool runs as a process of its own, its start included;
+// - once: as a game reads a picture, each side decodes the file in a fresh process (ours through
+//   jpeg_decode_once), so that our first touch of fresh planes counts; the start of each side's process
+//   is taken off as its time on a 16x16 picture of the same kind.
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
@@ -50,7 +53,12 @@ struct Fixture {
 	}
 };
 
-// The two pictures, each made once: 640x480 and 2000x2000.
+// The pictures, each made once: 640x480, 2000x2000, and the 16x16 one that shows a process's start.
+Fixture &startPicture() {
+	static Fixture start(16, 16);
+	return start;
+}
+
 Fixture &smallPicture() {
 	static Fixture small(640, 480);
 	return small;
@@ -108,13 +116,53 @@ void decodeDjpeg(benchmark::State &state, Fixture &f, const char *options) {
 	state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)f.data.size());
 }
 
+// Per iteration, the processor time of the tool (a command that takes the file's name last) on the
+// picture less its time on the 16x16 picture is spent here.
+void decodeOnce(benchmark::State &state, Fixture &f, const std::string &tool) {
+	Fixture &start = startPicture();
+	if (!f.error.empty() || !start.error.empty()) {
+		state.SkipWithError((f.error.empty() ? start.error : f.error).c_str());
+		return;
+	}
+	for (auto _ : state) {
+		state.PauseTiming();
+		double whole = 0, startOnly = 0;
+		const bool ok = BenchSupport::cpuRun(tool + " '" + start.path + "' && echo ok", startOnly) == 3 &&
+		                BenchSupport::cpuRun(tool + " '" + f.path + "' && echo ok", whole) == 3;
+		state.ResumeTiming();
+		if (!ok) {
+			state.SkipWithError("the decoder did not read the picture");
+			return;
+		}
+		BenchSupport::spendCpu(whole > startOnly ? whole - startOnly : 0);
+	}
+	state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)f.data.size());
+}
+
+void decodeOnceOurs(benchmark::State &state, Fixture &f) {
+	decodeOnce(state, f, "'" TAVRION_JPEG_DECODE_ONCE "'");
+}
+
+void decodeOnceDjpeg(benchmark::State &state, Fixture &f, const char *options) {
+	if (!f.haveDjpeg) {
+		state.SkipWithError("djpeg is not available");
+		return;
+	}
+	decodeOnce(state, f, std::string("djpeg ") + options + " -outfile /dev/null");
+}
+
+// The tool's options for each picture: for the small one float IDCT and repeated chroma, as our decoder
+// did; for the large one the tool's own integer transform with its default (smooth) upsampling. It
+// converts to RGB on top.
+const char *const kSmallOptions = "-dct float -nosmooth";
+const char *const kLargeOptions = "-dct int";
+
 void BM_JpegDecode640x480_Ours(benchmark::State &state) {
 	decodeOurs(state, smallPicture());
 }
 
 void BM_JpegDecode640x480_Ref(benchmark::State &state) {
-	// Float IDCT and repeated chroma, as our decoder did; the tool still converts to RGB on top.
-	decodeDjpeg(state, smallPicture(), "-dct float -nosmooth");
+	decodeDjpeg(state, smallPicture(), kSmallOptions);
 }
 
 void BM_JpegDecode2000x2000_Ours(benchmark::State &state) {
@@ -122,8 +170,23 @@ void BM_JpegDecode2000x2000_Ours(benchmark::State &state) {
 }
 
 void BM_JpegDecode2000x2000_Ref(benchmark::State &state) {
-	// The tool's own integer transform with its default (smooth) upsampling and the RGB conversion.
-	decodeDjpeg(state, largePicture(), "-dct int");
+	decodeDjpeg(state, largePicture(), kLargeOptions);
+}
+
+void BM_JpegDecodeOnce640x480_Ours(benchmark::State &state) {
+	decodeOnceOurs(state, smallPicture());
+}
+
+void BM_JpegDecodeOnce640x480_Ref(benchmark::State &state) {
+	decodeOnceDjpeg(state, smallPicture(), kSmallOptions);
+}
+
+void BM_JpegDecodeOnce2000x2000_Ours(benchmark::State &state) {
+	decodeOnceOurs(state, largePicture());
+}
+
+void BM_JpegDecodeOnce2000x2000_Ref(benchmark::State &state) {
+	decodeOnceDjpeg(state, largePicture(), kLargeOptions);
 }
 
 } // namespace
@@ -132,3 +195,7 @@ BENCHMARK(BM_JpegDecode640x480_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegDecode640x480_Ref)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegDecode2000x2000_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegDecode2000x2000_Ref)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JpegDecodeOnce640x480_Ours)->Unit(benchmark::kMillisecond)->Apply(BenchSupport::bestOfRuns);
+BENCHMARK(BM_JpegDecodeOnce640x480_Ref)->Unit(benchmark::kMillisecond)->Apply(BenchSupport::bestOfRuns);
+BENCHMARK(BM_JpegDecodeOnce2000x2000_Ours)->Unit(benchmark::kMillisecond)->Apply(BenchSupport::bestOfRuns);
+BENCHMARK(BM_JpegDecodeOnce2000x2000_Ref)->Unit(benchmark::kMillisecond)->Apply(BenchSupport::bestOfRuns);
