@@ -599,14 +599,22 @@ bool JPEG::planScan(uint64 blocksPerMCU, McuGrid &grid) {
 bool JPEG::createScanPlanes(const McuGrid &grid, bool *reused) {
 	const uint16 w = (uint16)(grid.columns * grid.mcuW), h = (uint16)(grid.rows * grid.mcuH);
 	for (uint i = 0; i < _numScanComp; ++i) {
-		if (!createPlane(*_scanComp[i], w, h, reused[i])) {
+		Component &comp = *_scanComp[i];
+		if (!createPlane(comp, w, h, reused[i])) {
 			for (uint j = 0; j < i; ++j)
 				if (reused[j])
 					memset(_scanComp[j]->surface.pixels, 0, (size_t)_scanComp[j]->surface.pitch * h);
 			return false;
 		}
+		// Such files are rare: the whole plane is cleared rather than what the blocks leave out.
+		if (reused[i] && !blocksFillPlane(comp))
+			memset(comp.surface.pixels, 0, (size_t)w * h);
 	}
 	return true;
+}
+
+bool JPEG::blocksFillPlane(const Component &comp) const {
+	return _maxFactorH % comp.factorH == 0 && _maxFactorV % comp.factorV == 0;
 }
 
 bool JPEG::decodeScanData(const McuGrid &grid, const bool *reused) {

@@ -129,8 +129,8 @@ private:
 	// Lays the MCU grid over the image; checks that it stays addressable and that the data left can
 	// hold it.
 	bool planScan(uint64 blocksPerMCU, McuGrid &grid);
-	// Gives each scan component a plane of the grid's size (reused[i] as by createPlane); on failure
-	// the reused planes taken so far are cleared.
+	// Gives each scan component a plane of the grid's size (reused[i] as by createPlane), a reused one
+	// cleared where its blocks do not reach; on failure the reused planes taken so far are cleared.
 	bool createScanPlanes(const McuGrid &grid, bool *reused);
 	// Decodes the MCUs and their restart markers, then clears what stayed undecoded in reused planes.
 	bool decodeScanData(const McuGrid &grid, const bool *reused);
@@ -140,6 +140,9 @@ private:
 	// set), else a zero-filled one. False when there is no memory for it.
 	bool createPlane(Component &comp, uint16 w, uint16 h, bool &reused);
 	void freeSparePlanes();
+	// True when the blocks of the scan component, each repeated over its share of the MCU, fill its plane:
+	// its sampling factors divide the scan's largest ones.
+	bool blocksFillPlane(const Component &comp) const;
 	// Zeroes what the scan left unwritten in the reused planes (reused[i] for scan component i) when it
 	// stopped at MCU number stopMCU, of which the first blocksDone data units were decoded.
 	void clearUndecoded(uint32 stopMCU, uint blocksDone, uint32 xMCU, const bool *reused);

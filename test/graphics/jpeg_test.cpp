@@ -796,6 +796,41 @@ TEST(JPEG, ReusedPlanesMatchFreshOnesAfterBrokenScans) {
 	}
 }
 
+// With sampling factors that do not divide the largest ones, a component's blocks, laid side by side at
+// its repeat, cover less than the plane: the rest reads as zero, also in planes that held another picture
+// before.
+TEST(JPEG, PlanesAreZeroWhereNoBlockFalls) {
+	struct Case {
+		const char *what;
+		byte yh, yv, ch, cv;
+	} cases[] = {{"3x1 and 2x1", 3, 1, 2, 1}, {"1x3 and 1x2", 1, 3, 1, 2}, {"4x3 and 3x2", 4, 3, 3, 2}};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		JpegBuilder b;
+		b.w = 8 * 4 * c.yh;
+		b.h = 8 * 2 * c.yv;
+		b.comps = {{1, c.yh, c.yv, 0}, {2, c.ch, c.cv, 0}};
+		// A picture before it whose second component does cover its plane, of the same size.
+		JpegBuilder bright = b;
+		bright.comps[1] = {2, c.yh, c.yv, 0};
+		bright.block = [](int, int, int) { return dcBlock(900); };
+		b.block = [](int, int, int) { return dcBlock(-900); };
+		JPEG jpeg;
+		ASSERT_TRUE(decode(jpeg, bright.build()));
+		ASSERT_TRUE(decode(jpeg, b.build()));
+		const Surface *s = jpeg.getComponent(2);
+		ASSERT_NE(nullptr, s);
+		const int coveredW = b.mcusX() * 8 * c.ch * (c.yh / c.ch),
+		          coveredH = b.mcusY() * 8 * c.cv * (c.yv / c.cv);
+		for (int y = 0; y < b.h; ++y)
+			for (int x = 0; x < b.w; ++x) {
+				const bool covered = x < coveredW && y < coveredH;
+				ASSERT_EQ(covered ? flat(-900) : 0, ((const byte *)s->pixels)[y * s->pitch + x])
+				    << "pixel " << x << "," << y;
+			}
+	}
+}
+
 // Files made by ImageMagick (and ffmpeg, for restart markers) from a picture made here, decoded by us
 // and by ImageMagick into raw planes: YCbCr without colour conversion, chroma repeated, float IDCT.
 class JpegToolTest : public ::testing::Test {
