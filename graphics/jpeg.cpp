@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "core/debug.h"
+#include "core/large-buffer.h"
 #include "core/textconsole.h"
 #include "core/util.h"
 #include "graphics/jpeg-idct.h"
@@ -98,7 +99,7 @@ void JPEG::freeSparePlanes() {
 	_sparePlanes.clear();
 }
 
-bool JPEG::createPlane(Component &comp, uint16 w, uint16 h, bool &reused) {
+bool JPEG::createPlane(Component &comp, uint16 w, uint16 h) {
 	Surface &surface = comp.surface;
 	if (surface.pixels) {
 		const SparePlane old = {surface.pixels, comp.planeBytes};
@@ -108,19 +109,27 @@ bool JPEG::createPlane(Component &comp, uint16 w, uint16 h, bool &reused) {
 	}
 	const uint32 bytes = (uint32)w * h;
 	comp.planeBytes = bytes;
-	reused = false;
-	for (uint i = 0; i < _sparePlanes.size(); ++i) {
-		if (_sparePlanes[i].bytes == bytes) {
-			surface.pixels = _sparePlanes.remove_at(i).pixels;
-			surface.width = surface.pitch = w;
-			surface.height = h;
-			surface.bytesPerPixel = 1;
-			reused = true;
-			return true;
-		}
+	void *pixels = nullptr;
+	for (uint i = 0; i < _sparePlanes.size() && !pixels; ++i) {
+		if (_sparePlanes[i].bytes == bytes)
+			pixels = _sparePlanes.remove_at(i).pixels;
 	}
-	surface.create(w, h, 1);
-	return surface.pixels != nullptr;
+	// Not cleared: the decoding writes every byte, so that fresh memory is first touched only there.
+	if (!pixels)
+		pixels = Common::mallocLarge(bytes);
+	if (!pixels) {
+		warning("JPEG: Out of memory for a plane of %ux%u", w, h);
+		return false;
+	}
+	surface.pixels = pixels;
+	surface.width = surface.pitch = w;
+	surface.height = h;
+	surface.bytesPerPixel = 1;
+	return true;
+}
+
+bool JPEG::blocksFillPlane(const Component &comp) const {
+	return _maxFactorH % comp.factorH == 0 && _maxFactorV % comp.factorV == 0;
 }
 
 void JPEG::reset() {
@@ -500,10 +509,9 @@ bool JPEG::readSOS() {
 	_badData = false;
 
 	McuGrid grid;
-	bool reused[4];
-	if (!planScan(blocksPerMCU, grid) || !createScanPlanes(grid, reused))
+	if (!planScan(blocksPerMCU, grid) || !createScanPlanes(grid))
 		return false;
-	const bool ok = decodeScanData(grid, reused);
+	const bool ok = decodeScanData(grid);
 
 	for (uint i = 0; i < _numScanComp; ++i) {
 		_scanComp[i]->surface.width = _w;
@@ -596,28 +604,23 @@ bool JPEG::planScan(uint64 blocksPerMCU, McuGrid &grid) {
 	return true;
 }
 
-bool JPEG::createScanPlanes(const McuGrid &grid, bool *reused) {
+bool JPEG::createScanPlanes(const McuGrid &grid) {
 	const uint16 w = (uint16)(grid.columns * grid.mcuW), h = (uint16)(grid.rows * grid.mcuH);
 	for (uint i = 0; i < _numScanComp; ++i) {
 		Component &comp = *_scanComp[i];
-		if (!createPlane(comp, w, h, reused[i])) {
+		if (!createPlane(comp, w, h)) {
 			for (uint j = 0; j < i; ++j)
-				if (reused[j])
-					memset(_scanComp[j]->surface.pixels, 0, (size_t)_scanComp[j]->surface.pitch * h);
+				memset(_scanComp[j]->surface.pixels, 0, (size_t)w * h);
 			return false;
 		}
 		// Such files are rare: the whole plane is cleared rather than what the blocks leave out.
-		if (reused[i] && !blocksFillPlane(comp))
+		if (!blocksFillPlane(comp))
 			memset(comp.surface.pixels, 0, (size_t)w * h);
 	}
 	return true;
 }
 
-bool JPEG::blocksFillPlane(const Component &comp) const {
-	return _maxFactorH % comp.factorH == 0 && _maxFactorV % comp.factorV == 0;
-}
-
-bool JPEG::decodeScanData(const McuGrid &grid, const bool *reused) {
+bool JPEG::decodeScanData(const McuGrid &grid) {
 	bool ok = true;
 	uint count = 0;
 	uint32 completed = 0; // MCUs decoded in full
@@ -639,7 +642,7 @@ bool JPEG::decodeScanData(const McuGrid &grid, const bool *reused) {
 	}
 	_bits.finish();
 	if (completed < grid.columns * grid.rows)
-		clearUndecoded(completed, _mcuBlocksDone, grid.columns, reused);
+		clearUndecoded(completed, _mcuBlocksDone, grid.columns);
 	return ok;
 }
 
@@ -678,7 +681,7 @@ bool JPEG::readMCU(uint16 xMCU, uint16 yMCU) {
 	return true;
 }
 
-void JPEG::clearUndecoded(uint32 stopMCU, uint blocksDone, uint32 xMCU, const bool *reused) {
+void JPEG::clearUndecoded(uint32 stopMCU, uint blocksDone, uint32 xMCU) {
 	const uint mcuW = 8u * _maxFactorH, mcuH = 8u * _maxFactorV;
 	const uint32 mx = stopMCU % xMCU, my = stopMCU / xMCU;
 
@@ -690,7 +693,7 @@ void JPEG::clearUndecoded(uint32 stopMCU, uint blocksDone, uint32 xMCU, const bo
 		const uint units = (uint)comp->factorH * comp->factorV;
 		const uint hRepeat = _maxFactorH / comp->factorH, vRepeat = _maxFactorV / comp->factorV;
 		Surface &surface = _scanComp[c]->surface;
-		for (uint unit = 0; unit < units && reused[c]; ++unit) {
+		for (uint unit = 0; unit < units; ++unit) {
 			bool written = first + unit < blocksDone;
 			uint other = 0;
 			for (uint d = 0; d < _numScanComp && !written;
@@ -709,8 +712,6 @@ void JPEG::clearUndecoded(uint32 stopMCU, uint blocksDone, uint32 xMCU, const bo
 
 	// The MCUs after it.
 	for (uint c = 0; c < _numScanComp; ++c) {
-		if (!reused[c])
-			continue;
 		Surface &surface = _scanComp[c]->surface;
 		byte *rows = (byte *)surface.pixels + (size_t)my * mcuH * surface.pitch;
 		const uint right = (mx + 1) * mcuW;

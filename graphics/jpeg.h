@@ -78,7 +78,8 @@ private:
 	int16 _block[64];    // the data unit's coefficients, dequantised, in natural order; 0 between units
 
 	// The previous image's planes while read() decodes the next one, whose planes of the same size
-	// take them over uncleared (their every byte is written, or cleared when the scan stops early).
+	// take them over. Planes are never cleared when they are made: a scan writes their every byte, and
+	// zeroes what it leaves unwritten.
 	struct SparePlane {
 		void *pixels;
 		uint32 bytes;
@@ -129,23 +130,23 @@ private:
 	// Lays the MCU grid over the image; checks that it stays addressable and that the data left can
 	// hold it.
 	bool planScan(uint64 blocksPerMCU, McuGrid &grid);
-	// Gives each scan component a plane of the grid's size (reused[i] as by createPlane), a reused one
-	// cleared where its blocks do not reach; on failure the reused planes taken so far are cleared.
-	bool createScanPlanes(const McuGrid &grid, bool *reused);
-	// Decodes the MCUs and their restart markers, then clears what stayed undecoded in reused planes.
-	bool decodeScanData(const McuGrid &grid, const bool *reused);
+	// Gives each scan component a plane of the grid's size, zeroed where its blocks do not reach; on
+	// failure the planes taken so far are zeroed.
+	bool createScanPlanes(const McuGrid &grid);
+	// Decodes the MCUs and their restart markers, then zeroes what stayed undecoded.
+	bool decodeScanData(const McuGrid &grid);
 	bool readRestartMarker(uint count);
 
-	// Gives the component's surface a plane of w x h pixels: a spare one of that size as it is (reused
-	// set), else a zero-filled one. False when there is no memory for it.
-	bool createPlane(Component &comp, uint16 w, uint16 h, bool &reused);
+	// Gives the component's surface a plane of w x h pixels, not cleared: a spare one of that size, else
+	// a new one. False when there is no memory for it.
+	bool createPlane(Component &comp, uint16 w, uint16 h);
 	void freeSparePlanes();
 	// True when the blocks of the scan component, each repeated over its share of the MCU, fill its plane:
 	// its sampling factors divide the scan's largest ones.
 	bool blocksFillPlane(const Component &comp) const;
-	// Zeroes what the scan left unwritten in the reused planes (reused[i] for scan component i) when it
-	// stopped at MCU number stopMCU, of which the first blocksDone data units were decoded.
-	void clearUndecoded(uint32 stopMCU, uint blocksDone, uint32 xMCU, const bool *reused);
+	// Zeroes what the scan left unwritten in its planes when it stopped at MCU number stopMCU, of which
+	// the first blocksDone data units were decoded.
+	void clearUndecoded(uint32 stopMCU, uint blocksDone, uint32 xMCU);
 
 	bool readMCU(uint16 xMCU, uint16 yMCU);
 	bool readDataUnit(uint16 x, uint16 y);

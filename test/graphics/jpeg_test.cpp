@@ -744,8 +744,9 @@ TEST(JPEG, ReadingAgainReplacesThePlanes) {
 	EXPECT_EQ(nullptr, jpeg.getComponent(1));
 }
 
-// A decoder reuses the planes of its previous image of the same size; where a scan that fails or ends
-// early leaves them unwritten, they must read as zero, as freshly made planes do.
+// Planes are not cleared when they are made, and a decoder reuses the planes of its previous image of the
+// same size; where a scan that fails or ends early leaves them unwritten, they must read as zero whatever
+// they held: after a bright picture, after a dark one, and fresh.
 TEST(JPEG, ReusedPlanesMatchFreshOnesAfterBrokenScans) {
 	JpegBuilder b;
 	b.w = 40;
@@ -757,8 +758,9 @@ TEST(JPEG, ReusedPlanesMatchFreshOnesAfterBrokenScans) {
 		blk[9] = by - 2;
 		return blk;
 	};
-	JpegBuilder bright = b;
+	JpegBuilder bright = b, dark = b;
 	bright.block = [](int, int, int) { return dcBlock(900); };
+	dark.block = [](int, int, int) { return dcBlock(-900); };
 	const size_t paddedRows = (size_t)b.mcusY() * 8 * b.vmax();
 
 	std::vector<Bytes> segs = b.segments();
@@ -779,17 +781,23 @@ TEST(JPEG, ReusedPlanesMatchFreshOnesAfterBrokenScans) {
 				s.pop_back();
 			}
 			const Bytes file = JpegBuilder::join(s);
-			JPEG fresh, reused;
-			ASSERT_TRUE(decode(reused, bright.build()));
+			JPEG fresh, afterBright, afterDark;
+			ASSERT_TRUE(decode(afterBright, bright.build()));
+			ASSERT_TRUE(decode(afterDark, dark.build()));
 			const bool ok = decode(fresh, file);
-			EXPECT_EQ(ok, decode(reused, file));
+			EXPECT_EQ(ok, decode(afterBright, file));
+			EXPECT_EQ(ok, decode(afterDark, file));
 			for (uint c = 1; c <= 3; ++c) {
-				const Surface *f = fresh.getComponent(c), *r = reused.getComponent(c);
-				ASSERT_TRUE(f && r);
-				ASSERT_EQ(f->pitch, r->pitch);
-				ASSERT_EQ(f->pixels == nullptr, r->pixels == nullptr);
-				if (f->pixels) {
-					EXPECT_EQ(0, memcmp(f->pixels, r->pixels, f->pitch * paddedRows)) << "component " << c;
+				SCOPED_TRACE(c);
+				const Surface *f = fresh.getComponent(c);
+				for (JPEG *reused : {&afterBright, &afterDark}) {
+					const Surface *r = reused->getComponent(c);
+					ASSERT_TRUE(f && r);
+					ASSERT_EQ(f->pitch, r->pitch);
+					ASSERT_EQ(f->pixels == nullptr, r->pixels == nullptr);
+					if (f->pixels) {
+						EXPECT_EQ(0, memcmp(f->pixels, r->pixels, f->pitch * paddedRows));
+					}
 				}
 			}
 		}
