@@ -5,18 +5,22 @@
 // - once: as a game reads a picture, each side decodes the file in a fresh process (ours through
 //   jpeg_decode_once), so that our first touch of fresh planes counts; the start of each side's process
 //   is taken off as its time on a 16x16 picture of the same kind.
+// And the inverse DCT's AVX2 form against its portable one, which it must beat by 1.5x to stay.
 #include <benchmark/benchmark.h>
 
 #include <stdio.h>
 #include <stdlib.h>
 
+#include <array>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "bench/bench_support.h"
 #include "core/memstream.h"
+#include "graphics/jpeg-idct.h"
 #include "graphics/jpeg.h"
 #include "graphics/surface.h"
 
@@ -189,8 +193,66 @@ void BM_JpegDecodeOnce2000x2000_Ref(benchmark::State &state) {
 	decodeOnceDjpeg(state, largePicture(), kLargeOptions);
 }
 
+// Picture-like blocks, made once: a DC and up to 16 AC coefficients of up to 60 in the low frequencies
+// (rows and columns 0 to 5, the lowest likeliest), with the shape the decoder hands over.
+struct DctBlock {
+	std::array<int16, 64> coefficients{};
+	uint8 rows = 0, cols = 0;
+	int32 magnitude = 0;
+};
+
+const std::vector<DctBlock> &dctBlocks() {
+	static const std::vector<DctBlock> blocks = [] {
+		std::mt19937 rng(2000);
+		std::vector<DctBlock> made(4096);
+		for (DctBlock &b : made) {
+			b.coefficients[0] = (int16)((int)(rng() % 801) - 400);
+			const int count = (int)(rng() % 17);
+			for (int n = 0; n < count; ++n) {
+				const int u = (int)(rng() % 6 * (rng() % 6) / 5), v = (int)(rng() % 6 * (rng() % 6) / 5);
+				const int value = (int)(rng() % 121) - 60;
+				if ((u == 0 && v == 0) || value == 0)
+					continue;
+				b.magnitude += abs(value) - abs(b.coefficients[v * 8 + u]);
+				b.coefficients[v * 8 + u] = (int16)value;
+				b.rows |= (uint8)(1 << v);
+				b.cols |= (uint8)(1 << u);
+			}
+		}
+		return made;
+	}();
+	return blocks;
+}
+
+void runInverseDct(benchmark::State &state, Graphics::JpegInverseDct form) {
+	if (!form) {
+		state.SkipWithError("no AVX2 form runs here");
+		return;
+	}
+	const std::vector<DctBlock> &blocks = dctBlocks();
+	std::vector<byte> pixels(blocks.size() * 64);
+	for (auto _ : state) {
+		for (size_t i = 0; i < blocks.size(); ++i) {
+			const DctBlock &b = blocks[i];
+			form(b.coefficients.data(), b.rows, b.cols, b.magnitude, &pixels[i * 64], 8);
+		}
+		benchmark::DoNotOptimize(pixels.data());
+	}
+	state.SetItemsProcessed((int64_t)state.iterations() * (int64_t)blocks.size());
+}
+
+void BM_JpegInverseDctAvx2_Ours(benchmark::State &state) {
+	runInverseDct(state, Graphics::jpegInverseDctAvx2());
+}
+
+void BM_JpegInverseDctAvx2_RefPortable(benchmark::State &state) {
+	runInverseDct(state, Graphics::jpegInverseDctPortable);
+}
+
 } // namespace
 
+BENCHMARK(BM_JpegInverseDctAvx2_Ours)->Unit(benchmark::kMicrosecond)->Apply(BenchSupport::bestOfRuns);
+BENCHMARK(BM_JpegInverseDctAvx2_RefPortable)->Unit(benchmark::kMicrosecond)->Apply(BenchSupport::bestOfRuns);
 BENCHMARK(BM_JpegDecode640x480_Ours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegDecode640x480_Ref)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_JpegDecode2000x2000_Ours)->Unit(benchmark::kMillisecond);

@@ -6,7 +6,6 @@
 #include "core/large-buffer.h"
 #include "core/textconsole.h"
 #include "core/util.h"
-#include "graphics/jpeg-idct.h"
 
 namespace Graphics {
 
@@ -76,7 +75,7 @@ const double kCosine32[32] = {1.0,
 
 JPEG::JPEG()
     : _str(nullptr), _w(0), _h(0), _numScanComp(0), _currentComp(nullptr), _maxFactorV(0), _maxFactorH(0),
-      _restartInterval(0), _badData(false), _mcuBlocksDone(0) {
+      _restartInterval(0), _badData(false), _mcuBlocksDone(0), _inverseDct(jpegInverseDctFastest()) {
 	memset(_scanComp, 0, sizeof(_scanComp));
 	memset(_quant, 0, sizeof(_quant));
 	memset(_quantDefined, 0, sizeof(_quantDefined));
@@ -564,6 +563,10 @@ bool JPEG::readScanHeader(const Segment &segment) {
 		comp->DCpredictor = 0;
 	}
 	_numScanComp = n;
+	for (uint i = 0; i < n; ++i) {
+		_scanComp[i]->hRepeat = _maxFactorH / _scanComp[i]->factorH;
+		_scanComp[i]->vRepeat = _maxFactorV / _scanComp[i]->factorV;
+	}
 	return true;
 }
 
@@ -722,19 +725,10 @@ void JPEG::clearUndecoded(uint32 stopMCU, uint blocksDone, uint32 xMCU) {
 	}
 }
 
-void JPEG::writeBlock(const byte *pixels, uint16 x, uint16 y) {
-	const uint hRepeat = _maxFactorH / _currentComp->factorH;
-	const uint vRepeat = _maxFactorV / _currentComp->factorV;
-	Surface &surface = _currentComp->surface;
-	const uint pitch = surface.pitch;
+void JPEG::writeRepeated(const byte *pixels, byte *dst) {
+	const uint hRepeat = _currentComp->hRepeat, vRepeat = _currentComp->vRepeat;
+	const uint pitch = _currentComp->surface.pitch;
 	const uint rowBytes = 8 * hRepeat;
-	byte *dst = (byte *)surface.pixels + (uint)y * 8 * vRepeat * pitch + (uint)x * rowBytes;
-
-	if (hRepeat == 1 && vRepeat == 1) {
-		for (int yy = 0; yy < 8; ++yy, dst += pitch)
-			memcpy(dst, pixels + yy * 8, 8);
-		return;
-	}
 	if (hRepeat == 2 && vRepeat == 2) {
 		// The 4:2:0 chroma planes: every pixel doubled across into two rows.
 		for (int yy = 0; yy < 8; ++yy, dst += 2 * pitch) {
@@ -800,9 +794,18 @@ bool JPEG::readDataUnit(uint16 x, uint16 y) {
 		shape = readAC(block, quant);
 	const bool ok = !_badData;
 	if (ok) {
-		byte pixels[64];
-		jpegInverseDct(block, shape.rows, shape.cols, shape.magnitude, pixels);
-		writeBlock(pixels, x, y);
+		// Pixels that are not repeated go straight into the plane.
+		const Surface &surface = _currentComp->surface;
+		const uint hRepeat = _currentComp->hRepeat, vRepeat = _currentComp->vRepeat;
+		byte *dst =
+		    (byte *)surface.pixels + (size_t)y * 8 * vRepeat * surface.pitch + (size_t)x * 8 * hRepeat;
+		if (hRepeat == 1 && vRepeat == 1) {
+			_inverseDct(block, shape.rows, shape.cols, shape.magnitude, dst, surface.pitch);
+		} else {
+			byte pixels[64];
+			_inverseDct(block, shape.rows, shape.cols, shape.magnitude, pixels, 8);
+			writeRepeated(pixels, dst);
+		}
 	} else {
 		warning("JPEG: Corrupt entropy-coded data");
 	}

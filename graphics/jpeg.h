@@ -8,6 +8,7 @@
 #include "core/array.h"
 #include "core/stream.h"
 #include "core/types.h"
+#include "graphics/jpeg-idct.h"
 #include "graphics/jpeg_huffman.h"
 #include "graphics/surface.h"
 
@@ -46,10 +47,13 @@ private:
 		int16 DCpredictor;
 		Surface surface;
 		uint32 planeBytes; // of the surface's pixels, whose rows are padded to whole MCUs
+		// The current scan's largest sampling factors over the component's: how far each of its pixels
+		// is repeated across and down.
+		uint8 hRepeat, vRepeat;
 
 		Component()
 		    : id(0), factorH(0), factorV(0), quantTableSelector(0), DCentropyTableSelector(0),
-		      ACentropyTableSelector(0), DCpredictor(0), planeBytes(0) {}
+		      ACentropyTableSelector(0), DCpredictor(0), planeBytes(0), hRepeat(1), vRepeat(1) {}
 	};
 
 	Common::SeekableReadStream *_str;
@@ -76,6 +80,7 @@ private:
 	bool _badData;       // the entropy data matched no code or overran a block
 	uint _mcuBlocksDone; // data units of the MCU being decoded that are in their planes
 	int16 _block[64];    // the data unit's coefficients, dequantised, in natural order; 0 between units
+	JpegInverseDct _inverseDct;
 
 	// The previous image's planes while read() decodes the next one, whose planes of the same size
 	// take them over. Planes are never cleared when they are made: a scan writes their every byte, and
@@ -171,9 +176,9 @@ private:
 	uint8 readHuff(uint8 table);
 	int16 readSignedBits(uint8 numBits);
 
-	// Puts the pixels of data unit (x, y) of the current component into its plane, each repeated over
-	// the square its subsampling covers.
-	void writeBlock(const byte *pixels, uint16 x, uint16 y);
+	// Puts the 64 pixels of a data unit of the current component into its plane from dst on, each
+	// repeated over the square its subsampling covers.
+	void writeRepeated(const byte *pixels, byte *dst);
 };
 
 } // End of namespace Graphics
