@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/md5.h"
 #include "core/memstream.h"
 #include "test/files/fs_fixture.h"
 
@@ -836,6 +837,103 @@ TEST(JPEG, PlanesAreZeroWhereNoBlockFalls) {
 				ASSERT_EQ(covered ? flat(-900) : 0, ((const byte *)s->pixels)[y * s->pitch + x])
 				    << "pixel " << x << "," << y;
 			}
+	}
+}
+
+// Every byte of the planes of a few pictures is pinned by its MD5, so that a change of the decoder that
+// moves any pixel, even within the transform's tolerance, shows: blocks of every shape the transform
+// tells apart (DC only, the first row alone, flat rows, two, four or eight inputs), sums of magnitudes
+// that need its 64-bit arithmetic, codes of up to 16 bits, stuffing and restart intervals.
+TEST(JPEG, PlanesAreTheSameByteForByte) {
+	auto shaped = [](int comp, int bx, int by) {
+		std::mt19937 rng((uint32_t)(comp * 7919 + bx * 131 + by));
+		Block blk{};
+		blk[0] = (int)(rng() % 400) - 200;
+		const int kind = (int)(rng() % 8);
+		// Zigzag positions within the first two, four or all eight rows and columns.
+		static const int kLow[] = {1, 2, 3, 4, 5, 8}, kMid[] = {6, 7, 9, 12, 13, 17, 18, 24};
+		auto put = [&](int at, int maxAbs) { blk[at] = (int)(rng() % (2 * maxAbs + 1)) - maxAbs; };
+		switch (kind) {
+			case 0: // DC only
+				break;
+			case 1: // the first row alone
+				for (int at : {1, 5, 6})
+					put(at, 40);
+				break;
+			case 2: // flat rows
+				for (int at : {2, 3, 9})
+					put(at, 40);
+				break;
+			case 3:
+				for (int at : kLow)
+					put(at, 30);
+				break;
+			case 4:
+				for (int at : kMid)
+					put(at, 25);
+				break;
+			case 5: // large sums: the 64-bit arithmetic
+				for (int at = 1; at < 64; ++at)
+					put(at, 1000);
+				break;
+			default:
+				for (int n = 0; n < 12; ++n)
+					put(1 + (int)(rng() % 63), 60);
+				break;
+		}
+		return blk;
+	};
+	struct Case {
+		const char *what;
+		uint16 w, h;
+		std::vector<Comp> comps;
+		int restart;
+		bool longCodes;
+		const char *md5[3];
+	} cases[] = {
+	    {"4:2:0 with restarts and long codes",
+	     61,
+	     45,
+	     {{1, 2, 2, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}},
+	     3,
+	     true,
+	     {"a2f9b6b0b16c634c0d4fdff65292ce1b", "60af5f589c7660e8016e7529b3be8b7d",
+	      "f6c1cfb0819f2b5ddeacaeb05eaba2e7"}},
+	    {"4:4:4",
+	     40,
+	     24,
+	     {{1, 1, 1, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}},
+	     0,
+	     false,
+	     {"5faef5c0cfa02d835209ed305942d153", "51affd2461f659c749d02fec1bfe6776",
+	      "d9b4f5a5de1d0f0eb01635545fd4d1d6"}},
+	    {"grey", 57, 9, {{1, 1, 1, 0}}, 2, true, {"cccb55710bc1161c83b9241db1b658bd", nullptr, nullptr}},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		JpegBuilder b;
+		b.w = c.w;
+		b.h = c.h;
+		b.comps = c.comps;
+		b.restart = c.restart;
+		if (c.longCodes) {
+			b.dcTable = longDcTable();
+			b.acTable = longAcTable();
+		}
+		for (int i = 0; i < 64; ++i)
+			b.quant[i] = 1 + (i * 5) % 16;
+		b.block = shaped;
+		JPEG jpeg;
+		ASSERT_TRUE(decode(jpeg, b.build()));
+		const size_t paddedRows = (size_t)b.mcusY() * 8 * b.vmax();
+		for (size_t p = 0; p < c.comps.size(); ++p) {
+			const Surface *s = jpeg.getComponent(c.comps[p].id);
+			ASSERT_NE(nullptr, s);
+			Common::MemoryReadStream plane((const byte *)s->pixels, (uint32)(s->pitch * paddedRows));
+			char md5[33];
+			ASSERT_TRUE(Common::md5_file_string(plane, md5));
+			EXPECT_STREQ(c.md5[p], md5) << "plane " << p;
+		}
 	}
 }
 
