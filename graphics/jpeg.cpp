@@ -28,10 +28,24 @@ enum {
 const uint32 kTagJFIF = 0x4A464946; // "JFIF"
 
 // Natural (row-major) position of each coefficient in zigzag order.
-const uint8 kZigZag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-                           12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-                           35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-                           58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+constexpr uint8 kZigZag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                               12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                               35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                               58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+// The zigzag positions' entries of BlockShape::places.
+struct CoefficientPlaces {
+	uint32 entry[64];
+
+	constexpr CoefficientPlaces() : entry() {
+		for (int k = 0; k < 64; ++k) {
+			const uint32 at = kZigZag[k];
+			entry[k] = (1u << (16 + (at & 7))) | (1u << (8 + (at >> 3))) | at;
+		}
+	}
+};
+
+constexpr CoefficientPlaces kPlaces;
 
 // Every block of a scan takes at least a DC code and an AC code of one bit each.
 const uint64 kMinBitsPerBlock = 2;
@@ -786,10 +800,11 @@ bool JPEG::readDataUnit(uint16 x, uint16 y) {
 	const int16 *quant = _quant[_currentComp->quantTableSelector];
 	int16 *block = _block;
 
+	_bits.fillUp();
 	const int16 dc = readDC();
 	_currentComp->DCpredictor = (int16)(_currentComp->DCpredictor + dc);
 	block[0] = (int16)(_currentComp->DCpredictor * quant[0]);
-	BlockShape shape = {0, 0, 0};
+	BlockShape shape = {0, 0};
 	if (!_badData)
 		shape = readAC(block, quant);
 	const bool ok = !_badData;
@@ -800,10 +815,10 @@ bool JPEG::readDataUnit(uint16 x, uint16 y) {
 		byte *dst =
 		    (byte *)surface.pixels + (size_t)y * 8 * vRepeat * surface.pitch + (size_t)x * 8 * hRepeat;
 		if (hRepeat == 1 && vRepeat == 1) {
-			_inverseDct(block, shape.rows, shape.cols, shape.magnitude, dst, surface.pitch);
+			_inverseDct(block, shape.rows(), shape.cols(), shape.magnitude, dst, surface.pitch);
 		} else {
 			byte pixels[64];
-			_inverseDct(block, shape.rows, shape.cols, shape.magnitude, pixels, 8);
+			_inverseDct(block, shape.rows(), shape.cols(), shape.magnitude, pixels, 8);
 			writeRepeated(pixels, dst);
 		}
 	} else {
@@ -813,7 +828,7 @@ bool JPEG::readDataUnit(uint16 x, uint16 y) {
 	// Only the coefficients written need clearing for the next data unit.
 	block[0] = 0;
 	for (int v = 0; v < 8; ++v) {
-		if (shape.rows & (1 << v))
+		if (shape.rows() & (1 << v))
 			memset(block + v * 8, 0, 8 * sizeof(int16));
 	}
 	return ok;
@@ -838,49 +853,61 @@ int16 JPEG::readDC() {
 }
 
 inline void JPEG::putCoefficient(int16 *block, int16 value, int k, BlockShape &shape) {
-	const uint8 at = kZigZag[k];
-	block[at] = value;
+	const uint32 place = kPlaces.entry[k];
+	block[place & 0x3F] = value;
 	shape.magnitude += value < 0 ? -value : value;
-	shape.rows |= (uint8)(1 << (at >> 3));
-	shape.cols |= (uint8)(1 << (at & 7));
+	shape.places |= place;
 }
 
 inline bool JPEG::readShortCodes(const JPEGHuffmanTable &huff, int16 *block, const int16 *quant, int &k,
                                  BlockShape &shape) {
-	// The accumulator is read as it stands, with the count of its bits in a register.
+	// The accumulator and the shape are worked on in registers, the accumulator topped up when it runs
+	// low; both are put back at the end.
+	const int32 *fastTable = huff.fastCoefficient;
 	_bits.topUp();
-	const uint64 held = _bits.heldBits();
-	const uint start = _bits.bitsHeld();
-	uint count = start;
-	while (k < 64 && count >= JPEGHuffmanTable::kLookupBits) {
-		const int32 fast = huff.fastCoefficient[(uint32)(held >> (count - JPEGHuffmanTable::kLookupBits)) &
-		                                        ((1u << JPEGHuffmanTable::kLookupBits) - 1)];
-		if (!fast)
-			break;
-		const uint rs = (uint)(fast >> 8) & 0xFF;
-		const uint size = rs & 0xF;
-		if (size) {
-			k += (int)(rs >> 4);
-			if (k > 63) {
-				// The code alone is taken.
-				_bits.skipBits(start - count + (uint)(fast & 0xFF) - size);
-				_badData = true;
-				return true;
-			}
-			count -= (uint)(fast & 0xFF);
-			putCoefficient(block, (int16)((int16)(fast >> 16) * quant[k]), k, shape);
-			++k;
-		} else {
-			count -= (uint)(fast & 0xFF);
-			if (rs != 0xF0) {
-				_bits.skipBits(start - count);
-				return true; // end of block
-			}
-			k += 16;
+	uint64 held = _bits.heldBits();
+	uint count = _bits.bitsHeld();
+	BlockShape local = shape;
+	int at = k;
+	bool ended = false;
+	while (at < 64) {
+		if (count < JPEGHuffmanTable::kLookupBits) {
+			_bits.keepHeld(held, count);
+			_bits.topUp();
+			held = _bits.heldBits();
+			count = _bits.bitsHeld();
+			if (count < JPEGHuffmanTable::kLookupBits)
+				break;
 		}
+		const int32 fast = fastTable[held >> (64 - JPEGHuffmanTable::kLookupBits)];
+		uint taken = (uint)(fast & 0xFF);
+		const uint size = (uint)(fast >> 8) & 0xF;
+		if (size) {
+			at += (int)((fast >> 12) & 0xF);
+			if (at > 63) {
+				// The code alone is taken.
+				taken -= size;
+				_badData = ended = true;
+			} else {
+				putCoefficient(block, (int16)((fast >> 16) * quant[at]), at, local);
+				++at;
+			}
+		} else if (!fast) {
+			break;
+		} else if ((fast & 0xFF00) == 0xF000) {
+			at += 16;
+		} else {
+			ended = true; // end of block
+		}
+		held <<= taken;
+		count -= taken;
+		if (ended)
+			break;
 	}
-	_bits.skipBits(start - count);
-	return false;
+	_bits.keepHeld(held, count);
+	shape = local;
+	k = at;
+	return ended;
 }
 
 JPEG::BlockShape JPEG::readAC(int16 *block, const int16 *quant) {
@@ -888,7 +915,7 @@ JPEG::BlockShape JPEG::readAC(int16 *block, const int16 *quant) {
 	// the block and 0xF0 is a run of 16 zeros.
 	const uint8 table = 1 + 2 * _currentComp->ACentropyTableSelector;
 	const JPEGHuffmanTable &huff = _huff[table];
-	BlockShape shape = {0, 0, 0};
+	BlockShape shape = {0, 0};
 	int k = 1;
 	while (k < 64) {
 		if (readShortCodes(huff, block, quant, k, shape))

@@ -156,11 +156,15 @@ private:
 	bool readMCU(uint16 xMCU, uint16 yMCU);
 	bool readDataUnit(uint16 x, uint16 y);
 	int16 readDC();
-	// Where a block's AC coefficients lie: bit v of rows for row v, bit u of cols for column u; and the
-	// sum of their magnitudes.
+	// Where a block's AC coefficients lie, and the sum of their magnitudes. places is the OR of their
+	// zigzag positions' entries of a table:  cccccccc rrrrrrrr 00pppppp  (bit u for column u, bit v for
+	// row v, and the natural position).
 	struct BlockShape {
-		uint8 rows, cols;
+		uint32 places;
 		int32 magnitude;
+
+		uint8 rows() const { return (uint8)(places >> 8); }
+		uint8 cols() const { return (uint8)(places >> 16); }
 	};
 	// Decodes the AC coefficients of a block into block (natural order), dequantised by quant (zigzag
 	// order).

@@ -136,7 +136,7 @@ bool JPEGBitReader::nextRaw(byte &b) {
 
 void JPEGBitReader::pushByte(byte b, int32 from) {
 	_posOf[_fetched % kPosRing] = from;
-	_bitBuf = (_bitBuf << 8) | b;
+	_bitBuf |= (uint64)b << (56 - _bitCount);
 	_bitCount += 8;
 	++_fetched;
 }
@@ -208,8 +208,9 @@ uint JPEGBitReader::getBit() {
 		if (_bitCount == 0)
 			fetchByte();
 	}
-	--_bitCount;
-	return (uint)(_bitBuf >> _bitCount) & 1;
+	const uint bit = (uint)(_bitBuf >> 63);
+	skipBits(1);
+	return bit;
 }
 
 uint32 JPEGBitReader::getBitsSlow(uint numBits) {
@@ -227,7 +228,7 @@ int JPEGBitReader::decodeLong(const JPEGHuffmanTable &t) {
 			const int32 index = code - t.firstIndex[len];
 			if (index < 0 || index >= t.count)
 				return -1;
-			_bitCount -= len;
+			skipBits(len);
 			return t.values[index];
 		}
 	}
