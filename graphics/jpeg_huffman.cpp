@@ -1,5 +1,6 @@
 #include "graphics/jpeg_huffman.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "core/debug.h"
@@ -59,12 +60,25 @@ void JPEGHuffmanTable::buildDecoder() {
 }
 
 JPEGBitReader::JPEGBitReader()
-    : _str(nullptr), _chunkStart(0), _chunkLen(0), _chunkPos(0), _streamEnded(false), _bitBuf(0),
-      _bitCount(0), _fetched(0), _atMarker(false), _endedAt(kNotEnded), _ended(false) {
+    : _str(nullptr), _chunk(_smallChunk), _chunkCapacity(kSmallChunkSize), _chunkStart(0), _chunkLen(0),
+      _chunkPos(0), _streamEnded(false), _bitBuf(0), _bitCount(0), _fetched(0), _atMarker(false),
+      _endedAt(kNotEnded), _ended(false) {
 	memset(_posOf, 0, sizeof(_posOf));
 }
 
+JPEGBitReader::~JPEGBitReader() {
+	if (_chunk != _smallChunk)
+		free(_chunk);
+}
+
 void JPEGBitReader::start(Common::SeekableReadStream *str) {
+	if (_chunk == _smallChunk) {
+		byte *large = (byte *)malloc(kChunkSize);
+		if (large) {
+			_chunk = large;
+			_chunkCapacity = kChunkSize;
+		}
+	}
 	_str = str;
 	_chunkStart = str->pos();
 	_chunkLen = _chunkPos = 0;
@@ -124,7 +138,7 @@ bool JPEGBitReader::nextRaw(byte &b) {
 			return false;
 		_chunkStart += (int32)_chunkLen;
 		_chunkPos = 0;
-		_chunkLen = _str->read(_chunk, kChunkSize);
+		_chunkLen = _str->read(_chunk, _chunkCapacity);
 		if (_chunkLen == 0) {
 			_streamEnded = true;
 			return false;

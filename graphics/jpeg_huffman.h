@@ -50,6 +50,10 @@ struct JPEGHuffmanTable {
 class JPEGBitReader {
 public:
 	JPEGBitReader();
+	~JPEGBitReader();
+
+	JPEGBitReader(const JPEGBitReader &) = delete;
+	JPEGBitReader &operator=(const JPEGBitReader &) = delete;
 
 	// Starts reading the stream (not owned) at its position, with no bits taken.
 	void start(Common::SeekableReadStream *str);
@@ -98,15 +102,20 @@ public:
 
 private:
 	enum {
-		kChunkSize = 4096,
-		kFillLimit = 56, // the look-ahead stops once more bits than this are held
-		kPosRing = 16    // twice the 8 bytes the accumulator holds at most (see fill())
+		kChunkSize = 65536,    // most files' data comes in one read
+		kSmallChunkSize = 256, // the reads when there is no memory for a large piece
+		kFillLimit = 56,       // the look-ahead stops once more bits than this are held
+		kPosRing = 16          // twice the 8 bytes the accumulator holds at most (see fill())
 	};
 
 	Common::SeekableReadStream *_str;
 
-	// The stream's bytes from _chunkStart on: _chunkLen of them read, the next one at _chunkPos.
-	byte _chunk[kChunkSize];
+	// The stream's bytes from _chunkStart on: _chunkLen of them read, the next one at _chunkPos. They are
+	// read into _chunk, of _chunkCapacity bytes: a buffer of kChunkSize taken from the heap by the first
+	// start(), or _smallChunk while there is none.
+	byte *_chunk;
+	uint32 _chunkCapacity;
+	byte _smallChunk[kSmallChunkSize];
 	int32 _chunkStart;
 	uint32 _chunkLen;
 	uint32 _chunkPos;

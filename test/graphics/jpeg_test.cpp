@@ -840,10 +840,22 @@ TEST(JPEG, PlanesAreZeroWhereNoBlockFalls) {
 	}
 }
 
+// A stream whose reads of more than 4 bytes deliver at most 3, so that each piece the decoder reads of the
+// entropy-coded data ends somewhere else: within a stuffed 0xFF 0x00, between a marker's two bytes,
+// within a code. The segments' fields, read a few bytes at a time, come whole.
+class TrickleStream : public Common::MemoryReadStream {
+public:
+	TrickleStream(const byte *data, uint32 size) : MemoryReadStream(data, size) {}
+	uint32 read(void *dataPtr, uint32 dataSize) override {
+		return MemoryReadStream::read(dataPtr, dataSize > 4 ? MIN(dataSize, 3u) : dataSize);
+	}
+};
+
 // Every byte of the planes of a few pictures is pinned by its MD5, so that a change of the decoder that
 // moves any pixel, even within the transform's tolerance, shows: blocks of every shape the transform
 // tells apart (DC only, the first row alone, flat rows, two, four or eight inputs), sums of magnitudes
-// that need its 64-bit arithmetic, codes of up to 16 bits, stuffing and restart intervals.
+// that need its 64-bit arithmetic, codes of up to 16 bits, stuffing and restart intervals; read whole,
+// and a few bytes at a time.
 TEST(JPEG, PlanesAreTheSameByteForByte) {
 	auto shaped = [](int comp, int bx, int by) {
 		std::mt19937 rng((uint32_t)(comp * 7919 + bx * 131 + by));
@@ -923,16 +935,25 @@ TEST(JPEG, PlanesAreTheSameByteForByte) {
 		for (int i = 0; i < 64; ++i)
 			b.quant[i] = 1 + (i * 5) % 16;
 		b.block = shaped;
-		JPEG jpeg;
-		ASSERT_TRUE(decode(jpeg, b.build()));
+		const Bytes file = b.build();
 		const size_t paddedRows = (size_t)b.mcusY() * 8 * b.vmax();
-		for (size_t p = 0; p < c.comps.size(); ++p) {
-			const Surface *s = jpeg.getComponent(c.comps[p].id);
-			ASSERT_NE(nullptr, s);
-			Common::MemoryReadStream plane((const byte *)s->pixels, (uint32)(s->pitch * paddedRows));
-			char md5[33];
-			ASSERT_TRUE(Common::md5_file_string(plane, md5));
-			EXPECT_STREQ(c.md5[p], md5) << "plane " << p;
+		for (int trickle = 0; trickle < 2; ++trickle) {
+			SCOPED_TRACE(trickle ? "a few bytes at a time" : "whole");
+			JPEG jpeg;
+			if (trickle) {
+				TrickleStream in(file.data(), (uint32)file.size());
+				ASSERT_TRUE(jpeg.read(&in));
+			} else {
+				ASSERT_TRUE(decode(jpeg, file));
+			}
+			for (size_t p = 0; p < c.comps.size(); ++p) {
+				const Surface *s = jpeg.getComponent(c.comps[p].id);
+				ASSERT_NE(nullptr, s);
+				Common::MemoryReadStream plane((const byte *)s->pixels, (uint32)(s->pitch * paddedRows));
+				char md5[33];
+				ASSERT_TRUE(Common::md5_file_string(plane, md5));
+				EXPECT_STREQ(c.md5[p], md5) << "plane " << p;
+			}
 		}
 	}
 }
