@@ -825,12 +825,13 @@ bool JPEG::readDataUnit(uint16 x, uint16 y) {
 		warning("JPEG: Corrupt entropy-coded data");
 	}
 
-	// Only the coefficients written need clearing for the next data unit.
+	// Only the halves of the block written need clearing for the next data unit: a test per half costs
+	// less than one per row, whose outcomes the processor cannot foresee.
 	block[0] = 0;
-	for (int v = 0; v < 8; ++v) {
-		if (shape.rows() & (1 << v))
-			memset(block + v * 8, 0, 8 * sizeof(int16));
-	}
+	if (shape.rows() & 0x0F)
+		memset(block, 0, 32 * sizeof(int16));
+	if (shape.rows() & 0xF0)
+		memset(block + 32, 0, 32 * sizeof(int16));
 	return ok;
 }
 
