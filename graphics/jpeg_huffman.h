@@ -170,6 +170,7 @@ inline void JPEGBitReader::fill() {
 			// All eight, as one unrolled run: the places of the bytes not taken are written again when
 			// they are, and the ring is twice as long as the accumulator, so that no place of a byte
 			// still held is overwritten.
+#pragma GCC unroll 8
 			for (uint i = 0; i < 8; ++i)
 				_posOf[(_fetched + i) % kPosRing] = at + (int32)i;
 			_bitBuf |= (n == 8 ? word : word & ~(~0ULL >> (8 * n))) >> _bitCount;
