@@ -155,6 +155,19 @@ void JPEGBitReader::pushByte(byte b, int32 from) {
 	++_fetched;
 }
 
+void JPEGBitReader::fillBytes() {
+	while (_bitCount <= kFillLimit) {
+		if (_chunkPos < _chunkLen && _chunk[_chunkPos] != 0xFF) {
+			_posOf[_fetched % kPosRing] = chunkPosition();
+			_bitBuf |= (uint64)_chunk[_chunkPos++] << (56 - _bitCount);
+			_bitCount += 8;
+			++_fetched;
+		} else if (_atMarker || !fillSlow()) {
+			return;
+		}
+	}
+}
+
 bool JPEGBitReader::fillSlow() {
 	const int32 at = chunkPosition();
 	byte b;

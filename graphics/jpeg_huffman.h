@@ -139,9 +139,11 @@ private:
 	int32 chunkPosition() const { return _chunkStart + (int32)_chunkPos; }
 
 	// Tops the accumulator up to more than kFillLimit bits, unless a marker or the look-ahead stop is
-	// reached first.
+	// reached first. Inline only the step that takes eight bytes without 0xFF at once; the rest is
+	// fillBytes(), byte by byte.
 	inline void fill();
-	// The fetches fill() does not handle inline: a 0xFF, the end of a chunk, the end of the stream.
+	void fillBytes();
+	// The fetches fillBytes() does not handle itself: a 0xFF, the end of a chunk, the end of the stream.
 	// False when the look-ahead must stop.
 	bool fillSlow();
 	// Fetches one byte of data whatever it is, reporting a marker met in the data.
@@ -180,16 +182,7 @@ inline void JPEGBitReader::fill() {
 			return;
 		}
 	}
-	while (_bitCount <= kFillLimit) {
-		if (_chunkPos < _chunkLen && _chunk[_chunkPos] != 0xFF) {
-			_posOf[_fetched % kPosRing] = chunkPosition();
-			_bitBuf |= (uint64)_chunk[_chunkPos++] << (56 - _bitCount);
-			_bitCount += 8;
-			++_fetched;
-		} else if (_atMarker || !fillSlow()) {
-			return;
-		}
-	}
+	fillBytes();
 }
 
 inline void JPEGBitReader::topUp() {
