@@ -796,6 +796,24 @@ inline int16 JPEG::readSignedBits(uint8 numBits) {
 	return (int16)v;
 }
 
+inline int16 JPEG::readDC() {
+	// A short code and its bits from one look-up; values above 15 are no bit counts and go the long way.
+	const uint8 table = 2 * _currentComp->DCentropyTableSelector;
+	const int32 fast = _bits.peekFastCoefficient(_huff[table]);
+	if (fast && (fast & 0xF000) == 0) {
+		_bits.skipBits((uint)(fast & 0xFF));
+		return (int16)(fast >> 16);
+	}
+	const uint8 numBits = readHuff(table);
+	if (_badData)
+		return 0;
+	if (numBits > 16) {
+		_badData = true;
+		return 0;
+	}
+	return readSignedBits(numBits);
+}
+
 bool JPEG::readDataUnit(uint16 x, uint16 y) {
 	const int16 *quant = _quant[_currentComp->quantTableSelector];
 	int16 *block = _block;
@@ -833,24 +851,6 @@ bool JPEG::readDataUnit(uint16 x, uint16 y) {
 	if (shape.rows() & 0xF0)
 		memset(block + 32, 0, 32 * sizeof(int16));
 	return ok;
-}
-
-int16 JPEG::readDC() {
-	// A short code and its bits from one look-up; values above 15 are no bit counts and go the long way.
-	const uint8 table = 2 * _currentComp->DCentropyTableSelector;
-	const int32 fast = _bits.peekFastCoefficient(_huff[table]);
-	if (fast && (fast & 0xF000) == 0) {
-		_bits.skipBits((uint)(fast & 0xFF));
-		return (int16)(fast >> 16);
-	}
-	const uint8 numBits = readHuff(table);
-	if (_badData)
-		return 0;
-	if (numBits > 16) {
-		_badData = true;
-		return 0;
-	}
-	return readSignedBits(numBits);
 }
 
 inline void JPEG::putCoefficient(int16 *block, int16 value, int k, BlockShape &shape) {
