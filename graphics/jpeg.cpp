@@ -708,7 +708,7 @@ void JPEG::clearUndecoded(uint32 stopMCU, uint blocksDone, uint32 xMCU) {
 	for (uint c = 0; c < _numScanComp; ++c) {
 		const Component *comp = _scanComp[c];
 		const uint units = (uint)comp->factorH * comp->factorV;
-		const uint hRepeat = _maxFactorH / comp->factorH, vRepeat = _maxFactorV / comp->factorV;
+		const uint hRepeat = comp->hRepeat, vRepeat = comp->vRepeat;
 		Surface &surface = _scanComp[c]->surface;
 		for (uint unit = 0; unit < units; ++unit) {
 			bool written = first + unit < blocksDone;
