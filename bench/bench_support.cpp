@@ -6,6 +6,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -60,6 +61,32 @@ ssize_t spinRun(const std::string &cmd, std::string *output) {
 		}
 	}
 	pclose(p);
+	return total;
+}
+
+namespace {
+
+double childrenCpuSeconds() {
+	rusage usage;
+	getrusage(RUSAGE_CHILDREN, &usage);
+	return (double)(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+	       (double)(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
+} // namespace
+
+ssize_t cpuRun(const std::string &cmd, double &seconds) {
+	const double before = childrenCpuSeconds();
+	FILE *p = popen(cmd.c_str(), "r");
+	if (!p)
+		return -1;
+	ssize_t total = 0;
+	char buf[4096];
+	size_t n;
+	while ((n = fread(buf, 1, sizeof(buf), p)) > 0)
+		total += (ssize_t)n;
+	pclose(p);
+	seconds = childrenCpuSeconds() - before;
 	return total;
 }
 

@@ -43,6 +43,12 @@ bool writeFile(const std::string &path, const void *data, size_t size);
 // process's CPU time then equals the wall time of the tool's run.
 ssize_t spinRun(const std::string &cmd, std::string *output = nullptr);
 
+// Runs the shell command like spinRun, without spinning, and gives in seconds the processor time (user
+// plus system) that it and the processes it started took, as the kernel counts it for children waited
+// for: unlike the wall time, it does not grow while a busy machine keeps them waiting. Returns the bytes
+// printed on standard output; -1 when the command could not be started.
+ssize_t cpuRun(const std::string &cmd, double &seconds);
+
 // ffmpeg's own time for decoding the file at path to its null output on one thread, from its
 // -benchmark report (user plus system time of the decoding, without its start-up and the opening of the
 // file); false when ffmpeg is missing, failed, or reported a frame it could not decode.

@@ -11,13 +11,12 @@ namespace Graphics {
 
 namespace {
 
-// On x86-64 the transform also exists in AVX2 and AVX-512 form (the same integer arithmetic on wider
-// registers), picked when the processor has it; its steps are inlined into each form.
-#if defined(__x86_64__) && defined(__linux__) && !defined(TAVRION_SCALAR)
-#define IDCT_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+// On x86-64 the transform also exists in AVX2 form: the same integer arithmetic, its rows pass one
+// vector sum per row, its steps inlined into the function compiled for AVX2.
+#if defined(__x86_64__) && !defined(TAVRION_SCALAR)
+#define IDCT_AVX2 1
 #define IDCT_STEP inline __attribute__((always_inline))
 #else
-#define IDCT_VECTOR_CLONES
 #define IDCT_STEP inline
 #endif
 
@@ -98,7 +97,7 @@ template <typename Acc, int Bits, int Inputs> IDCT_STEP void columns(const Acc *
 		pass<Acc, Bits, Inputs>(in + x, 8, out + x, 8);
 }
 
-#if defined(__x86_64__) && !defined(TAVRION_SCALAR)
+#ifdef IDCT_AVX2
 // Eight 32-bit lanes: a row of the rows pass, one lane per output.
 typedef int32 RowLanes __attribute__((vector_size(32)));
 
@@ -127,13 +126,13 @@ template <int Bits> constexpr PassMatrix<Bits> kPassMatrix = PassMatrix<Bits>();
 #endif
 
 // The rows pass on one row (the first input taken as zero with skipFirst), its results rounded to Frac
-// fraction bits into dst. With 32-bit sums on x86-64 the row is one vector sum of the matrix rows, each
-// times its input: the same integers as the even and odd halves of pass().
-template <typename Acc, int RowBits, int Frac, int Inputs>
+// fraction bits into dst. With MatrixRows and 32-bit sums the row is one vector sum of the matrix rows,
+// each times its input: the same integers as the even and odd halves of pass().
+template <bool MatrixRows, typename Acc, int RowBits, int Frac, int Inputs>
 IDCT_STEP void rowPass(const int16 *row, bool skipFirst, Acc *dst) {
 	const Acc round = (Acc)1 << (RowBits - Frac - 1);
-#if defined(__x86_64__) && !defined(TAVRION_SCALAR)
-	if constexpr (sizeof(Acc) == sizeof(int32)) {
+#ifdef IDCT_AVX2
+	if constexpr (MatrixRows && sizeof(Acc) == sizeof(int32)) {
 		RowLanes lanes[8];
 		memcpy(lanes, kPassMatrix<RowBits>.coefficient, sizeof(lanes));
 		RowLanes sum = (skipFirst ? 0 : (int32)row[0]) * lanes[0];
@@ -159,8 +158,8 @@ IDCT_STEP byte clipPixel(int32 v) {
 // columns pass at ColBits bits. dcShare is F(0, 0) / 2, added to every sample; the block's own DC
 // coefficient is left out of the passes. The coefficients are read one by one: wider loads of the
 // block, just written coefficient by coefficient, would wait for those writes.
-template <typename Acc, int RowBits, int Frac, int ColBits>
-IDCT_STEP void transform(const int16 *block, uint8 rows, uint8 cols, int32 dcShare, byte *out) {
+template <bool MatrixRows, typename Acc, int RowBits, int Frac, int ColBits>
+IDCT_STEP void transform(const int16 *block, uint8 rows, uint8 cols, int32 dcShare, byte *out, uint pitch) {
 	Acc mid[64]; // the rows pass: mid[v * 8 + x] = row v transformed, times 2^Frac
 	const int usedRows = (rows & 0xFC) == 0 ? 2 : ((rows & 0xF0) == 0 ? 4 : 8);
 	// Zero inputs change no sum, so every row takes the pass of the widest.
@@ -174,11 +173,11 @@ IDCT_STEP void transform(const int16 *block, uint8 rows, uint8 cols, int32 dcSha
 		}
 		const int16 *row = block + v * 8;
 		if (usedCols == 8)
-			rowPass<Acc, RowBits, Frac, 8>(row, v == 0, dst);
+			rowPass<MatrixRows, Acc, RowBits, Frac, 8>(row, v == 0, dst);
 		else if (usedCols == 4)
-			rowPass<Acc, RowBits, Frac, 4>(row, v == 0, dst);
+			rowPass<MatrixRows, Acc, RowBits, Frac, 4>(row, v == 0, dst);
 		else
-			rowPass<Acc, RowBits, Frac, 2>(row, v == 0, dst);
+			rowPass<MatrixRows, Acc, RowBits, Frac, 2>(row, v == 0, dst);
 	}
 
 	// floor(f / 4 + 128) of the columns pass: the fraction bits are dropped first, which cannot change
@@ -193,7 +192,7 @@ IDCT_STEP void transform(const int16 *block, uint8 rows, uint8 cols, int32 dcSha
 		for (int x = 0; x < 8; ++x)
 			line[x] = clipPixel(((int32)((mid[x] * Cosines<ColBits>::c4) >> shift) + offset) >> 2);
 		for (int y = 0; y < 8; ++y)
-			memcpy(out + y * 8, line, 8);
+			memcpy(out + y * pitch, line, 8);
 		return;
 	}
 	if (flatRows) {
@@ -205,7 +204,7 @@ IDCT_STEP void transform(const int16 *block, uint8 rows, uint8 cols, int32 dcSha
 		else
 			pass<Acc, ColBits, 8>(mid, 8, column);
 		for (int y = 0; y < 8; ++y)
-			memset(out + y * 8, clipPixel(((int32)(column[y] >> shift) + offset) >> 2), 8);
+			memset(out + y * pitch, clipPixel(((int32)(column[y] >> shift) + offset) >> 2), 8);
 		return;
 	}
 
@@ -217,8 +216,12 @@ IDCT_STEP void transform(const int16 *block, uint8 rows, uint8 cols, int32 dcSha
 		columns<Acc, ColBits, 4>(mid, sums);
 	else
 		columns<Acc, ColBits, 8>(mid, sums);
+	// Clipped as one run of 64, which vectorises as rows pitch bytes apart do not.
+	byte pixels[64];
 	for (int i = 0; i < 64; ++i)
-		out[i] = clipPixel(((int32)(sums[i] >> shift) + offset) >> 2);
+		pixels[i] = clipPixel(((int32)(sums[i] >> shift) + offset) >> 2);
+	for (int y = 0; y < 8; ++y)
+		memcpy(out + y * pitch, pixels + y * 8, 8);
 }
 
 // The largest sum of AC magnitudes the 32-bit transform takes. Its products and partial sums stay below
@@ -227,35 +230,47 @@ IDCT_STEP void transform(const int16 *block, uint8 rows, uint8 cols, int32 dcSha
 // 2^-17 + 2^-15 per unit of magnitude, the rounding of the rows pass at most 5.3 x 2^-3.
 const int32 kMagnitudeFor32Bits = 16384;
 
-} // namespace
-
-void jpegInverseDct(const int16 *block, uint8 rows, byte *out) {
-	uint8 cols = 0;
-	int32 magnitude = 0;
-	for (int v = 0; v < 8; ++v) {
-		if (!(rows & (1 << v)))
-			continue;
-		for (int u = v == 0 ? 1 : 0; u < 8; ++u) {
-			const int32 c = block[v * 8 + u];
-			magnitude += c < 0 ? -c : c;
-			if (c)
-				cols |= (uint8)(1 << u);
-		}
-	}
-	jpegInverseDct(block, rows, cols, magnitude, out);
-}
-
-IDCT_VECTOR_CLONES void jpegInverseDct(const int16 *block, uint8 rows, uint8 cols, int32 magnitude,
-                                       byte *out) {
+template <bool MatrixRows>
+IDCT_STEP void inverseDct(const int16 *block, uint8 rows, uint8 cols, int32 magnitude, byte *out,
+                          uint pitch) {
 	const int32 dcShare = block[0] / 2;
 	if (rows == 0) {
-		memset(out, clipPixel((dcShare + 4 * 128) >> 2), 64);
+		for (int y = 0; y < 8; ++y)
+			memset(out + y * pitch, clipPixel((dcShare + 4 * 128) >> 2), 8);
 		return;
 	}
 	if (magnitude <= kMagnitudeFor32Bits)
-		transform<int32, 16, 2, 14>(block, rows, cols, dcShare, out);
+		transform<MatrixRows, int32, 16, 2, 14>(block, rows, cols, dcShare, out, pitch);
 	else
-		transform<int64, 24, 16, 24>(block, rows, cols, dcShare, out);
+		transform<MatrixRows, int64, 24, 16, 24>(block, rows, cols, dcShare, out, pitch);
+}
+
+#ifdef IDCT_AVX2
+__attribute__((target("avx2"))) void inverseDctAvx2(const int16 *block, uint8 rows, uint8 cols,
+                                                    int32 magnitude, byte *out, uint pitch) {
+	inverseDct<true>(block, rows, cols, magnitude, out, pitch);
+}
+#endif
+
+} // namespace
+
+void jpegInverseDctPortable(const int16 *block, uint8 rows, uint8 cols, int32 magnitude, byte *out,
+                            uint pitch) {
+	inverseDct<false>(block, rows, cols, magnitude, out, pitch);
+}
+
+JpegInverseDct jpegInverseDctAvx2() {
+#ifdef IDCT_AVX2
+	__builtin_cpu_init();
+	if (__builtin_cpu_supports("avx2"))
+		return inverseDctAvx2;
+#endif
+	return nullptr;
+}
+
+JpegInverseDct jpegInverseDctFastest() {
+	const JpegInverseDct avx2 = jpegInverseDctAvx2();
+	return avx2 ? avx2 : jpegInverseDctPortable;
 }
 
 } // End of namespace Graphics

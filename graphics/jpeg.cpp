@@ -3,9 +3,9 @@
 #include <string.h>
 
 #include "core/debug.h"
+#include "core/large-buffer.h"
 #include "core/textconsole.h"
 #include "core/util.h"
-#include "graphics/jpeg-idct.h"
 
 namespace Graphics {
 
@@ -28,10 +28,24 @@ enum {
 const uint32 kTagJFIF = 0x4A464946; // "JFIF"
 
 // Natural (row-major) position of each coefficient in zigzag order.
-const uint8 kZigZag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
-                           12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
-                           35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
-                           58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+constexpr uint8 kZigZag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
+                               12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
+                               35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51,
+                               58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+// The zigzag positions' entries of BlockShape::places.
+struct CoefficientPlaces {
+	uint32 entry[64];
+
+	constexpr CoefficientPlaces() : entry() {
+		for (int k = 0; k < 64; ++k) {
+			const uint32 at = kZigZag[k];
+			entry[k] = (1u << (16 + (at & 7))) | (1u << (8 + (at >> 3))) | at;
+		}
+	}
+};
+
+constexpr CoefficientPlaces kPlaces;
 
 // Every block of a scan takes at least a DC code and an AC code of one bit each.
 const uint64 kMinBitsPerBlock = 2;
@@ -75,7 +89,7 @@ const double kCosine32[32] = {1.0,
 
 JPEG::JPEG()
     : _str(nullptr), _w(0), _h(0), _numScanComp(0), _currentComp(nullptr), _maxFactorV(0), _maxFactorH(0),
-      _restartInterval(0), _badData(false), _mcuBlocksDone(0) {
+      _restartInterval(0), _badData(false), _mcuBlocksDone(0), _inverseDct(jpegInverseDctFastest()) {
 	memset(_scanComp, 0, sizeof(_scanComp));
 	memset(_quant, 0, sizeof(_quant));
 	memset(_quantDefined, 0, sizeof(_quantDefined));
@@ -98,7 +112,7 @@ void JPEG::freeSparePlanes() {
 	_sparePlanes.clear();
 }
 
-bool JPEG::createPlane(Component &comp, uint16 w, uint16 h, bool &reused) {
+bool JPEG::createPlane(Component &comp, uint16 w, uint16 h) {
 	Surface &surface = comp.surface;
 	if (surface.pixels) {
 		const SparePlane old = {surface.pixels, comp.planeBytes};
@@ -108,19 +122,27 @@ bool JPEG::createPlane(Component &comp, uint16 w, uint16 h, bool &reused) {
 	}
 	const uint32 bytes = (uint32)w * h;
 	comp.planeBytes = bytes;
-	reused = false;
-	for (uint i = 0; i < _sparePlanes.size(); ++i) {
-		if (_sparePlanes[i].bytes == bytes) {
-			surface.pixels = _sparePlanes.remove_at(i).pixels;
-			surface.width = surface.pitch = w;
-			surface.height = h;
-			surface.bytesPerPixel = 1;
-			reused = true;
-			return true;
-		}
+	void *pixels = nullptr;
+	for (uint i = 0; i < _sparePlanes.size() && !pixels; ++i) {
+		if (_sparePlanes[i].bytes == bytes)
+			pixels = _sparePlanes.remove_at(i).pixels;
 	}
-	surface.create(w, h, 1);
-	return surface.pixels != nullptr;
+	// Not cleared: the decoding writes every byte, so that fresh memory is first touched only there.
+	if (!pixels)
+		pixels = Common::mallocLarge(bytes);
+	if (!pixels) {
+		warning("JPEG: Out of memory for a plane of %ux%u", w, h);
+		return false;
+	}
+	surface.pixels = pixels;
+	surface.width = surface.pitch = w;
+	surface.height = h;
+	surface.bytesPerPixel = 1;
+	return true;
+}
+
+bool JPEG::blocksFillPlane(const Component &comp) const {
+	return _maxFactorH % comp.factorH == 0 && _maxFactorV % comp.factorV == 0;
 }
 
 void JPEG::reset() {
@@ -500,10 +522,9 @@ bool JPEG::readSOS() {
 	_badData = false;
 
 	McuGrid grid;
-	bool reused[4];
-	if (!planScan(blocksPerMCU, grid) || !createScanPlanes(grid, reused))
+	if (!planScan(blocksPerMCU, grid) || !createScanPlanes(grid))
 		return false;
-	const bool ok = decodeScanData(grid, reused);
+	const bool ok = decodeScanData(grid);
 
 	for (uint i = 0; i < _numScanComp; ++i) {
 		_scanComp[i]->surface.width = _w;
@@ -556,6 +577,10 @@ bool JPEG::readScanHeader(const Segment &segment) {
 		comp->DCpredictor = 0;
 	}
 	_numScanComp = n;
+	for (uint i = 0; i < n; ++i) {
+		_scanComp[i]->hRepeat = _maxFactorH / _scanComp[i]->factorH;
+		_scanComp[i]->vRepeat = _maxFactorV / _scanComp[i]->factorV;
+	}
 	return true;
 }
 
@@ -596,20 +621,23 @@ bool JPEG::planScan(uint64 blocksPerMCU, McuGrid &grid) {
 	return true;
 }
 
-bool JPEG::createScanPlanes(const McuGrid &grid, bool *reused) {
+bool JPEG::createScanPlanes(const McuGrid &grid) {
 	const uint16 w = (uint16)(grid.columns * grid.mcuW), h = (uint16)(grid.rows * grid.mcuH);
 	for (uint i = 0; i < _numScanComp; ++i) {
-		if (!createPlane(*_scanComp[i], w, h, reused[i])) {
+		Component &comp = *_scanComp[i];
+		if (!createPlane(comp, w, h)) {
 			for (uint j = 0; j < i; ++j)
-				if (reused[j])
-					memset(_scanComp[j]->surface.pixels, 0, (size_t)_scanComp[j]->surface.pitch * h);
+				memset(_scanComp[j]->surface.pixels, 0, (size_t)w * h);
 			return false;
 		}
+		// Such files are rare: the whole plane is cleared rather than what the blocks leave out.
+		if (!blocksFillPlane(comp))
+			memset(comp.surface.pixels, 0, (size_t)w * h);
 	}
 	return true;
 }
 
-bool JPEG::decodeScanData(const McuGrid &grid, const bool *reused) {
+bool JPEG::decodeScanData(const McuGrid &grid) {
 	bool ok = true;
 	uint count = 0;
 	uint32 completed = 0; // MCUs decoded in full
@@ -631,7 +659,7 @@ bool JPEG::decodeScanData(const McuGrid &grid, const bool *reused) {
 	}
 	_bits.finish();
 	if (completed < grid.columns * grid.rows)
-		clearUndecoded(completed, _mcuBlocksDone, grid.columns, reused);
+		clearUndecoded(completed, _mcuBlocksDone, grid.columns);
 	return ok;
 }
 
@@ -670,7 +698,7 @@ bool JPEG::readMCU(uint16 xMCU, uint16 yMCU) {
 	return true;
 }
 
-void JPEG::clearUndecoded(uint32 stopMCU, uint blocksDone, uint32 xMCU, const bool *reused) {
+void JPEG::clearUndecoded(uint32 stopMCU, uint blocksDone, uint32 xMCU) {
 	const uint mcuW = 8u * _maxFactorH, mcuH = 8u * _maxFactorV;
 	const uint32 mx = stopMCU % xMCU, my = stopMCU / xMCU;
 
@@ -680,9 +708,9 @@ void JPEG::clearUndecoded(uint32 stopMCU, uint blocksDone, uint32 xMCU, const bo
 	for (uint c = 0; c < _numScanComp; ++c) {
 		const Component *comp = _scanComp[c];
 		const uint units = (uint)comp->factorH * comp->factorV;
-		const uint hRepeat = _maxFactorH / comp->factorH, vRepeat = _maxFactorV / comp->factorV;
+		const uint hRepeat = comp->hRepeat, vRepeat = comp->vRepeat;
 		Surface &surface = _scanComp[c]->surface;
-		for (uint unit = 0; unit < units && reused[c]; ++unit) {
+		for (uint unit = 0; unit < units; ++unit) {
 			bool written = first + unit < blocksDone;
 			uint other = 0;
 			for (uint d = 0; d < _numScanComp && !written;
@@ -701,8 +729,6 @@ void JPEG::clearUndecoded(uint32 stopMCU, uint blocksDone, uint32 xMCU, const bo
 
 	// The MCUs after it.
 	for (uint c = 0; c < _numScanComp; ++c) {
-		if (!reused[c])
-			continue;
 		Surface &surface = _scanComp[c]->surface;
 		byte *rows = (byte *)surface.pixels + (size_t)my * mcuH * surface.pitch;
 		const uint right = (mx + 1) * mcuW;
@@ -713,19 +739,10 @@ void JPEG::clearUndecoded(uint32 stopMCU, uint blocksDone, uint32 xMCU, const bo
 	}
 }
 
-void JPEG::writeBlock(const byte *pixels, uint16 x, uint16 y) {
-	const uint hRepeat = _maxFactorH / _currentComp->factorH;
-	const uint vRepeat = _maxFactorV / _currentComp->factorV;
-	Surface &surface = _currentComp->surface;
-	const uint pitch = surface.pitch;
+void JPEG::writeRepeated(const byte *pixels, byte *dst) {
+	const uint hRepeat = _currentComp->hRepeat, vRepeat = _currentComp->vRepeat;
+	const uint pitch = _currentComp->surface.pitch;
 	const uint rowBytes = 8 * hRepeat;
-	byte *dst = (byte *)surface.pixels + (uint)y * 8 * vRepeat * pitch + (uint)x * rowBytes;
-
-	if (hRepeat == 1 && vRepeat == 1) {
-		for (int yy = 0; yy < 8; ++yy, dst += pitch)
-			memcpy(dst, pixels + yy * 8, 8);
-		return;
-	}
 	if (hRepeat == 2 && vRepeat == 2) {
 		// The 4:2:0 chroma planes: every pixel doubled across into two rows.
 		for (int yy = 0; yy < 8; ++yy, dst += 2 * pitch) {
@@ -779,35 +796,7 @@ inline int16 JPEG::readSignedBits(uint8 numBits) {
 	return (int16)v;
 }
 
-bool JPEG::readDataUnit(uint16 x, uint16 y) {
-	const int16 *quant = _quant[_currentComp->quantTableSelector];
-	int16 *block = _block;
-
-	const int16 dc = readDC();
-	_currentComp->DCpredictor = (int16)(_currentComp->DCpredictor + dc);
-	block[0] = (int16)(_currentComp->DCpredictor * quant[0]);
-	BlockShape shape = {0, 0, 0};
-	if (!_badData)
-		shape = readAC(block, quant);
-	const bool ok = !_badData;
-	if (ok) {
-		byte pixels[64];
-		jpegInverseDct(block, shape.rows, shape.cols, shape.magnitude, pixels);
-		writeBlock(pixels, x, y);
-	} else {
-		warning("JPEG: Corrupt entropy-coded data");
-	}
-
-	// Only the coefficients written need clearing for the next data unit.
-	block[0] = 0;
-	for (int v = 0; v < 8; ++v) {
-		if (shape.rows & (1 << v))
-			memset(block + v * 8, 0, 8 * sizeof(int16));
-	}
-	return ok;
-}
-
-int16 JPEG::readDC() {
+inline int16 JPEG::readDC() {
 	// A short code and its bits from one look-up; values above 15 are no bit counts and go the long way.
 	const uint8 table = 2 * _currentComp->DCentropyTableSelector;
 	const int32 fast = _bits.peekFastCoefficient(_huff[table]);
@@ -825,50 +814,101 @@ int16 JPEG::readDC() {
 	return readSignedBits(numBits);
 }
 
+bool JPEG::readDataUnit(uint16 x, uint16 y) {
+	const int16 *quant = _quant[_currentComp->quantTableSelector];
+	int16 *block = _block;
+
+	_bits.fillUp();
+	const int16 dc = readDC();
+	_currentComp->DCpredictor = (int16)(_currentComp->DCpredictor + dc);
+	block[0] = (int16)(_currentComp->DCpredictor * quant[0]);
+	BlockShape shape = {0, 0};
+	if (!_badData)
+		shape = readAC(block, quant);
+	const bool ok = !_badData;
+	if (ok) {
+		// Pixels that are not repeated go straight into the plane.
+		const Surface &surface = _currentComp->surface;
+		const uint hRepeat = _currentComp->hRepeat, vRepeat = _currentComp->vRepeat;
+		byte *dst =
+		    (byte *)surface.pixels + (size_t)y * 8 * vRepeat * surface.pitch + (size_t)x * 8 * hRepeat;
+		if (hRepeat == 1 && vRepeat == 1) {
+			_inverseDct(block, shape.rows(), shape.cols(), shape.magnitude, dst, surface.pitch);
+		} else {
+			byte pixels[64];
+			_inverseDct(block, shape.rows(), shape.cols(), shape.magnitude, pixels, 8);
+			writeRepeated(pixels, dst);
+		}
+	} else {
+		warning("JPEG: Corrupt entropy-coded data");
+	}
+
+	// Only the halves of the block written need clearing for the next data unit: a test per half costs
+	// less than one per row, whose outcomes the processor cannot foresee.
+	block[0] = 0;
+	if (shape.rows() & 0x0F)
+		memset(block, 0, 32 * sizeof(int16));
+	if (shape.rows() & 0xF0)
+		memset(block + 32, 0, 32 * sizeof(int16));
+	return ok;
+}
+
 inline void JPEG::putCoefficient(int16 *block, int16 value, int k, BlockShape &shape) {
-	const uint8 at = kZigZag[k];
-	block[at] = value;
+	const uint32 place = kPlaces.entry[k];
+	block[place & 0x3F] = value;
 	shape.magnitude += value < 0 ? -value : value;
-	shape.rows |= (uint8)(1 << (at >> 3));
-	shape.cols |= (uint8)(1 << (at & 7));
+	shape.places |= place;
 }
 
 inline bool JPEG::readShortCodes(const JPEGHuffmanTable &huff, int16 *block, const int16 *quant, int &k,
                                  BlockShape &shape) {
-	// The accumulator is read as it stands, with the count of its bits in a register.
+	// The accumulator and the shape are worked on in registers, the accumulator topped up when it runs
+	// low; both are put back at the end.
+	const int32 *fastTable = huff.fastCoefficient;
 	_bits.topUp();
-	const uint64 held = _bits.heldBits();
-	const uint start = _bits.bitsHeld();
-	uint count = start;
-	while (k < 64 && count >= JPEGHuffmanTable::kLookupBits) {
-		const int32 fast = huff.fastCoefficient[(uint32)(held >> (count - JPEGHuffmanTable::kLookupBits)) &
-		                                        ((1u << JPEGHuffmanTable::kLookupBits) - 1)];
-		if (!fast)
-			break;
-		const uint rs = (uint)(fast >> 8) & 0xFF;
-		const uint size = rs & 0xF;
-		if (size) {
-			k += (int)(rs >> 4);
-			if (k > 63) {
-				// The code alone is taken.
-				_bits.skipBits(start - count + (uint)(fast & 0xFF) - size);
-				_badData = true;
-				return true;
-			}
-			count -= (uint)(fast & 0xFF);
-			putCoefficient(block, (int16)((int16)(fast >> 16) * quant[k]), k, shape);
-			++k;
-		} else {
-			count -= (uint)(fast & 0xFF);
-			if (rs != 0xF0) {
-				_bits.skipBits(start - count);
-				return true; // end of block
-			}
-			k += 16;
+	uint64 held = _bits.heldBits();
+	uint count = _bits.bitsHeld();
+	BlockShape local = shape;
+	int at = k;
+	bool ended = false;
+	while (at < 64) {
+		if (count < JPEGHuffmanTable::kLookupBits) {
+			_bits.keepHeld(held, count);
+			_bits.topUp();
+			held = _bits.heldBits();
+			count = _bits.bitsHeld();
+			if (count < JPEGHuffmanTable::kLookupBits)
+				break;
 		}
+		const int32 fast = fastTable[held >> (64 - JPEGHuffmanTable::kLookupBits)];
+		uint taken = (uint)(fast & 0xFF);
+		const uint size = (uint)(fast >> 8) & 0xF;
+		if (size) {
+			at += (int)((fast >> 12) & 0xF);
+			if (at > 63) {
+				// The code alone is taken.
+				taken -= size;
+				_badData = ended = true;
+			} else {
+				putCoefficient(block, (int16)((fast >> 16) * quant[at]), at, local);
+				++at;
+			}
+		} else if (!fast) {
+			break;
+		} else if ((fast & 0xFF00) == 0xF000) {
+			at += 16;
+		} else {
+			ended = true; // end of block
+		}
+		held <<= taken;
+		count -= taken;
+		if (ended)
+			break;
 	}
-	_bits.skipBits(start - count);
-	return false;
+	_bits.keepHeld(held, count);
+	shape = local;
+	k = at;
+	return ended;
 }
 
 JPEG::BlockShape JPEG::readAC(int16 *block, const int16 *quant) {
@@ -876,7 +916,7 @@ JPEG::BlockShape JPEG::readAC(int16 *block, const int16 *quant) {
 	// the block and 0xF0 is a run of 16 zeros.
 	const uint8 table = 1 + 2 * _currentComp->ACentropyTableSelector;
 	const JPEGHuffmanTable &huff = _huff[table];
-	BlockShape shape = {0, 0, 0};
+	BlockShape shape = {0, 0};
 	int k = 1;
 	while (k < 64) {
 		if (readShortCodes(huff, block, quant, k, shape))

@@ -8,6 +8,7 @@
 #include "core/array.h"
 #include "core/stream.h"
 #include "core/types.h"
+#include "graphics/jpeg-idct.h"
 #include "graphics/jpeg_huffman.h"
 #include "graphics/surface.h"
 
@@ -46,10 +47,13 @@ private:
 		int16 DCpredictor;
 		Surface surface;
 		uint32 planeBytes; // of the surface's pixels, whose rows are padded to whole MCUs
+		// The current scan's largest sampling factors over the component's: how far each of its pixels
+		// is repeated across and down.
+		uint8 hRepeat, vRepeat;
 
 		Component()
 		    : id(0), factorH(0), factorV(0), quantTableSelector(0), DCentropyTableSelector(0),
-		      ACentropyTableSelector(0), DCpredictor(0), planeBytes(0) {}
+		      ACentropyTableSelector(0), DCpredictor(0), planeBytes(0), hRepeat(1), vRepeat(1) {}
 	};
 
 	Common::SeekableReadStream *_str;
@@ -76,9 +80,11 @@ private:
 	bool _badData;       // the entropy data matched no code or overran a block
 	uint _mcuBlocksDone; // data units of the MCU being decoded that are in their planes
 	int16 _block[64];    // the data unit's coefficients, dequantised, in natural order; 0 between units
+	JpegInverseDct _inverseDct;
 
 	// The previous image's planes while read() decodes the next one, whose planes of the same size
-	// take them over uncleared (their every byte is written, or cleared when the scan stops early).
+	// take them over. Planes are never cleared when they are made: a scan writes their every byte, and
+	// zeroes what it leaves unwritten.
 	struct SparePlane {
 		void *pixels;
 		uint32 bytes;
@@ -129,29 +135,36 @@ private:
 	// Lays the MCU grid over the image; checks that it stays addressable and that the data left can
 	// hold it.
 	bool planScan(uint64 blocksPerMCU, McuGrid &grid);
-	// Gives each scan component a plane of the grid's size (reused[i] as by createPlane); on failure
-	// the reused planes taken so far are cleared.
-	bool createScanPlanes(const McuGrid &grid, bool *reused);
-	// Decodes the MCUs and their restart markers, then clears what stayed undecoded in reused planes.
-	bool decodeScanData(const McuGrid &grid, const bool *reused);
+	// Gives each scan component a plane of the grid's size, zeroed where its blocks do not reach; on
+	// failure the planes taken so far are zeroed.
+	bool createScanPlanes(const McuGrid &grid);
+	// Decodes the MCUs and their restart markers, then zeroes what stayed undecoded.
+	bool decodeScanData(const McuGrid &grid);
 	bool readRestartMarker(uint count);
 
-	// Gives the component's surface a plane of w x h pixels: a spare one of that size as it is (reused
-	// set), else a zero-filled one. False when there is no memory for it.
-	bool createPlane(Component &comp, uint16 w, uint16 h, bool &reused);
+	// Gives the component's surface a plane of w x h pixels, not cleared: a spare one of that size, else
+	// a new one. False when there is no memory for it.
+	bool createPlane(Component &comp, uint16 w, uint16 h);
 	void freeSparePlanes();
-	// Zeroes what the scan left unwritten in the reused planes (reused[i] for scan component i) when it
-	// stopped at MCU number stopMCU, of which the first blocksDone data units were decoded.
-	void clearUndecoded(uint32 stopMCU, uint blocksDone, uint32 xMCU, const bool *reused);
+	// True when the blocks of the scan component, each repeated over its share of the MCU, fill its plane:
+	// its sampling factors divide the scan's largest ones.
+	bool blocksFillPlane(const Component &comp) const;
+	// Zeroes what the scan left unwritten in its planes when it stopped at MCU number stopMCU, of which
+	// the first blocksDone data units were decoded.
+	void clearUndecoded(uint32 stopMCU, uint blocksDone, uint32 xMCU);
 
 	bool readMCU(uint16 xMCU, uint16 yMCU);
 	bool readDataUnit(uint16 x, uint16 y);
 	int16 readDC();
-	// Where a block's AC coefficients lie: bit v of rows for row v, bit u of cols for column u; and the
-	// sum of their magnitudes.
+	// Where a block's AC coefficients lie, and the sum of their magnitudes. places is the OR of their
+	// zigzag positions' entries of a table:  cccccccc rrrrrrrr 00pppppp  (bit u for column u, bit v for
+	// row v, and the natural position).
 	struct BlockShape {
-		uint8 rows, cols;
+		uint32 places;
 		int32 magnitude;
+
+		uint8 rows() const { return (uint8)(places >> 8); }
+		uint8 cols() const { return (uint8)(places >> 16); }
 	};
 	// Decodes the AC coefficients of a block into block (natural order), dequantised by quant (zigzag
 	// order).
@@ -167,9 +180,9 @@ private:
 	uint8 readHuff(uint8 table);
 	int16 readSignedBits(uint8 numBits);
 
-	// Puts the pixels of data unit (x, y) of the current component into its plane, each repeated over
-	// the square its subsampling covers.
-	void writeBlock(const byte *pixels, uint16 x, uint16 y);
+	// Puts the 64 pixels of a data unit of the current component into its plane from dst on, each
+	// repeated over the square its subsampling covers.
+	void writeRepeated(const byte *pixels, byte *dst);
 };
 
 } // End of namespace Graphics

@@ -1,5 +1,6 @@
 #include "graphics/jpeg_huffman.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "core/debug.h"
@@ -59,12 +60,25 @@ void JPEGHuffmanTable::buildDecoder() {
 }
 
 JPEGBitReader::JPEGBitReader()
-    : _str(nullptr), _chunkStart(0), _chunkLen(0), _chunkPos(0), _streamEnded(false), _bitBuf(0),
-      _bitCount(0), _fetched(0), _atMarker(false), _endedAt(kNotEnded), _ended(false) {
+    : _str(nullptr), _chunk(_smallChunk), _chunkCapacity(kSmallChunkSize), _chunkStart(0), _chunkLen(0),
+      _chunkPos(0), _streamEnded(false), _bitBuf(0), _bitCount(0), _fetched(0), _atMarker(false),
+      _endedAt(kNotEnded), _ended(false) {
 	memset(_posOf, 0, sizeof(_posOf));
 }
 
+JPEGBitReader::~JPEGBitReader() {
+	if (_chunk != _smallChunk)
+		free(_chunk);
+}
+
 void JPEGBitReader::start(Common::SeekableReadStream *str) {
+	if (_chunk == _smallChunk) {
+		byte *large = (byte *)malloc(kChunkSize);
+		if (large) {
+			_chunk = large;
+			_chunkCapacity = kChunkSize;
+		}
+	}
 	_str = str;
 	_chunkStart = str->pos();
 	_chunkLen = _chunkPos = 0;
@@ -124,7 +138,7 @@ bool JPEGBitReader::nextRaw(byte &b) {
 			return false;
 		_chunkStart += (int32)_chunkLen;
 		_chunkPos = 0;
-		_chunkLen = _str->read(_chunk, kChunkSize);
+		_chunkLen = _str->read(_chunk, _chunkCapacity);
 		if (_chunkLen == 0) {
 			_streamEnded = true;
 			return false;
@@ -136,9 +150,22 @@ bool JPEGBitReader::nextRaw(byte &b) {
 
 void JPEGBitReader::pushByte(byte b, int32 from) {
 	_posOf[_fetched % kPosRing] = from;
-	_bitBuf = (_bitBuf << 8) | b;
+	_bitBuf |= (uint64)b << (56 - _bitCount);
 	_bitCount += 8;
 	++_fetched;
+}
+
+void JPEGBitReader::fillBytes() {
+	while (_bitCount <= kFillLimit) {
+		if (_chunkPos < _chunkLen && _chunk[_chunkPos] != 0xFF) {
+			_posOf[_fetched % kPosRing] = chunkPosition();
+			_bitBuf |= (uint64)_chunk[_chunkPos++] << (56 - _bitCount);
+			_bitCount += 8;
+			++_fetched;
+		} else if (_atMarker || !fillSlow()) {
+			return;
+		}
+	}
 }
 
 bool JPEGBitReader::fillSlow() {
@@ -208,8 +235,9 @@ uint JPEGBitReader::getBit() {
 		if (_bitCount == 0)
 			fetchByte();
 	}
-	--_bitCount;
-	return (uint)(_bitBuf >> _bitCount) & 1;
+	const uint bit = (uint)(_bitBuf >> 63);
+	skipBits(1);
+	return bit;
 }
 
 uint32 JPEGBitReader::getBitsSlow(uint numBits) {
@@ -227,7 +255,7 @@ int JPEGBitReader::decodeLong(const JPEGHuffmanTable &t) {
 			const int32 index = code - t.firstIndex[len];
 			if (index < 0 || index >= t.count)
 				return -1;
-			_bitCount -= len;
+			skipBits(len);
 			return t.values[index];
 		}
 	}

@@ -50,6 +50,10 @@ struct JPEGHuffmanTable {
 class JPEGBitReader {
 public:
 	JPEGBitReader();
+	~JPEGBitReader();
+
+	JPEGBitReader(const JPEGBitReader &) = delete;
+	JPEGBitReader &operator=(const JPEGBitReader &) = delete;
 
 	// Starts reading the stream (not owned) at its position, with no bits taken.
 	void start(Common::SeekableReadStream *str);
@@ -64,14 +68,26 @@ public:
 	// The fastCoefficient entry of the next bits (none taken); 0 when there is none or fewer bits are at
 	// hand.
 	inline int32 peekFastCoefficient(const JPEGHuffmanTable &t);
-	// Takes n bits that a peek has shown to be there.
-	void skipBits(uint n) { _bitCount -= n; }
+	// Takes n (up to 16) bits that a peek has shown to be there.
+	void skipBits(uint n) {
+		_bitBuf <<= n;
+		_bitCount -= n;
+	}
 	// For loops that decode from the accumulator held in registers: tops it up when it holds fewer
-	// bits than the longest code, then gives it and the number of its low bits that are the next data.
-	// Bits decoded from it are taken with skipBits().
+	// bits than the longest code, then gives it and the number of its top bits that are the next data
+	// (the bits below them are 0). The loop takes bits by shifting them out of its copy at the top, and
+	// puts the copy back with keepHeld().
 	inline void topUp();
+	// Tops the accumulator up as far as it goes: for the start of a data unit, so that most units find
+	// all their bits there.
+	void fillUp() { fill(); }
 	uint64 heldBits() const { return _bitBuf; }
 	uint bitsHeld() const { return _bitCount; }
+	// Puts back the accumulator as such a loop left it.
+	void keepHeld(uint64 bits, uint count) {
+		_bitBuf = bits;
+		_bitCount = count;
+	}
 	// True once the decoder took a bit from beyond the end of the stream.
 	bool dataEnded() const { return _ended || _endedAt < consumedBytes(); }
 
@@ -86,21 +102,27 @@ public:
 
 private:
 	enum {
-		kChunkSize = 4096,
-		kFillLimit = 56, // the look-ahead stops once more bits than this are held
-		kPosRing = 16    // the accumulator holds at most 8 bytes: their stream positions fit
+		kChunkSize = 65536,    // most files' data comes in one read
+		kSmallChunkSize = 256, // the reads when there is no memory for a large piece
+		kFillLimit = 56,       // the look-ahead stops once more bits than this are held
+		kPosRing = 16          // twice the 8 bytes the accumulator holds at most (see fill())
 	};
 
 	Common::SeekableReadStream *_str;
 
-	// The stream's bytes from _chunkStart on: _chunkLen of them read, the next one at _chunkPos.
-	byte _chunk[kChunkSize];
+	// The stream's bytes from _chunkStart on: _chunkLen of them read, the next one at _chunkPos. They are
+	// read into _chunk, of _chunkCapacity bytes: a buffer of kChunkSize taken from the heap by the first
+	// start(), or _smallChunk while there is none.
+	byte *_chunk;
+	uint32 _chunkCapacity;
+	byte _smallChunk[kSmallChunkSize];
 	int32 _chunkStart;
 	uint32 _chunkLen;
 	uint32 _chunkPos;
 	bool _streamEnded; // the last chunk read found no more bytes
 
-	// The accumulator: its low _bitCount bits are the next bits of the data, the next one highest.
+	// The accumulator: its top _bitCount bits are the next bits of the data, the next one highest, and
+	// the bits below them are 0, so that a peek is one shift.
 	uint64 _bitBuf;
 	uint _bitCount;
 	// Bytes of data fetched into the accumulator since start(), and the stream position each of the
@@ -117,9 +139,11 @@ private:
 	int32 chunkPosition() const { return _chunkStart + (int32)_chunkPos; }
 
 	// Tops the accumulator up to more than kFillLimit bits, unless a marker or the look-ahead stop is
-	// reached first.
+	// reached first. Inline only the step that takes eight bytes without 0xFF at once; the rest is
+	// fillBytes(), byte by byte.
 	inline void fill();
-	// The fetches fill() does not handle inline: a 0xFF, the end of a chunk, the end of the stream.
+	void fillBytes();
+	// The fetches fillBytes() does not handle itself: a 0xFF, the end of a chunk, the end of the stream.
 	// False when the look-ahead must stop.
 	bool fillSlow();
 	// Fetches one byte of data whatever it is, reporting a marker met in the data.
@@ -128,7 +152,8 @@ private:
 	bool nextRaw(byte &b);
 	void seekChunk(int32 pos);
 
-	uint32 peekBits(uint n) const { return (uint32)(_bitBuf >> (_bitCount - n)) & ((1u << n) - 1); }
+	// The next n (1 to 32) bits.
+	uint32 peekBits(uint n) const { return (uint32)(_bitBuf >> (64 - n)); }
 	uint getBit();
 	int decodeLong(const JPEGHuffmanTable &t);
 	int decodeSlow(const JPEGHuffmanTable &t);
@@ -144,25 +169,20 @@ inline void JPEGBitReader::fill() {
 		if (((inverted - 0x0101010101010101ULL) & ~inverted & 0x8080808080808080ULL) == 0) {
 			const uint n = (kFillLimit - _bitCount) / 8 + 1;
 			const int32 at = chunkPosition();
-			for (uint i = 0; i < n; ++i)
+			// All eight, as one unrolled run: the places of the bytes not taken are written again when
+			// they are, and the ring is twice as long as the accumulator, so that no place of a byte
+			// still held is overwritten.
+#pragma GCC unroll 8
+			for (uint i = 0; i < 8; ++i)
 				_posOf[(_fetched + i) % kPosRing] = at + (int32)i;
-			_bitBuf = n == 8 ? word : (_bitBuf << (8 * n)) | (word >> (64 - 8 * n));
+			_bitBuf |= (n == 8 ? word : word & ~(~0ULL >> (8 * n))) >> _bitCount;
 			_bitCount += 8 * n;
 			_fetched += n;
 			_chunkPos += n;
 			return;
 		}
 	}
-	while (_bitCount <= kFillLimit) {
-		if (_chunkPos < _chunkLen && _chunk[_chunkPos] != 0xFF) {
-			_posOf[_fetched % kPosRing] = chunkPosition();
-			_bitBuf = (_bitBuf << 8) | _chunk[_chunkPos++];
-			_bitCount += 8;
-			++_fetched;
-		} else if (_atMarker || !fillSlow()) {
-			return;
-		}
-	}
+	fillBytes();
 }
 
 inline void JPEGBitReader::topUp() {
@@ -176,7 +196,7 @@ inline int JPEGBitReader::decodeHuffman(const JPEGHuffmanTable &t) {
 	if (_bitCount >= JPEGHuffmanTable::kLookupBits) {
 		const uint16 entry = t.lookup[peekBits(JPEGHuffmanTable::kLookupBits)];
 		if (entry) {
-			_bitCount -= entry >> 8;
+			skipBits(entry >> 8);
 			return entry & 0xFF;
 		}
 		if (_bitCount >= JPEGHuffmanTable::kMaxLength)
@@ -200,7 +220,7 @@ inline uint32 JPEGBitReader::getBits(uint numBits) {
 	if (_bitCount < numBits)
 		return getBitsSlow(numBits);
 	const uint32 v = numBits ? peekBits(numBits) : 0;
-	_bitCount -= numBits;
+	skipBits(numBits);
 	return v;
 }
 

@@ -1,11 +1,12 @@
 // The integer inverse DCT against the transform computed from its definition in long double precision:
 // every pixel of many random blocks, from the small coefficients of real pictures to the full 16-bit
-// range, stays within 1.
+// range, stays within 1; and its AVX2 form against the portable one, byte for byte.
 #include <gtest/gtest.h>
 
 #include <math.h>
 #include <stdint.h>
 
+#include <iostream>
 #include <random>
 #include <string.h>
 
@@ -45,18 +46,32 @@ int exactPixel(const int16 *block, int x, int y) {
 	return p < 0 ? 0 : (p > 255 ? 255 : (int)p);
 }
 
-uint8 rowsOf(const int16 *block) {
-	uint8 rows = 0;
-	for (int i = 1; i < 64; ++i)
-		if (block[i])
+// The block through a form of the transform as the decoder calls it, with the block's shape, into 8 rows
+// of 8 pixels pitch bytes apart.
+void inverseDct(Graphics::JpegInverseDct form, const int16 *block, byte *out, uint pitch = 8) {
+	uint8 rows = 0, cols = 0;
+	int32 magnitude = 0;
+	for (int i = 1; i < 64; ++i) {
+		if (block[i]) {
 			rows |= (uint8)(1 << (i / 8));
-	return rows;
+			cols |= (uint8)(1 << (i % 8));
+		}
+		magnitude += abs(block[i]);
+	}
+	form(block, rows, cols, magnitude, out, pitch);
 }
 
-// Checks every pixel; returns the largest difference found.
+// Checks every pixel of the portable form, and that the AVX2 form, where it runs, gives the same ones;
+// returns the largest difference from the exact transform.
 int checkBlock(const int16 *block, const char *what, int index) {
 	byte out[64];
-	Graphics::jpegInverseDct(block, rowsOf(block), out);
+	inverseDct(Graphics::jpegInverseDctPortable, block, out);
+	if (Graphics::JpegInverseDct avx2 = Graphics::jpegInverseDctAvx2()) {
+		byte vector[64];
+		inverseDct(avx2, block, vector);
+		if (memcmp(out, vector, sizeof(out)) != 0)
+			ADD_FAILURE() << what << " block " << index << ": the AVX2 form differs";
+	}
 	int worst = 0;
 	for (int y = 0; y < 8; ++y)
 		for (int x = 0; x < 8; ++x) {
@@ -81,7 +96,7 @@ TEST(JpegIdct, DcOnlyBlocksAreExact) {
 		int16 block[64] = {};
 		block[0] = (int16)dc;
 		byte out[64];
-		Graphics::jpegInverseDct(block, 0, out);
+		inverseDct(Graphics::jpegInverseDctPortable, block, out);
 		const int want = exactPixel(block, 0, 0);
 		for (int i = 0; i < 64; ++i)
 			ASSERT_EQ(want, out[i]) << "dc " << dc;
@@ -168,6 +183,66 @@ TEST(JpegIdct, ExtremeBlocks) {
 			checkBlock(one, "single centred", at);
 		}
 	}
+}
+
+// The decoder writes pixels that are not repeated straight into a plane: each form writes its 8 rows of
+// 8 and nothing between or around them.
+TEST(JpegIdct, RowsLandPitchBytesApart) {
+	Graphics::JpegInverseDct forms[] = {Graphics::jpegInverseDctPortable, Graphics::jpegInverseDctAvx2()};
+	for (Graphics::JpegInverseDct form : forms) {
+		if (!form)
+			continue;
+		// Blocks of every path: DC only, the first row alone, flat rows, and the full transform.
+		for (int shape = 0; shape < 4; ++shape) {
+			SCOPED_TRACE(shape);
+			int16 block[64] = {};
+			block[0] = 300;
+			if (shape >= 1)
+				block[3] = -40;
+			if (shape >= 2)
+				block[8 * 5] = 25;
+			if (shape >= 3)
+				block[8 * 2 + 6] = 60;
+			byte packed[64];
+			inverseDct(form, block, packed);
+			const uint pitch = 13;
+			byte plane[pitch * 10];
+			memset(plane, 0xEE, sizeof(plane));
+			inverseDct(form, block, plane + pitch + 2, pitch);
+			for (uint y = 0; y < 10; ++y)
+				for (uint x = 0; x < pitch; ++x) {
+					const bool inside = y >= 1 && y < 9 && x >= 2 && x < 10;
+					ASSERT_EQ(inside ? packed[(y - 1) * 8 + x - 2] : 0xEE, plane[y * pitch + x])
+					    << "byte " << x << "," << y;
+				}
+		}
+	}
+}
+
+// Vector code earns its place only where it runs and matches the portable form; this says whether the
+// AVX2 form ran here.
+TEST(JpegIdct, Avx2FormMatchesThePortableOne) {
+	const Graphics::JpegInverseDct avx2 = Graphics::jpegInverseDctAvx2();
+	if (!avx2)
+		GTEST_SKIP()
+		    << "no AVX2 form of the transform runs here (scalar build, another processor, or no AVX2)";
+	EXPECT_EQ(avx2, Graphics::jpegInverseDctFastest());
+	std::mt19937 rng(44);
+	const int kBlocks = 200000;
+	for (int i = 0; i < kBlocks; ++i) {
+		// From sparse small coefficients to dense ones over the whole range, and the 32-bit and 64-bit
+		// paths both.
+		const int maxAbs = i % 4 == 0 ? 32768 : (i % 4 == 1 ? 4000 : 200);
+		const int nonZero = 1 + (int)(rng() % 64);
+		int16 block[64] = {};
+		for (int n = 0; n < nonZero; ++n)
+			block[rng() % 64] = (int16)((int)(rng() % (2u * maxAbs + 1)) - maxAbs);
+		byte portable[64], vector[64];
+		inverseDct(Graphics::jpegInverseDctPortable, block, portable);
+		inverseDct(avx2, block, vector);
+		ASSERT_EQ(0, memcmp(portable, vector, sizeof(portable))) << "block " << i;
+	}
+	std::cout << "The AVX2 form matched the portable one on " << kBlocks << " random blocks.\n";
 }
 
 } // namespace

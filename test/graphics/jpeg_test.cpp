@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/md5.h"
 #include "core/memstream.h"
 #include "test/files/fs_fixture.h"
 
@@ -744,8 +745,9 @@ TEST(JPEG, ReadingAgainReplacesThePlanes) {
 	EXPECT_EQ(nullptr, jpeg.getComponent(1));
 }
 
-// A decoder reuses the planes of its previous image of the same size; where a scan that fails or ends
-// early leaves them unwritten, they must read as zero, as freshly made planes do.
+// Planes are not cleared when they are made, and a decoder reuses the planes of its previous image of the
+// same size; where a scan that fails or ends early leaves them unwritten, they must read as zero whatever
+// they held: after a bright picture, after a dark one, and fresh.
 TEST(JPEG, ReusedPlanesMatchFreshOnesAfterBrokenScans) {
 	JpegBuilder b;
 	b.w = 40;
@@ -757,8 +759,9 @@ TEST(JPEG, ReusedPlanesMatchFreshOnesAfterBrokenScans) {
 		blk[9] = by - 2;
 		return blk;
 	};
-	JpegBuilder bright = b;
+	JpegBuilder bright = b, dark = b;
 	bright.block = [](int, int, int) { return dcBlock(900); };
+	dark.block = [](int, int, int) { return dcBlock(-900); };
 	const size_t paddedRows = (size_t)b.mcusY() * 8 * b.vmax();
 
 	std::vector<Bytes> segs = b.segments();
@@ -779,18 +782,177 @@ TEST(JPEG, ReusedPlanesMatchFreshOnesAfterBrokenScans) {
 				s.pop_back();
 			}
 			const Bytes file = JpegBuilder::join(s);
-			JPEG fresh, reused;
-			ASSERT_TRUE(decode(reused, bright.build()));
+			JPEG fresh, afterBright, afterDark;
+			ASSERT_TRUE(decode(afterBright, bright.build()));
+			ASSERT_TRUE(decode(afterDark, dark.build()));
 			const bool ok = decode(fresh, file);
-			EXPECT_EQ(ok, decode(reused, file));
+			EXPECT_EQ(ok, decode(afterBright, file));
+			EXPECT_EQ(ok, decode(afterDark, file));
 			for (uint c = 1; c <= 3; ++c) {
-				const Surface *f = fresh.getComponent(c), *r = reused.getComponent(c);
-				ASSERT_TRUE(f && r);
-				ASSERT_EQ(f->pitch, r->pitch);
-				ASSERT_EQ(f->pixels == nullptr, r->pixels == nullptr);
-				if (f->pixels) {
-					EXPECT_EQ(0, memcmp(f->pixels, r->pixels, f->pitch * paddedRows)) << "component " << c;
+				SCOPED_TRACE(c);
+				const Surface *f = fresh.getComponent(c);
+				for (JPEG *reused : {&afterBright, &afterDark}) {
+					const Surface *r = reused->getComponent(c);
+					ASSERT_TRUE(f && r);
+					ASSERT_EQ(f->pitch, r->pitch);
+					ASSERT_EQ(f->pixels == nullptr, r->pixels == nullptr);
+					if (f->pixels) {
+						EXPECT_EQ(0, memcmp(f->pixels, r->pixels, f->pitch * paddedRows));
+					}
 				}
+			}
+		}
+	}
+}
+
+// With sampling factors that do not divide the largest ones, a component's blocks, laid side by side at
+// its repeat, cover less than the plane: the rest reads as zero, also in planes that held another picture
+// before.
+TEST(JPEG, PlanesAreZeroWhereNoBlockFalls) {
+	struct Case {
+		const char *what;
+		byte yh, yv, ch, cv;
+	} cases[] = {{"3x1 and 2x1", 3, 1, 2, 1}, {"1x3 and 1x2", 1, 3, 1, 2}, {"4x3 and 3x2", 4, 3, 3, 2}};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		JpegBuilder b;
+		b.w = 8 * 4 * c.yh;
+		b.h = 8 * 2 * c.yv;
+		b.comps = {{1, c.yh, c.yv, 0}, {2, c.ch, c.cv, 0}};
+		// A picture before it whose second component does cover its plane, of the same size.
+		JpegBuilder bright = b;
+		bright.comps[1] = {2, c.yh, c.yv, 0};
+		bright.block = [](int, int, int) { return dcBlock(900); };
+		b.block = [](int, int, int) { return dcBlock(-900); };
+		JPEG jpeg;
+		ASSERT_TRUE(decode(jpeg, bright.build()));
+		ASSERT_TRUE(decode(jpeg, b.build()));
+		const Surface *s = jpeg.getComponent(2);
+		ASSERT_NE(nullptr, s);
+		const int coveredW = b.mcusX() * 8 * c.ch * (c.yh / c.ch),
+		          coveredH = b.mcusY() * 8 * c.cv * (c.yv / c.cv);
+		for (int y = 0; y < b.h; ++y)
+			for (int x = 0; x < b.w; ++x) {
+				const bool covered = x < coveredW && y < coveredH;
+				ASSERT_EQ(covered ? flat(-900) : 0, ((const byte *)s->pixels)[y * s->pitch + x])
+				    << "pixel " << x << "," << y;
+			}
+	}
+}
+
+// A stream whose reads of more than 4 bytes deliver at most 3, so that each piece the decoder reads of the
+// entropy-coded data ends somewhere else: within a stuffed 0xFF 0x00, between a marker's two bytes,
+// within a code. The segments' fields, read a few bytes at a time, come whole.
+class TrickleStream : public Common::MemoryReadStream {
+public:
+	TrickleStream(const byte *data, uint32 size) : MemoryReadStream(data, size) {}
+	uint32 read(void *dataPtr, uint32 dataSize) override {
+		return MemoryReadStream::read(dataPtr, dataSize > 4 ? MIN(dataSize, 3u) : dataSize);
+	}
+};
+
+// Every byte of the planes of a few pictures is pinned by its MD5, so that a change of the decoder that
+// moves any pixel, even within the transform's tolerance, shows: blocks of every shape the transform
+// tells apart (DC only, the first row alone, flat rows, two, four or eight inputs), sums of magnitudes
+// that need its 64-bit arithmetic, codes of up to 16 bits, stuffing and restart intervals; read whole,
+// and a few bytes at a time.
+TEST(JPEG, PlanesAreTheSameByteForByte) {
+	auto shaped = [](int comp, int bx, int by) {
+		std::mt19937 rng((uint32_t)(comp * 7919 + bx * 131 + by));
+		Block blk{};
+		blk[0] = (int)(rng() % 400) - 200;
+		const int kind = (int)(rng() % 8);
+		// Zigzag positions within the first two, four or all eight rows and columns.
+		static const int kLow[] = {1, 2, 3, 4, 5, 8}, kMid[] = {6, 7, 9, 12, 13, 17, 18, 24};
+		auto put = [&](int at, int maxAbs) { blk[at] = (int)(rng() % (2 * maxAbs + 1)) - maxAbs; };
+		switch (kind) {
+			case 0: // DC only
+				break;
+			case 1: // the first row alone
+				for (int at : {1, 5, 6})
+					put(at, 40);
+				break;
+			case 2: // flat rows
+				for (int at : {2, 3, 9})
+					put(at, 40);
+				break;
+			case 3:
+				for (int at : kLow)
+					put(at, 30);
+				break;
+			case 4:
+				for (int at : kMid)
+					put(at, 25);
+				break;
+			case 5: // large sums: the 64-bit arithmetic
+				for (int at = 1; at < 64; ++at)
+					put(at, 1000);
+				break;
+			default:
+				for (int n = 0; n < 12; ++n)
+					put(1 + (int)(rng() % 63), 60);
+				break;
+		}
+		return blk;
+	};
+	struct Case {
+		const char *what;
+		uint16 w, h;
+		std::vector<Comp> comps;
+		int restart;
+		bool longCodes;
+		const char *md5[3];
+	} cases[] = {
+	    {"4:2:0 with restarts and long codes",
+	     61,
+	     45,
+	     {{1, 2, 2, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}},
+	     3,
+	     true,
+	     {"a2f9b6b0b16c634c0d4fdff65292ce1b", "60af5f589c7660e8016e7529b3be8b7d",
+	      "f6c1cfb0819f2b5ddeacaeb05eaba2e7"}},
+	    {"4:4:4",
+	     40,
+	     24,
+	     {{1, 1, 1, 0}, {2, 1, 1, 0}, {3, 1, 1, 0}},
+	     0,
+	     false,
+	     {"5faef5c0cfa02d835209ed305942d153", "51affd2461f659c749d02fec1bfe6776",
+	      "d9b4f5a5de1d0f0eb01635545fd4d1d6"}},
+	    {"grey", 57, 9, {{1, 1, 1, 0}}, 2, true, {"cccb55710bc1161c83b9241db1b658bd", nullptr, nullptr}},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		JpegBuilder b;
+		b.w = c.w;
+		b.h = c.h;
+		b.comps = c.comps;
+		b.restart = c.restart;
+		if (c.longCodes) {
+			b.dcTable = longDcTable();
+			b.acTable = longAcTable();
+		}
+		for (int i = 0; i < 64; ++i)
+			b.quant[i] = 1 + (i * 5) % 16;
+		b.block = shaped;
+		const Bytes file = b.build();
+		const size_t paddedRows = (size_t)b.mcusY() * 8 * b.vmax();
+		for (int trickle = 0; trickle < 2; ++trickle) {
+			SCOPED_TRACE(trickle ? "a few bytes at a time" : "whole");
+			JPEG jpeg;
+			if (trickle) {
+				TrickleStream in(file.data(), (uint32)file.size());
+				ASSERT_TRUE(jpeg.read(&in));
+			} else {
+				ASSERT_TRUE(decode(jpeg, file));
+			}
+			for (size_t p = 0; p < c.comps.size(); ++p) {
+				const Surface *s = jpeg.getComponent(c.comps[p].id);
+				ASSERT_NE(nullptr, s);
+				Common::MemoryReadStream plane((const byte *)s->pixels, (uint32)(s->pitch * paddedRows));
+				char md5[33];
+				ASSERT_TRUE(Common::md5_file_string(plane, md5));
+				EXPECT_STREQ(c.md5[p], md5) << "plane " << p;
 			}
 		}
 	}
