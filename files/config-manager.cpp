@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "core/algorithm.h"
 #include "core/memstream.h"
 #include "core/stream.h"
 #include "core/system.h"
@@ -162,6 +163,52 @@ public:
 	bool seek(int32, int) override { return false; }
 };
 
+// The number of lines of the file text that start with "[", each a header or a broken line.
+uint32 countHeaderLines(const byte *text, uint32 size) {
+	uint32 count = 0;
+	for (uint32 i = 0; i < size; ++i) {
+		if (text[i] == '[' && (i == 0 || text[i - 1] == '\n' || text[i - 1] == '\r'))
+			++count;
+	}
+	return count;
+}
+
+// Texts in strcmp order, for testing many texts against them: the names of the save order while the
+// domains are written.
+class SortedNames {
+public:
+	explicit SortedNames(const Array<String> &names) {
+		_names.reserve(names.size());
+		for (uint i = 0; i < names.size(); ++i)
+			_names.push_back(&names[i]);
+		// Equal names, as a repeated header gives, are told apart by their place, so that no two
+		// compare equal and every split of the sort stays even.
+		Common::sort(_names.begin(), _names.end(), [](const String *a, const String *b) {
+			const int c = strcmp(a->c_str(), b->c_str());
+			return c < 0 || (c == 0 && a < b);
+		});
+	}
+
+	// Whether one of the texts is exactly the name.
+	bool contains(const String &name) const {
+		uint lo = 0, hi = _names.size();
+		while (lo < hi) {
+			const uint mid = lo + (hi - lo) / 2;
+			const int c = strcmp(_names[mid]->c_str(), name.c_str());
+			if (c == 0)
+				return true;
+			if (c < 0)
+				lo = mid + 1;
+			else
+				hi = mid;
+		}
+		return false;
+	}
+
+private:
+	Array<const String *> _names;
+};
+
 } // End of anonymous namespace
 
 ConfigManager::ConfigManager() : _activeDomain(nullptr), _loadFailed(false), _writeFailureReported(false) {}
@@ -231,14 +278,20 @@ struct ConfigManager::LoadState {
 	// Where the header's keys go ("__TRANSIENT" names the transient domain) and where their comments go.
 	Domain *values = nullptr;
 	Domain *comments = nullptr;
+	// Where the comments of the header before went.
+	Domain *previousComments = nullptr;
 };
 
 bool ConfigManager::loadFromStream(SeekableReadStream &stream, String &failure) {
 	_loadFailed = false;
 	clearLoadedDomains();
 
-	SeekableReadStream *whole = readWhole(stream);
-	SeekableReadStream &source = whole ? *whole : stream;
+	uint32 wholeSize = 0;
+	byte *whole = readWhole(stream, wholeSize);
+	MemoryReadStream inMemory(whole, wholeSize, DisposeAfterUse::YES);
+	SeekableReadStream &source = whole ? inMemory : stream;
+	if (whole)
+		_domainSaveOrder.reserve(countHeaderLines(whole, wholeSize));
 	LoadState state;
 	bool parsed = true;
 	while (parsed && !source.eos() && !source.err()) {
@@ -249,7 +302,7 @@ bool ConfigManager::loadFromStream(SeekableReadStream &stream, String &failure) 
 			break;
 		parsed = loadLine(text, state, failure);
 	}
-	delete whole;
+	finishLoadedDomain(state);
 
 	if (stream.err()) {
 		// A stream that failed before the first line comes from a file that could not be opened, which
@@ -269,12 +322,11 @@ void ConfigManager::clearLoadedDomains() {
 	_gameDomains.clear();
 	_transientDomain = Domain();
 	_domainSaveOrder.clear();
-	_inSaveOrder.clear();
 	// The active game domain is gone with the others; it is looked up again at the end of the load.
 	_activeDomain = nullptr;
 }
 
-SeekableReadStream *ConfigManager::readWhole(SeekableReadStream &stream) {
+byte *ConfigManager::readWhole(SeekableReadStream &stream, uint32 &size) {
 	// Reading a byte at a time costs more than the parsing: the rest of the stream comes in one read when
 	// the stream gives it so. Otherwise (a device failing half-way) the lines come from the stream
 	// itself, up to the failure.
@@ -282,12 +334,12 @@ SeekableReadStream *ConfigManager::readWhole(SeekableReadStream &stream) {
 	const int32 end = stream.size();
 	if (start < 0 || end <= start)
 		return nullptr;
-	const uint32 size = (uint32)(end - start);
+	size = (uint32)(end - start);
 	byte *data = (byte *)malloc(size);
 	if (!data)
 		return nullptr;
 	if (stream.read(data, size) == size && !stream.err())
-		return new MemoryReadStream(data, size, DisposeAfterUse::YES);
+		return data;
 	free(data);
 	stream.clearErr();
 	stream.seek(start);
@@ -344,6 +396,7 @@ bool ConfigManager::loadLine(const String &text, LoadState &state, String &failu
 }
 
 void ConfigManager::startLoadedDomain(const String &domName, LoadState &state) {
+	finishLoadedDomain(state);
 	// Keys go where set() with the domain's name puts them; comments and the header's comment go to the
 	// application domain or to the game domain of the name, "__TRANSIENT" included.
 	state.domain = domName;
@@ -351,7 +404,14 @@ void ConfigManager::startLoadedDomain(const String &domName, LoadState &state) {
 	state.comments->setDomainComment(state.comment);
 	state.comment.clear();
 	state.values = getDomain(domName);
-	addToSaveOrder(domName);
+	_domainSaveOrder.push_back(domName);
+}
+
+void ConfigManager::finishLoadedDomain(LoadState &state) {
+	// Targets made alike have the same keys, written in the same order, without comments.
+	if (state.comments && state.previousComments)
+		state.comments->shareKVCommentsWith(*state.previousComments);
+	state.previousComments = state.comments;
 }
 
 void ConfigManager::flushToDisk() {
@@ -410,9 +470,8 @@ void ConfigManager::reportWriteFailure(const String &message) {
 	warning("%s", message.c_str());
 }
 
-void ConfigManager::addToSaveOrder(const String &domName) {
-	_domainSaveOrder.push_back(domName);
-	_inSaveOrder.setVal(domName, true);
+bool ConfigManager::isInSaveOrder(const String &domName) const {
+	return Common::find(_domainSaveOrder.begin(), _domainSaveOrder.end(), domName) != _domainSaveOrder.end();
 }
 
 void ConfigManager::writeAllDomains(WriteStream &stream) {
@@ -427,11 +486,12 @@ void ConfigManager::writeAllDomains(WriteStream &stream) {
 		}
 	}
 
-	if (!_inSaveOrder.contains(kApplicationDomain))
+	const SortedNames saved(_domainSaveOrder);
+	if (!saved.contains(kApplicationDomain))
 		writeDomain(stream, kApplicationDomain, _appDomain);
 
 	for (DomainMap::const_iterator d = _gameDomains.begin(); d != _gameDomains.end(); ++d) {
-		if (!_inSaveOrder.contains(d->_key))
+		if (!saved.contains(d->_key))
 			writeDomain(stream, d->_key, d->_value);
 	}
 }
@@ -672,8 +732,8 @@ void ConfigManager::addGameDomain(const String &domName) {
 	}
 
 	_gameDomains[domName];
-	if (!_inSaveOrder.contains(domName))
-		addToSaveOrder(domName);
+	if (!isInSaveOrder(domName))
+		_domainSaveOrder.push_back(domName);
 }
 
 void ConfigManager::removeGameDomain(const String &domName) {

@@ -251,6 +251,44 @@ TEST_F(ConfigManagerTest, DomainsWrittenInSaveOrderThenTheRest) {
 	          roundTrip("[b]\nk=1\n[tavrion]\nk=2\n[a]\nk=3\n"));
 }
 
+// A name comes into the save order once, as it is written: a domain removed and added again keeps its
+// place; the name in other letter case is one more name, under which the domain is written again.
+TEST_F(ConfigManagerTest, SaveOrderHoldsEachTextOnce) {
+	load("[zak]\nk=1\n[monkey]\nk=2\n");
+	config().removeGameDomain("zak");
+	config().addGameDomain("zak");
+	config().set("k", "3", "zak");
+	config().addGameDomain("MONKEY");
+	config().addGameDomain("monkey");
+	EXPECT_EQ("[zak]\nk=3\n\n[monkey]\nk=2\n\n[MONKEY]\nk=2\n\n", flushed());
+
+	// Many headers, some of them twice, and domains the save order leaves out: those follow in the map's
+	// slot order.
+	std::string file;
+	std::vector<std::string> order;
+	for (int i = 0; i < 600; ++i) {
+		const std::string name = "g" + std::to_string(i * 7 % 400);
+		file += "[" + name + "]\nk=" + name + "\n";
+		order.push_back(name);
+	}
+	load(file);
+	for (int i = 400; i < 420; ++i) {
+		const std::string name = "g" + std::to_string(i);
+		config().setActiveDomain(name.c_str());
+		config().set("k", name.c_str());
+	}
+	const ConfigManager::DomainMap &games = config().getGameDomains();
+	for (ConfigManager::DomainMap::const_iterator d = games.begin(); d != games.end(); ++d) {
+		if (std::find(order.begin(), order.end(), d->_key.c_str()) == order.end())
+			order.push_back(d->_key.c_str());
+	}
+	ASSERT_EQ(620u, order.size());
+	std::string expected;
+	for (const std::string &name : order)
+		expected += "[" + name + "]\nk=" + name + "\n\n";
+	EXPECT_EQ(expected, flushed());
+}
+
 TEST_F(ConfigManagerTest, DomainsThatAreNeverWritten) {
 	load("[tavrion]\nv=1\n[__TRANSIENT]\nt=1\n[Tavrion]\ng=1\n");
 	// "[Tavrion]" is a game domain of its own; "[__TRANSIENT]" filled the transient domain.
