@@ -290,6 +290,7 @@ bool ConfigManager::loadFromStream(SeekableReadStream &stream, String &failure) 
 	byte *whole = readWhole(stream, wholeSize);
 	MemoryReadStream inMemory(whole, wholeSize, DisposeAfterUse::YES);
 	SeekableReadStream &source = whole ? inMemory : stream;
+	// Sized for the file's headers at once: grown name by name, up to half of it would stay unused.
 	if (whole)
 		_domainSaveOrder.reserve(countHeaderLines(whole, wholeSize));
 	LoadState state;
@@ -334,12 +335,14 @@ byte *ConfigManager::readWhole(SeekableReadStream &stream, uint32 &size) {
 	const int32 end = stream.size();
 	if (start < 0 || end <= start)
 		return nullptr;
-	size = (uint32)(end - start);
-	byte *data = (byte *)malloc(size);
+	const uint32 bytes = (uint32)(end - start);
+	byte *data = (byte *)malloc(bytes);
 	if (!data)
 		return nullptr;
-	if (stream.read(data, size) == size && !stream.err())
+	if (stream.read(data, bytes) == bytes && !stream.err()) {
+		size = bytes;
 		return data;
+	}
 	free(data);
 	stream.clearErr();
 	stream.seek(start);

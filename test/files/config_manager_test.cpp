@@ -229,6 +229,11 @@ TEST_F(ConfigManagerTest, CommentsStayWithWhatFollowsThem) {
 
 	// A key's comment goes out above the key; a comment above a key with an empty value goes with it.
 	EXPECT_EQ("[g]\n# about k\nk=v\n\n", roundTrip("[g]\n\n# about k\n\nk=v\n# about e\ne=\n"));
+
+	// Domains read alike keep their comments apart once one of them changes.
+	load("[a]\nk=1\n[b]\nk=2\n[c]\nk=3\n");
+	config().getDomain("b")->setKVComment("k", "# only b\n");
+	EXPECT_EQ("[a]\nk=1\n\n[b]\n# only b\nk=2\n\n[c]\nk=3\n\n", flushed());
 }
 
 // Domain order: the names of the file's headers and of addGameDomain, then "tavrion" when it was not
