@@ -6,11 +6,11 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "core/algorithm.h"
 #include "core/memstream.h"
 #include "core/stream.h"
 #include "core/system.h"
 #include "core/textconsole.h"
+#include "core/util.h"
 #include "files/file.h"
 #include "files/fs.h"
 #include "files/ini-tokenizer.h"
@@ -173,42 +173,6 @@ uint32 countHeaderLines(const byte *text, uint32 size) {
 	return count;
 }
 
-// Texts in strcmp order, for testing many texts against them: the names of the save order while the
-// domains are written.
-class SortedNames {
-public:
-	explicit SortedNames(const Array<String> &names) {
-		_names.reserve(names.size());
-		for (uint i = 0; i < names.size(); ++i)
-			_names.push_back(&names[i]);
-		// Equal names, as a repeated header gives, are told apart by their place, so that no two
-		// compare equal and every split of the sort stays even.
-		Common::sort(_names.begin(), _names.end(), [](const String *a, const String *b) {
-			const int c = strcmp(a->c_str(), b->c_str());
-			return c < 0 || (c == 0 && a < b);
-		});
-	}
-
-	// Whether one of the texts is exactly the name.
-	bool contains(const String &name) const {
-		uint lo = 0, hi = _names.size();
-		while (lo < hi) {
-			const uint mid = lo + (hi - lo) / 2;
-			const int c = strcmp(_names[mid]->c_str(), name.c_str());
-			if (c == 0)
-				return true;
-			if (c < 0)
-				lo = mid + 1;
-			else
-				hi = mid;
-		}
-		return false;
-	}
-
-private:
-	Array<const String *> _names;
-};
-
 } // End of anonymous namespace
 
 ConfigManager::ConfigManager() : _activeDomain(nullptr), _loadFailed(false), _writeFailureReported(false) {}
@@ -292,7 +256,7 @@ bool ConfigManager::loadFromStream(SeekableReadStream &stream, String &failure) 
 	SeekableReadStream &source = whole ? inMemory : stream;
 	// Sized for the file's headers at once: grown name by name, up to half of it would stay unused.
 	if (whole)
-		_domainSaveOrder.reserve(countHeaderLines(whole, wholeSize));
+		reserveSaveOrder(countHeaderLines(whole, wholeSize));
 	LoadState state;
 	bool parsed = true;
 	while (parsed && !source.eos() && !source.err()) {
@@ -323,6 +287,7 @@ void ConfigManager::clearLoadedDomains() {
 	_gameDomains.clear();
 	_transientDomain = Domain();
 	_domainSaveOrder.clear();
+	_saveOrderIndex.clear();
 	// The active game domain is gone with the others; it is looked up again at the end of the load.
 	_activeDomain = nullptr;
 }
@@ -407,7 +372,7 @@ void ConfigManager::startLoadedDomain(const String &domName, LoadState &state) {
 	state.comments->setDomainComment(state.comment);
 	state.comment.clear();
 	state.values = getDomain(domName);
-	_domainSaveOrder.push_back(domName);
+	addToSaveOrder(domName);
 }
 
 void ConfigManager::finishLoadedDomain(LoadState &state) {
@@ -473,8 +438,45 @@ void ConfigManager::reportWriteFailure(const String &message) {
 	warning("%s", message.c_str());
 }
 
+void ConfigManager::reserveSaveOrder(uint32 names) {
+	_domainSaveOrder.reserve(names);
+	uint32 slots = kMinSaveOrderSlots;
+	while ((uint64)names * 3 > (uint64)slots * 2)
+		slots *= 2;
+	if (slots > _saveOrderIndex.size())
+		indexSaveOrder(slots);
+}
+
+void ConfigManager::indexSaveOrder(uint32 slots) {
+	_saveOrderIndex.clear();
+	_saveOrderIndex.resize(slots);
+	for (uint32 i = 0; i < _domainSaveOrder.size(); ++i) {
+		const uint32 at = saveOrderSlot(_domainSaveOrder[i]);
+		if (!_saveOrderIndex[at])
+			_saveOrderIndex[at] = i + 1;
+	}
+}
+
+uint32 ConfigManager::saveOrderSlot(const String &domName) const {
+	const uint32 mask = _saveOrderIndex.size() - 1;
+	uint32 at = hashit(domName.c_str()) & mask;
+	while (_saveOrderIndex[at] && _domainSaveOrder[_saveOrderIndex[at] - 1] != domName)
+		at = (at + 1) & mask;
+	return at;
+}
+
 bool ConfigManager::isInSaveOrder(const String &domName) const {
-	return Common::find(_domainSaveOrder.begin(), _domainSaveOrder.end(), domName) != _domainSaveOrder.end();
+	return !_saveOrderIndex.empty() && _saveOrderIndex[saveOrderSlot(domName)] != 0;
+}
+
+void ConfigManager::addToSaveOrder(const String &domName) {
+	// Kept at most two thirds full, so that every probe ends soon on a free slot.
+	if ((uint64)(_domainSaveOrder.size() + 1) * 3 > (uint64)_saveOrderIndex.size() * 2)
+		indexSaveOrder(MAX<uint32>(kMinSaveOrderSlots, _saveOrderIndex.size() * 2));
+	_domainSaveOrder.push_back(domName);
+	const uint32 at = saveOrderSlot(domName);
+	if (!_saveOrderIndex[at])
+		_saveOrderIndex[at] = _domainSaveOrder.size();
 }
 
 void ConfigManager::writeAllDomains(WriteStream &stream) {
@@ -489,12 +491,11 @@ void ConfigManager::writeAllDomains(WriteStream &stream) {
 		}
 	}
 
-	const SortedNames saved(_domainSaveOrder);
-	if (!saved.contains(kApplicationDomain))
+	if (!isInSaveOrder(kApplicationDomain))
 		writeDomain(stream, kApplicationDomain, _appDomain);
 
 	for (DomainMap::const_iterator d = _gameDomains.begin(); d != _gameDomains.end(); ++d) {
-		if (!saved.contains(d->_key))
+		if (!isInSaveOrder(d->_key))
 			writeDomain(stream, d->_key, d->_value);
 	}
 }
@@ -736,7 +737,7 @@ void ConfigManager::addGameDomain(const String &domName) {
 
 	_gameDomains[domName];
 	if (!isInSaveOrder(domName))
-		_domainSaveOrder.push_back(domName);
+		addToSaveOrder(domName);
 }
 
 void ConfigManager::removeGameDomain(const String &domName) {

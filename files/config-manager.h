@@ -173,6 +173,10 @@ private:
 
 	// The domain names in the order of the file's headers, then the names added by addGameDomain.
 	Array<String> _domainSaveOrder;
+	// The names of _domainSaveOrder by their exact text, hashed with open addressing: each slot holds
+	// the position of a name's first entry plus one, or 0 when free. Its size is a power of two.
+	Array<uint32> _saveOrderIndex;
+	enum { kMinSaveOrderSlots = 16 };
 
 	String _activeDomainName;
 	Domain *_activeDomain; // the game domain of _activeDomainName; null when none is active
@@ -207,6 +211,14 @@ private:
 	void resolveActiveDomain();
 	// Whether the save order holds exactly that text.
 	bool isInSaveOrder(const String &domName) const;
+	// Appends the name to the save order.
+	void addToSaveOrder(const String &domName);
+	// Makes room in the save order and its index for that many names.
+	void reserveSaveOrder(uint32 names);
+	// Builds the index anew with that many slots.
+	void indexSaveOrder(uint32 slots);
+	// The index slot of the name: the one holding it, else the free slot where it would go.
+	uint32 saveOrderSlot(const String &domName) const;
 	// Warns with the message unless a failed write was reported already.
 	void reportWriteFailure(const String &message);
 	// Writes all persistent domains: those of the save order, the application domain, then the

@@ -267,8 +267,8 @@ TEST_F(ConfigManagerTest, SaveOrderHoldsEachTextOnce) {
 	config().addGameDomain("monkey");
 	EXPECT_EQ("[zak]\nk=3\n\n[monkey]\nk=2\n\n[MONKEY]\nk=2\n\n", flushed());
 
-	// Many headers, some of them twice, and domains the save order leaves out: those follow in the map's
-	// slot order.
+	// Many headers, some of them twice, many names added (each once however often), and domains the save
+	// order leaves out: those follow in the map's slot order.
 	std::string file;
 	std::vector<std::string> order;
 	for (int i = 0; i < 600; ++i) {
@@ -277,17 +277,24 @@ TEST_F(ConfigManagerTest, SaveOrderHoldsEachTextOnce) {
 		order.push_back(name);
 	}
 	load(file);
-	for (int i = 400; i < 420; ++i) {
+	for (int i = 400; i < 620; ++i) {
 		const std::string name = "g" + std::to_string(i);
-		config().setActiveDomain(name.c_str());
-		config().set("k", name.c_str());
+		if (i < 600) {
+			config().addGameDomain(name.c_str());
+			config().addGameDomain(name.c_str());
+			config().addGameDomain(("g" + std::to_string(i - 400)).c_str());
+			order.push_back(name);
+		} else {
+			config().setActiveDomain(name.c_str());
+		}
+		config().set("k", name.c_str(), name.c_str());
 	}
 	const ConfigManager::DomainMap &games = config().getGameDomains();
 	for (ConfigManager::DomainMap::const_iterator d = games.begin(); d != games.end(); ++d) {
 		if (std::find(order.begin(), order.end(), d->_key.c_str()) == order.end())
 			order.push_back(d->_key.c_str());
 	}
-	ASSERT_EQ(620u, order.size());
+	ASSERT_EQ(820u, order.size());
 	std::string expected;
 	for (const std::string &name : order)
 		expected += "[" + name + "]\nk=" + name + "\n\n";
