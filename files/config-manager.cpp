@@ -10,6 +10,7 @@
 #include "core/stream.h"
 #include "core/system.h"
 #include "core/textconsole.h"
+#include "core/util.h"
 #include "files/file.h"
 #include "files/fs.h"
 #include "files/ini-tokenizer.h"
@@ -162,6 +163,16 @@ public:
 	bool seek(int32, int) override { return false; }
 };
 
+// The number of lines of the file text that start with "[", each a header or a broken line.
+uint32 countHeaderLines(const byte *text, uint32 size) {
+	uint32 count = 0;
+	for (uint32 i = 0; i < size; ++i) {
+		if (text[i] == '[' && (i == 0 || text[i - 1] == '\n' || text[i - 1] == '\r'))
+			++count;
+	}
+	return count;
+}
+
 } // End of anonymous namespace
 
 ConfigManager::ConfigManager() : _activeDomain(nullptr), _loadFailed(false), _writeFailureReported(false) {}
@@ -231,14 +242,21 @@ struct ConfigManager::LoadState {
 	// Where the header's keys go ("__TRANSIENT" names the transient domain) and where their comments go.
 	Domain *values = nullptr;
 	Domain *comments = nullptr;
+	// Where the comments of the header before went.
+	Domain *previousComments = nullptr;
 };
 
 bool ConfigManager::loadFromStream(SeekableReadStream &stream, String &failure) {
 	_loadFailed = false;
 	clearLoadedDomains();
 
-	SeekableReadStream *whole = readWhole(stream);
-	SeekableReadStream &source = whole ? *whole : stream;
+	uint32 wholeSize = 0;
+	byte *whole = readWhole(stream, wholeSize);
+	MemoryReadStream inMemory(whole, wholeSize, DisposeAfterUse::YES);
+	SeekableReadStream &source = whole ? inMemory : stream;
+	// Sized for the file's headers at once: grown name by name, up to half of it would stay unused.
+	if (whole)
+		reserveSaveOrder(countHeaderLines(whole, wholeSize));
 	LoadState state;
 	bool parsed = true;
 	while (parsed && !source.eos() && !source.err()) {
@@ -249,7 +267,7 @@ bool ConfigManager::loadFromStream(SeekableReadStream &stream, String &failure) 
 			break;
 		parsed = loadLine(text, state, failure);
 	}
-	delete whole;
+	finishLoadedDomain(state);
 
 	if (stream.err()) {
 		// A stream that failed before the first line comes from a file that could not be opened, which
@@ -269,12 +287,12 @@ void ConfigManager::clearLoadedDomains() {
 	_gameDomains.clear();
 	_transientDomain = Domain();
 	_domainSaveOrder.clear();
-	_inSaveOrder.clear();
+	_saveOrderIndex.clear();
 	// The active game domain is gone with the others; it is looked up again at the end of the load.
 	_activeDomain = nullptr;
 }
 
-SeekableReadStream *ConfigManager::readWhole(SeekableReadStream &stream) {
+byte *ConfigManager::readWhole(SeekableReadStream &stream, uint32 &size) {
 	// Reading a byte at a time costs more than the parsing: the rest of the stream comes in one read when
 	// the stream gives it so. Otherwise (a device failing half-way) the lines come from the stream
 	// itself, up to the failure.
@@ -282,12 +300,14 @@ SeekableReadStream *ConfigManager::readWhole(SeekableReadStream &stream) {
 	const int32 end = stream.size();
 	if (start < 0 || end <= start)
 		return nullptr;
-	const uint32 size = (uint32)(end - start);
-	byte *data = (byte *)malloc(size);
+	const uint32 bytes = (uint32)(end - start);
+	byte *data = (byte *)malloc(bytes);
 	if (!data)
 		return nullptr;
-	if (stream.read(data, size) == size && !stream.err())
-		return new MemoryReadStream(data, size, DisposeAfterUse::YES);
+	if (stream.read(data, bytes) == bytes && !stream.err()) {
+		size = bytes;
+		return data;
+	}
 	free(data);
 	stream.clearErr();
 	stream.seek(start);
@@ -344,6 +364,7 @@ bool ConfigManager::loadLine(const String &text, LoadState &state, String &failu
 }
 
 void ConfigManager::startLoadedDomain(const String &domName, LoadState &state) {
+	finishLoadedDomain(state);
 	// Keys go where set() with the domain's name puts them; comments and the header's comment go to the
 	// application domain or to the game domain of the name, "__TRANSIENT" included.
 	state.domain = domName;
@@ -352,6 +373,13 @@ void ConfigManager::startLoadedDomain(const String &domName, LoadState &state) {
 	state.comment.clear();
 	state.values = getDomain(domName);
 	addToSaveOrder(domName);
+}
+
+void ConfigManager::finishLoadedDomain(LoadState &state) {
+	// Targets made alike have the same keys, written in the same order, without comments.
+	if (state.comments && state.previousComments)
+		state.comments->shareKVCommentsWith(*state.previousComments);
+	state.previousComments = state.comments;
 }
 
 void ConfigManager::flushToDisk() {
@@ -410,9 +438,45 @@ void ConfigManager::reportWriteFailure(const String &message) {
 	warning("%s", message.c_str());
 }
 
+void ConfigManager::reserveSaveOrder(uint32 names) {
+	_domainSaveOrder.reserve(names);
+	uint32 slots = kMinSaveOrderSlots;
+	while ((uint64)names * 3 > (uint64)slots * 2)
+		slots *= 2;
+	if (slots > _saveOrderIndex.size())
+		indexSaveOrder(slots);
+}
+
+void ConfigManager::indexSaveOrder(uint32 slots) {
+	_saveOrderIndex.clear();
+	_saveOrderIndex.resize(slots);
+	for (uint32 i = 0; i < _domainSaveOrder.size(); ++i) {
+		const uint32 at = saveOrderSlot(_domainSaveOrder[i]);
+		if (!_saveOrderIndex[at])
+			_saveOrderIndex[at] = i + 1;
+	}
+}
+
+uint32 ConfigManager::saveOrderSlot(const String &domName) const {
+	const uint32 mask = _saveOrderIndex.size() - 1;
+	uint32 at = hashit(domName.c_str()) & mask;
+	while (_saveOrderIndex[at] && _domainSaveOrder[_saveOrderIndex[at] - 1] != domName)
+		at = (at + 1) & mask;
+	return at;
+}
+
+bool ConfigManager::isInSaveOrder(const String &domName) const {
+	return !_saveOrderIndex.empty() && _saveOrderIndex[saveOrderSlot(domName)] != 0;
+}
+
 void ConfigManager::addToSaveOrder(const String &domName) {
+	// Kept at most two thirds full, so that every probe ends soon on a free slot.
+	if ((uint64)(_domainSaveOrder.size() + 1) * 3 > (uint64)_saveOrderIndex.size() * 2)
+		indexSaveOrder(MAX<uint32>(kMinSaveOrderSlots, _saveOrderIndex.size() * 2));
 	_domainSaveOrder.push_back(domName);
-	_inSaveOrder.setVal(domName, true);
+	const uint32 at = saveOrderSlot(domName);
+	if (!_saveOrderIndex[at])
+		_saveOrderIndex[at] = _domainSaveOrder.size();
 }
 
 void ConfigManager::writeAllDomains(WriteStream &stream) {
@@ -427,11 +491,11 @@ void ConfigManager::writeAllDomains(WriteStream &stream) {
 		}
 	}
 
-	if (!_inSaveOrder.contains(kApplicationDomain))
+	if (!isInSaveOrder(kApplicationDomain))
 		writeDomain(stream, kApplicationDomain, _appDomain);
 
 	for (DomainMap::const_iterator d = _gameDomains.begin(); d != _gameDomains.end(); ++d) {
-		if (!_inSaveOrder.contains(d->_key))
+		if (!isInSaveOrder(d->_key))
 			writeDomain(stream, d->_key, d->_value);
 	}
 }
@@ -672,7 +736,7 @@ void ConfigManager::addGameDomain(const String &domName) {
 	}
 
 	_gameDomains[domName];
-	if (!_inSaveOrder.contains(domName))
+	if (!isInSaveOrder(domName))
 		addToSaveOrder(domName);
 }
 

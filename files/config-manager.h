@@ -9,7 +9,7 @@
 #include "core/hashmap.h"
 #include "core/singleton.h"
 #include "core/str.h"
-#include "files/config-key-comments.h"
+#include "files/config-comments.h"
 
 namespace Common {
 
@@ -32,19 +32,21 @@ public:
 		const String &get(const String &key) const { return getVal(key); }
 
 		// The comment above the domain's header; empty for none.
-		const String &getDomainComment() const { return _domainComment; }
-		void setDomainComment(const String &comment) { _domainComment = comment; }
+		const String &getDomainComment() const { return _comments.domainComment(); }
+		void setDomainComment(const String &comment) { _comments.setDomainComment(comment); }
 
 		// Whether the key has a comment entry (the entry may be empty).
-		bool hasKVComment(const String &key) const { return _keyValueComments.contains(key); }
+		bool hasKVComment(const String &key) const { return _comments.containsKey(key); }
 		// The comment above the key; empty when there is none.
-		String getKVComment(const String &key) const { return _keyValueComments.get(key); }
+		String getKVComment(const String &key) const { return _comments.keyComment(key); }
 		// Creates or replaces the key's comment entry.
-		void setKVComment(const String &key, const String &comment) { _keyValueComments.set(key, comment); }
+		void setKVComment(const String &key, const String &comment) { _comments.setKeyComment(key, comment); }
+
+		// Keeps one copy of the key comment entries with the other domain when both have the same.
+		void shareKVCommentsWith(const Domain &other) { _comments.shareKeyEntriesWith(other._comments); }
 
 	private:
-		ConfigKeyComments _keyValueComments;
-		String _domainComment;
+		ConfigComments _comments;
 	};
 
 	typedef HashMap<String, Domain, IgnoreCase_Hash, IgnoreCase_EqualTo> DomainMap;
@@ -171,8 +173,10 @@ private:
 
 	// The domain names in the order of the file's headers, then the names added by addGameDomain.
 	Array<String> _domainSaveOrder;
-	// The names of _domainSaveOrder, compared case-sensitively.
-	HashMap<String, bool> _inSaveOrder;
+	// The names of _domainSaveOrder by their exact text, hashed with open addressing: each slot holds
+	// the position of a name's first entry plus one, or 0 when free. Its size is a power of two.
+	Array<uint32> _saveOrderIndex;
+	enum { kMinSaveOrderSlots = 16 };
 
 	String _activeDomainName;
 	Domain *_activeDomain; // the game domain of _activeDomainName; null when none is active
@@ -191,19 +195,30 @@ private:
 
 	// Empties the domains that a load replaces and the save order.
 	void clearLoadedDomains();
-	// The rest of the stream as a stream in memory when the stream gives it in one read; null otherwise,
-	// with the stream where it was.
-	static SeekableReadStream *readWhole(SeekableReadStream &stream);
+	// The rest of the stream in a block from malloc, its size in size, when the stream gives it in one
+	// read; null otherwise, with the stream where it was.
+	static byte *readWhole(SeekableReadStream &stream, uint32 &size);
 	// Takes one line of the file; false, with the message in failure, for a line that makes it broken.
 	bool loadLine(const String &text, LoadState &state, String &failure);
 	// A header: the domain of the name (created when missing) gets the waiting comment, and its keys
 	// follow.
 	void startLoadedDomain(const String &domName, LoadState &state);
+	// The keys of the header before are all read: its domain keeps its key comment entries with those of
+	// the domain read before it when they are the same.
+	static void finishLoadedDomain(LoadState &state);
 	// Points _activeDomain at the game domain of _activeDomainName again (after the game domains
 	// were rebuilt), creating it when missing.
 	void resolveActiveDomain();
+	// Whether the save order holds exactly that text.
+	bool isInSaveOrder(const String &domName) const;
 	// Appends the name to the save order.
 	void addToSaveOrder(const String &domName);
+	// Makes room in the save order and its index for that many names.
+	void reserveSaveOrder(uint32 names);
+	// Builds the index anew with that many slots.
+	void indexSaveOrder(uint32 slots);
+	// The index slot of the name: the one holding it, else the free slot where it would go.
+	uint32 saveOrderSlot(const String &domName) const;
 	// Warns with the message unless a failed write was reported already.
 	void reportWriteFailure(const String &message);
 	// Writes all persistent domains: those of the save order, the application domain, then the

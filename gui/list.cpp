@@ -42,6 +42,7 @@ ListWidget::ListWidget(GuiObject *boss, int x, int y, int w, int h, uint32 cmd)
 }
 
 void ListWidget::init() {
+	_shownApart = false;
 	_editable = true;
 	_editing = false;
 	_numbering = kNumberingFromOne;
@@ -76,7 +77,8 @@ void ListWidget::setList(const StringArray &items, const ColorList *colors) {
 	if (_editing && _caretVisible)
 		drawCaret(true);
 	_allItems = items;
-	_shownItems = items;
+	_shownItems.clear();
+	_shownApart = false;
 	_filter.clear();
 	_shownToFull.clear();
 	_itemColors.clear();
@@ -101,7 +103,8 @@ void ListWidget::append(const Common::String &item, ThemeEngine::FontColor color
 		_itemColors.push_back(color);
 	}
 	_allItems.push_back(item);
-	_shownItems.push_back(item);
+	if (_shownApart)
+		_shownItems.push_back(item);
 	if (!_filter.empty())
 		applyFilter();
 	scrollBarRecalc();
@@ -136,7 +139,7 @@ int ListWidget::getSelected() const {
 }
 
 Common::String ListWidget::getSelectedString() const {
-	return _selected < 0 ? Common::String() : _shownItems[_selected];
+	return _selected < 0 ? Common::String() : shownItems()[_selected];
 }
 
 ThemeEngine::FontColor ListWidget::rowColor(int row) const {
@@ -170,12 +173,10 @@ void ListWidget::scrollToEnd() {
 }
 
 void ListWidget::applyFilter() {
-	if (_filter.empty()) {
-		_shownItems = _allItems;
-		_shownToFull.clear();
-	} else {
-		_shownItems.clear();
-		_shownToFull.clear();
+	_shownItems.clear();
+	_shownToFull.clear();
+	_shownApart = !_filter.empty();
+	if (_shownApart) {
 		for (uint32 i = 0; i < _allItems.size(); ++i) {
 			Common::String lower = _allItems[i];
 			lower.toLowercase();
@@ -339,7 +340,7 @@ void ListWidget::typeAhead(byte ch) {
 	int best = 0;
 	for (int i = 0; i < shownSize(); ++i) {
 		bool atOrAfter = false;
-		const int n = matchingCharsIgnoringCase(_shownItems[i].c_str(), _typed.c_str(), atOrAfter);
+		const int n = matchingCharsIgnoringCase(shownItems()[i].c_str(), _typed.c_str(), atOrAfter);
 		if (n > best || atOrAfter) {
 			_selected = i;
 			if (atOrAfter)
@@ -418,7 +419,7 @@ void ListWidget::startEditMode() {
 	if (!_editable || _editing || _selected < 0)
 		return;
 	_editing = true;
-	setEditString(_shownItems[_selected]);
+	setEditString(shownItems()[_selected]);
 	_editColor = rowColor(_selected);
 	draw();
 	g_system->setFeatureState(kEditFeature, true);
@@ -428,6 +429,11 @@ void ListWidget::endEditMode() {
 	if (!_editing)
 		return;
 	_editing = false;
+	// The edit changes the shown row only: the full list keeps its text.
+	if (!_shownApart) {
+		_shownItems = _allItems;
+		_shownApart = true;
+	}
 	_shownItems[_selected] = _editString;
 	g_system->setFeatureState(kEditFeature, false);
 	sendCommand(kListItemActivatedCmd, (uint32)_selected);
@@ -494,7 +500,7 @@ void ListWidget::drawWidget() {
 			adjustOffset();
 			width = _w - r.left - _rowPadRight - _padLeft - sb;
 		} else {
-			text = _shownItems[row];
+			text = shownItems()[row];
 			width = _w - r.left - sb;
 		}
 		theme->drawText(Common::Rect(x + r.left, y, x + r.left + width, y + fh), text, _state,

@@ -34,7 +34,7 @@ public:
 	// Shown only when it matches the filter; not redrawn.
 	void append(const Common::String &item, ThemeEngine::FontColor color = ThemeEngine::kFontColorNormal);
 	const StringArray &getList() const { return _allItems; }
-	const StringArray &getShownList() const { return _shownItems; }
+	const StringArray &getShownList() const { return shownItems(); }
 
 	// A full-list index, or -1; an item hidden by the filter clears the selection.
 	void setSelected(int item);
@@ -98,12 +98,16 @@ private:
 	void scrollToCurrent();
 	int rowHeight() const;
 	int pageStep() const;
-	int shownSize() const { return (int)_shownItems.size(); }
+	int shownSize() const { return (int)shownItems().size(); }
+	// The rows: the full list itself until a filter or an edit in place makes them differ from it, so
+	// that a long list is not held twice.
+	const StringArray &shownItems() const { return _shownApart ? _shownItems : _allItems; }
 
-	StringArray _shownItems;
+	StringArray _shownItems; // the rows while _shownApart, otherwise empty
 	StringArray _allItems;
 	ColorList _itemColors;
 	Common::Array<int32> _shownToFull;
+	bool _shownApart;
 	bool _editable;
 	bool _editing;
 	int32 _numbering;

@@ -86,6 +86,30 @@ template <class Less> void mergeSort(Common::Array<uint> &items, Less less) {
 		Common::copy(from, from + n, items.begin());
 }
 
+// Moves entry order[i] of both arrays to place i, in place, one cycle of the permutation after the
+// other, so that no second array of descriptions is made; the order is used up.
+void arrangeInOrder(Common::Array<uint> &order, ListWidget::StringArray &descriptions,
+                    Common::Array<const Common::String *> &targets) {
+	for (uint start = 0; start < order.size(); ++start) {
+		if (order[start] == start)
+			continue;
+		const Common::String description = descriptions[start];
+		const Common::String *const target = targets[start];
+		uint to = start;
+		for (;;) {
+			const uint from = order[to];
+			order[to] = to; // in place now
+			if (from == start)
+				break;
+			descriptions[to] = descriptions[from];
+			targets[to] = targets[from];
+			to = from;
+		}
+		descriptions[to] = description;
+		targets[to] = target;
+	}
+}
+
 } // namespace
 
 LauncherDialog::LauncherDialog()
@@ -201,20 +225,16 @@ void LauncherDialog::updateListing() {
 		return c < 0 || (c == 0 && a > b);
 	});
 
-	// The list keeps copies of its own: each array goes as soon as it was handed on.
+	arrangeInOrder(order, descriptions, targets);
+
+	// The list keeps a copy of its own: the descriptions go before the target names take their room.
 	const int oldSel = _list->getSelected();
-	{
-		ListWidget::StringArray listed;
-		listed.reserve(order.size());
-		for (uint i = 0; i < order.size(); ++i)
-			listed.push_back(descriptions[order[i]]);
-		descriptions.clear();
-		_list->setList(listed);
-	}
+	_list->setList(descriptions);
+	descriptions.clear();
 	_domains.clear();
-	_domains.reserve(order.size());
-	for (uint i = 0; i < order.size(); ++i)
-		_domains.push_back(*targets[order[i]]);
+	_domains.reserve(targets.size());
+	for (uint i = 0; i < targets.size(); ++i)
+		_domains.push_back(*targets[i]);
 
 	if (oldSel < (int)_domains.size())
 		_list->setSelected(oldSel);

@@ -229,6 +229,11 @@ TEST_F(ConfigManagerTest, CommentsStayWithWhatFollowsThem) {
 
 	// A key's comment goes out above the key; a comment above a key with an empty value goes with it.
 	EXPECT_EQ("[g]\n# about k\nk=v\n\n", roundTrip("[g]\n\n# about k\n\nk=v\n# about e\ne=\n"));
+
+	// Domains read alike keep their comments apart once one of them changes.
+	load("[a]\nk=1\n[b]\nk=2\n[c]\nk=3\n");
+	config().getDomain("b")->setKVComment("k", "# only b\n");
+	EXPECT_EQ("[a]\nk=1\n\n[b]\n# only b\nk=2\n\n[c]\nk=3\n\n", flushed());
 }
 
 // Domain order: the names of the file's headers and of addGameDomain, then "tavrion" when it was not
@@ -249,6 +254,51 @@ TEST_F(ConfigManagerTest, DomainsWrittenInSaveOrderThenTheRest) {
 	// "tavrion" among the headers keeps its place.
 	EXPECT_EQ("[b]\nk=1\n\n[tavrion]\nk=2\n\n[a]\nk=3\n\n",
 	          roundTrip("[b]\nk=1\n[tavrion]\nk=2\n[a]\nk=3\n"));
+}
+
+// A name comes into the save order once, as it is written: a domain removed and added again keeps its
+// place; the name in other letter case is one more name, under which the domain is written again.
+TEST_F(ConfigManagerTest, SaveOrderHoldsEachTextOnce) {
+	load("[zak]\nk=1\n[monkey]\nk=2\n");
+	config().removeGameDomain("zak");
+	config().addGameDomain("zak");
+	config().set("k", "3", "zak");
+	config().addGameDomain("MONKEY");
+	config().addGameDomain("monkey");
+	EXPECT_EQ("[zak]\nk=3\n\n[monkey]\nk=2\n\n[MONKEY]\nk=2\n\n", flushed());
+
+	// Many headers, some of them twice, many names added (each once however often), and domains the save
+	// order leaves out: those follow in the map's slot order.
+	std::string file;
+	std::vector<std::string> order;
+	for (int i = 0; i < 600; ++i) {
+		const std::string name = "g" + std::to_string(i * 7 % 400);
+		file += "[" + name + "]\nk=" + name + "\n";
+		order.push_back(name);
+	}
+	load(file);
+	for (int i = 400; i < 620; ++i) {
+		const std::string name = "g" + std::to_string(i);
+		if (i < 600) {
+			config().addGameDomain(name.c_str());
+			config().addGameDomain(name.c_str());
+			config().addGameDomain(("g" + std::to_string(i - 400)).c_str());
+			order.push_back(name);
+		} else {
+			config().setActiveDomain(name.c_str());
+		}
+		config().set("k", name.c_str(), name.c_str());
+	}
+	const ConfigManager::DomainMap &games = config().getGameDomains();
+	for (ConfigManager::DomainMap::const_iterator d = games.begin(); d != games.end(); ++d) {
+		if (std::find(order.begin(), order.end(), d->_key.c_str()) == order.end())
+			order.push_back(d->_key.c_str());
+	}
+	ASSERT_EQ(820u, order.size());
+	std::string expected;
+	for (const std::string &name : order)
+		expected += "[" + name + "]\nk=" + name + "\n\n";
+	EXPECT_EQ(expected, flushed());
 }
 
 TEST_F(ConfigManagerTest, DomainsThatAreNeverWritten) {

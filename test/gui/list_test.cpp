@@ -183,6 +183,46 @@ TEST(GuiList, ReturnEditsTheShownRowOnlyAndHeldReturnActivates) {
 	});
 }
 
+// Without a filter the rows are the full list until an edit makes one differ; the edited row then
+// lives through appends and typing until a new filter or list replaces the rows.
+TEST(GuiList, AnEditedRowLastsUntilTheRowsAreRebuilt) {
+	using GuiTest::shown;
+	typedef std::vector<std::string> Rows;
+	const TestSupport::ChildResult r = runGui([](TestableSDL &) {
+		RecordingDialog dialog(10, 10, 200, 150);
+		GUI::ListWidget *list = new GUI::ListWidget(&dialog, 5, 5, 180, 120);
+		dialog.open();
+		const auto editRow = [list](int item, const char *text) {
+			list->setSelected(item);
+			list->startEditMode();
+			list->setEditString(text);
+			list->endEditMode();
+		};
+
+		list->setList(strings({"one", "two"}));
+		list->append("three");
+		EXPECT_EQ((Rows{"one", "two", "three"}), shown(list));
+		editRow(1, "x");
+		list->append("four");
+		EXPECT_EQ((Rows{"one", "x", "three", "four"}), shown(list));
+		EXPECT_EQ("two", std::string(list->getList()[1].c_str()));
+		list->setSelected(1);
+		EXPECT_EQ("x", std::string(list->getSelectedString().c_str()));
+		list->setFilter("o");
+		EXPECT_EQ((Rows{"one", "two", "four"}), shown(list));
+		list->setFilter("");
+		EXPECT_EQ((Rows{"one", "two", "three", "four"}), shown(list));
+
+		editRow(0, "y");
+		list->setList(strings({"five"}));
+		EXPECT_EQ((Rows{"five"}), shown(list));
+		list->append("six");
+		EXPECT_EQ((Rows{"five", "six"}), shown(list));
+		dialog.close();
+	});
+	EXPECT_CHILD_OK(r);
+}
+
 TEST(GuiList, MouseSelectsDoubleClickActivatesWheelScrolls) {
 	inDialog([](TestableSDL &, RecordingDialog &dialog) {
 		GUI::ListWidget *list = new GUI::ListWidget(&dialog, 5, 5, 180, 60);
