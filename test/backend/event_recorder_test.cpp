@@ -22,6 +22,7 @@
 #include "files/default-saves.h"
 #include "files/posix-fs-factory.h"
 #include "test/support/child_process.h"
+#include "test/support/event_makers.h"
 #include "test/support/quiet_event_manager.h"
 #include "test/support/test_system.h"
 
@@ -29,6 +30,9 @@ namespace {
 
 typedef std::vector<uint8_t> Bytes;
 using Common::Event;
+using TestSupport::keyEvent;
+using TestSupport::mouseEvent;
+using TestSupport::typedEvent;
 
 // Record file contents, little-endian as the recorder writes them.
 struct Builder {
@@ -56,29 +60,6 @@ struct Builder {
 	Builder &mouse(uint32 delay, uint32 type, int x, int y) { return u32(delay).u32(type).u16(x).u16(y); }
 	Builder &plain(uint32 delay, uint32 type) { return u32(delay).u32(type); }
 };
-
-Event keyEvent(Common::EventType type, int keycode, uint16 ascii, uint8 flags) {
-	Event e;
-	e.type = type;
-	e.kbd.keycode = (Common::KeyCode)keycode;
-	e.kbd.ascii = ascii;
-	e.kbd.flags = flags;
-	return e;
-}
-
-Event mouseEvent(Common::EventType type, int x, int y) {
-	Event e;
-	e.type = type;
-	e.mouse.x = (int16)x;
-	e.mouse.y = (int16)y;
-	return e;
-}
-
-Event plainEvent(Common::EventType type) {
-	Event e;
-	e.type = type;
-	return e;
-}
 
 // The type and the fields a record of that type carries.
 std::string describe(const Event &e) {
@@ -296,8 +277,8 @@ TEST_F(EventRecorderTest, RecordedSessionReplaysAtTheSamePassesWithItsClockAndSe
 	    {3,
 	     {mouseEvent(Common::EVENT_LBUTTONDOWN, 10, 20),
 	      keyEvent(Common::EVENT_KEYUP, Common::KEYCODE_a, 'A', 0)}},
-	    {4, {plainEvent(Common::EVENT_MBUTTONDOWN)}},
-	    {7, {plainEvent(Common::EVENT_QUIT), mouseEvent(Common::EVENT_WHEELUP, 1, 2)}},
+	    {4, {typedEvent(Common::EVENT_MBUTTONDOWN)}},
+	    {7, {typedEvent(Common::EVENT_QUIT), mouseEvent(Common::EVENT_WHEELUP, 1, 2)}},
 	};
 	const std::vector<uint32> readings = {5, 5, 259, 260, 100000, 99999, 4000000000u, 12};
 	for (size_t i = 0; i < readings.size(); ++i) {
@@ -351,13 +332,13 @@ TEST_F(EventRecorderTest, WrittenFilesHaveTheExactLayout) {
 	rnd.setSeed(0xDEADBEEF);
 	rec().registerRandomSource(rnd, "rnd");
 
-	Event middle = plainEvent(Common::EVENT_MBUTTONDOWN);
+	Event middle = typedEvent(Common::EVENT_MBUTTONDOWN);
 	middle.mouse = Common::Point(4, 4); // not stored: middle-button records carry no position
 	_events.source.script = {
 	    {1,
 	     {keyEvent(Common::EVENT_KEYDOWN, Common::KEYCODE_F5, 315, Common::KBD_CTRL | Common::KBD_NUM_LOCK),
 	      mouseEvent(Common::EVENT_MOUSEMOVE, -1, 32767)}},
-	    {3, {middle, plainEvent(Common::EVENT_SCREEN_CHANGED)}},
+	    {3, {middle, typedEvent(Common::EVENT_SCREEN_CHANGED)}},
 	    {4, {mouseEvent(Common::EVENT_WHEELDOWN, 3, -3)}},
 	};
 	runPasses(5);
@@ -482,7 +463,7 @@ TEST_F(EventRecorderTest, FileNamesComeFromTheConfiguration) {
 	setTransient("record_temp_file_name", "mine.tmp");
 	setTransient("record_time_file_name", "mine.time");
 	start("record");
-	_events.source.script = {{1, {plainEvent(Common::EVENT_RTL)}}};
+	_events.source.script = {{1, {typedEvent(Common::EVENT_RTL)}}};
 	_events.runPass();
 	clock(3);
 	finish();
@@ -656,7 +637,7 @@ TEST_F(EventRecorderTest, RecordingWithoutUsableSaveDirectoryIsOff) {
 	setTransient("savepath", (_dir + "/missing").c_str());
 	const std::string warnings = warningsOf([&] { start("record"); });
 	EXPECT_NE(std::string::npos, warnings.find("Recording was switched off")) << warnings;
-	_events.source.script = {{1, {plainEvent(Common::EVENT_QUIT)}}};
+	_events.source.script = {{1, {typedEvent(Common::EVENT_QUIT)}}};
 	_events.runPass();
 	EXPECT_EQ(1u, _events.seen.size());
 	EXPECT_EQ(77u, clock(77));
@@ -666,8 +647,8 @@ TEST_F(EventRecorderTest, RecordingWithoutUsableSaveDirectoryIsOff) {
 
 TEST_F(EventRecorderTest, ExplicitDeinitFinishesOnceAndUnregisters) {
 	start("record");
-	_events.source.script = {{1, {plainEvent(Common::EVENT_MAINMENU)}},
-	                         {2, {plainEvent(Common::EVENT_MUTE)}}};
+	_events.source.script = {{1, {typedEvent(Common::EVENT_MAINMENU)}},
+	                         {2, {typedEvent(Common::EVENT_MUTE)}}};
 	_events.runPass();
 	rec().deinit();
 	EXPECT_EQ(Builder().header(true, 1, 0).plain(1, 15).b, load("record.bin"));
@@ -713,7 +694,7 @@ TEST_F(EventRecorderTest, RecordingFinishesInTheDirectoryItBeganIn) {
 	ASSERT_EQ(0, mkdir(commandLineDir.c_str(), 0755));
 	setTransient("savepath", commandLineDir.c_str());
 	start("record");
-	_events.source.script = {{1, {plainEvent(Common::EVENT_LBUTTONDOWN)}}};
+	_events.source.script = {{1, {typedEvent(Common::EVENT_LBUTTONDOWN)}}};
 	_events.runPass();
 	clock(40);
 	config().removeKey("savepath", Common::ConfigManager::kTransientDomain);

@@ -13,6 +13,7 @@
 #include "core/system.h"
 #include "gui/dialog.h"
 #include "gui/gui-manager.h"
+#include "test/support/event_makers.h"
 
 namespace GuiTest {
 
@@ -29,11 +30,7 @@ public:
 
 	// Queues a press and release of the key with its character and the modifiers.
 	void key(Common::KeyCode code, uint16 ascii) {
-		Common::Event e;
-		e.type = Common::EVENT_KEYDOWN;
-		e.kbd.keycode = code;
-		e.kbd.ascii = ascii;
-		e.kbd.flags = modifiers;
+		Common::Event e = TestSupport::keyEvent(Common::EVENT_KEYDOWN, code, ascii, modifiers);
 		_events.push_back(e);
 		e.type = Common::EVENT_KEYUP;
 		_events.push_back(e);
