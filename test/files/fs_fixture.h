@@ -23,8 +23,6 @@
 
 namespace FsTestSupport {
 
-typedef TestSupport::TempDir TempTree;
-
 // A test system with the POSIX factory installed as g_system, and a temporary tree. The search manager
 // is destroyed after each test, the working directory and the debug level put back.
 class FsTest : public ::testing::Test {
@@ -46,7 +44,7 @@ protected:
 
 	TestSystem _sys;
 	POSIXFilesystemFactory _factory;
-	TempTree _tree;
+	TestSupport::TempDir _tree;
 	std::string _oldCwd;
 	int32 _oldDebugLevel = -1;
 };

@@ -20,8 +20,8 @@
 
 using FsTestSupport::FsTest;
 using FsTestSupport::stderrOf;
-using FsTestSupport::TempTree;
 using TestSupport::ScopedEnv;
+using TestSupport::TempDir;
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/memstream.h"
-#include "test/files/fs_fixture.h"
+#include "test/support/temp_dir.h"
 
 using Graphics::JPEG;
 using Graphics::Surface;
@@ -868,7 +868,7 @@ protected:
 		return worst;
 	}
 
-	FsTestSupport::TempTree _tree;
+	TestSupport::TempDir _tree;
 	int _w = 0, _h = 0;
 };
 

@@ -21,19 +21,19 @@
 #include "gui/widget.h"
 #include "test/app/launcher/dialog_script.h"
 #include "test/app/launcher/marker_engine.h"
-#include "test/files/fs_fixture.h"
 #include "test/gui/gui_fixture.h"
+#include "test/support/file_io.h"
+#include "test/support/temp_dir.h"
 
 namespace {
 
-using FsTestSupport::TempTree;
 using GuiTest::conf;
 using GuiTest::DialogScript;
 using GuiTest::gameDomains;
-using GuiTest::readFile;
 using GuiTest::runGui;
 using GuiTest::shown;
 using SdlTest::TestableSDL;
+using TestSupport::readFile;
 
 const uint32 kAdd = GUI::makeCommand('A', 'D', 'D', 'G');
 const uint32 kEditOk = GUI::makeCommand('o', 'k', ' ', ' ');
@@ -72,7 +72,7 @@ std::string messageText(GUI::Dialog *top) {
 }
 
 struct Scene {
-	TempTree tree;
+	TestSupport::TempDir tree;
 	std::string file;
 
 	explicit Scene(TestableSDL &sys) {

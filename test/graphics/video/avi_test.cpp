@@ -14,11 +14,11 @@
 #include "core/memstream.h"
 #include "files/archive.h"
 #include "test/files/fake_archive.h"
-#include "test/files/fs_fixture.h"
 #include "test/graphics/video/avi_builder.h"
 #include "test/graphics/video/decoder_fixture.h"
 #include "test/support/capture_output.h"
 #include "test/support/case_name.h"
+#include "test/support/temp_dir.h"
 #include "test/support/test_system.h"
 
 namespace {
@@ -68,7 +68,7 @@ protected:
 	}
 
 	RecordingMixer _mixer;
-	FsTestSupport::TempTree _tree;
+	TestSupport::TempDir _tree;
 };
 
 // Frames that change in patches, with runs, literals and unchanged stretches.

@@ -13,10 +13,10 @@
 #include "core/memstream.h"
 #include "files/archive.h"
 #include "test/files/fake_archive.h"
-#include "test/files/fs_fixture.h"
 #include "test/graphics/video/decoder_fixture.h"
 #include "test/graphics/video/flic_builder.h"
 #include "test/support/capture_output.h"
+#include "test/support/temp_dir.h"
 #include "test/support/test_system.h"
 
 namespace {
@@ -53,7 +53,7 @@ std::vector<std::vector<byte>> makePictures(int width, int height, int count, un
 
 class FlicTest : public DecoderTest {
 protected:
-	FsTestSupport::TempTree _tree;
+	TestSupport::TempDir _tree;
 };
 
 TEST_F(FlicTest, EveryFrameMatchesFfmpeg) {
