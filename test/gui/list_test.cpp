@@ -52,13 +52,13 @@ void runSteps(RecordingDialog &dialog, std::vector<std::function<void()>> steps)
 	auto next = std::make_shared<std::function<void(std::size_t)>>();
 	*next = [&dialog, steps, next](std::size_t i) {
 		if (i == steps.size()) {
-			dialog.onTickle = [&dialog] { dialog.close(); };
+			dialog.steps.push_back([&dialog] { dialog.close(); });
 			return;
 		}
-		dialog.onTickle = [steps, next, i] {
+		dialog.steps.push_back([steps, next, i] {
 			steps[i]();
 			(*next)(i + 1);
-		};
+		});
 	};
 	(*next)(0);
 	dialog.runModal();
