@@ -21,9 +21,11 @@
 #include "files/config-manager.h"
 #include "files/default-saves.h"
 #include "files/posix-fs-factory.h"
+#include "test/support/capture_output.h"
 #include "test/support/child_process.h"
 #include "test/support/event_makers.h"
 #include "test/support/quiet_event_manager.h"
+#include "test/support/temp_dir.h"
 #include "test/support/test_system.h"
 
 namespace {
@@ -32,6 +34,7 @@ typedef std::vector<uint8_t> Bytes;
 using Common::Event;
 using TestSupport::keyEvent;
 using TestSupport::mouseEvent;
+using TestSupport::stderrOf;
 using TestSupport::typedEvent;
 
 // Record file contents, little-endian as the recorder writes them.
@@ -155,10 +158,7 @@ Bytes zlibCompress(const Bytes &data) {
 class EventRecorderTest : public ::testing::Test {
 protected:
 	void SetUp() override {
-		char tmpl[] = "/tmp/tavrion-rec-XXXXXX";
-		const char *made = mkdtemp(tmpl);
-		ASSERT_NE(nullptr, made);
-		_dir = made;
+		ASSERT_TRUE(_tree.ok());
 		_sys.setFilesystemFactory(&_factory);
 		_sys.install();
 		_sys.useFakeClock(0);
@@ -176,8 +176,6 @@ protected:
 		Common::ConfigManager::destroy();
 		EXPECT_EQ(0, _sys.liveMutexCount());
 		_sys.uninstall();
-		std::error_code ec;
-		std::filesystem::remove_all(_dir, ec);
 	}
 
 	Common::ConfigManager &config() { return Common::ConfigManager::instance(); }
@@ -247,17 +245,12 @@ protected:
 		delete out;
 	}
 
-	template <class F> std::string warningsOf(F body) {
-		::testing::internal::CaptureStderr();
-		body();
-		return ::testing::internal::GetCapturedStderr();
-	}
-
 	TestSystem _sys;
 	POSIXFilesystemFactory _factory;
 	DefaultSaveFileManager *_saves = nullptr;
 	TestEventManager _events;
-	std::string _dir;
+	TestSupport::TempDir _tree;
+	const std::string _dir = _tree.root();
 };
 
 TEST_F(EventRecorderTest, RecordedSessionReplaysAtTheSamePassesWithItsClockAndSeeds) {
@@ -494,7 +487,7 @@ TEST_F(EventRecorderTest, MissingPlaybackFilesWarnAndSwitchOff) {
 		if (c.time)
 			writePlain("record.time", {42});
 
-		const std::string warnings = warningsOf([&] { start("playback"); });
+		const std::string warnings = stderrOf([&] { start("playback"); });
 		EXPECT_EQ(!c.record,
 		          warnings.find("Cannot open playback file record.bin. Playback was switched off") !=
 		              std::string::npos);
@@ -554,7 +547,7 @@ TEST_F(EventRecorderTest, BrokenHeadersSwitchPlaybackOffWithAWarning) {
 		writePlain("record.time", {42});
 		config().getDomain(Common::ConfigManager::kTransientDomain)->erase("subtitles");
 
-		const std::string warnings = warningsOf([&] { start("playback"); });
+		const std::string warnings = stderrOf([&] { start("playback"); });
 		EXPECT_NE(std::string::npos, warnings.find("Playback file record.bin")) << warnings;
 		EXPECT_NE(std::string::npos, warnings.find("Playback was switched off")) << warnings;
 		Common::RandomSource rnd;
@@ -582,7 +575,7 @@ TEST_F(EventRecorderTest, PlaybackStopsAtTheEndOfItsFiles) {
 		writePlain("record.bin", file.b);
 		writePlain("record.time", {5, 0xFF, 1, 2}); // one entry, then a long entry cut short
 
-		std::string warnings = warningsOf([&] {
+		std::string warnings = stderrOf([&] {
 			start("playback");
 			runPasses(6);
 		});
@@ -590,7 +583,7 @@ TEST_F(EventRecorderTest, PlaybackStopsAtTheEndOfItsFiles) {
 		const std::vector<std::pair<int, std::string>> expected = {{1, "17"}, {2, "3 at 5,6"}};
 		EXPECT_EQ(expected, passesAndEvents(_events.seen));
 
-		warnings = warningsOf([&] {
+		warnings = stderrOf([&] {
 			EXPECT_EQ(5u, clock(100));
 			EXPECT_EQ(200u, clock(200));
 			EXPECT_EQ(300u, clock(300));
@@ -635,7 +628,7 @@ TEST_F(EventRecorderTest, PlaybackSettingsGoToTheTransientDomain) {
 
 TEST_F(EventRecorderTest, RecordingWithoutUsableSaveDirectoryIsOff) {
 	setTransient("savepath", (_dir + "/missing").c_str());
-	const std::string warnings = warningsOf([&] { start("record"); });
+	const std::string warnings = stderrOf([&] { start("record"); });
 	EXPECT_NE(std::string::npos, warnings.find("Recording was switched off")) << warnings;
 	_events.source.script = {{1, {typedEvent(Common::EVENT_QUIT)}}};
 	_events.runPass();

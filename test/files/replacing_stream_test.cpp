@@ -22,6 +22,7 @@
 
 namespace {
 
+using TestSupport::namesIn;
 using TestSupport::readFile;
 
 using TestSupport::ChildResult;
@@ -37,15 +38,6 @@ bool writeAll(const std::string &path, const std::string &text) {
 	const bool ok = !out->err();
 	delete out;
 	return ok;
-}
-
-// The names in the folder, sorted.
-std::vector<std::string> namesIn(const std::string &dir) {
-	std::vector<std::string> names;
-	for (const auto &entry : std::filesystem::directory_iterator(dir))
-		names.push_back(entry.path().filename().string());
-	std::sort(names.begin(), names.end());
-	return names;
 }
 
 // The temporary files of the file name in the folder.

@@ -1,4 +1,5 @@
-// Whole files read and written by the tests that make fixtures on disk or check what a program wrote.
+// Whole files read and written by the tests that make fixtures on disk or check what a program wrote,
+// and the names a folder holds.
 #ifndef TEST_SUPPORT_FILE_IO_H
 #define TEST_SUPPORT_FILE_IO_H
 
@@ -6,6 +7,8 @@
 
 #include <stdint.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -34,6 +37,15 @@ inline void writeFile(const std::string &path, const std::string &data) {
 }
 inline void writeFile(const std::string &path, const std::vector<uint8_t> &data) {
 	writeFile(path, std::string(data.begin(), data.end()));
+}
+
+// The names of the entries in the folder, sorted.
+inline std::vector<std::string> namesIn(const std::string &dir) {
+	std::vector<std::string> names;
+	for (const auto &entry : std::filesystem::directory_iterator(dir))
+		names.push_back(entry.path().filename().string());
+	std::sort(names.begin(), names.end());
+	return names;
 }
 
 // The first line where the two texts differ, counted from 1; 0 when they are equal.
