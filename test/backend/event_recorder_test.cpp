@@ -24,6 +24,7 @@
 #include "test/support/capture_output.h"
 #include "test/support/child_process.h"
 #include "test/support/event_makers.h"
+#include "test/support/file_io.h"
 #include "test/support/quiet_event_manager.h"
 #include "test/support/temp_dir.h"
 #include "test/support/test_system.h"
@@ -229,11 +230,7 @@ protected:
 	}
 
 	void writePlain(const std::string &name, const Bytes &data) {
-		FILE *f = fopen(path(name).c_str(), "wb");
-		ASSERT_NE(nullptr, f);
-		const size_t written = data.empty() ? 0 : fwrite(data.data(), 1, data.size(), f);
-		fclose(f);
-		ASSERT_EQ(data.size(), written);
+		ASSERT_TRUE(TestSupport::writeFile(path(name), data));
 	}
 
 	void writeSave(const std::string &name, const Bytes &data) {

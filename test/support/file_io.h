@@ -28,15 +28,16 @@ inline std::vector<uint8_t> readFileBytes(const std::string &path) {
 	return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
-// Replaces the file by the bytes given; the test fails when that is not possible.
-inline void writeFile(const std::string &path, const std::string &data) {
+// Replaces the file by the bytes given; the test fails when that is not possible (false then).
+inline bool writeFile(const std::string &path, const std::string &data) {
 	std::ofstream out(path, std::ios::binary | std::ios::trunc);
 	out.write(data.data(), (std::streamsize)data.size());
 	out.close();
 	EXPECT_FALSE(out.fail()) << "cannot write " << path;
+	return !out.fail();
 }
-inline void writeFile(const std::string &path, const std::vector<uint8_t> &data) {
-	writeFile(path, std::string(data.begin(), data.end()));
+inline bool writeFile(const std::string &path, const std::vector<uint8_t> &data) {
+	return writeFile(path, std::string(data.begin(), data.end()));
 }
 
 // The names of the entries in the folder, sorted.

@@ -20,6 +20,7 @@
 #include "test/audio/midi/midi_test_util.h"
 #include "test/support/capture_output.h"
 #include "test/support/child_process.h"
+#include "test/support/file_io.h"
 #include "test/support/scoped_env.h"
 #include "test/support/temp_dir.h"
 
@@ -50,17 +51,7 @@ protected:
 		ASSERT_EQ(d.open(), kMidiNoError);
 	}
 
-	Bytes deviceBytes() const {
-		Bytes out;
-		FILE *f = fopen(_device.c_str(), "rb");
-		if (!f)
-			return out;
-		int c;
-		while ((c = fgetc(f)) != EOF)
-			out.push_back((byte)c);
-		fclose(f);
-		return out;
-	}
+	Bytes deviceBytes() const { return TestSupport::readFileBytes(_device); }
 
 	TestSupport::TempDir _dir;
 	const std::string _device = _dir.path("sequencer");

@@ -18,6 +18,7 @@
 #include "test/graphics/video/decoder_fixture.h"
 #include "test/support/capture_output.h"
 #include "test/support/case_name.h"
+#include "test/support/file_io.h"
 #include "test/support/temp_dir.h"
 #include "test/support/test_system.h"
 
@@ -509,8 +510,7 @@ TEST_F(AviTest, FfmpegFilesLoadAndTheirSixteenBitVideo1IsFatal) {
 	    "pcm_s16le -ac 2 '" +
 	    path + "'";
 	ASSERT_EQ(0, system(make.c_str()));
-	std::ifstream in(path, std::ios::binary);
-	const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	const Bytes file = TestSupport::readFileBytes(path);
 	Graphics::AviDecoder avi(&_mixer);
 	ASSERT_TRUE(avi.loadStream(memoryStream(file)));
 	EXPECT_EQ(32u, avi.getWidth());
