@@ -201,21 +201,7 @@ inline Bytes lz77Literals(const Bytes &data, bool extended = false) {
 	return b;
 }
 
-class VmdTest : public ::testing::Test {
-protected:
-	void SetUp() override { _sys.install(); }
-	void TearDown() override {
-		_vmd.unload();
-		_sys.uninstall();
-	}
-
-	bool load(const Bytes &file) { return _vmd.load(_film.open(file)); }
-	std::vector<byte> frame() { return framePicture(_vmd); }
-
-	TestSystem _sys;
-	FilmFile _film;
-	VmdProbe _vmd;
-};
+typedef CoktelFilmTest<VmdProbe> VmdTest;
 
 } // namespace VideoTest
 
