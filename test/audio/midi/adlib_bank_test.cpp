@@ -18,7 +18,7 @@
 
 #include "audio/midi/adlib.h"
 #include "files/config-manager.h"
-#include "test/audio/mixer_fixture.h"
+#include "test/audio/midi/adlib_fixture.h"
 #include "test/support/file_io.h"
 
 namespace {
@@ -186,19 +186,9 @@ double hzOfBin(size_t bin) {
 }
 
 // One note played on a freshly opened driver, so that no earlier note still releases on another voice.
-class AdLibBankSound : public AudioTest::MixerFixture<::testing::TestWithParam<const char *>> {
+class AdLibBankSound : public AudioTest::OplEmulatorFixture {
 protected:
-	AdLibBankSound() : MixerFixture(kRate) {}
-	void SetUp() override {
-		MixerFixture::SetUp();
-		Common::ConfigManager::destroy();
-		Common::ConfigManager::instance().set("opl_driver", GetParam(),
-		                                      Common::ConfigManager::kTransientDomain);
-	}
-	void TearDown() override {
-		Common::ConfigManager::destroy();
-		MixerFixture::TearDown();
-	}
+	AdLibBankSound() : OplEmulatorFixture(kRate) {}
 
 	// kRendered samples from the note-on of a note on the channel (9: the drums) after a program change,
 	// at full channel volume and velocity.

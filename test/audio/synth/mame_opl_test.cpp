@@ -102,13 +102,9 @@ TEST_F(MameOplTest, SinePitchMatchesTheFNumber) {
 TEST_F(MameOplTest, OneCarrierAtFullLevelReachesExactlyAQuarterOfFullScale) {
 	write(DosboxOplTest::sinePatch(0, 0x241, 4));
 	const std::vector<int16> v = render(kRate);
-	int lo = 0, hi = 0;
-	for (int16 s : v) {
-		lo = std::min<int>(lo, s);
-		hi = std::max<int>(hi, s);
-	}
-	EXPECT_EQ(hi, 8191);
-	EXPECT_EQ(lo, -8192);
+	const auto lowAndHigh = std::minmax_element(v.begin(), v.end());
+	EXPECT_EQ(*lowAndHigh.second, 8191);
+	EXPECT_EQ(*lowAndHigh.first, -8192);
 }
 
 TEST_F(MameOplTest, SumsBeyondTheLimitsClamp) {
@@ -122,13 +118,9 @@ TEST_F(MameOplTest, SumsBeyondTheLimitsClamp) {
 		write(regs);
 	}
 	const std::vector<int16> v = render(kRate / 4);
-	int lo = 0, hi = 0;
-	for (int16 s : v) {
-		lo = std::min<int>(lo, s);
-		hi = std::max<int>(hi, s);
-	}
-	EXPECT_EQ(hi, 32767);
-	EXPECT_EQ(lo, -32768);
+	const auto lowAndHigh = std::minmax_element(v.begin(), v.end());
+	EXPECT_EQ(*lowAndHigh.second, 32767);
+	EXPECT_EQ(*lowAndHigh.first, -32768);
 }
 
 TEST_F(MameOplTest, EnvelopePhases) {
