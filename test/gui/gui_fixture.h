@@ -62,6 +62,17 @@ inline TestSupport::ChildResult runGui(const std::function<void(SdlTest::Testabl
 	    clocked);
 }
 
+// Runs body in a GUI child (as runGui) with a recording dialog of that place and size to put widgets in;
+// the test fails when a check in the child failed.
+inline void runInDialog(int x, int y, int w, int h,
+                        const std::function<void(SdlTest::TestableSDL &, RecordingDialog &)> &body) {
+	const TestSupport::ChildResult r = runGui([&](SdlTest::TestableSDL &sys) {
+		RecordingDialog dialog(x, y, w, h);
+		body(sys, dialog);
+	});
+	EXPECT_CHILD_OK(r);
+}
+
 // A key press and release with its character.
 inline void pushKeyStroke(int sym, int unicode, int mod = 0) {
 	SdlTest::pushKey(true, sym, mod, unicode);

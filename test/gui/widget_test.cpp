@@ -33,14 +33,9 @@ bool key(GUI::EditTextWidget *w, int code, int ascii, int flags = 0) {
 	return w->handleKeyDown(k);
 }
 
-// Runs body in a GUI child process with a 200x100 dialog at (20, 20) to put widgets in; the test fails
-// when a check in the child failed.
+// Runs body in a GUI child process with a 200x100 dialog at (20, 20) to put widgets in.
 void inDialog(const std::function<void(TestableSDL &, RecordingDialog &)> &body) {
-	const TestSupport::ChildResult r = runGui([&](TestableSDL &sys) {
-		RecordingDialog dialog(20, 20, 200, 100);
-		body(sys, dialog);
-	});
-	EXPECT_CHILD_OK(r);
+	GuiTest::runInDialog(20, 20, 200, 100, body);
 }
 
 TEST(GuiEditText, TypingMovingDeletingAndEscapeThroughTheEventManager) {
