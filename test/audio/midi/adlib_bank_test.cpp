@@ -19,10 +19,12 @@
 #include "audio/midi/adlib.h"
 #include "files/config-manager.h"
 #include "test/audio/midi/adlib_fixture.h"
+#include "test/audio/signal_measures.h"
 #include "test/support/file_io.h"
 
 namespace {
 
+using AudioTest::rms;
 using TestSupport::firstDifferentLine;
 using TestSupport::readFile;
 
@@ -204,13 +206,6 @@ protected:
 		return out;
 	}
 };
-
-double rms(const std::vector<int16> &v) {
-	double s = 0;
-	for (int16 x : v)
-		s += (double)x * x;
-	return sqrt(s / v.size());
-}
 
 // A timbre print: the level of each third-octave band from 50 Hz to the Nyquist frequency in each window,
 // in dB relative to the whole note's power (so loudness does not count), floored at -60 dB.

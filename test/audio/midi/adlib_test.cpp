@@ -18,6 +18,7 @@
 #include "core/debug.h"
 #include "files/config-manager.h"
 #include "test/audio/midi/adlib_fixture.h"
+#include "test/audio/signal_measures.h"
 #include "test/support/capture_output.h"
 
 // Reads the driver's register cache and voices.
@@ -32,6 +33,7 @@ struct AdLibDriverTestAccess {
 namespace {
 
 typedef AdLibDriverTestAccess Access;
+using AudioTest::rms;
 
 const int kRate = 22050;
 
@@ -71,15 +73,6 @@ double pitchOf(const std::vector<int16> &v) {
 	const double a = ac(bestLag - 1), b = ac(bestLag), c = ac(bestLag + 1);
 	const double shift = (a - c) / (2 * (a - 2 * b + c));
 	return kRate / (bestLag + shift);
-}
-
-double rms(const std::vector<int16> &v, size_t from = 0, size_t to = 0) {
-	if (!to)
-		to = v.size();
-	double s = 0;
-	for (size_t i = from; i < to; ++i)
-		s += (double)v[i] * v[i];
-	return sqrt(s / (to - from));
 }
 
 class AdLibTest : public AudioTest::OplEmulatorFixture {

@@ -13,6 +13,7 @@
 
 #include "audio/synth/dosbox-opl.h"
 #include "audio/synth/mame-opl-intern.h"
+#include "test/audio/signal_measures.h"
 #include "test/audio/synth/dosbox_opl_test_util.h"
 #include "test/support/capture_output.h"
 #include "test/support/test_system.h"
@@ -20,6 +21,7 @@
 namespace {
 
 namespace M = OPL::MAME;
+using AudioTest::rms;
 using DosboxOplTest::Reg;
 
 class MameOplTest : public ::testing::Test {
@@ -334,12 +336,6 @@ TEST(MameOplTablesTest, BothEmulatorsPlayTheSameStreamAlike) {
 	std::vector<int16> a(44100), b(44100);
 	mame.readBuffer(a.data(), 44100);
 	dosbox.readBuffer(b.data(), 44100);
-	auto rms = [](const std::vector<int16> &v) {
-		double s = 0;
-		for (int16 x : v)
-			s += (double)x * x;
-		return sqrt(s / v.size());
-	};
 	EXPECT_GT(rms(a), 500);
 	EXPECT_NEAR(rms(a) / rms(b), 1.0, 0.5);
 	std::vector<int16> sa(a.begin(), a.end()), sb(b.begin(), b.end());
