@@ -9,6 +9,7 @@
 #include "gui/console.h"
 #include "gui/scrollbar.h"
 #include "test/gui/tickle_steps.h"
+#include "test/support/event_makers.h"
 
 namespace GuiTest {
 
@@ -70,10 +71,7 @@ public:
 	}
 
 	void key(Common::KeyCode code, int ascii = -1, uint8 flags = 0) {
-		Common::KeyState state(code);
-		state.ascii = (uint16)(ascii < 0 ? (int)code : ascii);
-		state.flags = flags;
-		handleKeyDown(state);
+		handleKeyDown(TestSupport::keyState(code, (uint16)(ascii < 0 ? (int)code : ascii), flags));
 	}
 	void type(const std::string &text) {
 		for (unsigned char c : text)

@@ -11,6 +11,7 @@
 #include "gui/theme/theme-eval.h"
 #include "gui/widget.h"
 #include "test/gui/gui_fixture.h"
+#include "test/support/event_makers.h"
 
 namespace {
 
@@ -27,10 +28,7 @@ const uint32 kSliderCmd = GUI::makeCommand('S', 'L', 'I', 'D');
 
 // The field's key handler called directly, for keys SDL has no character for.
 bool key(GUI::EditTextWidget *w, int code, int ascii, int flags = 0) {
-	Common::KeyState k((Common::KeyCode)code);
-	k.ascii = (uint16)ascii;
-	k.flags = (uint8)flags;
-	return w->handleKeyDown(k);
+	return w->handleKeyDown(TestSupport::keyState((Common::KeyCode)code, (uint16)ascii, (uint8)flags));
 }
 
 // Runs body in a GUI child process with a 200x100 dialog at (20, 20) to put widgets in.

@@ -1,4 +1,5 @@
-// Events made by hand, for tests that feed an event manager, a recorder or a dialog themselves.
+// Keys and events made by hand, for tests that feed an event manager, a recorder, a dialog or a widget
+// themselves.
 #ifndef TEST_SUPPORT_EVENT_MAKERS_H
 #define TEST_SUPPORT_EVENT_MAKERS_H
 
@@ -6,13 +7,19 @@
 
 namespace TestSupport {
 
-// A key event with its character and KBD_* modifier bits.
+// A key with its character and KBD_* modifier bits.
+inline Common::KeyState keyState(Common::KeyCode code, uint16 ascii, uint8 flags = 0) {
+	Common::KeyState k(code);
+	k.ascii = ascii;
+	k.flags = flags;
+	return k;
+}
+
+// A key event of that key.
 inline Common::Event keyEvent(Common::EventType type, Common::KeyCode code, uint16 ascii, uint8 flags = 0) {
 	Common::Event e;
 	e.type = type;
-	e.kbd.keycode = code;
-	e.kbd.ascii = ascii;
-	e.kbd.flags = flags;
+	e.kbd = keyState(code, ascii, flags);
 	return e;
 }
 

@@ -126,6 +126,20 @@ void setupGame() {
 	PluginManager::instance().tryLoadPlugin(new FakePlugin(new FakeMeta));
 }
 
+// Runs the menu, opens the chooser of the command (Load or Save) and cancels it with Escape; whether the
+// menu was on top again after. Resume then closes the menu.
+bool staysOpenWhenTheChooserIsCancelled(Menu &menu, uint32 cmd) {
+	bool open = false;
+	menu.steps.push_back([&] {
+		GuiTest::pushEscape();
+		menu.handleCommand(nullptr, cmd, 0);
+		open = GUI::GuiManager::instance().getTopDialog() == &menu;
+		menu.handleCommand(nullptr, kPlay, 0);
+	});
+	menu.runModal();
+	return open;
+}
+
 // What the menu asked of the event manager: "rtl", "quit" or nothing, once its queue is drained.
 std::string requests() {
 	Common::EventManager *events = g_system->getEventManager();
@@ -258,15 +272,7 @@ TEST(GuiMainMenu, LoadRunsTheChooserOnTheRunningTargetAndLoadsTheChosenSlot) {
 		Menu menu(&engine);
 
 		// Cancelled: nothing is loaded and the menu stays open.
-		bool openAfterCancel = false;
-		menu.steps.push_back([&] {
-			GuiTest::pushEscape();
-			menu.handleCommand(nullptr, kLoad, 0);
-			openAfterCancel = GUI::GuiManager::instance().getTopDialog() == &menu;
-			menu.handleCommand(nullptr, kPlay, 0);
-		});
-		menu.runModal();
-		EXPECT_TRUE(openAfterCancel);
+		EXPECT_TRUE(staysOpenWhenTheChooserIsCancelled(menu, kLoad));
 		EXPECT_TRUE(engine.loads.empty());
 
 		// The third row (slot 2, "Two") chosen with the keys: the slot is loaded and the menu closes.
@@ -311,15 +317,7 @@ TEST(GuiMainMenu, SaveUsesTheTypedDescriptionOrNamesTheSlot) {
 		});
 		menu.runModal();
 		// Cancelled: nothing saved, the menu stays.
-		bool openAfterCancel = false;
-		menu.steps.push_back([&] {
-			GuiTest::pushEscape();
-			menu.handleCommand(nullptr, kSave, 0);
-			openAfterCancel = GUI::GuiManager::instance().getTopDialog() == &menu;
-			menu.handleCommand(nullptr, kPlay, 0);
-		});
-		menu.runModal();
-		EXPECT_TRUE(openAfterCancel);
+		EXPECT_TRUE(staysOpenWhenTheChooserIsCancelled(menu, kSave));
 		// A save the engine fails is warned about; the menu closes as after any save.
 		engine.result = Common::kErrorPermissionDenied;
 		menu.steps.push_back([&] {
