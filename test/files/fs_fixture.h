@@ -17,7 +17,6 @@
 #include "core/debug.h"
 #include "files/archive.h"
 #include "files/posix-fs-factory.h"
-#include "test/support/capture_output.h"
 #include "test/support/temp_dir.h"
 #include "test/support/test_system.h"
 
@@ -48,9 +47,6 @@ protected:
 	std::string _oldCwd;
 	int32 _oldDebugLevel = -1;
 };
-
-using TestSupport::stderrOf;
-using TestSupport::stdoutOf;
 
 } // namespace FsTestSupport
 

@@ -15,12 +15,13 @@
 #include "files/posix-fs.h"
 #include "files/stdiostream.h"
 #include "test/files/fs_fixture.h"
+#include "test/support/capture_output.h"
 #include "test/support/child_process.h"
 #include "test/support/scoped_env.h"
 
 using FsTestSupport::FsTest;
-using FsTestSupport::stderrOf;
 using TestSupport::ScopedEnv;
+using TestSupport::stderrOf;
 using TestSupport::TempDir;
 
 namespace {

@@ -21,13 +21,14 @@
 #include "files/default-saves.h"
 #include "files/posix-saves.h"
 #include "test/files/fs_fixture.h"
+#include "test/support/capture_output.h"
 #include "test/support/child_process.h"
 #include "test/support/file_io.h"
 
 namespace {
 
 typedef std::vector<uint8_t> Bytes;
-using FsTestSupport::stderrOf;
+using TestSupport::stderrOf;
 
 Bytes sample(size_t size) {
 	Bytes b(size);
