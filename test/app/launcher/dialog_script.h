@@ -19,7 +19,8 @@ namespace GuiTest {
 
 class DialogScript : public Common::EventSource {
 public:
-	typedef std::function<bool(GUI::Dialog *top)> Step;
+	// A step gets the script, to queue its keys on, and the dialog on top.
+	typedef std::function<bool(DialogScript &script, GUI::Dialog *top)> Step;
 
 	explicit DialogScript(const std::vector<Step> &steps) : _steps(steps.begin(), steps.end()) {
 		g_system->getEventManager()->getEventDispatcher()->registerSource(this, false);
@@ -42,7 +43,7 @@ public:
 			_last = nullptr;
 		if (_events.empty() && !_steps.empty() && top && (top != _last || _waiting)) {
 			_last = top;
-			_waiting = !_steps.front()(top);
+			_waiting = !_steps.front()(*this, top);
 			if (!_waiting) {
 				_steps.pop_front();
 				++_done;
