@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "core/memstream.h"
+#include "test/graphics/video/decoder_fixture.h"
 #include "test/graphics/video/video_test_support.h"
 #include "test/support/capture_output.h"
 #include "test/support/test_system.h"

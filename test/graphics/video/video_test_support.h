@@ -1,11 +1,9 @@
 // What the video tests share: a mixer double that keeps the stream it is given so that a test can read
 // the queued sound directly, an event manager fed by the test, little-endian byte writers, a film held
-// in memory for a player with its frame buffer read back (and a fixture of a Coktel player over it), and
-// running ffmpeg to decode a file into RGB frames.
+// in memory for a player with its frame buffer read back, and running ffmpeg to decode a file into RGB
+// frames.
 #ifndef TEST_GRAPHICS_VIDEO_VIDEO_TEST_SUPPORT_H
 #define TEST_GRAPHICS_VIDEO_VIDEO_TEST_SUPPORT_H
-
-#include <gtest/gtest.h>
 
 #include <stdio.h>
 #include <stdlib.h>
@@ -24,7 +22,6 @@
 #include "test/support/byte_writers.h"
 #include "test/support/file_io.h"
 #include "test/support/quiet_event_manager.h"
-#include "test/support/test_system.h"
 #include "test/support/tool_run.h"
 
 namespace VideoTest {
@@ -72,25 +69,6 @@ template <class Film> std::vector<byte> framePicture(Film &film) {
 	film.copyCurrentFrame(f.data(), 0, 0, w, h, 0, 0, w);
 	return f;
 }
-
-// A fixture for a player of a Coktel film format (IMD, VMD) reading films held in memory, on an
-// installed test system. A sound queue left in the player needs the system for its lock until it is
-// freed, so the player is unloaded first.
-template <class Player> class CoktelFilmTest : public ::testing::Test {
-protected:
-	void SetUp() override { _sys.install(); }
-	void TearDown() override {
-		_player.unload();
-		_sys.uninstall();
-	}
-
-	bool load(const Bytes &file) { return _player.load(_film.open(file)); }
-	std::vector<byte> frame() { return framePicture(_player); }
-
-	TestSystem _sys;
-	FilmFile _film;
-	Player _player;
-};
 
 // Keeps the one stream it plays (deleting it when stopped or at the end) and reports it active.
 class RecordingMixer : public Audio::Mixer {

@@ -14,6 +14,7 @@
 
 #include "core/memstream.h"
 #include "graphics/video/coktel_vmd.h"
+#include "test/graphics/video/decoder_fixture.h"
 #include "test/graphics/video/video_test_support.h"
 #include "test/support/test_system.h"
 
