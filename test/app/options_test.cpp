@@ -19,6 +19,7 @@ using GuiTest::conf;
 using GuiTest::kOverlays;
 using GuiTest::Overlay;
 using GuiTest::runGui;
+using GuiTest::runGuiOnEveryOverlay;
 using SdlTest::TestableSDL;
 
 const uint32 kOK = GUI::makeCommand('o', 'k', ' ', ' ');
@@ -68,45 +69,41 @@ void setup(TestableSDL &sys, const Overlay &o) {
 }
 
 TEST(GuiOptionsDialog, ReadsAndWritesEveryGroupOfTheDomain) {
-	for (const Overlay &o : kOverlays) {
-		SCOPED_TRACE(o.w * 1000 + o.h);
-		const TestSupport::ChildResult r = runGui([&](TestableSDL &sys) {
-			setup(sys, o);
-			conf().set("talkspeed", "60", "game");
-			conf().set("midi_gain", "250", "game");
-			conf().set("output_rate", "32000", "game");
-			conf().set("gfx_mode", "2X", "game");
-			conf().set("music_volume", "100", "game");
-			conf().set("soundfont", "/sf/gm.sf2", "game");
-			conf().set("subtitles", "true", "game");
-			{
-				TestOptions dialog("game", 9);
-				dialog.open();
-				EXPECT_EQ(2, dialog.speed()->getValue()); // (60 * 9 + 127) / 255
-				EXPECT_EQ("2.50", std::string(dialog.gainLabel()->getLabel().c_str()));
-				EXPECT_EQ(32000u, dialog.rate()->getSelectedTag());
-				EXPECT_EQ(100, dialog.music()->getValue());
-				EXPECT_EQ(1, dialog.mode()); // subtitles on, speech not muted (the default)
-				EXPECT_EQ("Speech and Subtitles", std::string(dialog.toggle()->getLabel().c_str()));
-				EXPECT_EQ("<none>", get("mute")); // opening writes nothing
-				dialog.reflowLayout();
-				EXPECT_EQ(o.wide ? "Graphics" : "GFX", std::string(dialog.tabs()->getTabTitle(0).c_str()));
-				dialog.handleCommand(nullptr, kOK, 0);
-			}
-			EXPECT_EQ("57", get("talkspeed")); // (2 * 255 + 4) / 9
-			EXPECT_EQ("250", get("midi_gain"));
-			EXPECT_EQ("32000", get("output_rate")); // a rate outside the table is kept
-			EXPECT_EQ("2x", get("gfx_mode"));
-			EXPECT_EQ("", get("render_mode")); // "<default>" stores the empty code
-			EXPECT_EQ("100", get("music_volume"));
-			EXPECT_EQ("false", get("mute"));
-			EXPECT_EQ("true", get("subtitles"));
-			EXPECT_EQ("false", get("speech_mute"));
-			EXPECT_EQ("/sf/gm.sf2", get("soundfont"));
-			EXPECT_EQ("<none>", get("talkspeed", Common::ConfigManager::kApplicationDomain));
-		});
-		EXPECT_CHILD_OK(r);
-	}
+	runGuiOnEveryOverlay([&](TestableSDL &sys, const Overlay &o) {
+		setup(sys, o);
+		conf().set("talkspeed", "60", "game");
+		conf().set("midi_gain", "250", "game");
+		conf().set("output_rate", "32000", "game");
+		conf().set("gfx_mode", "2X", "game");
+		conf().set("music_volume", "100", "game");
+		conf().set("soundfont", "/sf/gm.sf2", "game");
+		conf().set("subtitles", "true", "game");
+		{
+			TestOptions dialog("game", 9);
+			dialog.open();
+			EXPECT_EQ(2, dialog.speed()->getValue()); // (60 * 9 + 127) / 255
+			EXPECT_EQ("2.50", std::string(dialog.gainLabel()->getLabel().c_str()));
+			EXPECT_EQ(32000u, dialog.rate()->getSelectedTag());
+			EXPECT_EQ(100, dialog.music()->getValue());
+			EXPECT_EQ(1, dialog.mode()); // subtitles on, speech not muted (the default)
+			EXPECT_EQ("Speech and Subtitles", std::string(dialog.toggle()->getLabel().c_str()));
+			EXPECT_EQ("<none>", get("mute")); // opening writes nothing
+			dialog.reflowLayout();
+			EXPECT_EQ(o.wide ? "Graphics" : "GFX", std::string(dialog.tabs()->getTabTitle(0).c_str()));
+			dialog.handleCommand(nullptr, kOK, 0);
+		}
+		EXPECT_EQ("57", get("talkspeed")); // (2 * 255 + 4) / 9
+		EXPECT_EQ("250", get("midi_gain"));
+		EXPECT_EQ("32000", get("output_rate")); // a rate outside the table is kept
+		EXPECT_EQ("2x", get("gfx_mode"));
+		EXPECT_EQ("", get("render_mode")); // "<default>" stores the empty code
+		EXPECT_EQ("100", get("music_volume"));
+		EXPECT_EQ("false", get("mute"));
+		EXPECT_EQ("true", get("subtitles"));
+		EXPECT_EQ("false", get("speech_mute"));
+		EXPECT_EQ("/sf/gm.sf2", get("soundfont"));
+		EXPECT_EQ("<none>", get("talkspeed", Common::ConfigManager::kApplicationDomain));
+	});
 }
 
 TEST(GuiOptionsDialog, OKWritesEverySettingItShowsBackAsItWasRead) {
@@ -198,48 +195,44 @@ TEST(GuiOptionsDialog, SwitchedOffGroupsRemoveTheirKeys) {
 }
 
 TEST(GuiOptionsDialog, GameOptionsMuteAndSubtitleToggle) {
-	for (const Overlay &o : kOverlays) {
-		SCOPED_TRACE(o.w * 1000 + o.h);
-		const TestSupport::ChildResult r = runGui([&](TestableSDL &sys) {
-			setup(sys, o);
-			conf().set("guioptions", "sndNoSpeech", "game");
-			{
-				TestOptions dialog("game", 255);
-				dialog.open();
-				dialog.setSubtitleSettingsState(true);
-				EXPECT_EQ(2, dialog.mode());
-				EXPECT_FALSE(dialog.toggle()->isEnabled());
-				dialog.handleCommand(nullptr, GUI::kCloseCommand, 0);
-			}
-			conf().set("guioptions", "sndNoMusic", "game");
-			conf().set("subtitles", "false", "game");
-			conf().set("speech_mute", "true", "game");
+	runGuiOnEveryOverlay([&](TestableSDL &sys, const Overlay &o) {
+		setup(sys, o);
+		conf().set("guioptions", "sndNoSpeech", "game");
+		{
 			TestOptions dialog("game", 255);
 			dialog.open();
-			EXPECT_EQ(2, dialog.mode()); // both off is repaired to subtitles only
-			dialog.setVolumeSettingsState(true);
-			EXPECT_FALSE(dialog.music()->isEnabled());
-			EXPECT_TRUE(dialog.sfx()->isEnabled());
-			dialog.mute()->setState(true);
-			dialog.handleCommand(nullptr, kMute, 0);
-			EXPECT_FALSE(dialog.sfx()->isEnabled());
-			dialog.mute()->setState(false);
-			dialog.handleCommand(nullptr, kMute, 0);
-			EXPECT_TRUE(dialog.sfx()->isEnabled());
-			EXPECT_FALSE(dialog.music()->isEnabled());
-
-			const char *const *labels =
-			    o.wide ? GUI::OptionsDialog::_subModeDesc : GUI::OptionsDialog::_lowresSubModeDesc;
-			const int expected[] = {0, 1, 2};
-			for (int mode : expected) {
-				dialog.handleCommand(nullptr, kToggle, 0);
-				EXPECT_EQ(mode, dialog.mode());
-				EXPECT_EQ(std::string(labels[mode]), std::string(dialog.toggle()->getLabel().c_str()));
-			}
+			dialog.setSubtitleSettingsState(true);
+			EXPECT_EQ(2, dialog.mode());
+			EXPECT_FALSE(dialog.toggle()->isEnabled());
 			dialog.handleCommand(nullptr, GUI::kCloseCommand, 0);
-		});
-		EXPECT_CHILD_OK(r);
-	}
+		}
+		conf().set("guioptions", "sndNoMusic", "game");
+		conf().set("subtitles", "false", "game");
+		conf().set("speech_mute", "true", "game");
+		TestOptions dialog("game", 255);
+		dialog.open();
+		EXPECT_EQ(2, dialog.mode()); // both off is repaired to subtitles only
+		dialog.setVolumeSettingsState(true);
+		EXPECT_FALSE(dialog.music()->isEnabled());
+		EXPECT_TRUE(dialog.sfx()->isEnabled());
+		dialog.mute()->setState(true);
+		dialog.handleCommand(nullptr, kMute, 0);
+		EXPECT_FALSE(dialog.sfx()->isEnabled());
+		dialog.mute()->setState(false);
+		dialog.handleCommand(nullptr, kMute, 0);
+		EXPECT_TRUE(dialog.sfx()->isEnabled());
+		EXPECT_FALSE(dialog.music()->isEnabled());
+
+		const char *const *labels =
+		    o.wide ? GUI::OptionsDialog::_subModeDesc : GUI::OptionsDialog::_lowresSubModeDesc;
+		const int expected[] = {0, 1, 2};
+		for (int mode : expected) {
+			dialog.handleCommand(nullptr, kToggle, 0);
+			EXPECT_EQ(mode, dialog.mode());
+			EXPECT_EQ(std::string(labels[mode]), std::string(dialog.toggle()->getLabel().c_str()));
+		}
+		dialog.handleCommand(nullptr, GUI::kCloseCommand, 0);
+	});
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "gui/widget.h"
 #include "host/metaengine.h"
 #include "test/gui/gui_fixture.h"
+#include "test/support/stub_meta_engine.h"
 
 namespace {
 
@@ -31,14 +32,9 @@ struct FakeSave {
 	bool writeProtected;
 };
 
-class FakeMeta : public MetaEngine {
+class FakeMeta : public TestSupport::StubMetaEngine {
 public:
-	const char *getName() const override { return "fake"; }
-	const char *getRightsNotice() const override { return ""; }
-	GameList getSupportedGames() const override { return GameList(); }
-	GameDescriptor findGame(const char *) const override { return GameDescriptor(); }
-	GameList detectGames(const Common::FSList &) const override { return GameList(); }
-	Common::Error createInstance(OSystem *, Engine **) const override { return Common::kErrorNone; }
+	FakeMeta() : StubMetaEngine("fake") {}
 	SaveStateList listSaves(const char *target) const override {
 		listedFor = target;
 		activeDuringList = Common::ConfigManager::instance().getActiveDomainName().c_str();
@@ -77,18 +73,10 @@ public:
 
 typedef GuiTest::EnginePlugin<FakeMeta> FakePlugin;
 
-// The chooser running the test's step on its first tickle.
-class Chooser : public GUI::SaveLoadChooser {
+// The chooser running the test's steps on its tickles.
+class Chooser : public GuiTest::TickleSteps<GUI::SaveLoadChooser> {
 public:
-	Chooser() : GUI::SaveLoadChooser("Load game:", "Load") {}
-	void handleTickle() override {
-		GUI::SaveLoadChooser::handleTickle();
-		if (step) {
-			std::function<void()> s = step;
-			step = nullptr;
-			s();
-		}
-	}
+	Chooser() : TickleSteps("Load game:", "Load") {}
 	void select(int row) {
 		_list->setSelected(row);
 		handleCommand(nullptr, GUI::kListSelectionChangedCmd, 0);
@@ -98,7 +86,6 @@ public:
 	std::string date() const { return _dateLabel->getLabel().c_str(); }
 	GUI::GraphicsWidget *thumbnail() { return _thumbnail; }
 	GUI::StaticTextWidget *playTime() { return _playTimeLabel; }
-	std::function<void()> step;
 };
 
 std::vector<std::string> rows(GUI::ListWidget *list) {
@@ -124,7 +111,7 @@ TEST(GuiSaveLoadChooser, LoadModeRowsAndChoices) {
 		Chooser chooser;
 		std::vector<std::string> shown;
 		std::vector<bool> choosable;
-		chooser.step = [&] {
+		chooser.steps.push_back([&] {
 			shown = rows(chooser.getListWidget());
 			for (int row = 0; row < 8; ++row) {
 				chooser.select(row);
@@ -133,7 +120,7 @@ TEST(GuiSaveLoadChooser, LoadModeRowsAndChoices) {
 			chooser.select(2);
 			EXPECT_EQ("Date: 07.03.2009", chooser.date());
 			chooser.handleCommand(nullptr, kChoose, 0);
-		};
+		});
 		EXPECT_EQ(2, chooser.runModal(&plugin, "MonKey"));
 		EXPECT_EQ((std::vector<std::string>{"Zero", "", "Two", "", "", "Five", "", ""}), shown);
 		EXPECT_EQ((std::vector<bool>{true, false, true, false, false, true, false, false}), choosable);
@@ -143,7 +130,7 @@ TEST(GuiSaveLoadChooser, LoadModeRowsAndChoices) {
 		EXPECT_EQ("other", std::string(Common::ConfigManager::instance().getActiveDomainName().c_str()));
 
 		// Escape leaves without a choice.
-		chooser.step = [] { GuiTest::pushEscape(); };
+		chooser.steps.push_back([] { GuiTest::pushEscape(); });
 		EXPECT_EQ(-1, chooser.runModal(&plugin, "monkey"));
 		EXPECT_EQ("other", std::string(Common::ConfigManager::instance().getActiveDomainName().c_str()));
 	});
@@ -159,7 +146,7 @@ TEST(GuiSaveLoadChooser, SaveModeUntitledWriteProtectedAndDelete) {
 		chooser.setSaveMode(true);
 		bool lockedChoosable = true, emptyEdit = false, editing = false;
 		std::string untitled;
-		chooser.step = [&] {
+		chooser.steps.push_back([&] {
 			chooser.select(0);
 			lockedChoosable = chooser.chooseEnabled();
 			untitled = rows(chooser.getListWidget())[1];
@@ -167,7 +154,7 @@ TEST(GuiSaveLoadChooser, SaveModeUntitledWriteProtectedAndDelete) {
 			editing = chooser.getListWidget()->isEditing();
 			emptyEdit = chooser.getListWidget()->getEditString().empty();
 			chooser.handleCommand(nullptr, kChoose, 0);
-		};
+		});
 		EXPECT_EQ(1, chooser.runModal(&plugin, "monkey"));
 		EXPECT_FALSE(lockedChoosable);
 		EXPECT_EQ("Untitled savestate", untitled);
@@ -180,7 +167,7 @@ TEST(GuiSaveLoadChooser, SaveModeUntitledWriteProtectedAndDelete) {
 		std::vector<std::string> after;
 		int selectedAfter = 0;
 		bool deleteWasEnabled = false;
-		chooser.step = [&] {
+		chooser.steps.push_back([&] {
 			chooser.select(1);
 			deleteWasEnabled = chooser.deleteEnabled();
 			pushKeyStroke(SDLK_RETURN, 13);
@@ -188,7 +175,7 @@ TEST(GuiSaveLoadChooser, SaveModeUntitledWriteProtectedAndDelete) {
 			after = rows(chooser.getListWidget());
 			selectedAfter = chooser.getListWidget()->getSelected();
 			chooser.handleCommand(nullptr, GUI::kCloseCommand, 0);
-		};
+		});
 		EXPECT_EQ(-1, chooser.runModal(&plugin, "monkey"));
 		EXPECT_TRUE(deleteWasEnabled);
 		EXPECT_EQ(std::vector<int>{1}, plugin.meta().removed);
@@ -214,13 +201,13 @@ TEST(GuiSaveLoadChooser, ThumbnailAreaOnLargeScreensOnly) {
 			Chooser chooser;
 			bool visible = !c.shown, playTimeVisible = true;
 			int w = 0, h = 0;
-			chooser.step = [&] {
+			chooser.steps.push_back([&] {
 				visible = chooser.thumbnail()->isVisible();
 				playTimeVisible = chooser.playTime()->isVisible();
 				w = chooser.thumbnail()->getWidth();
 				h = chooser.thumbnail()->getHeight();
 				GuiTest::pushEscape();
-			};
+			});
 			EXPECT_EQ(-1, chooser.runModal(&plugin, "monkey"));
 			EXPECT_EQ(c.shown, visible);
 			EXPECT_FALSE(playTimeVisible); // the engine gives no play time

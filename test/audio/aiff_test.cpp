@@ -11,8 +11,9 @@
 #include "core/memstream.h"
 #include "test/audio/codec_tools.h"
 #include "test/support/byte_writers.h"
+#include "test/support/capture_output.h"
 
-using CodecTest::stderrOf;
+using TestSupport::stderrOf;
 
 namespace {
 

@@ -19,6 +19,7 @@
 #include "files/archive.h"
 #include "files/posix-fs-factory.h"
 #include "test/audio/codec_tools.h"
+#include "test/support/capture_output.h"
 #include "test/support/test_system.h"
 
 using Audio::AudioCDManager;
@@ -178,14 +179,14 @@ TEST_F(AudioCDTest, OpenStreamFileTriesOggThenMp3) {
 	// An Ogg file that does not decode is not followed by the MP3 of the same name.
 	const int32 oldLevel = gDebugLevel;
 	gDebugLevel = 1;
-	std::string out = CodecTest::stdoutOf(
-	    [&] { CodecTest::stderrOf([&] { s = Audio::SeekableAudioStream::openStreamFile("track7"); }); });
+	std::string out = TestSupport::stdoutOf(
+	    [&] { TestSupport::stderrOf([&] { s = Audio::SeekableAudioStream::openStreamFile("track7"); }); });
 	EXPECT_EQ(nullptr, s);
 	EXPECT_NE(std::string::npos,
 	          out.find("SeekableAudioStream::openStreamFile: Could not open compressed AudioFile track7"))
 	    << out;
 
-	out = CodecTest::stdoutOf([&] { s = Audio::SeekableAudioStream::openStreamFile("nothing"); });
+	out = TestSupport::stdoutOf([&] { s = Audio::SeekableAudioStream::openStreamFile("nothing"); });
 	gDebugLevel = oldLevel;
 	EXPECT_EQ(nullptr, s);
 	EXPECT_NE(std::string::npos,
@@ -327,7 +328,7 @@ TEST_F(AudioCDTest, TrackNamesAreNotCutShort) {
 TEST_F(AudioCDTest, StartsBeyondTheEndAndAMixerNotReady) {
 	// A start past the end of the file: refused by the looping stream and the mixer; nothing plays and
 	// the next updateCD returns to the drive.
-	CodecTest::stderrOf([&] { cd().play(5, 1, 75 * 10, 0); });
+	TestSupport::stderrOf([&] { cd().play(5, 1, 75 * 10, 0); });
 	EXPECT_FALSE(cd().isPlaying());
 	EXPECT_TRUE(_sys.plays.empty());
 	cd().updateCD();

@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "audio/audiostream.h"
-#include "test/support/capture_output.h"
 #include "test/support/file_io.h"
 #include "test/support/temp_dir.h"
 
@@ -70,9 +69,6 @@ inline int maxDiff(const int16_t *a, const int16_t *b, size_t n) {
 	}
 	return worst;
 }
-
-using TestSupport::stderrOf;
-using TestSupport::stdoutOf;
 
 } // namespace CodecTest
 

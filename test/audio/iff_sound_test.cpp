@@ -10,9 +10,10 @@
 #include "core/memstream.h"
 #include "test/audio/codec_tools.h"
 #include "test/support/byte_writers.h"
+#include "test/support/capture_output.h"
 #include "test/support/child_process.h"
 
-using CodecTest::stderrOf;
+using TestSupport::stderrOf;
 
 namespace {
 

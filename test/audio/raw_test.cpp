@@ -12,6 +12,7 @@
 
 #include "audio/decoders/raw.h"
 #include "core/memstream.h"
+#include "test/audio/decoder_test_util.h"
 #include "test/support/byte_writers.h"
 #include "test/support/file_io.h"
 #include "test/support/temp_dir.h"
@@ -22,6 +23,7 @@ using Audio::Timestamp;
 
 namespace {
 
+using DecoderTest::readAll;
 using TestSupport::readFileBytes;
 using TestSupport::writeFile;
 
@@ -74,18 +76,6 @@ std::vector<uint8_t> testBytes(size_t n) {
 		v[i] = i < 512 ? (uint8_t)(i >> 1) : (uint8_t)(x >> 16);
 	}
 	return v;
-}
-
-std::vector<int16> readAll(Audio::AudioStream *s, int chunk) {
-	std::vector<int16> out;
-	std::vector<int16> buf(chunk);
-	for (;;) {
-		const int n = s->readBuffer(buf.data(), chunk);
-		if (n <= 0)
-			break;
-		out.insert(out.end(), buf.begin(), buf.begin() + n);
-	}
-	return out;
 }
 
 // A malloc'ed copy, for buffers handed over with YES.

@@ -7,6 +7,7 @@
 #include "audio/decoders/vag.h"
 #include "core/memstream.h"
 #include "test/audio/codec_tools.h"
+#include "test/support/capture_output.h"
 
 namespace {
 
@@ -206,7 +207,7 @@ TEST(VagTest, Properties) {
 	EXPECT_FALSE(v.stream->isStereo());
 	EXPECT_EQ(22050, v.stream->getRate());
 
-	std::string warnings = CodecTest::stderrOf(
+	std::string warnings = TestSupport::stderrOf(
 	    [] { EXPECT_EQ(nullptr, Audio::makeVagStream(new Common::MemoryReadStream(nullptr, 0), 0)); });
 	EXPECT_NE(std::string::npos, warnings.find("WARNING:"));
 }

@@ -10,9 +10,10 @@
 #include "audio/decoders/vorbis.h"
 #include "core/memstream.h"
 #include "test/audio/codec_tools.h"
+#include "test/support/capture_output.h"
 #include "test/support/test_streams.h"
 
-using CodecTest::stderrOf;
+using TestSupport::stderrOf;
 
 namespace {
 

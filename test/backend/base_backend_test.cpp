@@ -19,6 +19,7 @@
 #include "files/posix-fs-factory.h"
 #include "graphics/surface.h"
 #include "test/support/stub_system.h"
+#include "test/support/temp_dir.h"
 #include "test/support/test_system.h"
 
 namespace {
@@ -100,7 +101,9 @@ class BaseBackendConfigTest : public ::testing::Test {
 protected:
 	TestSystem system;
 	TestBackend backend;
-	std::string oldDir, dir;
+	TestSupport::TempDir tree;
+	const std::string dir = tree.root();
+	std::string oldDir;
 
 	void SetUp() override {
 		system.setFilesystemFactory(&backend.factory);
@@ -108,15 +111,10 @@ protected:
 		char buf[4096];
 		ASSERT_NE(getcwd(buf, sizeof(buf)), nullptr);
 		oldDir = buf;
-		const char *tmp = getenv("TMPDIR");
-		std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tavrion-basebackend-XXXXXX";
-		ASSERT_NE(mkdtemp(&pattern[0]), nullptr);
-		dir = pattern;
 		ASSERT_EQ(chdir(dir.c_str()), 0);
 	}
 	void TearDown() override {
 		EXPECT_EQ(chdir(oldDir.c_str()), 0);
-		std::filesystem::remove_all(dir);
 		system.uninstall();
 	}
 };

@@ -12,12 +12,16 @@
 
 #include "backend/events/event-seams.h"
 #include "files/config-manager.h"
+#include "test/support/event_makers.h"
 #include "test/support/test_system.h"
 
 namespace {
 
 using Common::Event;
 using Common::KeyState;
+using TestSupport::keyEvent;
+using TestSupport::mouseEvent;
+using TestSupport::typedEvent;
 
 // The backend's events, handed out oldest first.
 class ScriptedSource : public Common::EventSource {
@@ -114,29 +118,6 @@ bool FakeKeyboard::lastDestroyed = false;
 
 Common::VirtualKeyboardSeam *makeFakeKeyboard() {
 	return new FakeKeyboard();
-}
-
-Event keyEvent(Common::EventType type, Common::KeyCode code, uint16 ascii, uint8 flags = 0) {
-	Event e;
-	e.type = type;
-	e.kbd.keycode = code;
-	e.kbd.ascii = ascii;
-	e.kbd.flags = flags;
-	return e;
-}
-
-Event mouseEvent(Common::EventType type, int16 x, int16 y) {
-	Event e;
-	e.type = type;
-	e.mouse.x = x;
-	e.mouse.y = y;
-	return e;
-}
-
-Event typedEvent(Common::EventType type) {
-	Event e;
-	e.type = type;
-	return e;
 }
 
 class DefaultEventsTest : public ::testing::Test {

@@ -21,14 +21,22 @@
 #include "files/config-manager.h"
 #include "files/default-saves.h"
 #include "files/posix-fs-factory.h"
+#include "test/support/capture_output.h"
 #include "test/support/child_process.h"
+#include "test/support/event_makers.h"
+#include "test/support/file_io.h"
 #include "test/support/quiet_event_manager.h"
+#include "test/support/temp_dir.h"
 #include "test/support/test_system.h"
 
 namespace {
 
 typedef std::vector<uint8_t> Bytes;
 using Common::Event;
+using TestSupport::keyEvent;
+using TestSupport::mouseEvent;
+using TestSupport::stderrOf;
+using TestSupport::typedEvent;
 
 // Record file contents, little-endian as the recorder writes them.
 struct Builder {
@@ -56,29 +64,6 @@ struct Builder {
 	Builder &mouse(uint32 delay, uint32 type, int x, int y) { return u32(delay).u32(type).u16(x).u16(y); }
 	Builder &plain(uint32 delay, uint32 type) { return u32(delay).u32(type); }
 };
-
-Event keyEvent(Common::EventType type, int keycode, uint16 ascii, uint8 flags) {
-	Event e;
-	e.type = type;
-	e.kbd.keycode = (Common::KeyCode)keycode;
-	e.kbd.ascii = ascii;
-	e.kbd.flags = flags;
-	return e;
-}
-
-Event mouseEvent(Common::EventType type, int x, int y) {
-	Event e;
-	e.type = type;
-	e.mouse.x = (int16)x;
-	e.mouse.y = (int16)y;
-	return e;
-}
-
-Event plainEvent(Common::EventType type) {
-	Event e;
-	e.type = type;
-	return e;
-}
 
 // The type and the fields a record of that type carries.
 std::string describe(const Event &e) {
@@ -174,10 +159,7 @@ Bytes zlibCompress(const Bytes &data) {
 class EventRecorderTest : public ::testing::Test {
 protected:
 	void SetUp() override {
-		char tmpl[] = "/tmp/tavrion-rec-XXXXXX";
-		const char *made = mkdtemp(tmpl);
-		ASSERT_NE(nullptr, made);
-		_dir = made;
+		ASSERT_TRUE(_tree.ok());
 		_sys.setFilesystemFactory(&_factory);
 		_sys.install();
 		_sys.useFakeClock(0);
@@ -195,8 +177,6 @@ protected:
 		Common::ConfigManager::destroy();
 		EXPECT_EQ(0, _sys.liveMutexCount());
 		_sys.uninstall();
-		std::error_code ec;
-		std::filesystem::remove_all(_dir, ec);
 	}
 
 	Common::ConfigManager &config() { return Common::ConfigManager::instance(); }
@@ -250,11 +230,7 @@ protected:
 	}
 
 	void writePlain(const std::string &name, const Bytes &data) {
-		FILE *f = fopen(path(name).c_str(), "wb");
-		ASSERT_NE(nullptr, f);
-		const size_t written = data.empty() ? 0 : fwrite(data.data(), 1, data.size(), f);
-		fclose(f);
-		ASSERT_EQ(data.size(), written);
+		ASSERT_TRUE(TestSupport::writeFile(path(name), data));
 	}
 
 	void writeSave(const std::string &name, const Bytes &data) {
@@ -266,17 +242,12 @@ protected:
 		delete out;
 	}
 
-	template <class F> std::string warningsOf(F body) {
-		::testing::internal::CaptureStderr();
-		body();
-		return ::testing::internal::GetCapturedStderr();
-	}
-
 	TestSystem _sys;
 	POSIXFilesystemFactory _factory;
 	DefaultSaveFileManager *_saves = nullptr;
 	TestEventManager _events;
-	std::string _dir;
+	TestSupport::TempDir _tree;
+	const std::string _dir = _tree.root();
 };
 
 TEST_F(EventRecorderTest, RecordedSessionReplaysAtTheSamePassesWithItsClockAndSeeds) {
@@ -296,8 +267,8 @@ TEST_F(EventRecorderTest, RecordedSessionReplaysAtTheSamePassesWithItsClockAndSe
 	    {3,
 	     {mouseEvent(Common::EVENT_LBUTTONDOWN, 10, 20),
 	      keyEvent(Common::EVENT_KEYUP, Common::KEYCODE_a, 'A', 0)}},
-	    {4, {plainEvent(Common::EVENT_MBUTTONDOWN)}},
-	    {7, {plainEvent(Common::EVENT_QUIT), mouseEvent(Common::EVENT_WHEELUP, 1, 2)}},
+	    {4, {typedEvent(Common::EVENT_MBUTTONDOWN)}},
+	    {7, {typedEvent(Common::EVENT_QUIT), mouseEvent(Common::EVENT_WHEELUP, 1, 2)}},
 	};
 	const std::vector<uint32> readings = {5, 5, 259, 260, 100000, 99999, 4000000000u, 12};
 	for (size_t i = 0; i < readings.size(); ++i) {
@@ -351,13 +322,13 @@ TEST_F(EventRecorderTest, WrittenFilesHaveTheExactLayout) {
 	rnd.setSeed(0xDEADBEEF);
 	rec().registerRandomSource(rnd, "rnd");
 
-	Event middle = plainEvent(Common::EVENT_MBUTTONDOWN);
+	Event middle = typedEvent(Common::EVENT_MBUTTONDOWN);
 	middle.mouse = Common::Point(4, 4); // not stored: middle-button records carry no position
 	_events.source.script = {
 	    {1,
 	     {keyEvent(Common::EVENT_KEYDOWN, Common::KEYCODE_F5, 315, Common::KBD_CTRL | Common::KBD_NUM_LOCK),
 	      mouseEvent(Common::EVENT_MOUSEMOVE, -1, 32767)}},
-	    {3, {middle, plainEvent(Common::EVENT_SCREEN_CHANGED)}},
+	    {3, {middle, typedEvent(Common::EVENT_SCREEN_CHANGED)}},
 	    {4, {mouseEvent(Common::EVENT_WHEELDOWN, 3, -3)}},
 	};
 	runPasses(5);
@@ -482,7 +453,7 @@ TEST_F(EventRecorderTest, FileNamesComeFromTheConfiguration) {
 	setTransient("record_temp_file_name", "mine.tmp");
 	setTransient("record_time_file_name", "mine.time");
 	start("record");
-	_events.source.script = {{1, {plainEvent(Common::EVENT_RTL)}}};
+	_events.source.script = {{1, {typedEvent(Common::EVENT_RTL)}}};
 	_events.runPass();
 	clock(3);
 	finish();
@@ -513,7 +484,7 @@ TEST_F(EventRecorderTest, MissingPlaybackFilesWarnAndSwitchOff) {
 		if (c.time)
 			writePlain("record.time", {42});
 
-		const std::string warnings = warningsOf([&] { start("playback"); });
+		const std::string warnings = stderrOf([&] { start("playback"); });
 		EXPECT_EQ(!c.record,
 		          warnings.find("Cannot open playback file record.bin. Playback was switched off") !=
 		              std::string::npos);
@@ -573,7 +544,7 @@ TEST_F(EventRecorderTest, BrokenHeadersSwitchPlaybackOffWithAWarning) {
 		writePlain("record.time", {42});
 		config().getDomain(Common::ConfigManager::kTransientDomain)->erase("subtitles");
 
-		const std::string warnings = warningsOf([&] { start("playback"); });
+		const std::string warnings = stderrOf([&] { start("playback"); });
 		EXPECT_NE(std::string::npos, warnings.find("Playback file record.bin")) << warnings;
 		EXPECT_NE(std::string::npos, warnings.find("Playback was switched off")) << warnings;
 		Common::RandomSource rnd;
@@ -601,7 +572,7 @@ TEST_F(EventRecorderTest, PlaybackStopsAtTheEndOfItsFiles) {
 		writePlain("record.bin", file.b);
 		writePlain("record.time", {5, 0xFF, 1, 2}); // one entry, then a long entry cut short
 
-		std::string warnings = warningsOf([&] {
+		std::string warnings = stderrOf([&] {
 			start("playback");
 			runPasses(6);
 		});
@@ -609,7 +580,7 @@ TEST_F(EventRecorderTest, PlaybackStopsAtTheEndOfItsFiles) {
 		const std::vector<std::pair<int, std::string>> expected = {{1, "17"}, {2, "3 at 5,6"}};
 		EXPECT_EQ(expected, passesAndEvents(_events.seen));
 
-		warnings = warningsOf([&] {
+		warnings = stderrOf([&] {
 			EXPECT_EQ(5u, clock(100));
 			EXPECT_EQ(200u, clock(200));
 			EXPECT_EQ(300u, clock(300));
@@ -654,9 +625,9 @@ TEST_F(EventRecorderTest, PlaybackSettingsGoToTheTransientDomain) {
 
 TEST_F(EventRecorderTest, RecordingWithoutUsableSaveDirectoryIsOff) {
 	setTransient("savepath", (_dir + "/missing").c_str());
-	const std::string warnings = warningsOf([&] { start("record"); });
+	const std::string warnings = stderrOf([&] { start("record"); });
 	EXPECT_NE(std::string::npos, warnings.find("Recording was switched off")) << warnings;
-	_events.source.script = {{1, {plainEvent(Common::EVENT_QUIT)}}};
+	_events.source.script = {{1, {typedEvent(Common::EVENT_QUIT)}}};
 	_events.runPass();
 	EXPECT_EQ(1u, _events.seen.size());
 	EXPECT_EQ(77u, clock(77));
@@ -666,8 +637,8 @@ TEST_F(EventRecorderTest, RecordingWithoutUsableSaveDirectoryIsOff) {
 
 TEST_F(EventRecorderTest, ExplicitDeinitFinishesOnceAndUnregisters) {
 	start("record");
-	_events.source.script = {{1, {plainEvent(Common::EVENT_MAINMENU)}},
-	                         {2, {plainEvent(Common::EVENT_MUTE)}}};
+	_events.source.script = {{1, {typedEvent(Common::EVENT_MAINMENU)}},
+	                         {2, {typedEvent(Common::EVENT_MUTE)}}};
 	_events.runPass();
 	rec().deinit();
 	EXPECT_EQ(Builder().header(true, 1, 0).plain(1, 15).b, load("record.bin"));
@@ -713,7 +684,7 @@ TEST_F(EventRecorderTest, RecordingFinishesInTheDirectoryItBeganIn) {
 	ASSERT_EQ(0, mkdir(commandLineDir.c_str(), 0755));
 	setTransient("savepath", commandLineDir.c_str());
 	start("record");
-	_events.source.script = {{1, {plainEvent(Common::EVENT_LBUTTONDOWN)}}};
+	_events.source.script = {{1, {typedEvent(Common::EVENT_LBUTTONDOWN)}}};
 	_events.runPass();
 	clock(40);
 	config().removeKey("savepath", Common::ConfigManager::kTransientDomain);

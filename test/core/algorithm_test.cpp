@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "test/support/container_contents.h"
+
 namespace {
+
+using TestSupport::contentsOf;
 
 struct Rec {
 	int key;
@@ -32,13 +36,6 @@ struct ByKey {
 		return a.key < b.key;
 	}
 };
-
-template <class T> std::vector<T> listContents(const Common::List<T> &l) {
-	std::vector<T> v;
-	for (typename Common::List<T>::const_iterator i = l.begin(); i != l.end(); ++i)
-		v.push_back(*i);
-	return v;
-}
 
 TEST(Algorithm, CopyFindFillAndCount) {
 	int src[5] = {1, 2, 3, 4, 5};
@@ -198,7 +195,7 @@ TEST(Algorithm, SortOrderOfEqualKeysAndComparisonCount) {
 			l.push_back(r);
 		long listCalls = 0;
 		Common::sort(l.begin(), l.end(), ByKey{&listCalls});
-		EXPECT_EQ(expected, listContents(l)) << "keys " << ::testing::PrintToString(c.keys);
+		EXPECT_EQ(expected, contentsOf(l)) << "keys " << ::testing::PrintToString(c.keys);
 		EXPECT_EQ(c.comparisons, listCalls) << "keys " << ::testing::PrintToString(c.keys);
 	}
 }
@@ -236,7 +233,7 @@ TEST(Algorithm, SortOfRandomInputsIsOrderedAndTheSameOnArraysAndLists) {
 			l.push_back(r);
 		long listCalls = 0;
 		Common::sort(l.begin(), l.end(), ByKey{&listCalls});
-		ASSERT_EQ(got, listContents(l)) << "round " << round;
+		ASSERT_EQ(got, contentsOf(l)) << "round " << round;
 		ASSERT_EQ(calls, listCalls) << "round " << round;
 	}
 }

@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "test/support/container_contents.h"
+
 namespace {
+
+using TestSupport::contentsOf;
 
 // Exposes the protected fields so the tests can see the block behind the public interface.
 template <class T> struct Probe : public Common::Array<T> {
@@ -38,10 +42,6 @@ struct Tracked {
 	static void reset() { live = defaultMade = destroyed = 0; }
 };
 int Tracked::live, Tracked::defaultMade, Tracked::destroyed;
-
-template <class T> std::vector<T> contents(const Common::Array<T> &a) {
-	return std::vector<T>(a.begin(), a.end());
-}
 
 Probe<int> makeInts(int n, int base = 0) {
 	Probe<int> a;
@@ -111,7 +111,7 @@ TEST(Array, CapacityOfCopiesAndAssignments) {
 	ASSERT_EQ(five.capacity(), 8u);
 	Probe<int> copy(five);
 	EXPECT_EQ(copy.capacity(), 5u);
-	EXPECT_EQ(contents(copy), contents(five));
+	EXPECT_EQ(contentsOf(copy), contentsOf(five));
 	copy.push_back(99);
 	EXPECT_EQ(copy.capacity(), 8u);
 	EXPECT_EQ(five.size(), 5u);
@@ -136,7 +136,7 @@ TEST(Array, CapacityOfCopiesAndAssignments) {
 	EXPECT_NE(target.storage(), nullptr);
 	target = five;
 	EXPECT_EQ(target.capacity(), 37u);
-	EXPECT_EQ(contents(target), contents(five));
+	EXPECT_EQ(contentsOf(target), contentsOf(five));
 
 	// Self-assignment changes nothing, not even the block.
 	int *block = target.storage();
@@ -144,14 +144,14 @@ TEST(Array, CapacityOfCopiesAndAssignments) {
 	self = target;
 	EXPECT_EQ(target.storage(), block);
 	EXPECT_EQ(target.capacity(), 37u);
-	EXPECT_EQ(contents(target), contents(five));
+	EXPECT_EQ(contentsOf(target), contentsOf(five));
 }
 
 TEST(Array, CapacityOfReserveResizeAndInsertion) {
 	Probe<int> a;
 	a.resize(5);
 	EXPECT_EQ(a.capacity(), 5u);
-	EXPECT_EQ(contents(a), std::vector<int>(5, 0));
+	EXPECT_EQ(contentsOf(a), std::vector<int>(5, 0));
 	a.resize(2);
 	EXPECT_EQ(a.capacity(), 5u);
 	EXPECT_EQ(a.size(), 2u);
@@ -163,7 +163,7 @@ TEST(Array, CapacityOfReserveResizeAndInsertion) {
 	EXPECT_EQ(b.capacity(), 8u);
 	b.reserve(20);
 	EXPECT_EQ(b.capacity(), 20u);
-	EXPECT_EQ(contents(b), (std::vector<int>{0, 1, 2}));
+	EXPECT_EQ(contentsOf(b), (std::vector<int>{0, 1, 2}));
 
 	// 7 elements in 8 slots plus 10 more: roundUpCapacity(17).
 	Probe<int> c = makeInts(7);
@@ -180,7 +180,7 @@ TEST(Array, CapacityOfReserveResizeAndInsertion) {
 	block = d.storage();
 	d.push_back(makeInts(3, 10));
 	EXPECT_EQ(d.storage(), block);
-	EXPECT_EQ(contents(d), (std::vector<int>{0, 1, 10, 11, 12}));
+	EXPECT_EQ(contentsOf(d), (std::vector<int>{0, 1, 10, 11, 12}));
 
 	d.clear();
 	EXPECT_EQ(d.storage(), nullptr);
@@ -203,14 +203,14 @@ TEST(Array, InsertAndRemoveAt) {
 		for (int v : {1, 2, 3})
 			a.push_back(v);
 		a.insert_at(c.index, 9);
-		EXPECT_EQ(contents(a), c.expected) << c.index;
+		EXPECT_EQ(contentsOf(a), c.expected) << c.index;
 	}
 
 	Probe<int> a;
 	for (int v : {1, 2, 3})
 		a.push_back(v);
 	EXPECT_EQ(a.remove_at(1), 2);
-	EXPECT_EQ(contents(a), (std::vector<int>{1, 3}));
+	EXPECT_EQ(contentsOf(a), (std::vector<int>{1, 3}));
 	// The slot behind the end still holds the former last element.
 	EXPECT_EQ(a.storage()[2], 3);
 	EXPECT_EQ(a.front(), 1);
@@ -263,23 +263,23 @@ TEST(Array, PushBackOfOwnElementsAndOfItself) {
 		Probe<std::string> a;
 		for (int i = 0; i < n; ++i)
 			a.push_back("element-with-a-long-text-" + std::to_string(i));
-		std::vector<std::string> expected = contents(a);
+		std::vector<std::string> expected = contentsOf(a);
 		a.push_back(a[0]);
 		expected.push_back(expected[0]);
-		EXPECT_EQ(contents(a), expected) << n;
+		EXPECT_EQ(contentsOf(a), expected) << n;
 		a.push_back(a.back());
 		expected.push_back(expected.back());
-		EXPECT_EQ(contents(a), expected) << n;
+		EXPECT_EQ(contentsOf(a), expected) << n;
 	}
 	for (int n : {3, 5}) { // 3 + 3 fits in 8 slots, 5 + 5 does not
 		Probe<std::string> a;
 		for (int i = 0; i < n; ++i)
 			a.push_back("s" + std::to_string(i) + std::string(30, 'x'));
-		std::vector<std::string> expected = contents(a);
+		std::vector<std::string> expected = contentsOf(a);
 		a.push_back(a);
 		const std::vector<std::string> once = expected;
 		expected.insert(expected.end(), once.begin(), once.end());
-		EXPECT_EQ(contents(a), expected) << n;
+		EXPECT_EQ(contentsOf(a), expected) << n;
 	}
 }
 
@@ -294,11 +294,11 @@ TEST(Array, InsertionOfRangesFromTheSameArray) {
 					for (int i = 0; i < n; ++i)
 						a.push_back("v" + std::to_string(i) + std::string(24, '.'));
 					a.reserve(n + extra); // extra 0 keeps 8 slots: a range of 3+ forces a new block
-					std::vector<std::string> expected = contents(a);
+					std::vector<std::string> expected = contentsOf(a);
 					std::vector<std::string> range(expected.begin() + first, expected.begin() + last);
 					expected.insert(expected.begin() + pos, range.begin(), range.end());
 					std::string *ret = a.insert_aux(a.begin() + pos, a.begin() + first, a.begin() + last);
-					ASSERT_EQ(contents(a), expected) << pos << " " << first << " " << last << " " << extra;
+					ASSERT_EQ(contentsOf(a), expected) << pos << " " << first << " " << last << " " << extra;
 					ASSERT_EQ(ret, a.begin() + pos);
 				}
 			}
@@ -311,7 +311,7 @@ TEST(Array, InsertionOfRangesFromTheSameArray) {
 			a.insert_at(pos, a[src]);
 			std::vector<int> expected = {10, 11, 12};
 			expected.insert(expected.begin() + pos, 10 + src);
-			EXPECT_EQ(contents(a), expected) << pos << " " << src;
+			EXPECT_EQ(contentsOf(a), expected) << pos << " " << src;
 		}
 	}
 }
@@ -381,7 +381,7 @@ TEST(Array, MatchesVectorOnRandomOperations) {
 						other.push_back(value + std::to_string(i));
 					grow(size + n);
 					a->push_back(other);
-					for (const std::string &s : contents(other))
+					for (const std::string &s : contentsOf(other))
 						ref.push_back(s);
 					break;
 				}
@@ -415,7 +415,7 @@ TEST(Array, MatchesVectorOnRandomOperations) {
 					}
 					break;
 			}
-			ASSERT_EQ(contents(*a), ref) << "round " << round << " step " << step;
+			ASSERT_EQ(contentsOf(*a), ref) << "round " << round << " step " << step;
 			ASSERT_EQ(a->capacity(), capacity) << "round " << round << " step " << step;
 			ASSERT_EQ(a->empty(), ref.empty());
 		}

@@ -10,16 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "test/support/container_contents.h"
+
 namespace {
 
-typedef Common::List<std::string> StrList;
+using TestSupport::contentsOf;
 
-template <class T> std::vector<T> forward(const Common::List<T> &l) {
-	std::vector<T> v;
-	for (typename Common::List<T>::const_iterator i = l.begin(); i != l.end(); ++i)
-		v.push_back(*i);
-	return v;
-}
+typedef Common::List<std::string> StrList;
 
 // Walks backwards from end() with a mutable iterator; checks the previous links as well.
 template <class T> std::vector<T> backward(Common::List<T> &l) {
@@ -70,12 +67,12 @@ TEST(List, EmptyAndCleared) {
 	EXPECT_EQ(l.size(), 0u);
 	EXPECT_EQ(l.begin(), l.end());
 	l.push_back("c");
-	EXPECT_EQ(forward(l), (std::vector<std::string>{"c"}));
+	EXPECT_EQ(contentsOf(l), (std::vector<std::string>{"c"}));
 }
 
 TEST(List, IteratorsWalkTheRing) {
 	StrList l = makeList({"a", "b", "c"});
-	EXPECT_EQ(forward(l), (std::vector<std::string>{"a", "b", "c"}));
+	EXPECT_EQ(contentsOf(l), (std::vector<std::string>{"a", "b", "c"}));
 	EXPECT_EQ(backward(l), (std::vector<std::string>{"a", "b", "c"}));
 	EXPECT_EQ(l.front(), "a");
 	EXPECT_EQ(l.begin()->size(), 1u);
@@ -118,11 +115,11 @@ TEST(List, IteratorsWalkTheRing) {
 TEST(List, InsertAndErase) {
 	StrList l;
 	l.insert(l.begin(), "x");
-	EXPECT_EQ(forward(l), (std::vector<std::string>{"x"}));
+	EXPECT_EQ(contentsOf(l), (std::vector<std::string>{"x"}));
 	l.insert(l.end(), "z");
 	l.insert(++l.begin(), "y");
 	l.insert(l.begin(), "w");
-	EXPECT_EQ(forward(l), (std::vector<std::string>{"w", "x", "y", "z"}));
+	EXPECT_EQ(contentsOf(l), (std::vector<std::string>{"w", "x", "y", "z"}));
 
 	StrList::iterator last = l.end();
 	--last;
@@ -131,19 +128,19 @@ TEST(List, InsertAndErase) {
 	StrList::iterator afterSecond = l.erase(second);
 	EXPECT_EQ(*afterSecond, "y");
 	EXPECT_EQ(l.erase(afterSecond, afterSecond), afterSecond);
-	EXPECT_EQ(forward(l), (std::vector<std::string>{"w", "y"}));
+	EXPECT_EQ(contentsOf(l), (std::vector<std::string>{"w", "y"}));
 	EXPECT_EQ(backward(l), (std::vector<std::string>{"w", "y"}));
 
 	// A range insert keeps the order, all before the position.
 	StrList src = makeList({"1", "2", "3"});
 	l.insert(++l.begin(), src.begin(), src.end());
-	EXPECT_EQ(forward(l), (std::vector<std::string>{"w", "1", "2", "3", "y"}));
+	EXPECT_EQ(contentsOf(l), (std::vector<std::string>{"w", "1", "2", "3", "y"}));
 	StrList::iterator from = ++l.begin();
 	StrList::iterator to = from;
 	++to;
 	++to;
 	EXPECT_EQ(l.erase(from, to), to);
-	EXPECT_EQ(forward(l), (std::vector<std::string>{"w", "3", "y"}));
+	EXPECT_EQ(contentsOf(l), (std::vector<std::string>{"w", "3", "y"}));
 
 	// Iterators at other elements survive insertions and removals.
 	StrList::iterator y = l.end();
@@ -152,7 +149,7 @@ TEST(List, InsertAndErase) {
 	l.insert(l.begin(), "v");
 	l.push_back("end");
 	EXPECT_EQ(*y, "y");
-	EXPECT_EQ(forward(l), (std::vector<std::string>{"v", "3", "y", "end"}));
+	EXPECT_EQ(contentsOf(l), (std::vector<std::string>{"v", "3", "y", "end"}));
 	EXPECT_EQ(backward(l), (std::vector<std::string>{"v", "3", "y", "end"}));
 	EXPECT_EQ(l.size(), 4u);
 }
@@ -172,8 +169,8 @@ TEST(List, AssignmentReusesNodes) {
 			before.push_back(&*i);
 
 		dst = src;
-		EXPECT_EQ(forward(dst), forward(src)) << c.from << "->" << c.to;
-		EXPECT_EQ(backward(dst), forward(src));
+		EXPECT_EQ(contentsOf(dst), contentsOf(src)) << c.from << "->" << c.to;
+		EXPECT_EQ(backward(dst), contentsOf(src));
 		size_t k = 0;
 		for (StrList::iterator i = dst.begin(); i != dst.end() && k < before.size(); ++i, ++k)
 			EXPECT_EQ(&*i, before[k]) << "node " << k << " was not reused";
@@ -183,19 +180,19 @@ TEST(List, AssignmentReusesNodes) {
 	const std::string *first = &l.front();
 	StrList &self = l;
 	l = self;
-	EXPECT_EQ(forward(l), (std::vector<std::string>{"a", "b"}));
+	EXPECT_EQ(contentsOf(l), (std::vector<std::string>{"a", "b"}));
 	EXPECT_EQ(&l.front(), first);
 }
 
 TEST(List, CopyIsIndependent) {
 	StrList src = makeList({"a", "b", "c"});
 	StrList copy(src);
-	EXPECT_EQ(forward(copy), forward(src));
+	EXPECT_EQ(contentsOf(copy), contentsOf(src));
 	EXPECT_NE(&copy.front(), &src.front());
 	copy.erase(copy.begin());
 	copy.push_back("d");
-	EXPECT_EQ(forward(src), (std::vector<std::string>{"a", "b", "c"}));
-	EXPECT_EQ(forward(copy), (std::vector<std::string>{"b", "c", "d"}));
+	EXPECT_EQ(contentsOf(src), (std::vector<std::string>{"a", "b", "c"}));
+	EXPECT_EQ(contentsOf(copy), (std::vector<std::string>{"b", "c", "d"}));
 	StrList emptyCopy((StrList()));
 	EXPECT_TRUE(emptyCopy.empty());
 }
@@ -323,7 +320,7 @@ TEST(List, MatchesStdListOnRandomOperations) {
 					break;
 			}
 			const std::vector<std::string> expected(ref.begin(), ref.end());
-			ASSERT_EQ(forward(l), expected) << "round " << round << " step " << step;
+			ASSERT_EQ(contentsOf(l), expected) << "round " << round << " step " << step;
 			ASSERT_EQ(backward(l), expected);
 			ASSERT_EQ(l.size(), ref.size());
 			ASSERT_EQ(l.empty(), ref.empty());

@@ -13,6 +13,8 @@
 
 #include "core/md5.h"
 #include "core/memstream.h"
+#include "test/support/file_io.h"
+#include "test/support/temp_dir.h"
 #include "test/support/test_streams.h"
 
 namespace {
@@ -21,28 +23,10 @@ using TestSupport::ScriptedReadStream;
 
 class Md5Test : public ::testing::Test {
 protected:
-	void SetUp() override {
-		char tmpl[] = "/tmp/tavrion_md5_XXXXXX";
-		ASSERT_NE(nullptr, mkdtemp(tmpl));
-		_dir = tmpl;
-	}
-	void TearDown() override {
-		for (const std::string &f : _files)
-			unlink(f.c_str());
-		rmdir(_dir.c_str());
-	}
-
 	// The md5sum tool's digest of these bytes, written to a file first.
 	std::string referenceMd5(const std::vector<uint8_t> &data) {
-		const std::string path = _dir + "/data" + std::to_string(_files.size());
-		_files.push_back(path);
-		FILE *f = fopen(path.c_str(), "wb");
-		EXPECT_NE(nullptr, f);
-		if (!f)
-			return "";
-		if (!data.empty())
-			fwrite(data.data(), 1, data.size(), f);
-		fclose(f);
+		const std::string path = _tree.path("data" + std::to_string(_written++));
+		TestSupport::writeFile(path, data);
 		const std::string cmd = "md5sum '" + path + "'";
 		FILE *p = popen(cmd.c_str(), "r");
 		EXPECT_NE(nullptr, p);
@@ -69,8 +53,8 @@ protected:
 		return str;
 	}
 
-	std::string _dir;
-	std::vector<std::string> _files;
+	TestSupport::TempDir _tree;
+	int _written = 0;
 };
 
 TEST_F(Md5Test, WholeStreamsMatchMd5sum) {

@@ -9,11 +9,12 @@
 #include "files/fsdirectory.h"
 #include "test/files/fake_archive.h"
 #include "test/files/fs_fixture.h"
+#include "test/support/capture_output.h"
 
 using FsTestSupport::drain;
 using FsTestSupport::FakeArchive;
 using FsTestSupport::FsTest;
-using FsTestSupport::stderrOf;
+using TestSupport::stderrOf;
 
 namespace {
 

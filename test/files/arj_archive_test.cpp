@@ -18,14 +18,15 @@
 #include "files/crc32.h"
 #include "test/files/fs_fixture.h"
 #include "test/files/member_data.h"
+#include "test/support/capture_output.h"
 #include "test/support/tool_run.h"
 
 using ArchiveTestSupport::drain;
 using ArchiveTestSupport::randomBytes;
 using ArchiveTestSupport::textBytes;
 using FsTestSupport::FsTest;
-using FsTestSupport::stderrOf;
 using TestSupport::runTool;
+using TestSupport::stderrOf;
 
 namespace {
 
@@ -270,7 +271,7 @@ TEST_F(ArjArchiveTest, OpeningFailuresLeaveAnEmptyArchive) {
 
 	// The number of members found goes to debug output.
 	gDebugLevel = 0;
-	const std::string out = FsTestSupport::stdoutOf([&] { delete Common::makeArjArchive("m0.arj"); });
+	const std::string out = TestSupport::stdoutOf([&] { delete Common::makeArjArchive("m0.arj"); });
 	EXPECT_EQ("ArjArchive::ArjArchive(m0.arj): Located 7 files\n", out);
 }
 

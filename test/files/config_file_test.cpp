@@ -15,6 +15,8 @@
 #include "files/default-saves.h"
 #include "files/posix-fs-factory.h"
 #include "test/support/child_process.h"
+#include "test/support/file_io.h"
+#include "test/support/temp_dir.h"
 #include "test/support/test_system.h"
 
 namespace {
@@ -22,6 +24,7 @@ namespace {
 using Common::ConfigFile;
 using Common::String;
 using TestSupport::captureStderr;
+using TestSupport::readFile;
 
 // Collects what is written; can be told to fail from a given byte on or when finalized.
 class RecordingWriteStream : public Common::WriteStream {
@@ -304,36 +307,19 @@ protected:
 	void SetUp() override {
 		_system.setFilesystemFactory(&_factory);
 		_system.install();
-		const char *tmp = getenv("TMPDIR");
-		std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tavrion-ini-XXXXXX";
-		ASSERT_NE(nullptr, mkdtemp(&pattern[0]));
-		_dir = pattern;
+		ASSERT_TRUE(_tree.ok());
 		Common::SearchManager::instance().addDirectory("ini-test", _dir.c_str(), 10);
 	}
 	void TearDown() override {
 		Common::SearchManager::destroy();
 		Common::ConfigManager::destroy();
-		std::string cmd = "rm -rf '" + _dir + "'";
-		EXPECT_EQ(0, system(cmd.c_str()));
 		_system.uninstall();
-	}
-
-	std::string readFile(const std::string &path) {
-		std::string text;
-		FILE *f = fopen(path.c_str(), "rb");
-		if (!f)
-			return "<missing>";
-		char buf[4096];
-		size_t n;
-		while ((n = fread(buf, 1, sizeof(buf), f)) > 0)
-			text.append(buf, n);
-		fclose(f);
-		return text;
 	}
 
 	TestSystem _system;
 	POSIXFilesystemFactory _factory;
-	std::string _dir;
+	TestSupport::TempDir _tree;
+	const std::string _dir = _tree.root();
 };
 
 TEST_F(ConfigFileDiskTest, FilesRoundTripThroughTheSearchSet) {
@@ -380,10 +366,7 @@ TEST_F(ConfigFileDiskTest, SaveFilesAreCompressedAndReadBack) {
 	EXPECT_EQ(saveText(file), saveText(back));
 
 	// A plain file loads too.
-	FILE *f = fopen((_dir + "/plain.ini").c_str(), "wb");
-	ASSERT_NE(nullptr, f);
-	fputs("[p]\nq=r\n", f);
-	fclose(f);
+	TestSupport::writeFile(_dir + "/plain.ini", "[p]\nq=r\n");
 	ConfigFile plain;
 	ASSERT_TRUE(plain.loadFromSaveFile("plain.ini"));
 	EXPECT_EQ("[p]\nq=r\n", saveText(plain));

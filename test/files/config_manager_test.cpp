@@ -4,6 +4,7 @@
 #include "files/posix-fs-factory.h"
 #include "test/support/child_process.h"
 #include "test/support/file_io.h"
+#include "test/support/temp_dir.h"
 #include "test/support/test_system.h"
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 
 namespace {
 
+using TestSupport::namesIn;
 using TestSupport::readFile;
 using TestSupport::writeFile;
 
@@ -34,15 +36,6 @@ using TestSupport::runInChild;
 bool fileExists(const std::string &path) {
 	struct stat st;
 	return stat(path.c_str(), &st) == 0;
-}
-
-// The names in the folder, sorted.
-std::vector<std::string> namesIn(const std::string &dir) {
-	std::vector<std::string> names;
-	for (const auto &entry : std::filesystem::directory_iterator(dir))
-		names.push_back(entry.path().filename().string());
-	std::sort(names.begin(), names.end());
-	return names;
 }
 
 // A stream that delivers its text, then fails every read from the given offset on (a device that goes
@@ -108,16 +101,9 @@ protected:
 		_system.setFilesystemFactory(&_factory);
 		_system.install();
 		ConfigManager::destroy();
-
-		const char *tmp = getenv("TMPDIR");
-		std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tavrion-config-XXXXXX";
-		ASSERT_NE(nullptr, mkdtemp(&pattern[0]));
-		_dir = pattern;
+		ASSERT_TRUE(_tree.ok());
 	}
-	void TearDown() override {
-		ConfigManager::destroy();
-		std::filesystem::remove_all(_dir);
-	}
+	void TearDown() override { ConfigManager::destroy(); }
 
 	ConfigManager &config() { return ConfigManager::instance(); }
 
@@ -145,7 +131,8 @@ protected:
 
 	POSIXFilesystemFactory _factory;
 	ConfigTestSystem _system;
-	std::string _dir; // scratch directory for explicit configuration files
+	TestSupport::TempDir _tree; // scratch directory for explicit configuration files
+	const std::string _dir = _tree.root();
 };
 
 // Key order. A domain is a hash map of 16 slots (it grows past 10 keys); its keys are written in slot

@@ -5,12 +5,13 @@
 #include "files/fs.h"
 #include "test/files/fake_archive.h"
 #include "test/files/fs_fixture.h"
+#include "test/support/capture_output.h"
 
 using FsTestSupport::drain;
 using FsTestSupport::FakeArchive;
 using FsTestSupport::FsTest;
-using FsTestSupport::stderrOf;
-using FsTestSupport::stdoutOf;
+using TestSupport::stderrOf;
+using TestSupport::stdoutOf;
 
 namespace {
 

@@ -17,13 +17,10 @@
 #include "core/debug.h"
 #include "files/archive.h"
 #include "files/posix-fs-factory.h"
-#include "test/support/capture_output.h"
 #include "test/support/temp_dir.h"
 #include "test/support/test_system.h"
 
 namespace FsTestSupport {
-
-typedef TestSupport::TempDir TempTree;
 
 // A test system with the POSIX factory installed as g_system, and a temporary tree. The search manager
 // is destroyed after each test, the working directory and the debug level put back.
@@ -46,13 +43,10 @@ protected:
 
 	TestSystem _sys;
 	POSIXFilesystemFactory _factory;
-	TempTree _tree;
+	TestSupport::TempDir _tree;
 	std::string _oldCwd;
 	int32 _oldDebugLevel = -1;
 };
-
-using TestSupport::stderrOf;
-using TestSupport::stdoutOf;
 
 } // namespace FsTestSupport
 

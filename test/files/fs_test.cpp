@@ -15,13 +15,14 @@
 #include "files/posix-fs.h"
 #include "files/stdiostream.h"
 #include "test/files/fs_fixture.h"
+#include "test/support/capture_output.h"
 #include "test/support/child_process.h"
 #include "test/support/scoped_env.h"
 
 using FsTestSupport::FsTest;
-using FsTestSupport::stderrOf;
-using FsTestSupport::TempTree;
 using TestSupport::ScopedEnv;
+using TestSupport::stderrOf;
+using TestSupport::TempDir;
 
 namespace {
 

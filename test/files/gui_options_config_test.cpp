@@ -2,14 +2,13 @@
 #include "files/gui-options-config.h"
 
 #include "files/config-manager.h"
+#include "test/support/file_io.h"
 #include "test/support/test_system.h"
 
 #include <gtest/gtest.h>
 
 #include <stdio.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 
 namespace {
@@ -23,12 +22,7 @@ protected:
 		Common::ConfigManager::destroy();
 	}
 	void TearDown() override { Common::ConfigManager::destroy(); }
-	std::string fileContents() const {
-		std::ifstream in(_system.configPath());
-		std::stringstream s;
-		s << in.rdbuf();
-		return s.str();
-	}
+	std::string fileContents() const { return TestSupport::readFile(_system.configPath()); }
 	TestSystem _system;
 };
 

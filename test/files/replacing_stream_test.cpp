@@ -16,17 +16,18 @@
 #include <string>
 #include <vector>
 
-#include "test/files/fs_fixture.h"
 #include "test/support/child_process.h"
 #include "test/support/file_io.h"
+#include "test/support/temp_dir.h"
 
 namespace {
 
+using TestSupport::namesIn;
 using TestSupport::readFile;
 
-using FsTestSupport::TempTree;
 using TestSupport::ChildResult;
 using TestSupport::runInChild;
+using TestSupport::TempDir;
 
 bool writeAll(const std::string &path, const std::string &text) {
 	Common::ReplacingWriteStream *out = Common::ReplacingWriteStream::make(path.c_str());
@@ -37,15 +38,6 @@ bool writeAll(const std::string &path, const std::string &text) {
 	const bool ok = !out->err();
 	delete out;
 	return ok;
-}
-
-// The names in the folder, sorted.
-std::vector<std::string> namesIn(const std::string &dir) {
-	std::vector<std::string> names;
-	for (const auto &entry : std::filesystem::directory_iterator(dir))
-		names.push_back(entry.path().filename().string());
-	std::sort(names.begin(), names.end());
-	return names;
 }
 
 // The temporary files of the file name in the folder.
@@ -59,7 +51,7 @@ std::vector<std::string> temporariesIn(const std::string &dir, const std::string
 }
 
 TEST(ReplacingWriteStreamTest, TheFileAppearsWhenCompleteAndNoTemporaryStays) {
-	TempTree tree;
+	TempDir tree;
 	const std::string path = tree.path("new.ini");
 	Common::ReplacingWriteStream *out = Common::ReplacingWriteStream::make(path.c_str());
 	ASSERT_NE(nullptr, out);
@@ -73,7 +65,7 @@ TEST(ReplacingWriteStreamTest, TheFileAppearsWhenCompleteAndNoTemporaryStays) {
 }
 
 TEST(ReplacingWriteStreamTest, ALinkStaysALinkAndTheReplacedFileKeepsItsPermissions) {
-	TempTree tree;
+	TempDir tree;
 	const std::string real = tree.path("real.ini");
 	const std::string link = tree.path("link.ini");
 	{ std::ofstream(real) << "old"; }
@@ -93,7 +85,7 @@ TEST(ReplacingWriteStreamTest, ALinkStaysALinkAndTheReplacedFileKeepsItsPermissi
 // start; a link planted where an older version put its new file ("<file>.new") does not redirect the
 // write.
 TEST(ReplacingWriteStreamTest, TheNewFileIsMadeExclusivelyUnderAFreshName) {
-	TempTree tree;
+	TempDir tree;
 	const std::string path = tree.path("tavrionrc");
 	const std::string victim = tree.path("victim");
 	{ std::ofstream(path) << "old"; }
@@ -129,7 +121,7 @@ TEST(ReplacingWriteStreamTest, TheNewFileIsMadeExclusivelyUnderAFreshName) {
 // Owner and group of the replaced file stay where the writer may keep them (root may; another user
 // keeps his own, which a file he owns has anyway).
 TEST(ReplacingWriteStreamTest, TheReplacedFileKeepsItsOwnerAndGroup) {
-	TempTree tree;
+	TempDir tree;
 	const std::string path = tree.path("owned.ini");
 	{ std::ofstream(path) << "old"; }
 	ASSERT_EQ(0, chmod(path.c_str(), 0640));
@@ -149,7 +141,7 @@ TEST(ReplacingWriteStreamTest, TheReplacedFileKeepsItsOwnerAndGroup) {
 // link, takes the text in place and stays a device; a FIFO, a directory or a block device is refused
 // with a warning and left as it is.
 TEST(ReplacingWriteStreamTest, WhatIsNotARegularFileIsNeverReplaced) {
-	TempTree tree;
+	TempDir tree;
 	// As root a broken write would replace the system's /dev/null: use a node of our own then.
 	std::string device = "/dev/null";
 	if (geteuid() == 0) {
@@ -194,7 +186,7 @@ TEST(ReplacingWriteStreamTest, WhatIsNotARegularFileIsNeverReplaced) {
 // Every failure removes the new file and keeps the old one: a write that does not fit (a file size
 // limit stands in for a full disk) and a move that is refused.
 TEST(ReplacingWriteStreamTest, AFailedWriteOrMoveRemovesTheNewFile) {
-	TempTree tree;
+	TempDir tree;
 	const std::string path = tree.path("keep.ini");
 	{ std::ofstream(path) << "old"; }
 
@@ -225,7 +217,7 @@ TEST(ReplacingWriteStreamTest, AFailedWriteOrMoveRemovesTheNewFile) {
 // A writer that died in the middle (killed) leaves its new file; the next successful write removes
 // it. The new file of a writer that is still at work stays, and its write completes.
 TEST(ReplacingWriteStreamTest, TemporariesOfDeadWritersAreRemoved) {
-	TempTree tree;
+	TempDir tree;
 	const std::string path = tree.path("rc");
 	for (int i = 0; i < 3; ++i) {
 		ChildResult dead = runInChild([&] {
@@ -273,7 +265,7 @@ TEST(ReplacingWriteStreamTest, TemporariesOfDeadWritersAreRemoved) {
 // Instances that write the file at the same time never leave a mixed file: whenever it is read, it
 // is the complete text of one of them.
 TEST(ReplacingWriteStreamTest, WritersAtTheSameTimeNeverMixTheirFiles) {
-	TempTree tree;
+	TempDir tree;
 	const std::string path = tree.path("shared.rc");
 	const int kWriters = 4;
 	const int kRounds = 40;

@@ -21,12 +21,14 @@
 #include "files/default-saves.h"
 #include "files/posix-saves.h"
 #include "test/files/fs_fixture.h"
+#include "test/support/capture_output.h"
 #include "test/support/child_process.h"
+#include "test/support/file_io.h"
 
 namespace {
 
 typedef std::vector<uint8_t> Bytes;
-using FsTestSupport::stderrOf;
+using TestSupport::stderrOf;
 
 Bytes sample(size_t size) {
 	Bytes b(size);
@@ -515,16 +517,8 @@ TEST_F(SaveTest, SavePathNoneIsDroppedFromTheConfiguration) {
 	config().set("savepath", "None", "game");
 	EXPECT_EQ(_tree.path("saves"), str(m.getSavePath()));
 	EXPECT_FALSE(config().hasKey("savepath", "game"));
-	std::string file;
-	{
-		FILE *f = fopen(_sys.configPath().c_str(), "rb");
-		ASSERT_NE(nullptr, f);
-		char buf[4096];
-		size_t n;
-		while ((n = fread(buf, 1, sizeof(buf), f)) > 0)
-			file.append(buf, n);
-		fclose(f);
-	}
+	const std::string file = TestSupport::readFile(_sys.configPath());
+	ASSERT_FALSE(file.empty());
 	EXPECT_NE(std::string::npos, file.find("[game]"));
 	EXPECT_EQ(std::string::npos, file.find("savepath"));
 

@@ -15,6 +15,7 @@
 #include "test/files/fs_fixture.h"
 #include "test/files/member_data.h"
 #include "test/support/byte_writers.h"
+#include "test/support/capture_output.h"
 #include "test/support/test_streams.h"
 #include "test/support/tool_run.h"
 
@@ -22,8 +23,8 @@ using ArchiveTestSupport::drain;
 using ArchiveTestSupport::randomBytes;
 using ArchiveTestSupport::textBytes;
 using FsTestSupport::FsTest;
-using FsTestSupport::stderrOf;
 using TestSupport::runTool;
+using TestSupport::stderrOf;
 
 namespace {
 

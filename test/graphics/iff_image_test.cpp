@@ -14,6 +14,7 @@
 
 #include "core/memstream.h"
 #include "files/iff-container.h"
+#include "test/graphics/surface_pixels.h"
 #include "test/support/byte_writers.h"
 #include "test/support/child_process.h"
 
@@ -351,15 +352,6 @@ PbmResult decode(const Bytes &file, bool withPalette = true) {
 	return r;
 }
 
-Bytes surfaceBytes(const Surface &s) {
-	Bytes b;
-	for (int y = 0; y < s.height; ++y) {
-		const byte *row = (const byte *)s.getBasePtr(0, y);
-		b.insert(b.end(), row, row + s.width);
-	}
-	return b;
-}
-
 TEST(DecodePBM, PlainAndCompressedPictures) {
 	struct Case {
 		int w, h;
@@ -380,7 +372,7 @@ TEST(DecodePBM, PlainAndCompressedPictures) {
 		EXPECT_EQ(c.w, r.surface.width);
 		EXPECT_EQ(c.h, r.surface.height);
 		EXPECT_EQ(1, r.surface.bytesPerPixel);
-		EXPECT_EQ(px, surfaceBytes(r.surface));
+		EXPECT_EQ(px, GraphicsTest::surfacePixels<byte>(r.surface));
 		EXPECT_EQ(cmap, Bytes(r.palette.begin(), r.palette.begin() + cmap.size()));
 		EXPECT_EQ(0xEE, r.palette[cmap.size()]);
 		r.surface.free();
@@ -406,13 +398,13 @@ TEST(DecodePBM, Palettes) {
 	EXPECT_EQ(Bytes(big.begin(), big.begin() + 768),
 	          Bytes(large.palette.begin(), large.palette.begin() + 768));
 	EXPECT_EQ(Bytes(8, 0xEE), Bytes(large.palette.begin() + 768, large.palette.end()));
-	EXPECT_EQ(px, surfaceBytes(large.surface));
+	EXPECT_EQ(px, GraphicsTest::surfacePixels<byte>(large.surface));
 	large.surface.free();
 
 	// Without a palette buffer the CMAP is skipped.
 	PbmResult none = decode(form("PBM ", {header, chunk("CMAP", big), chunk("BODY", px)}), false);
 	EXPECT_TRUE(none.ok);
-	EXPECT_EQ(px, surfaceBytes(none.surface));
+	EXPECT_EQ(px, GraphicsTest::surfacePixels<byte>(none.surface));
 	none.surface.free();
 }
 
@@ -465,7 +457,7 @@ TEST(DecodePBM, BadFiles) {
 			EXPECT_EQ(8, r.surface.width);
 			EXPECT_EQ(4, r.surface.height);
 			if (!c.pixels.empty()) {
-				EXPECT_EQ(c.pixels, surfaceBytes(r.surface));
+				EXPECT_EQ(c.pixels, GraphicsTest::surfacePixels<byte>(r.surface));
 			}
 		}
 		r.surface.free();
@@ -497,7 +489,7 @@ TEST(DecodePBM, PartialPackedPictureKeepsWhatWasDecoded) {
 	                  chunk("BODY", Bytes(packed.begin(), packed.begin() + 18), (uint32)packed.size())});
 	PbmResult r = decode(f);
 	EXPECT_FALSE(r.ok);
-	const Bytes got = surfaceBytes(r.surface);
+	const Bytes got = GraphicsTest::surfacePixels<byte>(r.surface);
 	ASSERT_EQ(32u, got.size());
 	EXPECT_EQ(Bytes(px.begin(), px.begin() + 16), Bytes(got.begin(), got.begin() + 16));
 	EXPECT_EQ(Bytes(16, 0), Bytes(got.begin() + 16, got.end()));

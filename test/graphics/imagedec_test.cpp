@@ -15,6 +15,7 @@
 
 #include "core/memstream.h"
 #include "test/files/fs_fixture.h"
+#include "test/graphics/surface_pixels.h"
 #include "test/support/byte_writers.h"
 
 using Graphics::BMPDecoder;
@@ -95,15 +96,6 @@ std::vector<byte> makeBmp(const Picture &p, int32 heightField, uint16 bpp = 24, 
 	return f;
 }
 
-std::vector<uint16> pixelsOf(const Surface &s) {
-	std::vector<uint16> out;
-	for (int y = 0; y < s.height; ++y) {
-		const uint16 *row = (const uint16 *)s.getBasePtr(0, y);
-		out.insert(out.end(), row, row + s.width);
-	}
-	return out;
-}
-
 std::vector<uint16> expected(const Picture &p, uint16 (*pack)(const Rgb &)) {
 	std::vector<uint16> out;
 	for (const Rgb &c : p.px)
@@ -173,13 +165,13 @@ TEST_F(MagickTest, TrueColourFilesDecodePixelByPixel) {
 		EXPECT_EQ(c.h, s->height);
 		EXPECT_EQ(2, s->bytesPerPixel);
 		EXPECT_EQ(c.w * 2, s->pitch);
-		EXPECT_EQ(expected(p, rgb565), pixelsOf(*s));
+		EXPECT_EQ(expected(p, rgb565), GraphicsTest::surfacePixels<uint16>(*s));
 		EXPECT_EQ(0, in.stream.pos());
 		release(s);
 
 		s = BMPDecoder().decodeImage(in.stream, k555);
 		ASSERT_NE(nullptr, s);
-		EXPECT_EQ(expected(p, rgb555), pixelsOf(*s));
+		EXPECT_EQ(expected(p, rgb555), GraphicsTest::surfacePixels<uint16>(*s));
 		release(s);
 	}
 }
@@ -212,7 +204,7 @@ TEST_F(MagickTest, LoadFileByNameGoesThroughTheSearchSet) {
 
 	Surface *s = ImageDecoder::loadFile("picture.bmp", k565);
 	ASSERT_NE(nullptr, s);
-	EXPECT_EQ(expected(p, rgb565), pixelsOf(*s));
+	EXPECT_EQ(expected(p, rgb565), GraphicsTest::surfacePixels<uint16>(*s));
 	release(s);
 
 	EXPECT_EQ(nullptr, ImageDecoder::loadFile("missing.bmp", k565));
@@ -232,8 +224,8 @@ TEST(BMPDecoder, RowsArePaddedAndStoredBottomFirst) {
 	Bytes in(bmp);
 	Surface *s = BMPDecoder().decodeImage(in.stream, k565);
 	ASSERT_NE(nullptr, s);
-	EXPECT_EQ(0xF800, pixelsOf(*s)[0]); // pure red
-	EXPECT_EQ(expected(p, rgb565), pixelsOf(*s));
+	EXPECT_EQ(0xF800, GraphicsTest::surfacePixels<uint16>(*s)[0]); // pure red
+	EXPECT_EQ(expected(p, rgb565), GraphicsTest::surfacePixels<uint16>(*s));
 	release(s);
 }
 
@@ -242,7 +234,7 @@ TEST(BMPDecoder, PixelDataStartsAtTheGivenOffset) {
 	Bytes in(makeBmp(p, 4, 24, 80));
 	Surface *s = ImageDecoder::loadFile(in.stream, k565);
 	ASSERT_NE(nullptr, s);
-	EXPECT_EQ(expected(p, rgb565), pixelsOf(*s));
+	EXPECT_EQ(expected(p, rgb565), GraphicsTest::surfacePixels<uint16>(*s));
 	release(s);
 }
 

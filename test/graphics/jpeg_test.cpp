@@ -18,7 +18,7 @@
 
 #include "core/md5.h"
 #include "core/memstream.h"
-#include "test/files/fs_fixture.h"
+#include "test/support/temp_dir.h"
 
 using Graphics::JPEG;
 using Graphics::Surface;
@@ -1030,7 +1030,7 @@ protected:
 		return worst;
 	}
 
-	FsTestSupport::TempTree _tree;
+	TestSupport::TempDir _tree;
 	int _w = 0, _h = 0;
 };
 

@@ -19,6 +19,8 @@
 #include "files/posix-fs-factory.h"
 #include "graphics/fontman.h"
 #include "graphics/surface.h"
+#include "test/support/file_io.h"
+#include "test/support/temp_dir.h"
 #include "test/support/test_system.h"
 
 using Graphics::FontDesc;
@@ -180,28 +182,21 @@ protected:
 	void SetUp() override {
 		_sys.setFilesystemFactory(&_factory);
 		_sys.install();
-		char tmpl[] = "/tmp/tavrion-font-XXXXXX";
-		ASSERT_NE(nullptr, mkdtemp(tmpl));
-		_dir = tmpl;
+		ASSERT_TRUE(_tree.ok());
 	}
-	void TearDown() override {
-		std::error_code ec;
-		std::filesystem::remove_all(_dir, ec);
-		_sys.uninstall();
-	}
+	void TearDown() override { _sys.uninstall(); }
 
-	std::string path(const char *name) const { return _dir + "/" + name; }
+	std::string path(const char *name) const { return _tree.path(name); }
 
 	std::vector<byte> cacheBytes(const NewFont &font) {
 		const std::string file = path("font.fcc");
 		EXPECT_TRUE(NewFont::cacheFontData(font, file.c_str()));
-		std::ifstream in(file, std::ios::binary);
-		return std::vector<byte>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+		return TestSupport::readFileBytes(file);
 	}
 
 	TestSystem _sys;
 	POSIXFilesystemFactory _factory;
-	std::string _dir;
+	TestSupport::TempDir _tree;
 };
 
 } // namespace

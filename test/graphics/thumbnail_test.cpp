@@ -16,6 +16,7 @@
 #include "graphics/pixelformat.h"
 #include "graphics/surface.h"
 #include "graphics/thumbnail-scale.h"
+#include "test/graphics/surface_pixels.h"
 #include "test/support/test_system.h"
 
 namespace {
@@ -116,15 +117,6 @@ std::vector<uint16> reduceRef(const Picture &p, int factor, int outH) {
 	return out;
 }
 
-std::vector<uint16> pixelsOf(const Graphics::Surface &s) {
-	std::vector<uint16> out;
-	for (int y = 0; y < s.height; ++y) {
-		const uint16 *row = (const uint16 *)s.getBasePtr(0, y);
-		out.insert(out.end(), row, row + s.width);
-	}
-	return out;
-}
-
 class ThumbnailTest : public ::testing::Test {
 protected:
 	void SetUp() override {
@@ -194,7 +186,8 @@ TEST_F(ThumbnailTest, ScreenThumbnailsReduceByWidth) {
 		ASSERT_EQ(160, thumb.width);
 		ASSERT_EQ(c.outH, thumb.height);
 		EXPECT_EQ(2, thumb.bytesPerPixel);
-		EXPECT_EQ(reduceRef(pictureOf(idx, c.w, c.h), c.factor, c.outH), pixelsOf(thumb));
+		EXPECT_EQ(reduceRef(pictureOf(idx, c.w, c.h), c.factor, c.outH),
+		          GraphicsTest::surfacePixels<uint16>(thumb));
 		thumb.free();
 	}
 }
@@ -211,7 +204,7 @@ TEST_F(ThumbnailTest, PalettizedPicturesAreCentredCutOrLeftBlack) {
 		Graphics::Surface thumb;
 		ASSERT_TRUE(createThumbnail(&thumb, idx.data(), 256, 192, _palette3));
 		ASSERT_EQ(100, thumb.height);
-		std::vector<uint16> got = pixelsOf(thumb);
+		std::vector<uint16> got = GraphicsTest::surfacePixels<uint16>(thumb);
 		EXPECT_EQ(reduceRef(wide, 2, 100), got);
 		EXPECT_NE(0, got[95 * 160 + 16]);
 		for (int y = 96; y < 100; ++y)
@@ -224,7 +217,7 @@ TEST_F(ThumbnailTest, PalettizedPicturesAreCentredCutOrLeftBlack) {
 		std::vector<byte> idx = indices(512, 300, 2);
 		Graphics::Surface thumb;
 		ASSERT_TRUE(createThumbnail(&thumb, idx.data(), 512, 300, _palette3));
-		EXPECT_EQ(std::vector<uint16>(160 * 100, 0), pixelsOf(thumb));
+		EXPECT_EQ(std::vector<uint16>(160 * 100, 0), GraphicsTest::surfacePixels<uint16>(thumb));
 		thumb.free();
 	}
 	// 720 x 480: the 640 x 240 region from (41, 28) fills rows 20..79 of a 160 x 100 thumbnail. A
@@ -240,7 +233,7 @@ TEST_F(ThumbnailTest, PalettizedPicturesAreCentredCutOrLeftBlack) {
 		Graphics::Surface thumb;
 		ASSERT_TRUE(createThumbnail(&thumb, idx.data(), 720, h, _palette3));
 		ASSERT_EQ(100, thumb.height);
-		std::vector<uint16> got = pixelsOf(thumb);
+		std::vector<uint16> got = GraphicsTest::surfacePixels<uint16>(thumb);
 		EXPECT_EQ(reduceRef(cut, 4, 100), got);
 		EXPECT_NE(0, got[20 * 160]);
 		EXPECT_EQ(0, got[19 * 160]);
@@ -339,7 +332,7 @@ TEST_F(ThumbnailTest, LoadConvertsToTheOverlayFormat) {
 		ASSERT_EQ(2, thumb.height);
 		EXPECT_EQ(2, thumb.bytesPerPixel);
 		EXPECT_EQ(in.data.size() - 1, (size_t)in.stream.pos());
-		std::vector<uint16> got = pixelsOf(thumb);
+		std::vector<uint16> got = GraphicsTest::surfacePixels<uint16>(thumb);
 		for (int i = 0; i < 6; ++i) {
 			uint8 r, g, b;
 			Graphics::colorToRGB<Graphics::ColorMasks<565>>(values[i], r, g, b);

@@ -5,11 +5,9 @@
 
 #include <SDL.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <functional>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <vector>
 
 #include "files/config-manager.h"
 #include "gui/browser.h"
@@ -17,22 +15,16 @@
 #include "gui/list.h"
 #include "gui/widget.h"
 #include "test/gui/gui_fixture.h"
+#include "test/support/temp_dir.h"
 
 namespace {
 
-using GuiTest::pushClick;
+using GuiTest::clickWidget;
 using GuiTest::pushEscape;
 using GuiTest::pushKeyStroke;
 using GuiTest::runGui;
 using GuiTest::shown;
 using SdlTest::TestableSDL;
-
-// Clicks the middle of the dialog's widget of that name.
-void clickWidget(GUI::Dialog &dialog, const char *name) {
-	GUI::Widget *w = dialog.findWidget(name);
-	ASSERT_NE(nullptr, w) << name;
-	pushClick(w->getAbsX() + w->getWidth() / 2, w->getAbsY() + w->getHeight() / 2);
-}
 
 // Queues the events, then runs the dialog, whose loop takes them in order.
 template <class D> int runWithEvents(D &dialog, const std::function<void()> &queue) {
@@ -69,33 +61,22 @@ TEST(GuiChooser, ChooseIsEnabledBySelectionAndReturnsTheFullIndex) {
 	EXPECT_CHILD_OK(r);
 }
 
-struct TempTree {
-	std::string root;
-	TempTree() {
-		char tmpl[] = "/tmp/tavrion-browser-XXXXXX";
-		root = mkdtemp(tmpl);
-		mkdir((root + "/b").c_str(), 0755);
-		mkdir((root + "/A").c_str(), 0755);
-		touch("/c");
-		touch("/B");
-		touch("/A/inner.txt");
-		touch("/.hidden");
-	}
-	void touch(const char *name) {
-		FILE *f = fopen((root + name).c_str(), "w");
-		fputs("x", f);
-		fclose(f);
-	}
-	~TempTree() {
-		std::string cmd = "rm -rf '" + root + "'";
-		(void)system(cmd.c_str());
+// The tree the browser tests list: the directories b and A (holding inner.txt), the files c and B and
+// the hidden file .hidden.
+struct BrowsedTree : TestSupport::TempDir {
+	BrowsedTree() {
+		dir("b");
+		file("A/inner.txt", "x");
+		file("c", "x");
+		file("B", "x");
+		file(".hidden", "x");
 	}
 };
 
 TEST(GuiBrowser, DirectoryModeListsDirectoriesFirstAndChoosesOnlyDirectories) {
-	TempTree tree;
+	BrowsedTree tree;
 	const TestSupport::ChildResult r = runGui([&](TestableSDL &) {
-		Common::ConfigManager::instance().set("browser_lastpath", tree.root.c_str());
+		Common::ConfigManager::instance().set("browser_lastpath", tree.root().c_str());
 		GUI::BrowserDialog browser("Choose a directory", true);
 		std::vector<std::string> listing;
 		bool nothingSelected = false;
@@ -108,30 +89,30 @@ TEST(GuiBrowser, DirectoryModeListsDirectoriesFirstAndChoosesOnlyDirectories) {
 		nothingSelected = browser.getListWidget()->getSelected() == -1;
 		EXPECT_EQ((std::vector<std::string>{"A/", "b/", "B", "c"}), listing);
 		EXPECT_TRUE(nothingSelected); // the hidden file is not listed either
-		EXPECT_EQ(tree.root, std::string(browser.getResult().getPath().c_str()));
+		EXPECT_EQ(tree.root(), std::string(browser.getResult().getPath().c_str()));
 
 		// Home selects A/, Choose returns it; Return on it enters it instead.
 		EXPECT_EQ(1, runWithEvents(browser, [&] {
 			          pushKeyStroke(SDLK_HOME, 0);
 			          clickWidget(browser, "Browser.Choose");
 		          }));
-		EXPECT_EQ(tree.root + "/A", std::string(browser.getResult().getPath().c_str()));
+		EXPECT_EQ(tree.root() + "/A", std::string(browser.getResult().getPath().c_str()));
 		EXPECT_EQ(-1, runWithEvents(browser, [&] {
 			pushKeyStroke(SDLK_HOME, 0);
 			pushKeyStroke(SDLK_RETURN, 13);
 			pushEscape();
 		}));
-		EXPECT_EQ(tree.root + "/A", std::string(browser.getDirectory().getPath().c_str()));
-		EXPECT_EQ(tree.root + "/A",
+		EXPECT_EQ(tree.root() + "/A", std::string(browser.getDirectory().getPath().c_str()));
+		EXPECT_EQ(tree.root() + "/A",
 		          std::string(Common::ConfigManager::instance().get("browser_lastpath").c_str()));
 	});
 	EXPECT_CHILD_OK(r);
 }
 
 TEST(GuiBrowser, FileModeEntersDirectoriesGoesUpAndChoosesFiles) {
-	TempTree tree;
+	BrowsedTree tree;
 	const TestSupport::ChildResult r = runGui([&](TestableSDL &) {
-		Common::ConfigManager::instance().set("browser_lastpath", tree.root.c_str());
+		Common::ConfigManager::instance().set("browser_lastpath", tree.root().c_str());
 		GUI::BrowserDialog browser("Choose a file", false);
 		std::vector<std::string> inA;
 		// Home + Choose on A/ enters it; Go up comes back; End + Return chooses the file c.
@@ -142,8 +123,8 @@ TEST(GuiBrowser, FileModeEntersDirectoriesGoesUpAndChoosesFiles) {
 			          pushKeyStroke(SDLK_END, 0);
 			          pushKeyStroke(SDLK_RETURN, 13);
 		          }));
-		EXPECT_EQ(tree.root + "/c", std::string(browser.getResult().getPath().c_str()));
-		EXPECT_EQ(tree.root, std::string(browser.getDirectory().getPath().c_str()));
+		EXPECT_EQ(tree.root() + "/c", std::string(browser.getResult().getPath().c_str()));
+		EXPECT_EQ(tree.root(), std::string(browser.getDirectory().getPath().c_str()));
 
 		// Choose with nothing selected does nothing; Cancel gives 0.
 		EXPECT_EQ(0, runWithEvents(browser, [&] {
@@ -152,11 +133,11 @@ TEST(GuiBrowser, FileModeEntersDirectoriesGoesUpAndChoosesFiles) {
 		          }));
 
 		// A later browser starts where the last one was; a remembered path that went away gives ".".
-		Common::ConfigManager::instance().set("browser_lastpath", (tree.root + "/A").c_str());
+		Common::ConfigManager::instance().set("browser_lastpath", (tree.root() + "/A").c_str());
 		GUI::BrowserDialog other("Again", false);
 		EXPECT_EQ(-1, runWithEvents(other, [] { pushEscape(); }));
 		EXPECT_EQ((std::vector<std::string>{"inner.txt"}), shown(other.getListWidget()));
-		Common::ConfigManager::instance().set("browser_lastpath", (tree.root + "/gone").c_str());
+		Common::ConfigManager::instance().set("browser_lastpath", (tree.root() + "/gone").c_str());
 		EXPECT_EQ(-1, runWithEvents(other, [] { pushEscape(); }));
 		EXPECT_EQ(std::string(Common::FSNode(".").getPath().c_str()),
 		          std::string(other.getDirectory().getPath().c_str()));

@@ -1,21 +1,21 @@
 // A console the tests can look into: its text, prompt, view and history, keys given directly, the
-// slide finished at once, and steps run on the GUI loop's tickles once the console is open.
+// slide finished at once, and steps run on the GUI loop's tickles once no slide is under way.
 #ifndef TEST_GUI_CONSOLE_PROBE_H
 #define TEST_GUI_CONSOLE_PROBE_H
 
-#include <deque>
-#include <functional>
 #include <string>
 
 #include "graphics/font.h"
 #include "gui/console.h"
 #include "gui/scrollbar.h"
+#include "test/gui/tickle_steps.h"
+#include "test/support/event_makers.h"
 
 namespace GuiTest {
 
-class ConsoleProbe : public GUI::ConsoleDialog {
+class ConsoleProbe : public TickleSteps<GUI::ConsoleDialog> {
 public:
-	ConsoleProbe(float w = 1.0f, float h = 0.67f) : GUI::ConsoleDialog(w, h) {}
+	ConsoleProbe(float w = 1.0f, float h = 0.67f) : TickleSteps(w, h) {}
 
 	// The buffer line's text (the line as shown, trailing blanks removed).
 	std::string line(int n) {
@@ -71,10 +71,7 @@ public:
 	}
 
 	void key(Common::KeyCode code, int ascii = -1, uint8 flags = 0) {
-		Common::KeyState state(code);
-		state.ascii = (uint16)(ascii < 0 ? (int)code : ascii);
-		state.flags = flags;
-		handleKeyDown(state);
+		handleKeyDown(TestSupport::keyState(code, (uint16)(ascii < 0 ? (int)code : ascii), flags));
 	}
 	void type(const std::string &text) {
 		for (unsigned char c : text)
@@ -82,16 +79,8 @@ public:
 	}
 	void enter() { key(Common::KEYCODE_RETURN, 13); }
 
-	// Steps of a modal run: each runs on a tickle once no slide is under way, in order.
-	std::deque<std::function<void()>> steps;
-	void handleTickle() override {
-		GUI::ConsoleDialog::handleTickle();
-		if (_slideState == kSlideNone && !steps.empty()) {
-			std::function<void()> step = steps.front();
-			steps.pop_front();
-			step();
-		}
-	}
+protected:
+	bool readyForStep() const override { return _slideState == kSlideNone; }
 };
 
 } // namespace GuiTest

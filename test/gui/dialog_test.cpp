@@ -92,17 +92,17 @@ TEST(GuiDialog, TheMouseOverAButtonHighlightsIt) {
 		RecordingDialog dialog(20, 20, 200, 150);
 		ButtonWidget *a = new ButtonWidget(&dialog, 10, 10, 60, 16, "A", kCmdA, 0);
 		GUI::ThemeEngine::State over = GUI::ThemeEngine::kDrawDisabled, away = over;
-		dialog.onTickle = [&] {
+		dialog.steps.push_back([&] {
 			SdlTest::pushMouseMotion(20 + 15, 20 + 15);
-			dialog.onTickle = [&] {
+			dialog.steps.push_back([&] {
 				over = a->getDrawState();
 				SdlTest::pushMouseMotion(20 + 150, 20 + 100);
-				dialog.onTickle = [&] {
+				dialog.steps.push_back([&] {
 					away = a->getDrawState();
 					pushEscape();
-				};
-			};
-		};
+				});
+			});
+		});
 		dialog.runModal();
 		EXPECT_EQ(GUI::ThemeEngine::kDrawHover, over);
 		EXPECT_EQ(GUI::ThemeEngine::kDrawEnabled, away);
@@ -147,7 +147,7 @@ TEST(GuiDialog, FocusFollowsClicksAndTheWheelFallsBackToIt) {
 		drops->focusable = true;
 
 		GUI::Widget *afterOpen = nullptr, *afterFirst = nullptr, *afterSecond = nullptr;
-		dialog.onTickle = [&] {
+		dialog.steps.push_back([&] {
 			afterOpen = dialog.getFocusWidget();
 			pushClick(20 + 20, 20 + 20); // keeps the focus after the release
 			SdlTest::pushEvent([] {
@@ -157,15 +157,15 @@ TEST(GuiDialog, FocusFollowsClicksAndTheWheelFallsBackToIt) {
 				ev.button.y = 20 + 140;
 				return ev;
 			}());
-			dialog.onTickle = [&] {
+			dialog.steps.push_back([&] {
 				afterFirst = dialog.getFocusWidget();
 				pushClick(20 + 110, 20 + 20); // loses it at the release
-				dialog.onTickle = [&] {
+				dialog.steps.push_back([&] {
 					afterSecond = dialog.getFocusWidget();
 					pushEscape();
-				};
-			};
-		};
+				});
+			});
+		});
 		EXPECT_EQ(-1, dialog.runModal());
 		EXPECT_EQ(drops, afterOpen); // the newest widget that wants the focus
 		EXPECT_EQ(keeps, afterFirst);
@@ -307,9 +307,9 @@ TEST(GuiManager, ClickCountsGrowWithinHalfASecondAndTwoPixels) {
 			SdlTest::pushMouseButton(true, SDL_BUTTON_LEFT, steps[i].x, steps[i].y);
 			SdlTest::pushMouseButton(false, SDL_BUTTON_LEFT, steps[i].x, steps[i].y);
 			++i;
-			dialog.onTickle = next;
+			dialog.steps.push_back(next);
 		};
-		dialog.onTickle = next;
+		dialog.steps.push_back(next);
 		dialog.runModal();
 		EXPECT_EQ((std::vector<int>{1, 2, 1, 1, 2}), p->clickCounts);
 	});
@@ -349,10 +349,10 @@ TEST(GuiManager, QuitEndsTheLoopAndTheFallbackCursorIsSwitchedOff) {
 		GuiManager &gui = GuiManager::instance();
 		RecordingDialog dialog(20, 20, 100, 100);
 		bool sawState = false;
-		dialog.onTickle = [&] {
+		dialog.steps.push_back([&] {
 			sawState = gui.isStateSaved() && gui.theme()->isEnabled();
 			pushEscape();
-		};
+		});
 		dialog.runModal();
 		EXPECT_TRUE(sawState);
 		EXPECT_FALSE(gui.isStateSaved());

@@ -1,6 +1,7 @@
 // What the GUI tests share: the real SDL backend on its dummy drivers with a 320x240 overlay and the
-// GUI manager on the built-in theme, input pushed as SDL events, a dialog that records the commands it
-// receives, a plug-in holding a test's engine, and reading back the configuration and its file.
+// GUI manager on the built-in theme, input pushed as SDL events, dialogs that run a test's steps on
+// their tickles and one that records the commands it receives, a plug-in holding a test's engine, and
+// reading back the configuration.
 #ifndef TEST_GUI_GUI_FIXTURE_H
 #define TEST_GUI_GUI_FIXTURE_H
 
@@ -21,36 +22,26 @@
 #include "gui/gui-manager.h"
 #include "gui/list.h"
 #include "gui/theme/theme-engine.h"
+#include "gui/widget.h"
 #include "host/commandline.h"
 #include "host/plugins.h"
 #include "test/backend/sdl/sdl_test_support.h"
-#include "test/support/file_io.h"
+#include "test/gui/tickle_steps.h"
+#include "test/support/child_process.h"
 
 namespace GuiTest {
 
-using TestSupport::readFile;
-
 // A dialog that keeps every command it receives (and acts on them as a dialog does).
-class RecordingDialog : public GUI::Dialog {
+class RecordingDialog : public TickleSteps<GUI::Dialog> {
 public:
-	RecordingDialog(int x, int y, int w, int h) : GUI::Dialog(x, y, w, h) {}
+	RecordingDialog(int x, int y, int w, int h) : TickleSteps(x, y, w, h) {}
 	void handleCommand(GUI::CommandSender *sender, uint32 cmd, uint32 data) override {
 		commands.push_back(cmd);
 		datas.push_back(data);
 		GUI::Dialog::handleCommand(sender, cmd, data);
 	}
-	// Runs the test's step once per tickle while it is set, then clears it.
-	void handleTickle() override {
-		GUI::Dialog::handleTickle();
-		if (onTickle) {
-			std::function<void()> step = onTickle;
-			onTickle = nullptr;
-			step();
-		}
-	}
 	std::vector<uint32> commands;
 	std::vector<uint32> datas;
-	std::function<void()> onTickle;
 };
 
 // Runs body in a child against the SDL backend on the test's clock, with the GUI manager made on a
@@ -71,6 +62,17 @@ inline TestSupport::ChildResult runGui(const std::function<void(SdlTest::Testabl
 	    clocked);
 }
 
+// Runs body in a GUI child (as runGui) with a recording dialog of that place and size to put widgets in;
+// the test fails when a check in the child failed.
+inline void runInDialog(int x, int y, int w, int h,
+                        const std::function<void(SdlTest::TestableSDL &, RecordingDialog &)> &body) {
+	const TestSupport::ChildResult r = runGui([&](SdlTest::TestableSDL &sys) {
+		RecordingDialog dialog(x, y, w, h);
+		body(sys, dialog);
+	});
+	EXPECT_CHILD_OK(r);
+}
+
 // A key press and release with its character.
 inline void pushKeyStroke(int sym, int unicode, int mod = 0) {
 	SdlTest::pushKey(true, sym, mod, unicode);
@@ -88,20 +90,44 @@ inline void pushEscape() {
 	pushKeyStroke(SDLK_ESCAPE, 27);
 }
 
+// A left click on the middle of the dialog's widget of that name.
+inline void clickWidget(GUI::Dialog &dialog, const char *name) {
+	GUI::Widget *w = dialog.findWidget(name);
+	ASSERT_NE(nullptr, w) << name;
+	pushClick(w->getAbsX() + w->getWidth() / 2, w->getAbsY() + w->getHeight() / 2);
+}
+
 // The overlays the dialogs are laid out for: a 320x200 game with aspect correction (a 320x240 overlay),
 // one without, and a 640x480 game (a wide screen).
 struct Overlay {
+	const char *name;
 	int w, h;
 	bool aspect;
 	bool wide;
 };
-const Overlay kOverlays[] = {{320, 200, true, false}, {320, 200, false, false}, {640, 480, false, true}};
+const Overlay kOverlays[] = {{"320x200 aspect-corrected", 320, 200, true, false},
+                             {"320x200", 320, 200, false, false},
+                             {"640x480", 640, 480, false, true}};
 
-// Loads the configuration file "tavrion.ini" of the working directory (the child's own temporary
-// folder) and returns its path.
-inline std::string loadWorkingDirConfig() {
+// Runs body in a GUI child (as runGui) once for each of kOverlays, each run traced by the overlay's
+// name; body sets the screen up for it.
+inline void runGuiOnEveryOverlay(const std::function<void(SdlTest::TestableSDL &, const Overlay &)> &body) {
+	for (const Overlay &o : kOverlays) {
+		SCOPED_TRACE(o.name);
+		const TestSupport::ChildResult r = runGui([&](SdlTest::TestableSDL &sys) { body(sys, o); });
+		EXPECT_CHILD_OK(r);
+	}
+}
+
+// The path of rel in the working directory (the child's own temporary folder).
+inline std::string inWorkingDir(const std::string &rel) {
 	char cwd[4096];
-	const std::string file = std::string(getcwd(cwd, sizeof(cwd))) + "/tavrion.ini";
+	return std::string(getcwd(cwd, sizeof(cwd))) + "/" + rel;
+}
+
+// Loads the configuration file "tavrion.ini" of the working directory and returns its path.
+inline std::string loadWorkingDirConfig() {
+	const std::string file = inWorkingDir("tavrion.ini");
 	Common::ConfigManager::instance().loadConfigFile(file.c_str());
 	return file;
 }
@@ -109,8 +135,7 @@ inline std::string loadWorkingDirConfig() {
 // A theme directory of that name in the working directory: the built-in theme with one more document
 // holding the layouts given (the content of its "layout_info"). Its path, for GuiManager::loadNewTheme.
 inline std::string writeTheme(const std::string &dir, const std::string &layouts) {
-	char cwd[4096];
-	const std::string path = std::string(getcwd(cwd, sizeof(cwd))) + "/" + dir;
+	const std::string path = inWorkingDir(dir);
 	EXPECT_EQ(0, mkdir(path.c_str(), 0755));
 	std::ofstream(path + "/THEMERC") << "[TAVRION_QLX0.8:" << dir << "]\n";
 	std::ofstream(path + "/look.qlx") << GUI::kBuiltinThemeXML;

@@ -12,6 +12,7 @@
 #include "gui/popup.h"
 #include "test/gui/console_probe.h"
 #include "test/gui/gui_fixture.h"
+#include "test/support/event_makers.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ using GuiTest::ConsoleProbe;
 using GuiTest::RecordingDialog;
 using GuiTest::runGui;
 using SdlTest::TestableSDL;
+using TestSupport::keyState;
 
 struct KeypadKey {
 	KeyCode keypad;
@@ -42,13 +44,6 @@ const KeypadKey kKeypad[] = {
     {Common::KEYCODE_KP9, '9', Common::KEYCODE_PAGEUP},
     {Common::KEYCODE_KP_PERIOD, '.', Common::KEYCODE_DELETE},
 };
-
-Common::KeyState keyState(KeyCode code, int ascii, int flags) {
-	Common::KeyState state(code);
-	state.ascii = (uint16)ascii;
-	state.flags = (uint8)flags;
-	return state;
-}
 
 TEST(GuiKeypad, NavigationKeyOfEveryKeypadKey) {
 	const KeyCode others[] = {Common::KEYCODE_a, Common::KEYCODE_UP, Common::KEYCODE_KP_ENTER,

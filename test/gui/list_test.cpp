@@ -37,14 +37,9 @@ GUI::ListWidget::StringArray numbered(const char *format, int count) {
 	return a;
 }
 
-// Runs body in a GUI child process with a 200x150 dialog at (10, 10) to put lists in; the test fails
-// when a check in the child failed.
+// Runs body in a GUI child process with a 200x150 dialog at (10, 10) to put lists in.
 void inDialog(const std::function<void(TestableSDL &, RecordingDialog &)> &body) {
-	const TestSupport::ChildResult r = runGui([&](TestableSDL &sys) {
-		RecordingDialog dialog(10, 10, 200, 150);
-		body(sys, dialog);
-	});
-	EXPECT_CHILD_OK(r);
+	GuiTest::runInDialog(10, 10, 200, 150, body);
 }
 
 // Runs the dialog until the steps have run, each on its own tickle after the events before it.
@@ -52,13 +47,13 @@ void runSteps(RecordingDialog &dialog, std::vector<std::function<void()>> steps)
 	auto next = std::make_shared<std::function<void(std::size_t)>>();
 	*next = [&dialog, steps, next](std::size_t i) {
 		if (i == steps.size()) {
-			dialog.onTickle = [&dialog] { dialog.close(); };
+			dialog.steps.push_back([&dialog] { dialog.close(); });
 			return;
 		}
-		dialog.onTickle = [steps, next, i] {
+		dialog.steps.push_back([steps, next, i] {
 			steps[i]();
 			(*next)(i + 1);
-		};
+		});
 	};
 	(*next)(0);
 	dialog.runModal();

@@ -105,20 +105,20 @@ TEST(GuiPopUp, ClickInPlaceKeepsTheListOpenAndASecondClickChooses) {
 		const int wx = p->getAbsX() + 4, wy = p->getAbsY() + 4;
 		// Entry 3 lies two rows below the widget's row.
 		const int ex = wx, ey = p->getAbsY() - L + 2 + 3 * L + L / 2;
-		dialog.onTickle = [&] {
+		dialog.steps.push_back([&] {
 			pushClick(wx, wy);
 			pushClick(ex, ey);
-			dialog.onTickle = [&] {
+			dialog.steps.push_back([&] {
 				// Escape on the list changes nothing; choosing the selected entry again sends nothing.
 				pushClick(wx, wy);
 				GuiTest::pushEscape();
-				dialog.onTickle = [&] {
+				dialog.steps.push_back([&] {
 					pushClick(wx, wy);
 					pushKeyStroke(SDLK_RETURN, 13);
-					dialog.onTickle = [&] { dialog.close(); };
-				};
-			};
-		};
+					dialog.steps.push_back([&] { dialog.close(); });
+				});
+			});
+		});
 		dialog.runModal();
 		EXPECT_EQ(3, p->getSelected());
 		ASSERT_EQ(1u, dialog.commands.size());
@@ -189,14 +189,14 @@ TEST(GuiPopUp, AQuitWhileTheListIsOpenCancelsIt) {
 			p->setSelected(2);
 			const int selected = p->getSelected();
 			bool tickedAfterTheQuit = false;
-			dialog.onTickle = [&] {
+			dialog.steps.push_back([&] {
 				SdlTest::pushMouseButton(true, SDL_BUTTON_LEFT, p->getAbsX() + 4, p->getAbsY() + 4);
 				SdlTest::pushQuit();
-				dialog.onTickle = [&] {
+				dialog.steps.push_back([&] {
 					tickedAfterTheQuit = true;
 					dialog.close();
-				};
-			};
+				});
+			});
 			dialog.runModal();
 			EXPECT_FALSE(tickedAfterTheQuit);
 			EXPECT_EQ(selected, p->getSelected());
@@ -226,20 +226,20 @@ TEST(GuiTab, ClicksSwitchTabsAndTheirWidgetsComeBack) {
 
 		int afterSecond = -2, afterSame = -2, afterPast = -2;
 		GUI::Widget *shownChild = nullptr;
-		dialog.onTickle = [&] {
+		dialog.steps.push_back([&] {
 			pushClick(10 + tw + tw / 2, 10 + th / 2);
-			dialog.onTickle = [&] {
+			dialog.steps.push_back([&] {
 				afterSecond = tabs->getActiveTab();
 				shownChild = tabs->firstWidget();
 				pushClick(10 + tw + tw / 2, 10 + th / 2); // the same tab again
 				pushClick(10 + 3 * tw, 10 + th / 2);      // right of the last tab
-				dialog.onTickle = [&] {
+				dialog.steps.push_back([&] {
 					afterSame = afterPast = tabs->getActiveTab();
 					pushClick(10 + tw / 2, 10 + th / 2);
-					dialog.onTickle = [&] { dialog.close(); };
-				};
-			};
-		};
+					dialog.steps.push_back([&] { dialog.close(); });
+				});
+			});
+		});
 		dialog.runModal();
 		EXPECT_EQ(1, afterSecond);
 		EXPECT_EQ(second, shownChild);
@@ -309,18 +309,18 @@ TEST(GuiTab, ScrollButtonsMoveTheStripWhenTabsDoNotFit) {
 		const int rx = 10 + right - navW / 2, lx = 10 + right - navW - 2 - navW / 2, by = 10 + navTop + 2;
 
 		int afterOne = -1, afterTwo = -1;
-		dialog.onTickle = [&] {
+		dialog.steps.push_back([&] {
 			pushClick(rx, by);
-			dialog.onTickle = [&] {
+			dialog.steps.push_back([&] {
 				afterOne = tabs->getFirstShownTab();
 				pushClick(rx, by); // 1 + 230 / 45 reaches 6: no further
-				dialog.onTickle = [&] {
+				dialog.steps.push_back([&] {
 					afterTwo = tabs->getFirstShownTab();
 					pushClick(lx, by);
-					dialog.onTickle = [&] { dialog.close(); };
-				};
-			};
-		};
+					dialog.steps.push_back([&] { dialog.close(); });
+				});
+			});
+		});
 		dialog.runModal();
 		EXPECT_EQ(1, afterOne);
 		EXPECT_EQ(1, afterTwo);

@@ -11,6 +11,7 @@
 #include "gui/theme/theme-eval.h"
 #include "gui/widget.h"
 #include "test/gui/gui_fixture.h"
+#include "test/support/event_makers.h"
 
 namespace {
 
@@ -27,20 +28,12 @@ const uint32 kSliderCmd = GUI::makeCommand('S', 'L', 'I', 'D');
 
 // The field's key handler called directly, for keys SDL has no character for.
 bool key(GUI::EditTextWidget *w, int code, int ascii, int flags = 0) {
-	Common::KeyState k((Common::KeyCode)code);
-	k.ascii = (uint16)ascii;
-	k.flags = (uint8)flags;
-	return w->handleKeyDown(k);
+	return w->handleKeyDown(TestSupport::keyState((Common::KeyCode)code, (uint16)ascii, (uint8)flags));
 }
 
-// Runs body in a GUI child process with a 200x100 dialog at (20, 20) to put widgets in; the test fails
-// when a check in the child failed.
+// Runs body in a GUI child process with a 200x100 dialog at (20, 20) to put widgets in.
 void inDialog(const std::function<void(TestableSDL &, RecordingDialog &)> &body) {
-	const TestSupport::ChildResult r = runGui([&](TestableSDL &sys) {
-		RecordingDialog dialog(20, 20, 200, 100);
-		body(sys, dialog);
-	});
-	EXPECT_CHILD_OK(r);
+	GuiTest::runInDialog(20, 20, 200, 100, body);
 }
 
 TEST(GuiEditText, TypingMovingDeletingAndEscapeThroughTheEventManager) {
@@ -52,7 +45,7 @@ TEST(GuiEditText, TypingMovingDeletingAndEscapeThroughTheEventManager) {
 		std::string seen;
 		bool focusedAtOpen = false, caretShown = false;
 		std::size_t commandsBeforeEscape = 0;
-		dialog.onTickle = [&] {
+		dialog.steps.push_back([&] {
 			focusedAtOpen = dialog.getFocusWidget() == edit;
 			pushKeyStroke(SDLK_LEFT, 0);
 			pushKeyStroke(SDLK_x, 'x');       // "axb"
@@ -61,14 +54,14 @@ TEST(GuiEditText, TypingMovingDeletingAndEscapeThroughTheEventManager) {
 			pushKeyStroke(SDLK_DELETE, 127); // "b"
 			pushKeyStroke(SDLK_END, 0);
 			pushKeyStroke(SDLK_c, 'c'); // "bc"
-			dialog.onTickle = [&] {
+			dialog.steps.push_back([&] {
 				seen = edit->getEditString().c_str();
 				caretShown = edit->isCaretVisible();
 				commandsBeforeEscape = dialog.commands.size();
 				pushEscape(); // back to "ab", the command once, the focus dropped; the dialog stays
-				dialog.onTickle = [&] { pushEscape(); };
-			};
-		};
+				dialog.steps.push_back([&] { pushEscape(); });
+			});
+		});
 		EXPECT_EQ(-1, dialog.runModal());
 		EXPECT_TRUE(focusedAtOpen);
 		EXPECT_EQ("bc", seen);
@@ -148,10 +141,10 @@ TEST(GuiEditText, TheViewScrollsWithTheCaretAndAClickPlacesIt) {
 		edit->setCaretPos(6);
 		key(edit, Common::KEYCODE_HOME, 0);
 		const int wa = GuiManager::instance().getCharWidth('a');
-		dialog.onTickle = [&] {
+		dialog.steps.push_back([&] {
 			pushClick(20 + 10 + wa + 1, 20 + 15);
-			dialog.onTickle = [&] { dialog.close(); };
-		};
+			dialog.steps.push_back([&] { dialog.close(); });
+		});
 		GuiManager::instance().runLoop();
 		EXPECT_EQ(1, edit->getCaretPos());
 	});
@@ -167,9 +160,9 @@ TEST(GuiEditText, TheCaretBlinksWhileFocused) {
 			if (sys.getMillis() - start > 1000)
 				dialog.close();
 			else
-				dialog.onTickle = sample;
+				dialog.steps.push_back(sample);
 		};
-		dialog.onTickle = sample;
+		dialog.steps.push_back(sample);
 		dialog.runModal();
 		int toggles = 0;
 		for (std::size_t i = 1; i < states.size(); ++i)
@@ -185,14 +178,14 @@ TEST(GuiSlider, DragAndWheelThroughTheEventManager) {
 		EXPECT_EQ(50, slider->valueToBarWidth(50));
 		EXPECT_EQ(51, slider->valueToPos(50));
 
-		dialog.onTickle = [&] {
+		dialog.steps.push_back([&] {
 			// Wheel up: position 52, value 52.
 			SDL_Event ev = SdlTest::blankEvent(SDL_MOUSEBUTTONDOWN);
 			ev.button.button = SDL_BUTTON_WHEELUP;
 			ev.button.x = 20 + 50;
 			ev.button.y = 20 + 15;
 			SdlTest::pushEvent(ev);
-			dialog.onTickle = [&] {
+			dialog.steps.push_back([&] {
 				EXPECT_EQ(52, slider->getValue());
 				dialog.commands.clear();
 				dialog.datas.clear();
@@ -202,9 +195,9 @@ TEST(GuiSlider, DragAndWheelThroughTheEventManager) {
 				SdlTest::pushMouseMotion(20 + 200, 20 + 15);
 				SdlTest::pushMouseMotion(20 + 1, 20 + 15);
 				SdlTest::pushMouseButton(false, SDL_BUTTON_LEFT, 20 + 1, 20 + 15);
-				dialog.onTickle = [&] { pushEscape(); };
-			};
-		};
+				dialog.steps.push_back([&] { pushEscape(); });
+			});
+		});
 		dialog.runModal();
 		EXPECT_EQ((std::vector<uint32>{0, 100, 0, 0}), dialog.datas);
 		for (uint32 c : dialog.commands)

@@ -18,6 +18,7 @@
 #include "test/host/engine/testengine_files.h"
 #include "test/support/capture_output.h"
 #include "test/support/child_process.h"
+#include "test/support/file_io.h"
 #include "test/support/tool_run.h"
 
 using HostTest::TempDir;
@@ -724,8 +725,7 @@ TEST_F(AdvancedDetectorTest, ObsoleteIdsAreFoundAndTargetsUpgraded) {
 	delete engine;
 	EXPECT_EQ("quest", std::string(conf().get("gameid").c_str()));
 	EXPECT_EQ("amiga", std::string(conf().get("platform").c_str()));
-	std::ifstream in(cfg);
-	const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	const std::string written = TestSupport::readFile(cfg);
 	EXPECT_NE(std::string::npos, written.find("[mine]")) << written;
 	EXPECT_NE(std::string::npos, written.find("gameid=quest")) << written;
 	EXPECT_NE(std::string::npos, written.find("platform=amiga")) << written;

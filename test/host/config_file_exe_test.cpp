@@ -12,6 +12,7 @@
 #include <string>
 
 #include "test/host/commandline_run.h"
+#include "test/support/file_io.h"
 
 namespace {
 
@@ -34,10 +35,7 @@ protected:
 
 	std::string contents(const std::string &path) {
 		chmod(path.c_str(), 0600);
-		std::ifstream in(path, std::ios::binary);
-		std::stringstream s;
-		s << in.rdbuf();
-		return s.str();
+		return TestSupport::readFile(path);
 	}
 };
 

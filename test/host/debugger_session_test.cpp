@@ -29,19 +29,10 @@ const int kConsoleX = 12, kConsoleY = 8, kConsoleW = 280, kConsoleH = 130;
 // Where the debugger's console stands on the 320x240 overlay once it has slid in, found in a child on
 // SDL's dummy driver.
 ScreenRect consoleRect() {
-	const TestSupport::ChildResult r =
-	    SdlTest::runBackend([](SdlTest::TestableSDL &sys, const std::string &) {
-		    ASSERT_EQ(0, SdlTest::setupScreen(sys, 320, 200, 0, true));
-		    Base::registerDefaults();
-		    GUI::GuiManager::instance();
-		    {
-			    GUI::ConsoleDialog console(1.0f, 0.67f); // as the debugger makes it
-			    printf("console %d 0 %d %d\n", console.x(), console.getWidth(), console.getHeight());
-		    }
-		    GUI::GuiManager::destroy();
-	    });
-	EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.out << r.err;
-	return TestSupport::readRects(r.out)["console"];
+	return overlayLayout([](GUI::GuiManager &) {
+		GUI::ConsoleDialog console(1.0f, 0.67f); // as the debugger makes it
+		printf("console %d 0 %d %d\n", console.x(), console.getWidth(), console.getHeight());
+	})["console"];
 }
 
 class DebuggerSession : public SessionFixture {};

@@ -25,6 +25,7 @@
 #include "host/engine.h"
 #include "test/support/capture_output.h"
 #include "test/support/child_process.h"
+#include "test/support/event_makers.h"
 #include "test/support/test_system.h"
 
 namespace {
@@ -162,10 +163,7 @@ protected:
 
 	// A key press with its character.
 	void pushKey(Common::KeyCode code, uint16 ascii) {
-		Common::Event ev;
-		ev.type = Common::EVENT_KEYDOWN;
-		ev.kbd.keycode = code;
-		ev.kbd.ascii = ascii;
+		Common::Event ev = TestSupport::keyEvent(Common::EVENT_KEYDOWN, code, ascii);
 		events->pushEvent(ev);
 		ev.type = Common::EVENT_KEYUP;
 		events->pushEvent(ev);

@@ -8,6 +8,7 @@
 #include "graphics/surface.h"
 #include "host/metaengine.h"
 #include "test/support/child_process.h"
+#include "test/support/stub_meta_engine.h"
 
 namespace {
 
@@ -202,20 +203,9 @@ TEST(SaveStateDescriptorTest, CopiesShareTheThumbnail) {
 	EXPECT_EQ(nullptr, a.getThumbnail());
 }
 
-class MinimalMetaEngine : public MetaEngine {
-public:
-	const char *getName() const override { return "Minimal"; }
-	const char *getRightsNotice() const override { return ""; }
-	GameList getSupportedGames() const override { return GameList(); }
-	GameDescriptor findGame(const char *) const override { return GameDescriptor(); }
-	GameList detectGames(const Common::FSList &) const override { return GameList(); }
-	Common::Error createInstance(OSystem *, Engine **) const override {
-		return Common::kErrorGameDataNotFound;
-	}
-};
-
 TEST(MetaEngineTest, OptionalOperationsDefaultToNothing) {
-	MinimalMetaEngine me;
+	// Only the operations every engine must have are overridden.
+	TestSupport::StubMetaEngine me("Minimal");
 	EXPECT_TRUE(me.listSaves("target").empty());
 	EXPECT_EQ(0, me.getMaximumSaveSlot());
 	me.removeSaveState("target", 1);

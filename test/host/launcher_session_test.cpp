@@ -61,43 +61,24 @@ Rect rectOf(GUI::Widget *w) {
 // dialogs out in a child on SDL's dummy driver. Also "row" (the height of a list row in "h" and the
 // list's top padding in "y").
 std::map<std::string, Rect> launcherLayout() {
-	const TestSupport::ChildResult r = SdlTest::runBackend([](SdlTest::TestableSDL &sys,
-	                                                          const std::string &) {
-		ASSERT_EQ(0, SdlTest::setupScreen(sys, 320, 200, 0, true));
-		Base::registerDefaults();
-		GUI::GuiManager &gui = GUI::GuiManager::instance();
-		auto print = [](const std::string &name, const Rect &r) {
-			printf("%s %d %d %d %d\n", name.c_str(), r.x, r.y, r.w, r.h);
-		};
-		for (const char *name : {"StartButton", "EditGameButton", "RemoveGameButton", "OptionsButton",
-		                         "QuitButton", "GameList"}) {
-			Rect r;
-			int16 x, y;
-			uint16 w, h;
-			ASSERT_TRUE(gui.xmlEval()->getWidgetData((std::string("Launcher.") + name).c_str(), x, y, w, h));
-			r.x = x, r.y = y, r.w = w, r.h = h;
-			print(name, r);
-		}
-		Rect row;
-		row.y = gui.xmlEval()->getVar("Globals.ListWidget.Padding.Top", 0);
-		row.h = gui.getFontHeight() + 2;
-		print("row", row);
+	return overlayLayout([](GUI::GuiManager &gui) {
+		for (const char *name :
+		     {"StartButton", "EditGameButton", "RemoveGameButton", "OptionsButton", "QuitButton", "GameList"})
+			printThemeRect(gui, std::string("Launcher.") + name, name);
+		printListRow(gui);
 
 		Common::ConfigManager::instance().addGameDomain("probe");
 		{
 			EditDialog edit;
-			print("EditDescription", rectOf(edit.description()));
-			print("EditOk", rectOf(edit.findWidget("GameOptions.Ok")));
+			printRect("EditDescription", rectOf(edit.description()));
+			printRect("EditOk", rectOf(edit.findWidget("GameOptions.Ok")));
 		}
 		{
 			OptionsDialog options;
-			print("OptionsAspect", rectOf(options.aspect()));
-			print("OptionsOk", rectOf(options.findWidget("GlobalOptions.Ok")));
+			printRect("OptionsAspect", rectOf(options.aspect()));
+			printRect("OptionsOk", rectOf(options.findWidget("GlobalOptions.Ok")));
 		}
-		GUI::GuiManager::destroy();
 	});
-	EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.out << r.err;
-	return TestSupport::readRects(r.out);
 }
 
 class LauncherSession : public SessionFixture {
@@ -212,31 +193,21 @@ TEST_F(LauncherSession, StartEditRemoveOptionsAndQuit) {
 
 // Where the add button, the browser's Choose button and the edit dialog's OK are on the 320x240 overlay.
 std::map<std::string, Rect> addGameLayout() {
-	const TestSupport::ChildResult r =
-	    SdlTest::runBackend([](SdlTest::TestableSDL &sys, const std::string &) {
-		    ASSERT_EQ(0, SdlTest::setupScreen(sys, 320, 200, 0, true));
-		    Base::registerDefaults();
-		    GUI::GuiManager::instance();
-		    auto print = [](const std::string &name, const Rect &r) {
-			    printf("%s %d %d %d %d\n", name.c_str(), r.x, r.y, r.w, r.h);
-		    };
-		    {
-			    GUI::LauncherDialog launcher;
-			    print("AddGameButton", rectOf(launcher.findWidget("Launcher.AddGameButton")));
-		    }
-		    {
-			    GUI::BrowserDialog browser("probe", true);
-			    print("BrowserChoose", rectOf(browser.findWidget("Browser.Choose")));
-		    }
-		    Common::ConfigManager::instance().addGameDomain("probe");
-		    {
-			    EditDialog edit;
-			    print("EditOk", rectOf(edit.findWidget("GameOptions.Ok")));
-		    }
-		    GUI::GuiManager::destroy();
-	    });
-	EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.out << r.err;
-	return TestSupport::readRects(r.out);
+	return overlayLayout([](GUI::GuiManager &) {
+		{
+			GUI::LauncherDialog launcher;
+			printRect("AddGameButton", rectOf(launcher.findWidget("Launcher.AddGameButton")));
+		}
+		{
+			GUI::BrowserDialog browser("probe", true);
+			printRect("BrowserChoose", rectOf(browser.findWidget("Browser.Choose")));
+		}
+		Common::ConfigManager::instance().addGameDomain("probe");
+		{
+			EditDialog edit;
+			printRect("EditOk", rectOf(edit.findWidget("GameOptions.Ok")));
+		}
+	});
 }
 
 // The built-in theme writes the label of an enabled button in its green, of a disabled one in grey.

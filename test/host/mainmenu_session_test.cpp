@@ -28,24 +28,12 @@ using TestSupport::XvfbSession;
 // (a widget's place relative to its dialog), found in a child on SDL's dummy driver; "row" holds the
 // list's top padding in y and a row's height in h.
 std::map<std::string, Rect> layout() {
-	const TestSupport::ChildResult r =
-	    SdlTest::runBackend([](SdlTest::TestableSDL &sys, const std::string &) {
-		    ASSERT_EQ(0, SdlTest::setupScreen(sys, 320, 200, 0, true));
-		    Base::registerDefaults();
-		    GUI::GuiManager &gui = GUI::GuiManager::instance();
-		    for (const char *name : {"Launcher.StartButton", "Launcher.LoadGameButton", "Launcher.QuitButton",
-		                             "GlobalMenu", "SaveLoadChooser", "SaveLoadChooser.List"}) {
-			    int16 x, y;
-			    uint16 w, h;
-			    ASSERT_TRUE(gui.xmlEval()->getWidgetData(name, x, y, w, h));
-			    printf("%s %d %d %d %d\n", name, x, y, w, h);
-		    }
-		    printf("row 0 %d 0 %d\n", gui.xmlEval()->getVar("Globals.ListWidget.Padding.Top", 0),
-		           gui.getFontHeight() + 2);
-		    GUI::GuiManager::destroy();
-	    });
-	EXPECT_TRUE(r.exited && r.exitStatus == 0) << r.out << r.err;
-	return TestSupport::readRects(r.out);
+	return overlayLayout([](GUI::GuiManager &gui) {
+		for (const char *name : {"Launcher.StartButton", "Launcher.LoadGameButton", "Launcher.QuitButton",
+		                         "GlobalMenu", "SaveLoadChooser", "SaveLoadChooser.List"})
+			printThemeRect(gui, name, name);
+		printListRow(gui);
+	});
 }
 
 class MainMenuSession : public SessionFixture {};

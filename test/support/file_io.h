@@ -1,4 +1,5 @@
-// Whole files read and written by the tests that make fixtures on disk or check what a program wrote.
+// Whole files read and written by the tests that make fixtures on disk or check what a program wrote,
+// and the names a folder holds.
 #ifndef TEST_SUPPORT_FILE_IO_H
 #define TEST_SUPPORT_FILE_IO_H
 
@@ -6,6 +7,8 @@
 
 #include <stdint.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -25,15 +28,25 @@ inline std::vector<uint8_t> readFileBytes(const std::string &path) {
 	return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
-// Replaces the file by the bytes given; the test fails when that is not possible.
-inline void writeFile(const std::string &path, const std::string &data) {
+// Replaces the file by the bytes given; the test fails when that is not possible (false then).
+inline bool writeFile(const std::string &path, const std::string &data) {
 	std::ofstream out(path, std::ios::binary | std::ios::trunc);
 	out.write(data.data(), (std::streamsize)data.size());
 	out.close();
 	EXPECT_FALSE(out.fail()) << "cannot write " << path;
+	return !out.fail();
 }
-inline void writeFile(const std::string &path, const std::vector<uint8_t> &data) {
-	writeFile(path, std::string(data.begin(), data.end()));
+inline bool writeFile(const std::string &path, const std::vector<uint8_t> &data) {
+	return writeFile(path, std::string(data.begin(), data.end()));
+}
+
+// The names of the entries in the folder, sorted.
+inline std::vector<std::string> namesIn(const std::string &dir) {
+	std::vector<std::string> names;
+	for (const auto &entry : std::filesystem::directory_iterator(dir))
+		names.push_back(entry.path().filename().string());
+	std::sort(names.begin(), names.end());
+	return names;
 }
 
 // The first line where the two texts differ, counted from 1; 0 when they are equal.

@@ -382,18 +382,18 @@ unsigned long XvfbSession::waitForWindow(int timeoutMs) {
 }
 
 bool XvfbSession::key(const std::string &keys) {
-	if (!_window)
-		return false;
-	bool ok = false;
-	runOnDisplay({"xdotool", "windowfocus", std::to_string(_window), "key", "--delay", "30", keys}, &ok);
-	return ok;
+	return keyboardInput("key", keys);
 }
 
 bool XvfbSession::type(const std::string &text) {
+	return keyboardInput("type", text);
+}
+
+bool XvfbSession::keyboardInput(const char *command, const std::string &what) {
 	if (!_window)
 		return false;
 	bool ok = false;
-	runOnDisplay({"xdotool", "windowfocus", std::to_string(_window), "type", "--delay", "30", text}, &ok);
+	runOnDisplay({"xdotool", "windowfocus", std::to_string(_window), command, "--delay", "30", what}, &ok);
 	return ok;
 }
 

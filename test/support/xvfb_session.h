@@ -115,6 +115,8 @@ public:
 
 private:
 	void stopProgram();
+	// Focuses the window and runs xdotool's keyboard command ("key" or "type") on what is given.
+	bool keyboardInput(const char *command, const std::string &what);
 
 	int _width, _height;
 	pid_t _server = -1;

@@ -4,8 +4,6 @@
 
 #include <SDL.h>
 
-#include <functional>
-
 #include "app/launcher/about.h"
 #include "test/gui/gui_fixture.h"
 
@@ -17,20 +15,11 @@ using GuiTest::pushKeyStroke;
 using GuiTest::runGui;
 using SdlTest::TestableSDL;
 
-// The about dialog with a hook on its tickle and a way to move its clock back.
-class TestAbout : public GUI::AboutDialog {
+// The about dialog running the test's steps on its tickles, with a way to move its clock back.
+class TestAbout : public GuiTest::TickleSteps<GUI::AboutDialog> {
 public:
-	void handleTickle() override {
-		GUI::AboutDialog::handleTickle();
-		if (onTickle) {
-			std::function<void()> step = onTickle;
-			onTickle = nullptr;
-			step();
-		}
-	}
 	// As if the last scroll step was ms ago.
 	void rewind(int ms) { _scrollTime = (int)getMillis() - ms; }
-	std::function<void()> onTickle;
 };
 
 TEST(GuiAbout, SizeAndLines) {
@@ -67,40 +56,40 @@ TEST(GuiAbout, ScrollsShiftFasterAltBackwardsAndOnlyCharacterKeysClose) {
 		TestAbout about;
 		int plain = -1, shifted = -1, back = -1, atTop = -1, afterShift = -1;
 		bool openAfterModifiers = false;
-		about.onTickle = [&] {
-			EXPECT_EQ(0, about.getScrollPos()); // the pause before scrolling
-			about.rewind(630);
-			about.onTickle = [&] {
-				plain = about.getScrollPos();
-				SDL_SetModState(KMOD_LSHIFT);
-				SdlTest::pushKey(true, SDLK_LSHIFT, KMOD_LSHIFT, 0);
-				about.onTickle = [&] {
-					afterShift = about.getScrollPos();
-					about.rewind(630);
-					about.onTickle = [&] {
-						shifted = about.getScrollPos();
-						SdlTest::pushKey(false, SDLK_LSHIFT, 0, 0);
-						SDL_SetModState(KMOD_LALT);
-						SdlTest::pushKey(true, SDLK_LALT, KMOD_LALT, 0);
-						about.onTickle = [&] {
-							about.rewind(630);
-							about.onTickle = [&] {
-								back = about.getScrollPos();
-								about.rewind(60 * 1000);
-								about.onTickle = [&] {
-									atTop = about.getScrollPos();
-									SdlTest::pushKey(false, SDLK_LALT, 0, 0);
-									SDL_SetModState(KMOD_NONE);
-									about.onTickle = [&] {
-										openAfterModifiers = about.isVisible();
-										pushKeyStroke(SDLK_a, 'a');
-									};
-								};
-							};
-						};
-					};
-				};
-			};
+		about.steps = {
+		    [&] {
+			    EXPECT_EQ(0, about.getScrollPos()); // the pause before scrolling
+			    about.rewind(630);
+		    },
+		    [&] {
+			    plain = about.getScrollPos();
+			    SDL_SetModState(KMOD_LSHIFT);
+			    SdlTest::pushKey(true, SDLK_LSHIFT, KMOD_LSHIFT, 0);
+		    },
+		    [&] {
+			    afterShift = about.getScrollPos();
+			    about.rewind(630);
+		    },
+		    [&] {
+			    shifted = about.getScrollPos();
+			    SdlTest::pushKey(false, SDLK_LSHIFT, 0, 0);
+			    SDL_SetModState(KMOD_LALT);
+			    SdlTest::pushKey(true, SDLK_LALT, KMOD_LALT, 0);
+		    },
+		    [&] { about.rewind(630); },
+		    [&] {
+			    back = about.getScrollPos();
+			    about.rewind(60 * 1000);
+		    },
+		    [&] {
+			    atTop = about.getScrollPos();
+			    SdlTest::pushKey(false, SDLK_LALT, 0, 0);
+			    SDL_SetModState(KMOD_NONE);
+		    },
+		    [&] {
+			    openAfterModifiers = about.isVisible();
+			    pushKeyStroke(SDLK_a, 'a');
+		    },
 		};
 		about.runModal();
 		// Each step back of 630 ms and the loop's pass of 10 ms: 640 ms, ten steps of 60 ms.
@@ -115,12 +104,12 @@ TEST(GuiAbout, ScrollsShiftFasterAltBackwardsAndOnlyCharacterKeysClose) {
 		pushClick(100, 100);
 		about.runModal();
 		EXPECT_FALSE(about.isVisible());
-		about.onTickle = [&] {
-			SdlTest::pushKey(false, SDLK_b, 0, 0);
-			about.onTickle = [&] {
-				openAfterModifiers = about.isVisible();
-				about.close();
-			};
+		about.steps = {
+		    [&] { SdlTest::pushKey(false, SDLK_b, 0, 0); },
+		    [&] {
+			    openAfterModifiers = about.isVisible();
+			    about.close();
+		    },
 		};
 		about.runModal();
 		EXPECT_TRUE(openAfterModifiers);
@@ -133,12 +122,12 @@ TEST(GuiAbout, TheTextWrapsToTheTopAfterTheLastLine) {
 		TestAbout about;
 		const int total = (int)about.getLines().size() * about.getLineHeight();
 		int wrapped = -1;
-		about.onTickle = [&] {
-			about.rewind(60 * (total + 5));
-			about.onTickle = [&] {
-				wrapped = about.getScrollPos();
-				about.close();
-			};
+		about.steps = {
+		    [&] { about.rewind(60 * (total + 5)); },
+		    [&] {
+			    wrapped = about.getScrollPos();
+			    about.close();
+		    },
 		};
 		about.runModal();
 		EXPECT_EQ(0, wrapped);

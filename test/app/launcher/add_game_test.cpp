@@ -21,19 +21,19 @@
 #include "gui/widget.h"
 #include "test/app/launcher/dialog_script.h"
 #include "test/app/launcher/marker_engine.h"
-#include "test/files/fs_fixture.h"
 #include "test/gui/gui_fixture.h"
+#include "test/support/file_io.h"
+#include "test/support/temp_dir.h"
 
 namespace {
 
-using FsTestSupport::TempTree;
 using GuiTest::conf;
 using GuiTest::DialogScript;
 using GuiTest::gameDomains;
-using GuiTest::readFile;
 using GuiTest::runGui;
 using GuiTest::shown;
 using SdlTest::TestableSDL;
+using TestSupport::readFile;
 
 const uint32 kAdd = GUI::makeCommand('A', 'D', 'D', 'G');
 const uint32 kEditOk = GUI::makeCommand('o', 'k', ' ', ' ');
@@ -50,7 +50,7 @@ void browseFrom(const std::string &dir) {
 
 // Steps for the dialogs on top.
 DialogScript::Step chooseDirectory(int *opened = nullptr) {
-	return [opened](GUI::Dialog *top) {
+	return [opened](DialogScript &, GUI::Dialog *top) {
 		GUI::BrowserDialog *browser = dynamic_cast<GUI::BrowserDialog *>(top);
 		EXPECT_NE(nullptr, browser) << "no browser on top";
 		if (opened)
@@ -72,7 +72,7 @@ std::string messageText(GUI::Dialog *top) {
 }
 
 struct Scene {
-	TempTree tree;
+	TestSupport::TempDir tree;
 	std::string file;
 
 	explicit Scene(TestableSDL &sys) {
@@ -91,7 +91,7 @@ TEST(GuiLauncherAdd, SingleGameConfirmedIsWrittenListedAndSelected) {
 		GUI::LauncherDialog launcher;
 
 		std::string suggested;
-		DialogScript script({chooseDirectory(), [&](GUI::Dialog *top) {
+		DialogScript script({chooseDirectory(), [&](DialogScript &, GUI::Dialog *top) {
 			                     GUI::EditGameDialog *edit = dynamic_cast<GUI::EditGameDialog *>(top);
 			                     EXPECT_NE(nullptr, edit);
 			                     if (!edit)
@@ -128,14 +128,14 @@ TEST(GuiLauncherAdd, CancelInTheEditDialogRemovesTheTargetAndWritesNothing) {
 		conf().flushToDisk();
 		const std::string before = readFile(s.file);
 
-		DialogScript run({chooseDirectory(), [&](GUI::Dialog *top) {
-			                  EXPECT_NE(nullptr, dynamic_cast<GUI::EditGameDialog *>(top));
-			                  EXPECT_TRUE(conf().hasGameDomain("alpha"));
-			                  run.key(Common::KEYCODE_ESCAPE, 27);
-			                  return true;
-		                  }});
+		DialogScript script({chooseDirectory(), [&](DialogScript &self, GUI::Dialog *top) {
+			                     EXPECT_NE(nullptr, dynamic_cast<GUI::EditGameDialog *>(top));
+			                     EXPECT_TRUE(conf().hasGameDomain("alpha"));
+			                     self.key(Common::KEYCODE_ESCAPE, 27);
+			                     return true;
+		                     }});
 		launcher.handleCommand(nullptr, kAdd, 0);
-		EXPECT_TRUE(run.finished());
+		EXPECT_TRUE(script.finished());
 		EXPECT_TRUE(gameDomains().empty());
 		EXPECT_EQ(before, readFile(s.file));
 		EXPECT_TRUE(launcher.getGameList()->getList().empty());
@@ -154,7 +154,7 @@ TEST(GuiLauncherAdd, SeveralGamesAskWhichOneAndCancellingAddsNothing) {
 		std::string headline;
 		std::vector<std::string> offered;
 		auto chooser = [&](int pick) {
-			return [&, pick](GUI::Dialog *top) {
+			return [&, pick](DialogScript &, GUI::Dialog *top) {
 				GUI::ChooserDialog *c = dynamic_cast<GUI::ChooserDialog *>(top);
 				EXPECT_NE(nullptr, c);
 				if (!c)
@@ -184,7 +184,7 @@ TEST(GuiLauncherAdd, SeveralGamesAskWhichOneAndCancellingAddsNothing) {
 		EXPECT_TRUE(gameDomains().empty());
 
 		{
-			DialogScript script({chooseDirectory(), chooser(1), [](GUI::Dialog *top) {
+			DialogScript script({chooseDirectory(), chooser(1), [](DialogScript &, GUI::Dialog *top) {
 				                     EXPECT_NE(nullptr, dynamic_cast<GUI::EditGameDialog *>(top));
 				                     top->handleCommand(nullptr, kEditOk, 0);
 				                     return true;
@@ -208,21 +208,20 @@ TEST(GuiLauncherAdd, NoGameOpensTheBrowserAgainAndAnUnlistableDirectoryEndsTheAd
 
 		int browsers = 0;
 		std::vector<std::string> messages;
-		DialogScript *current = nullptr;
-		auto message = [&](GUI::Dialog *top) {
+		auto message = [&](DialogScript &script, GUI::Dialog *top) {
 			EXPECT_NE(nullptr, dynamic_cast<GUI::MessageDialog *>(top));
 			messages.push_back(messageText(top));
-			current->key(Common::KEYCODE_RETURN, 13);
+			script.key(Common::KEYCODE_RETURN, 13);
 			return true;
 		};
 		{
-			DialogScript script({chooseDirectory(&browsers), message, [&](GUI::Dialog *top) {
-				                     ++browsers;
-				                     EXPECT_NE(nullptr, dynamic_cast<GUI::BrowserDialog *>(top));
-				                     script.key(Common::KEYCODE_ESCAPE, 27);
-				                     return true;
-			                     }});
-			current = &script;
+			DialogScript script(
+			    {chooseDirectory(&browsers), message, [&](DialogScript &self, GUI::Dialog *top) {
+				     ++browsers;
+				     EXPECT_NE(nullptr, dynamic_cast<GUI::BrowserDialog *>(top));
+				     self.key(Common::KEYCODE_ESCAPE, 27);
+				     return true;
+			     }});
 			launcher.handleCommand(nullptr, kAdd, 0);
 			EXPECT_TRUE(script.finished());
 		}
@@ -234,16 +233,15 @@ TEST(GuiLauncherAdd, NoGameOpensTheBrowserAgainAndAnUnlistableDirectoryEndsTheAd
 		browseFrom(s.tree.path("gone"));
 		messages.clear();
 		{
-			DialogScript script({[&](GUI::Dialog *top) {
+			DialogScript script({[&](DialogScript &self, GUI::Dialog *top) {
 				                     std::filesystem::remove_all(s.tree.path("gone"));
-				                     return chooseDirectory()(top);
+				                     return chooseDirectory()(self, top);
 			                     },
 			                     message,
-			                     [&](GUI::Dialog *) {
+			                     [&](DialogScript &, GUI::Dialog *) {
 				                     ADD_FAILURE() << "a dialog after the message";
 				                     return true;
 			                     }});
-			current = &script;
 			launcher.handleCommand(nullptr, kAdd, 0);
 			EXPECT_EQ(2, script.done());
 		}
@@ -274,16 +272,16 @@ TEST(GuiLauncherAdd, ShiftRunsTheMassAddAndSelectsTheFirstNewTarget) {
 		holdShift(true);
 
 		std::string question;
-		auto ask = [&](DialogScript &script, bool yes) {
-			return [&, yes](GUI::Dialog *top) {
+		auto ask = [&](bool yes) {
+			return [&, yes](DialogScript &script, GUI::Dialog *top) {
 				EXPECT_NE(nullptr, dynamic_cast<GUI::MessageDialog *>(top));
 				question = messageText(top);
 				script.key(yes ? Common::KEYCODE_RETURN : Common::KEYCODE_ESCAPE, yes ? 13 : 27);
 				return true;
 			};
 		};
-		auto massAdd = [](DialogScript &script, bool ok) {
-			return [&script, ok](GUI::Dialog *top) {
+		auto massAdd = [](bool ok) {
+			return [ok](DialogScript &script, GUI::Dialog *top) {
 				EXPECT_NE(nullptr, dynamic_cast<GUI::MassAddDialog *>(top));
 				GUI::Widget *okButton = top->findWidget("MassAdd.Ok");
 				if (!okButton || !okButton->isEnabled())
@@ -295,15 +293,10 @@ TEST(GuiLauncherAdd, ShiftRunsTheMassAddAndSelectsTheFirstNewTarget) {
 
 		// No: nothing else opens.
 		{
-			std::vector<DialogScript::Step> steps;
-			DialogScript *self = nullptr;
-			steps.push_back([&](GUI::Dialog *top) { return ask(*self, false)(top); });
-			steps.push_back([](GUI::Dialog *) {
-				ADD_FAILURE() << "a dialog after No";
-				return true;
-			});
-			DialogScript script(steps);
-			self = &script;
+			DialogScript script({ask(false), [](DialogScript &, GUI::Dialog *) {
+				                     ADD_FAILURE() << "a dialog after No";
+				                     return true;
+			                     }});
 			script.modifiers = Common::KBD_SHIFT;
 			launcher.handleCommand(nullptr, kAdd, 0);
 			EXPECT_EQ(1, script.done());
@@ -319,10 +312,7 @@ TEST(GuiLauncherAdd, ShiftRunsTheMassAddAndSelectsTheFirstNewTarget) {
 		// Cancelled after the scan: nothing added and the list is not rebuilt.
 		conf().addGameDomain("unlisted");
 		{
-			DialogScript *self = nullptr;
-			DialogScript script({[&](GUI::Dialog *top) { return ask(*self, true)(top); }, chooseDirectory(),
-			                     [&](GUI::Dialog *top) { return massAdd(*self, false)(top); }});
-			self = &script;
+			DialogScript script({ask(true), chooseDirectory(), massAdd(false)});
 			script.modifiers = Common::KBD_SHIFT;
 			launcher.handleCommand(nullptr, kAdd, 0);
 			EXPECT_TRUE(script.finished());
@@ -332,10 +322,7 @@ TEST(GuiLauncherAdd, ShiftRunsTheMassAddAndSelectsTheFirstNewTarget) {
 
 		// OK: three targets, listed, the first by description selected.
 		{
-			DialogScript *self = nullptr;
-			DialogScript script({[&](GUI::Dialog *top) { return ask(*self, true)(top); }, chooseDirectory(),
-			                     [&](GUI::Dialog *top) { return massAdd(*self, true)(top); }});
-			self = &script;
+			DialogScript script({ask(true), chooseDirectory(), massAdd(true)});
 			script.modifiers = Common::KBD_SHIFT;
 			launcher.handleCommand(nullptr, kAdd, 0);
 			EXPECT_TRUE(script.finished());

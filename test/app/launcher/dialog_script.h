@@ -13,12 +13,14 @@
 #include "core/system.h"
 #include "gui/dialog.h"
 #include "gui/gui-manager.h"
+#include "test/support/event_makers.h"
 
 namespace GuiTest {
 
 class DialogScript : public Common::EventSource {
 public:
-	typedef std::function<bool(GUI::Dialog *top)> Step;
+	// A step gets the script, to queue its keys on, and the dialog on top.
+	typedef std::function<bool(DialogScript &script, GUI::Dialog *top)> Step;
 
 	explicit DialogScript(const std::vector<Step> &steps) : _steps(steps.begin(), steps.end()) {
 		g_system->getEventManager()->getEventDispatcher()->registerSource(this, false);
@@ -29,11 +31,7 @@ public:
 
 	// Queues a press and release of the key with its character and the modifiers.
 	void key(Common::KeyCode code, uint16 ascii) {
-		Common::Event e;
-		e.type = Common::EVENT_KEYDOWN;
-		e.kbd.keycode = code;
-		e.kbd.ascii = ascii;
-		e.kbd.flags = modifiers;
+		Common::Event e = TestSupport::keyEvent(Common::EVENT_KEYDOWN, code, ascii, modifiers);
 		_events.push_back(e);
 		e.type = Common::EVENT_KEYUP;
 		_events.push_back(e);
@@ -45,7 +43,7 @@ public:
 			_last = nullptr;
 		if (_events.empty() && !_steps.empty() && top && (top != _last || _waiting)) {
 			_last = top;
-			_waiting = !_steps.front()(top);
+			_waiting = !_steps.front()(*this, top);
 			if (!_waiting) {
 				_steps.pop_front();
 				++_done;

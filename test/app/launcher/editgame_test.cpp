@@ -14,6 +14,7 @@
 #include "gui/widget.h"
 #include "host/commandline.h"
 #include "test/gui/gui_fixture.h"
+#include "test/support/file_io.h"
 
 namespace {
 
@@ -22,9 +23,10 @@ using GuiTest::configValue;
 using GuiTest::kOverlays;
 using GuiTest::Overlay;
 using GuiTest::pushEscape;
-using GuiTest::readFile;
 using GuiTest::runGui;
+using GuiTest::runGuiOnEveryOverlay;
 using SdlTest::TestableSDL;
+using TestSupport::readFile;
 
 const uint32 kOK = GUI::makeCommand('o', 'k', ' ', ' ');
 
@@ -68,31 +70,27 @@ std::string setup(TestableSDL &sys, const Overlay &o) {
 }
 
 TEST(GuiEditGame, OpensFromTheDomainAndCancelLeavesTheFile) {
-	for (const Overlay &o : kOverlays) {
-		SCOPED_TRACE(o.w * 1000 + o.h);
-		const TestSupport::ChildResult r = runGui([&](TestableSDL &sys) {
-			const std::string file = setup(sys, o);
-			const std::string before = readFile(file);
-			Edit dialog("game", "Suggested");
-			dialog.open();
-			EXPECT_EQ(o.wide ? "Graphics" : "GFX", std::string(dialog.tabs()->getTabTitle(1).c_str()));
-			EXPECT_EQ("Suggested", std::string(dialog.description()->getEditString().c_str()));
-			EXPECT_FALSE(dialog.graphics()->getState());
-			EXPECT_TRUE(dialog.audio()->getState()); // "subtitles" is an audio key
-			EXPECT_FALSE(dialog.volume()->getState());
-			EXPECT_FALSE(dialog.midi()->getState());
-			EXPECT_FALSE(dialog.musicEnabled());
-			EXPECT_TRUE(dialog.speedEnabled());
-			EXPECT_EQ("None", dialog.extraPath());
-			EXPECT_EQ("Default", dialog.savePath());
-			EXPECT_EQ((uint32)Common::kLangGerman, dialog.language()->getSelectedTag());
-			EXPECT_EQ(0, dialog.platform()->getSelected());
-			dialog.handleCommand(nullptr, GUI::kCloseCommand, 0);
-			conf().flushToDisk();
-			EXPECT_EQ(before, readFile(file));
-		});
-		EXPECT_CHILD_OK(r);
-	}
+	runGuiOnEveryOverlay([&](TestableSDL &sys, const Overlay &o) {
+		const std::string file = setup(sys, o);
+		const std::string before = readFile(file);
+		Edit dialog("game", "Suggested");
+		dialog.open();
+		EXPECT_EQ(o.wide ? "Graphics" : "GFX", std::string(dialog.tabs()->getTabTitle(1).c_str()));
+		EXPECT_EQ("Suggested", std::string(dialog.description()->getEditString().c_str()));
+		EXPECT_FALSE(dialog.graphics()->getState());
+		EXPECT_TRUE(dialog.audio()->getState()); // "subtitles" is an audio key
+		EXPECT_FALSE(dialog.volume()->getState());
+		EXPECT_FALSE(dialog.midi()->getState());
+		EXPECT_FALSE(dialog.musicEnabled());
+		EXPECT_TRUE(dialog.speedEnabled());
+		EXPECT_EQ("None", dialog.extraPath());
+		EXPECT_EQ("Default", dialog.savePath());
+		EXPECT_EQ((uint32)Common::kLangGerman, dialog.language()->getSelectedTag());
+		EXPECT_EQ(0, dialog.platform()->getSelected());
+		dialog.handleCommand(nullptr, GUI::kCloseCommand, 0);
+		conf().flushToDisk();
+		EXPECT_EQ(before, readFile(file));
+	});
 }
 
 TEST(GuiEditGame, OkWritesTheGameTabAndTheOverriddenGroupsOnly) {

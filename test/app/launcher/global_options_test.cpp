@@ -12,15 +12,15 @@
 #include "gui/widget.h"
 #include "host/commandline.h"
 #include "test/gui/gui_fixture.h"
+#include "test/support/file_io.h"
 
 namespace {
 
 using GuiTest::conf;
-using GuiTest::kOverlays;
 using GuiTest::Overlay;
-using GuiTest::readFile;
-using GuiTest::runGui;
+using GuiTest::runGuiOnEveryOverlay;
 using SdlTest::TestableSDL;
+using TestSupport::readFile;
 
 const uint32 kOK = GUI::makeCommand('o', 'k', ' ', ' ');
 const char *const kApp = Common::ConfigManager::kApplicationDomain;
@@ -57,72 +57,63 @@ std::string setup(TestableSDL &sys, const Overlay &o) {
 }
 
 TEST(GuiGlobalOptions, OpenAndCancelLeaveTheFileUnchanged) {
-	for (const Overlay &o : kOverlays) {
-		SCOPED_TRACE(o.w * 1000 + o.h);
-		const TestSupport::ChildResult r = runGui([&](TestableSDL &sys) {
-			const std::string file = setup(sys, o);
-			const std::string before = readFile(file);
-			ASSERT_FALSE(before.empty());
-			Global dialog;
-			GUI::TabWidget *tabs =
-			    dynamic_cast<GUI::TabWidget *>(dialog.findWidget("GlobalOptions.TabWidget"));
-			ASSERT_NE(nullptr, tabs);
-			EXPECT_EQ(o.wide ? "Graphics" : "GFX", std::string(tabs->getTabTitle(0).c_str()));
-			dialog.open();
-			dialog.reflowLayout();
-			EXPECT_EQ(o.wide ? "Graphics" : "GFX", std::string(tabs->getTabTitle(0).c_str()));
-			EXPECT_EQ("None", dialog.themePath());
-			EXPECT_EQ("/data/extra", dialog.extraPath());
-			EXPECT_EQ("None", dialog.savePath());
-			dialog.handleCommand(nullptr, GUI::kCloseCommand, 0);
-			conf().flushToDisk();
-			EXPECT_EQ(before, readFile(file));
-		});
-		EXPECT_CHILD_OK(r);
-	}
+	runGuiOnEveryOverlay([&](TestableSDL &sys, const Overlay &o) {
+		const std::string file = setup(sys, o);
+		const std::string before = readFile(file);
+		ASSERT_FALSE(before.empty());
+		Global dialog;
+		GUI::TabWidget *tabs = dynamic_cast<GUI::TabWidget *>(dialog.findWidget("GlobalOptions.TabWidget"));
+		ASSERT_NE(nullptr, tabs);
+		EXPECT_EQ(o.wide ? "Graphics" : "GFX", std::string(tabs->getTabTitle(0).c_str()));
+		dialog.open();
+		dialog.reflowLayout();
+		EXPECT_EQ(o.wide ? "Graphics" : "GFX", std::string(tabs->getTabTitle(0).c_str()));
+		EXPECT_EQ("None", dialog.themePath());
+		EXPECT_EQ("/data/extra", dialog.extraPath());
+		EXPECT_EQ("None", dialog.savePath());
+		dialog.handleCommand(nullptr, GUI::kCloseCommand, 0);
+		conf().flushToDisk();
+		EXPECT_EQ(before, readFile(file));
+	});
 }
 
 TEST(GuiGlobalOptions, OkWritesPathsPeriodAndKeepsValuesOutsideTheTables) {
-	for (const Overlay &o : kOverlays) {
-		SCOPED_TRACE(o.w * 1000 + o.h);
-		const TestSupport::ChildResult r = runGui([&](TestableSDL &sys) {
-			const std::string file = setup(sys, o);
-			GUI::ThemeEngine *themeBefore = GUI::GuiManager::instance().theme();
-			{
-				Global dialog;
-				dialog.open();
-				GUI::PopUpWidget *period = dialog.period();
-				EXPECT_EQ(240u, period->getSelectedTag());
-				GUI::PopUpWidget *renderer = dialog.renderer();
-				EXPECT_EQ((uint32)GUI::ThemeEngine::findMode("normal_16bpp"), renderer->getSelectedTag());
-				dialog.handleCommand(nullptr, kOK, 0);
-			}
-			// The renderer already configured: the theme is not reloaded.
-			EXPECT_EQ(themeBefore, GUI::GuiManager::instance().theme());
-			EXPECT_EQ("240", get("autosave_period"));
-			EXPECT_EQ("32000", get("output_rate"));
-			EXPECT_EQ("<none>", get("themepath"));
-			EXPECT_EQ("/data/extra", get("extrapath"));
-			EXPECT_EQ("<none>", get("savepath"));
-			EXPECT_EQ("normal_16bpp", get("gui_renderer"));
-			EXPECT_EQ("false", get("mute"));
-			EXPECT_EQ("Some Game", std::string(conf().get("description", "monkey").c_str()));
-			// OK saved the file.
-			const std::string text = readFile(file);
-			EXPECT_NE(std::string::npos, text.find("autosave_period=240"));
-			EXPECT_EQ(std::string::npos, text.find("themepath"));
-
-			// A period from the table and another renderer are written as chosen.
+	runGuiOnEveryOverlay([&](TestableSDL &sys, const Overlay &o) {
+		const std::string file = setup(sys, o);
+		GUI::ThemeEngine *themeBefore = GUI::GuiManager::instance().theme();
+		{
 			Global dialog;
 			dialog.open();
-			dialog.period()->setSelected(3);
-			dialog.renderer()->setSelectedTag(GUI::ThemeEngine::kRendererAntialiased16);
+			GUI::PopUpWidget *period = dialog.period();
+			EXPECT_EQ(240u, period->getSelectedTag());
+			GUI::PopUpWidget *renderer = dialog.renderer();
+			EXPECT_EQ((uint32)GUI::ThemeEngine::findMode("normal_16bpp"), renderer->getSelectedTag());
 			dialog.handleCommand(nullptr, kOK, 0);
-			EXPECT_EQ("900", get("autosave_period"));
-			EXPECT_EQ("aa_16bpp", get("gui_renderer"));
-		});
-		EXPECT_CHILD_OK(r);
-	}
+		}
+		// The renderer already configured: the theme is not reloaded.
+		EXPECT_EQ(themeBefore, GUI::GuiManager::instance().theme());
+		EXPECT_EQ("240", get("autosave_period"));
+		EXPECT_EQ("32000", get("output_rate"));
+		EXPECT_EQ("<none>", get("themepath"));
+		EXPECT_EQ("/data/extra", get("extrapath"));
+		EXPECT_EQ("<none>", get("savepath"));
+		EXPECT_EQ("normal_16bpp", get("gui_renderer"));
+		EXPECT_EQ("false", get("mute"));
+		EXPECT_EQ("Some Game", std::string(conf().get("description", "monkey").c_str()));
+		// OK saved the file.
+		const std::string text = readFile(file);
+		EXPECT_NE(std::string::npos, text.find("autosave_period=240"));
+		EXPECT_EQ(std::string::npos, text.find("themepath"));
+
+		// A period from the table and another renderer are written as chosen.
+		Global dialog;
+		dialog.open();
+		dialog.period()->setSelected(3);
+		dialog.renderer()->setSelectedTag(GUI::ThemeEngine::kRendererAntialiased16);
+		dialog.handleCommand(nullptr, kOK, 0);
+		EXPECT_EQ("900", get("autosave_period"));
+		EXPECT_EQ("aa_16bpp", get("gui_renderer"));
+	});
 }
 
 } // namespace

@@ -22,6 +22,8 @@
 #include "host/metaengine.h"
 #include "host/plugin-manager.h"
 #include "test/gui/gui_fixture.h"
+#include "test/support/file_io.h"
+#include "test/support/stub_meta_engine.h"
 
 namespace {
 
@@ -30,10 +32,11 @@ using GuiTest::kOverlays;
 using GuiTest::Overlay;
 using GuiTest::pushEscape;
 using GuiTest::pushKeyStroke;
-using GuiTest::readFile;
 using GuiTest::runGui;
+using GuiTest::runGuiOnEveryOverlay;
 using GuiTest::shown;
 using SdlTest::TestableSDL;
+using TestSupport::readFile;
 
 const uint32 kStart = GUI::makeCommand('S', 'T', 'R', 'T');
 const uint32 kLoad = GUI::makeCommand('L', 'O', 'A', 'D');
@@ -45,11 +48,9 @@ const uint32 kQuit = GUI::makeCommand('Q', 'U', 'I', 'T');
 const uint32 kSearchClear = GUI::makeCommand('S', 'R', 'C', 'L');
 
 // An engine that knows the game "known" and reports the save features it is given.
-class FakeMeta : public MetaEngine {
+class FakeMeta : public TestSupport::StubMetaEngine {
 public:
-	const char *getName() const override { return "fake"; }
-	const char *getRightsNotice() const override { return ""; }
-	GameList getSupportedGames() const override { return GameList(); }
+	FakeMeta() : StubMetaEngine("fake") {}
 	GameDescriptor findGame(const char *gameid) const override {
 		if (std::string(gameid) == "known")
 			return GameDescriptor("known", "Known Game");
@@ -57,8 +58,6 @@ public:
 			return GameDescriptor("nodesc", "");
 		return GameDescriptor();
 	}
-	GameList detectGames(const Common::FSList &) const override { return GameList(); }
-	Common::Error createInstance(OSystem *, Engine **) const override { return Common::kErrorNone; }
 	SaveStateList listSaves(const char *target) const override {
 		listedFor.push_back(target);
 		SaveStateList list;
@@ -78,7 +77,7 @@ public:
 typedef GuiTest::EnginePlugin<FakeMeta> FakePlugin;
 
 // The launcher with its parts in reach, running the test's steps one per tickle while modal.
-class Launcher : public GUI::LauncherDialog {
+class Launcher : public GuiTest::TickleSteps<GUI::LauncherDialog> {
 public:
 	GUI::ButtonWidget *start() { return _startButton; }
 	GUI::ButtonWidget *load() { return _loadButton; }
@@ -86,17 +85,8 @@ public:
 	GUI::ButtonWidget *remove() { return _removeButton; }
 	GUI::ButtonWidget *add() { return _addButton; }
 	GUI::BrowserDialog *browser() { return _browser; }
-	void handleTickle() override {
-		GUI::LauncherDialog::handleTickle();
-		if (!steps.empty()) {
-			std::function<void()> step = steps.front();
-			steps.erase(steps.begin());
-			step();
-		}
-	}
 	// The test's check runs when the nested dialog opened by the command is on top.
 	void command(uint32 cmd) { handleCommand(nullptr, cmd, 0); }
-	std::vector<std::function<void()>> steps;
 };
 
 void addTarget(const char *name, const char *gameid, const char *description, const char *more = nullptr,
@@ -121,31 +111,26 @@ std::string setup(TestableSDL &sys, const Overlay &o, FakeMeta **meta = nullptr)
 }
 
 TEST(GuiLauncher, EmptyListDisablesTheGameButtonsAndQuitForgetsTheLastGame) {
-	for (const Overlay &o : kOverlays) {
-		SCOPED_TRACE(o.w * 1000 + o.h);
-		const TestSupport::ChildResult r = runGui([&](TestableSDL &sys) {
-			const std::string file = setup(sys, o);
-			conf().set("lastselectedgame", "gone", Common::ConfigManager::kApplicationDomain);
-			Launcher launcher;
-			EXPECT_EQ(o.w, launcher.getWidth());
-			EXPECT_EQ(o.aspect ? 240 : o.h, launcher.getHeight());
-			EXPECT_TRUE(launcher.getGameList()->getList().empty());
-			EXPECT_EQ(-1, launcher.getGameList()->getSelected());
-			for (GUI::ButtonWidget *b :
-			     {launcher.start(), launcher.load(), launcher.edit(), launcher.remove()})
-				EXPECT_FALSE(b->isEnabled()) << b->getLabel().c_str();
-			EXPECT_TRUE(launcher.add()->isEnabled());
-			EXPECT_EQ("Add Game...", std::string(launcher.add()->getLabel().c_str()));
+	runGuiOnEveryOverlay([&](TestableSDL &sys, const Overlay &o) {
+		const std::string file = setup(sys, o);
+		conf().set("lastselectedgame", "gone", Common::ConfigManager::kApplicationDomain);
+		Launcher launcher;
+		EXPECT_EQ(o.w, launcher.getWidth());
+		EXPECT_EQ(o.aspect ? 240 : o.h, launcher.getHeight());
+		EXPECT_TRUE(launcher.getGameList()->getList().empty());
+		EXPECT_EQ(-1, launcher.getGameList()->getSelected());
+		for (GUI::ButtonWidget *b : {launcher.start(), launcher.load(), launcher.edit(), launcher.remove()})
+			EXPECT_FALSE(b->isEnabled()) << b->getLabel().c_str();
+		EXPECT_TRUE(launcher.add()->isEnabled());
+		EXPECT_EQ("Add Game...", std::string(launcher.add()->getLabel().c_str()));
 
-			conf().setActiveDomain("stale");
-			launcher.steps.push_back([&] { launcher.command(kQuit); });
-			EXPECT_EQ(-1, launcher.runModal());
-			EXPECT_EQ("", std::string(conf().getActiveDomainName().c_str()));
-			EXPECT_FALSE(conf().hasKey("lastselectedgame", Common::ConfigManager::kApplicationDomain));
-			EXPECT_EQ(std::string::npos, readFile(file).find("lastselectedgame"));
-		});
-		EXPECT_CHILD_OK(r);
-	}
+		conf().setActiveDomain("stale");
+		launcher.steps.push_back([&] { launcher.command(kQuit); });
+		EXPECT_EQ(-1, launcher.runModal());
+		EXPECT_EQ("", std::string(conf().getActiveDomainName().c_str()));
+		EXPECT_FALSE(conf().hasKey("lastselectedgame", Common::ConfigManager::kApplicationDomain));
+		EXPECT_EQ(std::string::npos, readFile(file).find("lastselectedgame"));
+	});
 }
 
 TEST(GuiLauncher, ListIsSortedIgnoringCaseWithFallBackDescriptions) {
@@ -347,80 +332,76 @@ TEST(GuiLauncher, SearchNarrowsAtEveryKeyAndSurvivesRebuilds) {
 }
 
 TEST(GuiLauncher, StartAndLoadHandTheTargetOver) {
-	for (const Overlay &o : kOverlays) {
-		SCOPED_TRACE(o.w * 1000 + o.h);
-		const TestSupport::ChildResult r = runGui([&](TestableSDL &sys) {
-			FakeMeta *meta = nullptr;
-			const std::string file = setup(sys, o, &meta);
-			addTarget("Alpha", "known", "Alpha Game");
-			addTarget("beta", "known", "Beta Game");
-			addTarget("lost", "nosuchgame", "Lost Game");
-			conf().set("lastselectedgame", "beta", Common::ConfigManager::kApplicationDomain);
+	runGuiOnEveryOverlay([&](TestableSDL &sys, const Overlay &o) {
+		FakeMeta *meta = nullptr;
+		const std::string file = setup(sys, o, &meta);
+		addTarget("Alpha", "known", "Alpha Game");
+		addTarget("beta", "known", "Beta Game");
+		addTarget("lost", "nosuchgame", "Lost Game");
+		conf().set("lastselectedgame", "beta", Common::ConfigManager::kApplicationDomain);
 
-			{
-				Launcher launcher;
-				launcher.steps.push_back([&] { launcher.command(kStart); });
-				EXPECT_EQ(0, launcher.runModal());
-				EXPECT_EQ("beta", std::string(conf().getActiveDomainName().c_str()));
-				EXPECT_NE(std::string::npos, readFile(file).find("lastselectedgame=beta"));
-			}
-
-			// An engine without loading at start-up: a message, no chooser.
-			conf().set("lastselectedgame", "Alpha", Common::ConfigManager::kApplicationDomain);
-			for (int missing = 0; missing < 2; ++missing) {
-				meta->listSaves_ = missing != 0;
-				meta->loadOnStart = missing == 0;
-				Launcher launcher;
-				std::string message;
-				launcher.steps.push_back([&] {
-					pushKeyStroke(SDLK_RETURN, 13);
-					launcher.command(kLoad);
-					launcher.command(kQuit);
-				});
-				EXPECT_EQ(-1, launcher.runModal());
-				EXPECT_TRUE(meta->listedFor.empty());
-			}
-
-			// No engine knows the game: the other message, and the launcher stays.
-			{
-				conf().set("lastselectedgame", "lost", Common::ConfigManager::kApplicationDomain);
-				Launcher launcher;
-				bool stayed = false;
-				launcher.steps.push_back([&] {
-					pushKeyStroke(SDLK_RETURN, 13);
-					launcher.command(kLoad);
-					stayed = GUI::GuiManager::instance().getTopDialog() == &launcher;
-					launcher.command(kQuit);
-				});
-				launcher.runModal();
-				EXPECT_TRUE(stayed);
-				EXPECT_TRUE(meta->listedFor.empty());
-			}
-
-			// Cancelled in the chooser: nothing chosen; then slot 1 chosen.
-			meta->listSaves_ = meta->loadOnStart = true;
-			conf().set("lastselectedgame", "Alpha", Common::ConfigManager::kApplicationDomain);
+		{
 			Launcher launcher;
+			launcher.steps.push_back([&] { launcher.command(kStart); });
+			EXPECT_EQ(0, launcher.runModal());
+			EXPECT_EQ("beta", std::string(conf().getActiveDomainName().c_str()));
+			EXPECT_NE(std::string::npos, readFile(file).find("lastselectedgame=beta"));
+		}
+
+		// An engine without loading at start-up: a message, no chooser.
+		conf().set("lastselectedgame", "Alpha", Common::ConfigManager::kApplicationDomain);
+		for (int missing = 0; missing < 2; ++missing) {
+			meta->listSaves_ = missing != 0;
+			meta->loadOnStart = missing == 0;
+			Launcher launcher;
+			std::string message;
 			launcher.steps.push_back([&] {
-				pushEscape();
-				launcher.command(kLoad);
-				EXPECT_EQ(&launcher, GUI::GuiManager::instance().getTopDialog());
-				EXPECT_FALSE(conf().hasKey("save_slot", Common::ConfigManager::kTransientDomain));
-				pushKeyStroke(SDLK_DOWN, 0);
-				pushKeyStroke(SDLK_DOWN, 0);
 				pushKeyStroke(SDLK_RETURN, 13);
 				launcher.command(kLoad);
+				launcher.command(kQuit);
 			});
-			EXPECT_EQ(0, launcher.runModal());
-			// The chooser gets the target's own name, capitals and all.
-			EXPECT_EQ((std::vector<std::string>{"Alpha", "Alpha"}), meta->listedFor);
-			EXPECT_EQ("Alpha", std::string(conf().getActiveDomainName().c_str()));
-			EXPECT_EQ(1, conf().getInt("save_slot", Common::ConfigManager::kTransientDomain));
-			EXPECT_FALSE(conf().hasKey("save_slot", "Alpha"));
-			EXPECT_EQ(std::string::npos, readFile(file).find("save_slot"));
+			EXPECT_EQ(-1, launcher.runModal());
+			EXPECT_TRUE(meta->listedFor.empty());
+		}
+
+		// No engine knows the game: the other message, and the launcher stays.
+		{
+			conf().set("lastselectedgame", "lost", Common::ConfigManager::kApplicationDomain);
+			Launcher launcher;
+			bool stayed = false;
+			launcher.steps.push_back([&] {
+				pushKeyStroke(SDLK_RETURN, 13);
+				launcher.command(kLoad);
+				stayed = GUI::GuiManager::instance().getTopDialog() == &launcher;
+				launcher.command(kQuit);
+			});
+			launcher.runModal();
+			EXPECT_TRUE(stayed);
+			EXPECT_TRUE(meta->listedFor.empty());
+		}
+
+		// Cancelled in the chooser: nothing chosen; then slot 1 chosen.
+		meta->listSaves_ = meta->loadOnStart = true;
+		conf().set("lastselectedgame", "Alpha", Common::ConfigManager::kApplicationDomain);
+		Launcher launcher;
+		launcher.steps.push_back([&] {
+			pushEscape();
+			launcher.command(kLoad);
+			EXPECT_EQ(&launcher, GUI::GuiManager::instance().getTopDialog());
+			EXPECT_FALSE(conf().hasKey("save_slot", Common::ConfigManager::kTransientDomain));
+			pushKeyStroke(SDLK_DOWN, 0);
+			pushKeyStroke(SDLK_DOWN, 0);
+			pushKeyStroke(SDLK_RETURN, 13);
+			launcher.command(kLoad);
 		});
-		EXPECT_CHILD_OK(r);
-	}
+		EXPECT_EQ(0, launcher.runModal());
+		// The chooser gets the target's own name, capitals and all.
+		EXPECT_EQ((std::vector<std::string>{"Alpha", "Alpha"}), meta->listedFor);
+		EXPECT_EQ("Alpha", std::string(conf().getActiveDomainName().c_str()));
+		EXPECT_EQ(1, conf().getInt("save_slot", Common::ConfigManager::kTransientDomain));
+		EXPECT_FALSE(conf().hasKey("save_slot", "Alpha"));
+		EXPECT_EQ(std::string::npos, readFile(file).find("save_slot"));
+	});
 }
 
 TEST(GuiLauncher, ScreenChangeLaysTheLauncherOutOnTheNewOverlay) {
@@ -443,35 +424,31 @@ TEST(GuiLauncher, ScreenChangeLaysTheLauncherOutOnTheNewOverlay) {
 }
 
 TEST(GuiLauncher, CancellingEveryDialogLeavesTheFileAsItWas) {
-	for (const Overlay &o : kOverlays) {
-		SCOPED_TRACE(o.w * 1000 + o.h);
-		const TestSupport::ChildResult r = runGui([&](TestableSDL &sys) {
-			const std::string file = setup(sys, o);
-			addTarget("game", "known", "The Game", "path", "/games/game");
-			addTarget("other", "known", "Other Game", "subtitles", "true");
-			conf().set("lastselectedgame", "game", Common::ConfigManager::kApplicationDomain);
-			conf().set("music_volume", "120", Common::ConfigManager::kApplicationDomain);
-			conf().flushToDisk();
-			const std::string before = readFile(file);
+	runGuiOnEveryOverlay([&](TestableSDL &sys, const Overlay &o) {
+		const std::string file = setup(sys, o);
+		addTarget("game", "known", "The Game", "path", "/games/game");
+		addTarget("other", "known", "Other Game", "subtitles", "true");
+		conf().set("lastselectedgame", "game", Common::ConfigManager::kApplicationDomain);
+		conf().set("music_volume", "120", Common::ConfigManager::kApplicationDomain);
+		conf().flushToDisk();
+		const std::string before = readFile(file);
 
-			Launcher launcher;
-			std::vector<uint32> seen;
-			launcher.steps.push_back([&] {
-				for (uint32 cmd : {kOptions, kAbout, kEdit, kLoad, kRemove}) {
-					pushEscape();
-					launcher.command(cmd);
-					seen.push_back(cmd);
-					EXPECT_EQ(before, readFile(file)) << std::hex << cmd;
-					EXPECT_EQ(&launcher, GUI::GuiManager::instance().getTopDialog());
-				}
-				launcher.command(kQuit);
-			});
-			EXPECT_EQ(-1, launcher.runModal());
-			EXPECT_EQ(5u, seen.size());
-			EXPECT_EQ(before, readFile(file));
+		Launcher launcher;
+		std::vector<uint32> seen;
+		launcher.steps.push_back([&] {
+			for (uint32 cmd : {kOptions, kAbout, kEdit, kLoad, kRemove}) {
+				pushEscape();
+				launcher.command(cmd);
+				seen.push_back(cmd);
+				EXPECT_EQ(before, readFile(file)) << std::hex << cmd;
+				EXPECT_EQ(&launcher, GUI::GuiManager::instance().getTopDialog());
+			}
+			launcher.command(kQuit);
 		});
-		EXPECT_CHILD_OK(r);
-	}
+		EXPECT_EQ(-1, launcher.runModal());
+		EXPECT_EQ(5u, seen.size());
+		EXPECT_EQ(before, readFile(file));
+	});
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
@@ -21,15 +22,17 @@
 #include "host/metaengine.h"
 #include "host/plugin-manager.h"
 #include "test/gui/gui_fixture.h"
+#include "test/support/file_io.h"
+#include "test/support/stub_meta_engine.h"
 
 namespace {
 
 using GuiTest::conf;
 using GuiTest::configValue;
-using GuiTest::kOverlays;
 using GuiTest::Overlay;
 using GuiTest::pushKeyStroke;
 using GuiTest::runGui;
+using GuiTest::runGuiOnEveryOverlay;
 using SdlTest::TestableSDL;
 
 const uint32 kPlay = GUI::makeCommand('P', 'L', 'A', 'Y');
@@ -80,17 +83,14 @@ const std::vector<Engine::EngineFeature> kAllFeatures = {
     Engine::kEngineFeatureLoadFromMenu, Engine::kEngineFeatureSaveFromMenu};
 
 // The plug-in of the game "fakegame", with saves in slots 2 and 5 of at most 8.
-class FakeMeta : public MetaEngine {
+class FakeMeta : public TestSupport::StubMetaEngine {
 public:
-	const char *getName() const override { return "Fake Engine"; }
+	FakeMeta() : StubMetaEngine("Fake Engine") {}
 	const char *getRightsNotice() const override { return "Fake games"; }
-	GameList getSupportedGames() const override { return GameList(); }
 	GameDescriptor findGame(const char *gameid) const override {
 		return Common::String(gameid) == "fakegame" ? GameDescriptor("fakegame", "Fake Game")
 		                                            : GameDescriptor();
 	}
-	GameList detectGames(const Common::FSList &) const override { return GameList(); }
-	Common::Error createInstance(OSystem *, Engine **) const override { return Common::kErrorNone; }
 	SaveStateList listSaves(const char *target) const override {
 		listedFor = target;
 		SaveStateList list;
@@ -106,24 +106,15 @@ public:
 
 typedef GuiTest::EnginePlugin<FakeMeta> FakePlugin;
 
-// The menu running the test's step on a tickle, with its parts in reach.
-class Menu : public MainMenuDialog {
+// The menu running the test's steps on its tickles, with its parts in reach.
+class Menu : public GuiTest::TickleSteps<MainMenuDialog> {
 public:
-	explicit Menu(Engine *engine) : MainMenuDialog(engine) {}
-	void handleTickle() override {
-		MainMenuDialog::handleTickle();
-		if (step) {
-			std::function<void()> s = step;
-			step = nullptr;
-			s();
-		}
-	}
+	explicit Menu(Engine *engine) : TickleSteps(engine) {}
 	bool enabled(const char *name) { return findWidget(Common::String("GlobalMenu.") + name)->isEnabled(); }
 	bool hasWidget(const char *name) { return findWidget(Common::String("GlobalMenu.") + name) != nullptr; }
 	GUI::GraphicsWidget *logo() const { return _logo; }
 	GUI::SaveLoadChooser *saveChooser() const { return _saveDialog; }
 	ConfigDialog *options() const { return _optionsDialog; }
-	std::function<void()> step;
 };
 
 // The running game "mygame" of "fakegame" with the fake plug-in loaded.
@@ -133,6 +124,20 @@ void setupGame() {
 	conf().set("gameid", "fakegame", "mygame");
 	conf().setActiveDomain("mygame");
 	PluginManager::instance().tryLoadPlugin(new FakePlugin(new FakeMeta));
+}
+
+// Runs the menu, opens the chooser of the command (Load or Save) and cancels it with Escape; whether the
+// menu was on top again after. Resume then closes the menu.
+bool staysOpenWhenTheChooserIsCancelled(Menu &menu, uint32 cmd) {
+	bool open = false;
+	menu.steps.push_back([&] {
+		GuiTest::pushEscape();
+		menu.handleCommand(nullptr, cmd, 0);
+		open = GUI::GuiManager::instance().getTopDialog() == &menu;
+		menu.handleCommand(nullptr, kPlay, 0);
+	});
+	menu.runModal();
+	return open;
 }
 
 // What the menu asked of the event manager: "rtl", "quit" or nothing, once its queue is drained.
@@ -158,46 +163,42 @@ TEST(GuiMainMenu, ButtonsFollowTheEngineFeaturesAndWhatItCanDoNow) {
 	    {{Engine::kEngineFeatureLoadFromMenu}, true, true, true, false, false},
 	    {{Engine::kEngineFeatureReturnToLauncher}, true, true, false, false, true},
 	};
-	for (const Overlay &o : kOverlays) {
-		SCOPED_TRACE(o.w * 1000 + o.h);
-		const TestSupport::ChildResult r = runGui([&](TestableSDL &sys) {
-			ASSERT_EQ(0, SdlTest::setupScreen(sys, o.w, o.h, 0, o.aspect));
-			setupGame();
-			for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
-				SCOPED_TRACE(i);
-				const Case &c = cases[i];
-				FakeEngine engine(c.features);
-				engine.canLoad = c.canLoad;
-				engine.canSave = c.canSave;
-				Menu menu(&engine);
-				EXPECT_EQ(c.rtl, menu.enabled("RTL"));
-				menu.reflowLayout();
-				EXPECT_EQ(c.load, menu.enabled("Load"));
-				EXPECT_EQ(c.save, menu.enabled("Save"));
-				EXPECT_EQ(c.rtl, menu.enabled("RTL"));
-				EXPECT_TRUE(menu.enabled("Resume") && menu.enabled("Options") && menu.enabled("About") &&
-				            menu.enabled("Quit"));
-				// The subtitle controls are there for the engines that have them.
-				EXPECT_EQ(!c.features.empty() && c.features[0] == Engine::kEngineFeatureSubtitleOptions,
-				          menu.options()->findWidget("VerdoConfig.subToggleButton") != nullptr);
-			}
-
-			// The next opening sees what the engine can do then.
-			FakeEngine engine(kAllFeatures);
-			engine.canLoad = false;
+	runGuiOnEveryOverlay([&](TestableSDL &sys, const Overlay &o) {
+		ASSERT_EQ(0, SdlTest::setupScreen(sys, o.w, o.h, 0, o.aspect));
+		setupGame();
+		for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i) {
+			SCOPED_TRACE(i);
+			const Case &c = cases[i];
+			FakeEngine engine(c.features);
+			engine.canLoad = c.canLoad;
+			engine.canSave = c.canSave;
 			Menu menu(&engine);
-			menu.step = [&] { menu.handleCommand(nullptr, kPlay, 0); };
-			menu.runModal();
-			EXPECT_FALSE(menu.enabled("Load"));
-			engine.canLoad = true;
-			menu.step = [&] { menu.handleCommand(nullptr, kPlay, 0); };
-			menu.runModal();
-			EXPECT_TRUE(menu.enabled("Load"));
-			EXPECT_TRUE(menu.hasWidget("Title") && menu.hasWidget("Version"));
-			EXPECT_EQ(nullptr, menu.logo());
-		});
-		EXPECT_CHILD_OK(r);
-	}
+			EXPECT_EQ(c.rtl, menu.enabled("RTL"));
+			menu.reflowLayout();
+			EXPECT_EQ(c.load, menu.enabled("Load"));
+			EXPECT_EQ(c.save, menu.enabled("Save"));
+			EXPECT_EQ(c.rtl, menu.enabled("RTL"));
+			EXPECT_TRUE(menu.enabled("Resume") && menu.enabled("Options") && menu.enabled("About") &&
+			            menu.enabled("Quit"));
+			// The subtitle controls are there for the engines that have them.
+			EXPECT_EQ(!c.features.empty() && c.features[0] == Engine::kEngineFeatureSubtitleOptions,
+			          menu.options()->findWidget("VerdoConfig.subToggleButton") != nullptr);
+		}
+
+		// The next opening sees what the engine can do then.
+		FakeEngine engine(kAllFeatures);
+		engine.canLoad = false;
+		Menu menu(&engine);
+		menu.steps.push_back([&] { menu.handleCommand(nullptr, kPlay, 0); });
+		menu.runModal();
+		EXPECT_FALSE(menu.enabled("Load"));
+		engine.canLoad = true;
+		menu.steps.push_back([&] { menu.handleCommand(nullptr, kPlay, 0); });
+		menu.runModal();
+		EXPECT_TRUE(menu.enabled("Load"));
+		EXPECT_TRUE(menu.hasWidget("Title") && menu.hasWidget("Version"));
+		EXPECT_EQ(nullptr, menu.logo());
+	});
 }
 
 TEST(GuiMainMenu, ResumeReturnToLauncherAndQuit) {
@@ -217,12 +218,12 @@ TEST(GuiMainMenu, ResumeReturnToLauncherAndQuit) {
 		};
 		for (const Case &c : cases) {
 			SCOPED_TRACE(c.key ? std::string(1, (char)c.key) : std::to_string(c.cmd));
-			menu.step = [&] {
+			menu.steps.push_back([&] {
 				if (c.key)
 					pushKeyStroke(c.key, c.key);
 				else
 					menu.handleCommand(nullptr, c.cmd, 0);
-			};
+			});
 			menu.runModal();
 			EXPECT_FALSE(gui.isActive());
 			EXPECT_EQ(c.request, requests());
@@ -238,7 +239,7 @@ TEST(GuiMainMenu, TheQuitKeyQuits) {
 		setupGame();
 		FakeEngine engine(kAllFeatures);
 		Menu menu(&engine);
-		menu.step = [&] { pushKeyStroke('q', 'q'); };
+		menu.steps.push_back([&] { pushKeyStroke('q', 'q'); });
 		menu.runModal();
 		EXPECT_EQ("quit", requests());
 	});
@@ -250,14 +251,14 @@ TEST(GuiMainMenu, ADisabledReturnToLauncherKeyDoesNothing) {
 		setupGame();
 		FakeEngine engine({});
 		Menu menu(&engine);
-		menu.step = [&] {
+		menu.steps.push_back([&] {
 			pushKeyStroke('r', 'r');
-			menu.step = [&] {
+			menu.steps.push_back([&] {
 				// Still open a pass later; Resume closes it.
 				EXPECT_EQ(&menu, GUI::GuiManager::instance().getTopDialog());
 				menu.handleCommand(nullptr, kPlay, 0);
-			};
-		};
+			});
+		});
 		menu.runModal();
 		EXPECT_EQ("", requests());
 	});
@@ -271,25 +272,17 @@ TEST(GuiMainMenu, LoadRunsTheChooserOnTheRunningTargetAndLoadsTheChosenSlot) {
 		Menu menu(&engine);
 
 		// Cancelled: nothing is loaded and the menu stays open.
-		bool openAfterCancel = false;
-		menu.step = [&] {
-			GuiTest::pushEscape();
-			menu.handleCommand(nullptr, kLoad, 0);
-			openAfterCancel = GUI::GuiManager::instance().getTopDialog() == &menu;
-			menu.handleCommand(nullptr, kPlay, 0);
-		};
-		menu.runModal();
-		EXPECT_TRUE(openAfterCancel);
+		EXPECT_TRUE(staysOpenWhenTheChooserIsCancelled(menu, kLoad));
 		EXPECT_TRUE(engine.loads.empty());
 
 		// The third row (slot 2, "Two") chosen with the keys: the slot is loaded and the menu closes.
-		menu.step = [&] {
+		menu.steps.push_back([&] {
 			pushKeyStroke(SDLK_DOWN, 0);
 			pushKeyStroke(SDLK_DOWN, 0);
 			pushKeyStroke(SDLK_DOWN, 0);
 			pushKeyStroke(SDLK_RETURN, 13);
 			menu.handleCommand(nullptr, kLoad, 0);
-		};
+		});
 		menu.runModal();
 		EXPECT_EQ(std::vector<int>{2}, engine.loads);
 		EXPECT_FALSE(GUI::GuiManager::instance().isActive());
@@ -308,38 +301,30 @@ TEST(GuiMainMenu, SaveUsesTheTypedDescriptionOrNamesTheSlot) {
 		Menu menu(&engine);
 
 		// The first row, a description typed in.
-		menu.step = [&] {
+		menu.steps.push_back([&] {
 			pushKeyStroke(SDLK_DOWN, 0);
 			for (char ch : std::string("My save"))
 				pushKeyStroke(ch == ' ' ? (int)SDLK_SPACE : ch, ch);
 			pushKeyStroke(SDLK_RETURN, 13);
 			menu.handleCommand(nullptr, kSave, 0);
-		};
+		});
 		menu.runModal();
 		// The last row (slot 7) with an empty description becomes "Save 8".
-		menu.step = [&] {
+		menu.steps.push_back([&] {
 			pushKeyStroke(SDLK_END, 0);
 			pushKeyStroke(SDLK_RETURN, 13);
 			menu.handleCommand(nullptr, kSave, 0);
-		};
+		});
 		menu.runModal();
 		// Cancelled: nothing saved, the menu stays.
-		bool openAfterCancel = false;
-		menu.step = [&] {
-			GuiTest::pushEscape();
-			menu.handleCommand(nullptr, kSave, 0);
-			openAfterCancel = GUI::GuiManager::instance().getTopDialog() == &menu;
-			menu.handleCommand(nullptr, kPlay, 0);
-		};
-		menu.runModal();
-		EXPECT_TRUE(openAfterCancel);
+		EXPECT_TRUE(staysOpenWhenTheChooserIsCancelled(menu, kSave));
 		// A save the engine fails is warned about; the menu closes as after any save.
 		engine.result = Common::kErrorPermissionDenied;
-		menu.step = [&] {
+		menu.steps.push_back([&] {
 			pushKeyStroke(SDLK_DOWN, 0);
 			pushKeyStroke(SDLK_RETURN, 13);
 			menu.handleCommand(nullptr, kSave, 0);
-		};
+		});
 		menu.runModal();
 		EXPECT_FALSE(GUI::GuiManager::instance().isActive());
 		const std::vector<std::pair<int, std::string>> expected = {
@@ -358,12 +343,12 @@ TEST(GuiMainMenu, WithoutAPluginForTheGameNoChooserOpens) {
 		FakeEngine engine(kAllFeatures);
 		Menu menu(&engine);
 		int dialogsDuringLoad = 0;
-		menu.step = [&] {
+		menu.steps.push_back([&] {
 			menu.handleCommand(nullptr, kLoad, 0);
 			menu.handleCommand(nullptr, kSave, 0);
 			dialogsDuringLoad = GUI::GuiManager::instance().getDialogCount();
 			menu.handleCommand(nullptr, kPlay, 0);
-		};
+		});
 		menu.runModal();
 		EXPECT_EQ(1, dialogsDuringLoad);
 		EXPECT_TRUE(engine.loads.empty() && engine.saves.empty());
@@ -378,7 +363,7 @@ TEST(GuiMainMenu, OptionsAndAboutOpenOverTheMenu) {
 		setupGame();
 		FakeEngine engine(kAllFeatures);
 		Menu menu(&engine);
-		menu.step = [&] {
+		menu.steps.push_back([&] {
 			// Options: its "Cancel" key; about: any character key.
 			pushKeyStroke('c', 'c');
 			menu.handleCommand(nullptr, kOptions, 0);
@@ -387,7 +372,7 @@ TEST(GuiMainMenu, OptionsAndAboutOpenOverTheMenu) {
 			menu.handleCommand(nullptr, kAbout, 0);
 			EXPECT_EQ(&menu, GUI::GuiManager::instance().getTopDialog());
 			menu.handleCommand(nullptr, kPlay, 0);
-		};
+		});
 		menu.runModal();
 		EXPECT_FALSE(GUI::GuiManager::instance().isActive());
 	});
@@ -410,13 +395,11 @@ TEST(GuiMainMenu, AThemeWithALogoReplacesTheTitle) {
 		const std::string title = "<widget name = 'Title' width = '160' height = '4'/>";
 		for (size_t at = 0; (at = xml.find(title, at)) != std::string::npos; at += title.size() * 2)
 			xml.insert(at, "<widget name = 'Logo' width = '160' height = '4'/>");
-		ASSERT_EQ(0, system("mkdir -p logotheme && echo '[TAVRION_QLX0.8:Logo]' > logotheme/THEMERC"));
-		FILE *f = fopen("logotheme/look.qlx", "w");
-		ASSERT_NE(nullptr, f);
-		fputs(xml.c_str(), f);
-		fclose(f);
-		char cwd[4096];
-		const Common::String logoTheme = Common::String(getcwd(cwd, sizeof(cwd))) + "/logotheme";
+		const std::string dir = GuiTest::inWorkingDir("logotheme");
+		ASSERT_TRUE(std::filesystem::create_directory(dir));
+		TestSupport::writeFile(dir + "/THEMERC", "[TAVRION_QLX0.8:Logo]\n");
+		TestSupport::writeFile(dir + "/look.qlx", xml);
+		const Common::String logoTheme = dir.c_str();
 		GUI::GuiManager &gui = GUI::GuiManager::instance();
 		ASSERT_TRUE(gui.loadNewTheme(logoTheme, gui.theme()->getGraphicsMode()));
 
@@ -451,47 +434,43 @@ public:
 };
 
 TEST(GuiConfigDialog, ReadsAndWritesTheRunningGamesSettings) {
-	for (const Overlay &o : kOverlays) {
-		SCOPED_TRACE(o.w * 1000 + o.h);
-		const TestSupport::ChildResult r = runGui([&](TestableSDL &sys) {
-			ASSERT_EQ(0, SdlTest::setupScreen(sys, o.w, o.h, 0, o.aspect));
-			setupGame();
-			conf().set("music_volume", "100", "mygame");
-			conf().set("sfx_volume", "50", Common::ConfigManager::kApplicationDomain);
-			conf().set("talkspeed", "255", "mygame");
-			conf().getDomain(Common::ConfigManager::kTransientDomain)->setVal("music_volume", "20");
-			{
-				Config dialog(true);
-				dialog.open();
-				EXPECT_EQ(20, dialog.music()->getValue()) << "the settings as the game sees them";
-				EXPECT_EQ(255, dialog.speed()->getValue());
-				EXPECT_FALSE(dialog.mute()->getState());
-				// "KEYS" does nothing: the dialog stays open.
-				dialog.handleCommand(nullptr, kKeys, 0);
-				EXPECT_EQ(&dialog, GUI::GuiManager::instance().getTopDialog());
-				// Cancel writes nothing.
-				dialog.handleCommand(nullptr, GUI::kCloseCommand, 0);
-				EXPECT_FALSE(GUI::GuiManager::instance().isActive());
-			}
-			EXPECT_EQ("100", configValue("music_volume", "mygame"));
-			EXPECT_EQ("<none>", configValue("mute", "mygame"));
-			{
-				Config dialog(true);
-				dialog.open();
-				dialog.music()->setValue(64);
-				dialog.mute()->setState(true);
-				dialog.handleCommand(nullptr, kOK, 0);
-			}
-			EXPECT_EQ("64", configValue("music_volume", "mygame"));
-			EXPECT_EQ("50", configValue("sfx_volume", "mygame")); // the value shown is stored in the game
-			EXPECT_EQ("true", configValue("mute", "mygame"));
-			EXPECT_EQ("255", configValue("talkspeed", "mygame"));
-			EXPECT_EQ("<none>", configValue("music_volume", Common::ConfigManager::kTransientDomain));
-			EXPECT_EQ("<none>", configValue("music_volume", Common::ConfigManager::kApplicationDomain));
-			EXPECT_EQ("50", configValue("sfx_volume", Common::ConfigManager::kApplicationDomain));
-		});
-		EXPECT_CHILD_OK(r);
-	}
+	runGuiOnEveryOverlay([&](TestableSDL &sys, const Overlay &o) {
+		ASSERT_EQ(0, SdlTest::setupScreen(sys, o.w, o.h, 0, o.aspect));
+		setupGame();
+		conf().set("music_volume", "100", "mygame");
+		conf().set("sfx_volume", "50", Common::ConfigManager::kApplicationDomain);
+		conf().set("talkspeed", "255", "mygame");
+		conf().getDomain(Common::ConfigManager::kTransientDomain)->setVal("music_volume", "20");
+		{
+			Config dialog(true);
+			dialog.open();
+			EXPECT_EQ(20, dialog.music()->getValue()) << "the settings as the game sees them";
+			EXPECT_EQ(255, dialog.speed()->getValue());
+			EXPECT_FALSE(dialog.mute()->getState());
+			// "KEYS" does nothing: the dialog stays open.
+			dialog.handleCommand(nullptr, kKeys, 0);
+			EXPECT_EQ(&dialog, GUI::GuiManager::instance().getTopDialog());
+			// Cancel writes nothing.
+			dialog.handleCommand(nullptr, GUI::kCloseCommand, 0);
+			EXPECT_FALSE(GUI::GuiManager::instance().isActive());
+		}
+		EXPECT_EQ("100", configValue("music_volume", "mygame"));
+		EXPECT_EQ("<none>", configValue("mute", "mygame"));
+		{
+			Config dialog(true);
+			dialog.open();
+			dialog.music()->setValue(64);
+			dialog.mute()->setState(true);
+			dialog.handleCommand(nullptr, kOK, 0);
+		}
+		EXPECT_EQ("64", configValue("music_volume", "mygame"));
+		EXPECT_EQ("50", configValue("sfx_volume", "mygame")); // the value shown is stored in the game
+		EXPECT_EQ("true", configValue("mute", "mygame"));
+		EXPECT_EQ("255", configValue("talkspeed", "mygame"));
+		EXPECT_EQ("<none>", configValue("music_volume", Common::ConfigManager::kTransientDomain));
+		EXPECT_EQ("<none>", configValue("music_volume", Common::ConfigManager::kApplicationDomain));
+		EXPECT_EQ("50", configValue("sfx_volume", Common::ConfigManager::kApplicationDomain));
+	});
 }
 
 TEST(GuiConfigDialog, WithoutSubtitleControlsTheirSettingsAreLeftAlone) {

@@ -12,18 +12,15 @@
 #include <vector>
 
 #include "core/system.h"
-#include "host/metaengine.h"
 #include "host/plugin-manager.h"
 #include "host/plugins.h"
+#include "test/support/stub_meta_engine.h"
 
 namespace MarkerEngine {
 
-class Meta : public MetaEngine {
+class Meta : public TestSupport::StubMetaEngine {
 public:
-	const char *getName() const override { return "marker"; }
-	const char *getRightsNotice() const override { return ""; }
-	GameList getSupportedGames() const override { return GameList(); }
-	GameDescriptor findGame(const char *) const override { return GameDescriptor(); }
+	Meta() : StubMetaEngine("marker") {}
 	GameList detectGames(const Common::FSList &fslist) const override {
 		++detections;
 		if (delayMs)
@@ -50,7 +47,6 @@ public:
 		}
 		return list;
 	}
-	Common::Error createInstance(OSystem *, Engine **) const override { return Common::kErrorNone; }
 
 	// Milliseconds every detection takes (a delay on the system's clock: on the test's clock it passes
 	// at once).

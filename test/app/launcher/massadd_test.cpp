@@ -6,6 +6,8 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 #include <set>
 #include <string>
@@ -18,19 +20,19 @@
 #include "gui/list.h"
 #include "gui/widget.h"
 #include "test/app/launcher/marker_engine.h"
-#include "test/files/fs_fixture.h"
 #include "test/gui/gui_fixture.h"
+#include "test/support/file_io.h"
+#include "test/support/temp_dir.h"
 
 namespace {
 
-using FsTestSupport::TempTree;
 using GuiTest::conf;
 using GuiTest::configValue;
 using GuiTest::gameDomains;
 using GuiTest::pushKeyStroke;
-using GuiTest::readFile;
 using GuiTest::runGui;
 using SdlTest::TestableSDL;
+using TestSupport::readFile;
 
 GameDescriptor game(const char *gameid, const char *description, const char *target = nullptr) {
 	GameDescriptor g(gameid, description);
@@ -135,7 +137,7 @@ TEST(GuiAddGame, OrdersOfFoundGamesIgnoreCase) {
 
 // A tree of marker files, the configuration of the working directory and the marker engine.
 struct Scene {
-	TempTree tree;
+	TestSupport::TempDir tree;
 	std::string file;
 
 	Scene() {

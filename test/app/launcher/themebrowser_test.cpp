@@ -10,16 +10,10 @@
 
 namespace {
 
-using GuiTest::pushClick;
+using GuiTest::clickWidget;
 using GuiTest::pushEscape;
 using GuiTest::runGui;
 using SdlTest::TestableSDL;
-
-void clickWidget(GUI::Dialog &dialog, const char *name) {
-	GUI::Widget *w = dialog.findWidget(name);
-	ASSERT_NE(nullptr, w) << name;
-	pushClick(w->getAbsX() + w->getWidth() / 2, w->getAbsY() + w->getHeight() / 2);
-}
 
 TEST(GuiThemeBrowser, ListsTheBuiltinThemeSelectedAndChoosesIt) {
 	const TestSupport::ChildResult r = runGui([](TestableSDL &) {

@@ -18,11 +18,13 @@
 
 #include "audio/midi/adlib.h"
 #include "files/config-manager.h"
-#include "test/audio/mixer_fixture.h"
+#include "test/audio/midi/adlib_fixture.h"
+#include "test/audio/signal_measures.h"
 #include "test/support/file_io.h"
 
 namespace {
 
+using AudioTest::rms;
 using TestSupport::firstDifferentLine;
 using TestSupport::readFile;
 
@@ -186,19 +188,9 @@ double hzOfBin(size_t bin) {
 }
 
 // One note played on a freshly opened driver, so that no earlier note still releases on another voice.
-class AdLibBankSound : public AudioTest::MixerFixture<::testing::TestWithParam<const char *>> {
+class AdLibBankSound : public AudioTest::OplEmulatorFixture {
 protected:
-	AdLibBankSound() : MixerFixture(kRate) {}
-	void SetUp() override {
-		MixerFixture::SetUp();
-		Common::ConfigManager::destroy();
-		Common::ConfigManager::instance().set("opl_driver", GetParam(),
-		                                      Common::ConfigManager::kTransientDomain);
-	}
-	void TearDown() override {
-		Common::ConfigManager::destroy();
-		MixerFixture::TearDown();
-	}
+	AdLibBankSound() : OplEmulatorFixture(kRate) {}
 
 	// kRendered samples from the note-on of a note on the channel (9: the drums) after a program change,
 	// at full channel volume and velocity.
@@ -214,13 +206,6 @@ protected:
 		return out;
 	}
 };
-
-double rms(const std::vector<int16> &v) {
-	double s = 0;
-	for (int16 x : v)
-		s += (double)x * x;
-	return sqrt(s / v.size());
-}
 
 // A timbre print: the level of each third-octave band from 50 Hz to the Nyquist frequency in each window,
 // in dB relative to the whole note's power (so loudness does not count), floored at -60 dB.

@@ -17,7 +17,8 @@
 #include "audio/midi/midiparser.h"
 #include "core/debug.h"
 #include "files/config-manager.h"
-#include "test/audio/mixer_fixture.h"
+#include "test/audio/midi/adlib_fixture.h"
+#include "test/audio/signal_measures.h"
 #include "test/support/capture_output.h"
 
 // Reads the driver's register cache and voices.
@@ -32,6 +33,7 @@ struct AdLibDriverTestAccess {
 namespace {
 
 typedef AdLibDriverTestAccess Access;
+using AudioTest::rms;
 
 const int kRate = 22050;
 
@@ -73,31 +75,18 @@ double pitchOf(const std::vector<int16> &v) {
 	return kRate / (bestLag + shift);
 }
 
-double rms(const std::vector<int16> &v, size_t from = 0, size_t to = 0) {
-	if (!to)
-		to = v.size();
-	double s = 0;
-	for (size_t i = from; i < to; ++i)
-		s += (double)v[i] * v[i];
-	return sqrt(s / (to - from));
-}
-
-class AdLibTest : public AudioTest::MixerFixture<::testing::TestWithParam<const char *>> {
+class AdLibTest : public AudioTest::OplEmulatorFixture {
 protected:
-	AdLibTest() : MixerFixture(kRate) {}
+	AdLibTest() : OplEmulatorFixture(kRate) {}
 	void SetUp() override {
-		MixerFixture::SetUp();
-		Common::ConfigManager::destroy();
-		Common::ConfigManager::instance().set("opl_driver", GetParam(),
-		                                      Common::ConfigManager::kTransientDomain);
+		OplEmulatorFixture::SetUp();
 		_driver = new MidiDriver_ADLIB(_mixer);
 		ASSERT_EQ(_driver->open(), 0);
 	}
 	void TearDown() override {
 		_driver->close();
 		delete _driver;
-		Common::ConfigManager::destroy();
-		MixerFixture::TearDown();
+		OplEmulatorFixture::TearDown();
 	}
 
 	std::vector<int16> render(int frames) {

@@ -1,8 +1,10 @@
-// Helpers for the MIDI driver tests: one packed message split into its bytes, and an MPU-401 style
-// driver that records the words it is sent and the custom instruments it is given.
+// Helpers for the MIDI driver tests: one packed message split into its bytes, an MPU-401 style driver
+// that records the words it is sent and the custom instruments it is given, and the sequencer events
+// that carry MIDI bytes.
 #ifndef TEST_AUDIO_MIDI_MIDI_TEST_UTIL_H
 #define TEST_AUDIO_MIDI_MIDI_TEST_UTIL_H
 
+#include <initializer_list>
 #include <ostream>
 #include <vector>
 
@@ -54,6 +56,20 @@ public:
 	uint32 customType = 0;
 	const byte *customInstr = nullptr;
 };
+
+// The OSS sequencer's events for a run of MIDI bytes on device dev, as the sequencer driver writes them
+// to its device and the TiMidity driver to its data connection: four bytes each (0x05, the byte, the
+// device, 0).
+inline std::vector<byte> seqEvents(std::initializer_list<int> midi, int dev) {
+	std::vector<byte> out;
+	for (int b : midi) {
+		out.push_back(0x05);
+		out.push_back((byte)b);
+		out.push_back((byte)dev);
+		out.push_back(0x00);
+	}
+	return out;
+}
 
 } // namespace MidiTest
 

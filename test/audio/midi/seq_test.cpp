@@ -17,28 +17,19 @@
 #include <thread>
 #include <vector>
 
+#include "test/audio/midi/midi_test_util.h"
 #include "test/support/capture_output.h"
 #include "test/support/child_process.h"
+#include "test/support/file_io.h"
 #include "test/support/scoped_env.h"
 #include "test/support/temp_dir.h"
 
 namespace {
 
+using MidiTest::seqEvents;
 using TestSupport::ScopedEnv;
 
 typedef std::vector<byte> Bytes;
-
-// The events of a run of MIDI bytes for device number dev.
-Bytes events(std::initializer_list<int> midi, int dev) {
-	Bytes out;
-	for (int b : midi) {
-		out.push_back(0x05);
-		out.push_back((byte)b);
-		out.push_back((byte)dev);
-		out.push_back(0x00);
-	}
-	return out;
-}
 
 class SeqDriverTest : public ::testing::Test {
 protected:
@@ -60,17 +51,7 @@ protected:
 		ASSERT_EQ(d.open(), kMidiNoError);
 	}
 
-	Bytes deviceBytes() const {
-		Bytes out;
-		FILE *f = fopen(_device.c_str(), "rb");
-		if (!f)
-			return out;
-		int c;
-		while ((c = fgetc(f)) != EOF)
-			out.push_back((byte)c);
-		fclose(f);
-		return out;
-	}
+	Bytes deviceBytes() const { return TestSupport::readFileBytes(_device); }
 
 	TestSupport::TempDir _dir;
 	const std::string _device = _dir.path("sequencer");
@@ -97,7 +78,7 @@ TEST_F(SeqDriverTest, ChannelMessagesBecomeOneEventPerByte) {
 		MidiDriver_SEQ d;
 		ASSERT_NO_FATAL_FAILURE(openOnDevice(d, "3"));
 		d.send(c.packed);
-		EXPECT_EQ(deviceBytes(), events(c.midi, 3)) << std::hex << c.packed;
+		EXPECT_EQ(deviceBytes(), seqEvents(c.midi, 3)) << std::hex << c.packed;
 		d.close();
 	}
 }
@@ -129,14 +110,14 @@ TEST_F(SeqDriverTest, SysExIsFramedAndMaskedInOneWrite) {
 	ASSERT_NO_FATAL_FAILURE(openOnDevice(d, "2"));
 	const byte msg[] = {0x41, 0xC3};
 	d.sysEx(msg, 2);
-	EXPECT_EQ(deviceBytes(), events({0xF0, 0x41, 0x43, 0xF7}, 2));
+	EXPECT_EQ(deviceBytes(), seqEvents({0xF0, 0x41, 0x43, 0xF7}, 2));
 
 	// An empty message is just the frame.
 	d.close();
 	createDevice();
 	ASSERT_EQ(d.open(), kMidiNoError);
 	d.sysEx(msg, 0);
-	EXPECT_EQ(deviceBytes(), events({0xF0, 0xF7}, 2));
+	EXPECT_EQ(deviceBytes(), seqEvents({0xF0, 0xF7}, 2));
 	d.close();
 }
 
@@ -167,8 +148,8 @@ TEST_F(SeqDriverTest, ChannelsOfTheBaseReachTheDevice) {
 	ASSERT_NE(ch, nullptr);
 	ch->noteOn(64, 90);
 	d.getPercussionChannel()->programChange(3);
-	Bytes expected = events({0x90, 64, 90}, 1);
-	const Bytes pc = events({0xC9, 3}, 1);
+	Bytes expected = seqEvents({0x90, 64, 90}, 1);
+	const Bytes pc = seqEvents({0xC9, 3}, 1);
 	expected.insert(expected.end(), pc.begin(), pc.end());
 	EXPECT_EQ(deviceBytes(), expected);
 	d.close();
@@ -180,7 +161,7 @@ TEST_F(SeqDriverTest, CloseSilencesEveryChannelThenWritesNothingMore) {
 	d.close();
 	Bytes expected;
 	for (int i = 0; i < 16; ++i) {
-		const Bytes off = events({0xB0 | i, 123, 0}, 4);
+		const Bytes off = seqEvents({0xB0 | i, 123, 0}, 4);
 		expected.insert(expected.end(), off.begin(), off.end());
 	}
 	EXPECT_EQ(deviceBytes(), expected);
@@ -200,7 +181,7 @@ TEST_F(SeqDriverTest, SecondOpenAnswersAlreadyOpenAndChangesNothing) {
 		EXPECT_EQ(d.open(), kMidiAlreadyOpen);
 	}
 	d.send(0xC0, 1, 0);
-	EXPECT_EQ(deviceBytes(), events({0xC0, 1}, 5));
+	EXPECT_EQ(deviceBytes(), seqEvents({0xC0, 1}, 5));
 	d.close();
 }
 
@@ -217,7 +198,7 @@ TEST_F(SeqDriverTest, DeviceNumberIsReadAtEachOpenAndKeptWhenUnset) {
 		ScopedEnv port("TAVRION_MIDIPORT", s.port);
 		ASSERT_EQ(d.open(), kMidiNoError);
 		d.send(0xD0, 1, 0);
-		EXPECT_EQ(deviceBytes(), events({0xD0, 1}, s.expected)) << (s.port ? s.port : "(unset)");
+		EXPECT_EQ(deviceBytes(), seqEvents({0xD0, 1}, s.expected)) << (s.port ? s.port : "(unset)");
 		d.close();
 	}
 }
@@ -269,7 +250,7 @@ TEST_F(SeqDriverTest, DeviceNeedsOnlyWritePermission) {
 	EXPECT_EQ(err, "");
 	d.send(0xC0, 1, 0);
 	chmod(_device.c_str(), 0600);
-	EXPECT_EQ(deviceBytes(), events({0xC0, 1}, 0));
+	EXPECT_EQ(deviceBytes(), seqEvents({0xC0, 1}, 0));
 	d.close();
 }
 
@@ -300,8 +281,8 @@ TEST_F(SeqDriverTest, FifoReaderReceivesTheExactStream) {
 	const ssize_t n = ::read(reader, got.data(), got.size());
 	ASSERT_GE(n, 0);
 	got.resize(n);
-	Bytes expected = events({0x92, 0x30, 0x50}, 6);
-	const Bytes sx = events({0xF0, 0x7E, 0xF7}, 6);
+	Bytes expected = seqEvents({0x92, 0x30, 0x50}, 6);
+	const Bytes sx = seqEvents({0xF0, 0x7E, 0xF7}, 6);
 	expected.insert(expected.end(), sx.begin(), sx.end());
 	EXPECT_EQ(got, expected);
 	d.close();
@@ -335,7 +316,7 @@ TEST_F(SeqDriverTest, FifoReaderThatIsStillStartingIsWaitedFor) {
 	if (release >= 0)
 		::close(release);
 	reader.join();
-	const Bytes expected = events({0xC1, 0x05}, 0);
+	const Bytes expected = seqEvents({0xC1, 0x05}, 0);
 	ASSERT_GE(got.size(), expected.size());
 	EXPECT_EQ(Bytes(got.begin(), got.begin() + expected.size()), expected);
 	EXPECT_EQ(got.size(), expected.size() + 16 * 12); // and the notes-off of close

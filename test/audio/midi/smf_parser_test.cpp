@@ -13,6 +13,8 @@
 #include "audio/midi/midiparser.h"
 #include "test/audio/midi/midiparser_test_util.h"
 #include "test/support/capture_output.h"
+#include "test/support/file_io.h"
+#include "test/support/temp_dir.h"
 #include "test/support/tool_run.h"
 
 using namespace MidiTest;
@@ -338,18 +340,13 @@ TEST(SmfParserTest, FilesWrittenByMidoPlayAtMidosTimes) {
 	if (py.empty())
 		GTEST_SKIP() << "python3-mido is not installed";
 
-	char dir[] = "/tmp/smf_parser_test.XXXXXX";
-	ASSERT_NE(mkdtemp(dir), nullptr);
-	const std::string script = std::string(dir) + "/song.py";
-	FILE *f = fopen(script.c_str(), "w");
-	ASSERT_NE(f, nullptr);
-	fputs(kMidoScript, f);
-	fclose(f);
+	TestSupport::TempDir dir;
+	const std::string script = dir.file("song.py", kMidoScript);
 
 	const uint32 period = 10000;
 	for (int format = 0; format < 2; ++format) {
 		for (int seed = 1; seed <= 3; ++seed) {
-			const std::string mid = std::string(dir) + "/song.mid";
+			const std::string mid = dir.path("song.mid");
 			const std::string listing = TestSupport::runTool(
 			    py + " " + script + " " + std::to_string(format) + " " + std::to_string(seed) + " " + mid);
 			ASSERT_FALSE(listing.empty()) << "mido script failed";
@@ -374,13 +371,8 @@ TEST(SmfParserTest, FilesWrittenByMidoPlayAtMidosTimes) {
 			for (const std::string &m : ended({}))
 				expected.push_back(std::to_string(endCall) + ": " + m);
 
-			FILE *mf = fopen(mid.c_str(), "rb");
-			ASSERT_NE(mf, nullptr);
-			Bytes file;
-			int ch;
-			while ((ch = fgetc(mf)) != EOF)
-				file.push_back((byte)ch);
-			fclose(mf);
+			const Bytes file = TestSupport::readFileBytes(mid);
+			ASSERT_FALSE(file.empty()) << "mido wrote no file";
 
 			Player p(file, period);
 			ASSERT_TRUE(p.loaded) << p.warnings;
@@ -390,8 +382,6 @@ TEST(SmfParserTest, FilesWrittenByMidoPlayAtMidosTimes) {
 			unlink(mid.c_str());
 		}
 	}
-	unlink(script.c_str());
-	rmdir(dir);
 }
 
 } // namespace

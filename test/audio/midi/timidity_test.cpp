@@ -22,12 +22,14 @@
 #include <thread>
 #include <vector>
 
+#include "test/audio/midi/midi_test_util.h"
 #include "test/support/capture_output.h"
 #include "test/support/scoped_env.h"
 #include "test/support/wait.h"
 
 namespace {
 
+using MidiTest::seqEvents;
 using TestSupport::ScopedEnv;
 
 typedef std::vector<byte> Bytes;
@@ -250,17 +252,6 @@ protected:
 	void sleepMicros(uint32 micros) override { sleeps.push_back(micros); }
 };
 
-Bytes events(std::initializer_list<int> midi, int dev) {
-	Bytes out;
-	for (int b : midi) {
-		out.push_back(0x05);
-		out.push_back((byte)b);
-		out.push_back((byte)dev);
-		out.push_back(0x00);
-	}
-	return out;
-}
-
 Bytes meta(int type, int arg1, int arg2) {
 	Bytes out = {0x92, 0x00, 0xFF, 0x7F, (byte)type, (byte)arg1, 0, 0};
 	const uint16 a = (uint16)arg2;
@@ -304,8 +295,8 @@ TEST(TimidityDriverTest, FullSessionSendsEventsAndTearsDownInOrder) {
 	EXPECT_EQ(server.commands(), expectedCommands);
 	// The notes-off of close come after the teardown and reach no one.
 	const Bytes expected =
-	    concat({events({0x91, 60, 100}, 2), events({0xC3, 7}, 2), events({0xF0, 0x41, 0x10, 0xF7}, 2),
-	            meta(0, 0, 0), meta(2, 0, 0), meta(2, 0, 0)});
+	    concat({seqEvents({0x91, 60, 100}, 2), seqEvents({0xC3, 7}, 2),
+	            seqEvents({0xF0, 0x41, 0x10, 0xF7}, 2), meta(0, 0, 0), meta(2, 0, 0), meta(2, 0, 0)});
 	EXPECT_EQ(server.data(), expected);
 	EXPECT_TRUE(d.sleeps.empty()); // "301 0" asks for no pause
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/types.h"
+#include "test/audio/signal_measures.h"
 #include "test/support/sample_hash.h"
 
 namespace DosboxOplTest {
@@ -70,21 +71,8 @@ inline std::vector<int16> channelOf(const std::vector<int16> &stereo, int side) 
 	return v;
 }
 
-// The largest magnitude of the samples.
-inline int peak(const std::vector<int16> &v) {
-	int p = 0;
-	for (int16 s : v)
-		p = std::max(p, abs((int)s));
-	return p;
-}
-
-// How often the signal crosses zero upwards.
-inline int risingCrossings(const std::vector<int16> &v) {
-	int n = 0;
-	for (size_t i = 1; i < v.size(); ++i)
-		n += v[i - 1] < 0 && v[i] >= 0;
-	return n;
-}
+using AudioTest::peak;
+using AudioTest::risingCrossings;
 
 using TestSupport::fnv1a;
 

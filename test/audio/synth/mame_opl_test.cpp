@@ -13,6 +13,7 @@
 
 #include "audio/synth/dosbox-opl.h"
 #include "audio/synth/mame-opl-intern.h"
+#include "test/audio/signal_measures.h"
 #include "test/audio/synth/dosbox_opl_test_util.h"
 #include "test/support/capture_output.h"
 #include "test/support/test_system.h"
@@ -20,6 +21,7 @@
 namespace {
 
 namespace M = OPL::MAME;
+using AudioTest::rms;
 using DosboxOplTest::Reg;
 
 class MameOplTest : public ::testing::Test {
@@ -102,13 +104,9 @@ TEST_F(MameOplTest, SinePitchMatchesTheFNumber) {
 TEST_F(MameOplTest, OneCarrierAtFullLevelReachesExactlyAQuarterOfFullScale) {
 	write(DosboxOplTest::sinePatch(0, 0x241, 4));
 	const std::vector<int16> v = render(kRate);
-	int lo = 0, hi = 0;
-	for (int16 s : v) {
-		lo = std::min<int>(lo, s);
-		hi = std::max<int>(hi, s);
-	}
-	EXPECT_EQ(hi, 8191);
-	EXPECT_EQ(lo, -8192);
+	const auto lowAndHigh = std::minmax_element(v.begin(), v.end());
+	EXPECT_EQ(*lowAndHigh.second, 8191);
+	EXPECT_EQ(*lowAndHigh.first, -8192);
 }
 
 TEST_F(MameOplTest, SumsBeyondTheLimitsClamp) {
@@ -122,13 +120,9 @@ TEST_F(MameOplTest, SumsBeyondTheLimitsClamp) {
 		write(regs);
 	}
 	const std::vector<int16> v = render(kRate / 4);
-	int lo = 0, hi = 0;
-	for (int16 s : v) {
-		lo = std::min<int>(lo, s);
-		hi = std::max<int>(hi, s);
-	}
-	EXPECT_EQ(hi, 32767);
-	EXPECT_EQ(lo, -32768);
+	const auto lowAndHigh = std::minmax_element(v.begin(), v.end());
+	EXPECT_EQ(*lowAndHigh.second, 32767);
+	EXPECT_EQ(*lowAndHigh.first, -32768);
 }
 
 TEST_F(MameOplTest, EnvelopePhases) {
@@ -342,12 +336,6 @@ TEST(MameOplTablesTest, BothEmulatorsPlayTheSameStreamAlike) {
 	std::vector<int16> a(44100), b(44100);
 	mame.readBuffer(a.data(), 44100);
 	dosbox.readBuffer(b.data(), 44100);
-	auto rms = [](const std::vector<int16> &v) {
-		double s = 0;
-		for (int16 x : v)
-			s += (double)x * x;
-		return sqrt(s / v.size());
-	};
 	EXPECT_GT(rms(a), 500);
 	EXPECT_NEAR(rms(a) / rms(b), 1.0, 0.5);
 	std::vector<int16> sa(a.begin(), a.end()), sb(b.begin(), b.end());

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/synth/ym2612.h"
+#include "test/audio/signal_measures.h"
 #include "test/support/sample_hash.h"
 
 namespace {
@@ -42,12 +43,6 @@ protected:
 		for (int at = 0; at < frames; at += block)
 			v.nextTick(out.data() + at, std::min(block, frames - at));
 		return out;
-	}
-	static int risingZeroCrossings(const std::vector<int32> &s) {
-		int n = 0;
-		for (size_t i = 1; i < s.size(); ++i)
-			n += s[i - 1] < 0 && s[i] >= 0;
-		return n;
 	}
 };
 
@@ -184,7 +179,7 @@ TEST_F(Ym2612Test, NoteHasItsPitchAndExactPeak) {
 	std::vector<int32> out = render(v, 22050);
 	// Phase step 115363218 / 22050 = 5231, i.e. 5231 × 22050 / 2^18 = 440.0 cycles a second.
 	EXPECT_EQ(5231, v.op(0)->phaseStep());
-	EXPECT_NEAR(440, risingZeroCrossings(out), 1);
+	EXPECT_NEAR(440, AudioTest::risingCrossings(out), 1);
 	// Full level: (65535 >> 4) × (65447 >> 3) / 1024 at the top, -4096 × 8180 / 1024 at the bottom.
 	EXPECT_EQ(32712, *std::max_element(out.begin(), out.end()));
 	EXPECT_EQ(-32720, *std::min_element(out.begin(), out.end()));

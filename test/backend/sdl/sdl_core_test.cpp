@@ -11,7 +11,6 @@
 
 #include <atomic>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,6 +19,7 @@
 #include "core/stream.h"
 #include "core/timer.h"
 #include "test/backend/sdl/sdl_test_support.h"
+#include "test/support/file_io.h"
 #include "test/support/wait.h"
 
 using namespace SdlTest;
@@ -109,8 +109,7 @@ TEST(SdlCore, MixedSoundReachesTheAudioDevice) {
 	    env);
 	EXPECT_CHILD_OK(r);
 
-	std::ifstream in(file, std::ios::binary);
-	std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	const std::string bytes = TestSupport::readFile(file);
 	std::vector<int16> samples(bytes.size() / 2);
 	memcpy(samples.data(), bytes.data(), samples.size() * 2);
 	size_t first = 0;
@@ -261,18 +260,13 @@ TEST(SdlCore, ConfigurationFileIsReplacedOnlyWhenComplete) {
 		w = sys.createConfigWriteStream();
 		w->writeString("x=2\n");
 		delete w;
-		std::ifstream in(home + "/.tavrionrc");
-		std::stringstream ss;
-		ss << in.rdbuf();
-		EXPECT_EQ("x=2\n", ss.str());
+		EXPECT_EQ("x=2\n", TestSupport::readFile(home + "/.tavrionrc"));
 
 		// The configuration manager's default file goes through the same streams.
 		Common::ConfigManager::instance().set("music_volume", "99");
 		Common::ConfigManager::instance().flushToDisk();
-		std::ifstream in2(home + "/.tavrionrc");
-		std::stringstream ss2;
-		ss2 << in2.rdbuf();
-		EXPECT_NE(std::string::npos, ss2.str().find("music_volume=99")) << ss2.str();
+		const std::string written = TestSupport::readFile(home + "/.tavrionrc");
+		EXPECT_NE(std::string::npos, written.find("music_volume=99")) << written;
 	});
 	EXPECT_CHILD_OK(r);
 }

@@ -73,12 +73,12 @@ protected:
 
 	// A click (press and release) at a point of the standard picture.
 	void click(int x, int y) {
-		source.event(mouse(Common::EVENT_LBUTTONDOWN, kKbdX + x, kKbdY + y));
-		source.event(mouse(Common::EVENT_LBUTTONUP, kKbdX + x, kKbdY + y));
+		source.event(mouseEvent(Common::EVENT_LBUTTONDOWN, kKbdX + x, kKbdY + y));
+		source.event(mouseEvent(Common::EVENT_LBUTTONUP, kKbdX + x, kKbdY + y));
 	}
 	void f7() {
-		source.event(key(Common::EVENT_KEYDOWN, Common::KEYCODE_F7, Common::ASCII_F7));
-		source.event(key(Common::EVENT_KEYUP, Common::KEYCODE_F7, Common::ASCII_F7));
+		source.event(keyEvent(Common::EVENT_KEYDOWN, Common::KEYCODE_F7, Common::ASCII_F7));
+		source.event(keyEvent(Common::EVENT_KEYUP, Common::KEYCODE_F7, Common::ASCII_F7));
 	}
 
 	// Runs the script: the first F7 opens the keyboard inside the event manager's poll, which then
@@ -135,8 +135,8 @@ TEST_F(VirtualKeyboardDisplayTest, ClicksTypeKeysThatASubmitDeliversAsKeyPairs) 
 		EXPECT_EQ(overlayPixel(10, 10), backdrop());
 		expectText("[a][B]");
 	});
-	source.event(mouse(Common::EVENT_LBUTTONDOWN, kKbdX + 5, kKbdY + 5)); // a pressed, released on b
-	source.event(mouse(Common::EVENT_LBUTTONUP, kKbdX + 25, kKbdY + 5));
+	source.event(mouseEvent(Common::EVENT_LBUTTONDOWN, kKbdX + 5, kKbdY + 5)); // a pressed, released on b
+	source.event(mouseEvent(Common::EVENT_LBUTTONUP, kKbdX + 25, kKbdY + 5));
 	source.gate();
 	source.action([&] { expectText("[a][B]"); });
 	click(65, 5); // submit
@@ -266,21 +266,21 @@ TEST_F(VirtualKeyboardDisplayTest, DraggingByTheBackgroundMovesTheKeyboardUntilA
 	};
 	f7();
 	source.gate();
-	source.event(mouse(Common::EVENT_LBUTTONDOWN, kKbdX + 10, kKbdY + 25)); // background
-	source.event(mouse(Common::EVENT_MOUSEMOVE, 18, 100 + 25));
+	source.event(mouseEvent(Common::EVENT_LBUTTONDOWN, kKbdX + 10, kKbdY + 25)); // background
+	source.event(mouseEvent(Common::EVENT_MOUSEMOVE, 18, 100 + 25));
 	expectAt(0, 100, true); // 8 snaps to 0
-	source.event(mouse(Common::EVENT_MOUSEMOVE, 0, 100 + 25));
+	source.event(mouseEvent(Common::EVENT_MOUSEMOVE, 0, 100 + 25));
 	expectAt(-10, 100, true);
 	source.action([&] {
 		// The picture drawn where it now is, the part off the screen cut off.
 		EXPECT_EQ(overlayPixel(0, 100 + 25), overlayColor(0, 0, 255));
 		EXPECT_EQ(overlayPixel(5, kKbdY + 25), backdrop());
 	});
-	source.event(mouse(Common::EVENT_LBUTTONUP, 300, 10)); // outside: the drag goes on
-	source.event(mouse(Common::EVENT_MOUSEMOVE, 40, 50 + 25));
+	source.event(mouseEvent(Common::EVENT_LBUTTONUP, 300, 10)); // outside: the drag goes on
+	source.event(mouseEvent(Common::EVENT_MOUSEMOVE, 40, 50 + 25));
 	expectAt(30, 50, true);
-	source.event(mouse(Common::EVENT_LBUTTONUP, 30 + 20, 50 + 25));
-	source.event(mouse(Common::EVENT_MOUSEMOVE, 200, 200));
+	source.event(mouseEvent(Common::EVENT_LBUTTONUP, 30 + 20, 50 + 25));
+	source.event(mouseEvent(Common::EVENT_MOUSEMOVE, 200, 200));
 	expectAt(30, 50, false);
 	f7();
 	runScript();
@@ -415,8 +415,8 @@ TEST_F(VirtualKeyboardDisplayTest, OverlaySizeChangeReloadsTheLayoutOrClosesTheK
 		EXPECT_EQ(rectText(kbd->getDisplay()->getBounds()), "170,380,470,480");
 		EXPECT_EQ(overlayPixel(170 + 35, 380 + 35), overlayColor(0, 0, 255));
 	});
-	source.event(mouse(Common::EVENT_LBUTTONDOWN, 170 + 35, 380 + 35));
-	source.event(mouse(Common::EVENT_LBUTTONUP, 170 + 35, 380 + 35));
+	source.event(mouseEvent(Common::EVENT_LBUTTONDOWN, 170 + 35, 380 + 35));
+	source.event(mouseEvent(Common::EVENT_LBUTTONUP, 170 + 35, 380 + 35));
 	f7();
 	const std::vector<Event> delivered = runScript();
 	ASSERT_EQ(delivered.size(), 2u);

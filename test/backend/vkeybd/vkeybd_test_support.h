@@ -20,6 +20,7 @@
 #include "files/config-manager.h"
 #include "files/posix-fs-factory.h"
 #include "test/support/bmp_writer.h"
+#include "test/support/event_makers.h"
 #include "test/support/file_io.h"
 #include "test/support/temp_dir.h"
 #include "test/support/test_system.h"
@@ -182,21 +183,9 @@ private:
 	int _opened = 0;
 };
 
-inline Common::Event mouse(Common::EventType type, int x, int y) {
-	Common::Event e;
-	e.type = type;
-	e.mouse.x = (int16)x;
-	e.mouse.y = (int16)y;
-	return e;
-}
-
-inline Common::Event key(Common::EventType type, Common::KeyCode code, uint16 ascii) {
-	Common::Event e;
-	e.type = type;
-	e.kbd.keycode = code;
-	e.kbd.ascii = ascii;
-	return e;
-}
+// The event makers the tests of this folder use.
+using TestSupport::keyEvent;
+using TestSupport::mouseEvent;
 
 } // namespace VkeybdTest
 

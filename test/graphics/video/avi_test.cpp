@@ -14,11 +14,12 @@
 #include "core/memstream.h"
 #include "files/archive.h"
 #include "test/files/fake_archive.h"
-#include "test/files/fs_fixture.h"
 #include "test/graphics/video/avi_builder.h"
 #include "test/graphics/video/decoder_fixture.h"
 #include "test/support/capture_output.h"
 #include "test/support/case_name.h"
+#include "test/support/file_io.h"
+#include "test/support/temp_dir.h"
 #include "test/support/test_system.h"
 
 namespace {
@@ -68,7 +69,7 @@ protected:
 	}
 
 	RecordingMixer _mixer;
-	FsTestSupport::TempTree _tree;
+	TestSupport::TempDir _tree;
 };
 
 // Frames that change in patches, with runs, literals and unchanged stretches.
@@ -529,8 +530,7 @@ TEST_F(AviTest, FfmpegFilesLoadAndTheirSixteenBitVideo1IsFatal) {
 	    "pcm_s16le -ac 2 '" +
 	    path + "'";
 	ASSERT_EQ(0, system(make.c_str()));
-	std::ifstream in(path, std::ios::binary);
-	const Bytes file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+	const Bytes file = TestSupport::readFileBytes(path);
 	Graphics::AviDecoder avi(&_mixer);
 	ASSERT_TRUE(avi.loadStream(memoryStream(file)));
 	EXPECT_EQ(32u, avi.getWidth());

@@ -1,5 +1,6 @@
 // What the video decoder tests share: a fixture with the test system installed on a fake clock, a memory
-// stream over a copy of built bytes, a random palette, and the frame buffer read out.
+// stream over a copy of built bytes, a random palette, and the frame buffer read out; and a fixture of a
+// Coktel player over a film in memory.
 #ifndef TEST_GRAPHICS_VIDEO_DECODER_FIXTURE_H
 #define TEST_GRAPHICS_VIDEO_DECODER_FIXTURE_H
 
@@ -44,6 +45,25 @@ protected:
 	}
 
 	TestSystem _sys;
+};
+
+// A fixture for a player of a Coktel film format (IMD, VMD) reading films held in memory, on an
+// installed test system. A sound queue left in the player needs the system for its lock until it is
+// freed, so the player is unloaded first.
+template <class Player> class CoktelFilmTest : public ::testing::Test {
+protected:
+	void SetUp() override { _sys.install(); }
+	void TearDown() override {
+		_player.unload();
+		_sys.uninstall();
+	}
+
+	bool load(const Bytes &file) { return _player.load(_film.open(file)); }
+	std::vector<byte> frame() { return framePicture(_player); }
+
+	TestSystem _sys;
+	FilmFile _film;
+	Player _player;
 };
 
 } // namespace VideoTest

@@ -13,10 +13,11 @@
 #include "core/memstream.h"
 #include "files/archive.h"
 #include "test/files/fake_archive.h"
-#include "test/files/fs_fixture.h"
 #include "test/graphics/video/decoder_fixture.h"
 #include "test/graphics/video/flic_builder.h"
 #include "test/support/capture_output.h"
+#include "test/support/container_contents.h"
+#include "test/support/temp_dir.h"
 #include "test/support/test_system.h"
 
 namespace {
@@ -53,7 +54,7 @@ std::vector<std::vector<byte>> makePictures(int width, int height, int count, un
 
 class FlicTest : public DecoderTest {
 protected:
-	FsTestSupport::TempTree _tree;
+	TestSupport::TempDir _tree;
 };
 
 TEST_F(FlicTest, EveryFrameMatchesFfmpeg) {
@@ -231,10 +232,7 @@ TEST_F(FlicTest, WordDeltaOpcodesAndDirtyRectangles) {
 	memcpy(&expect[3 * w + 4], fill, sizeof(fill));
 	memcpy(&expect[4 * w + 250], four.data(), 4);
 	EXPECT_EQ(expect, frameOf(flic));
-	std::vector<Common::Rect> rects;
-	for (Common::List<Common::Rect>::const_iterator it = flic.getDirtyRects().begin();
-	     it != flic.getDirtyRects().end(); ++it)
-		rects.push_back(*it);
+	const std::vector<Common::Rect> rects = TestSupport::contentsOf(flic.getDirtyRects());
 	const std::vector<Common::Rect> want = {Common::Rect(319, 3, 320, 4), Common::Rect(4, 3, 10, 4),
 	                                        Common::Rect(12, 3, 14, 4), Common::Rect(250, 4, 254, 5)};
 	ASSERT_EQ(want.size(), rects.size());
@@ -405,10 +403,7 @@ TEST_F(FlicTest, ASizeOverrideMakesTheWholeNewPictureDirty) {
 	flic.decodeNextFrame();
 	ASSERT_EQ(20u, flic.getWidth());
 	ASSERT_EQ(5u, flic.getHeight());
-	std::vector<Common::Rect> rects;
-	for (Common::List<Common::Rect>::const_iterator it = flic.getDirtyRects().begin();
-	     it != flic.getDirtyRects().end(); ++it)
-		rects.push_back(*it);
+	const std::vector<Common::Rect> rects = TestSupport::contentsOf(flic.getDirtyRects());
 	ASSERT_EQ(2u, rects.size());
 	EXPECT_TRUE(sameRect(Common::Rect(0, 0, 20, 5), rects[0]));
 	EXPECT_TRUE(sameRect(Common::Rect(6, 1, 10, 2), rects[1]));

@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "core/memstream.h"
+#include "test/graphics/video/decoder_fixture.h"
 #include "test/graphics/video/video_test_support.h"
 #include "test/support/capture_output.h"
 #include "test/support/test_system.h"
@@ -71,22 +72,7 @@ Bytes picture(byte type, const Bytes &data) {
 	return b;
 }
 
-class ImdTest : public ::testing::Test {
-protected:
-	void SetUp() override { _sys.install(); }
-	// A sound queue left in the player needs the system for its lock until it is freed.
-	void TearDown() override {
-		_imd.unload();
-		_sys.uninstall();
-	}
-
-	bool load(const Bytes &file) { return _imd.load(_film.open(file)); }
-	std::vector<byte> frame() { return framePicture(_imd); }
-
-	TestSystem _sys;
-	FilmFile _film;
-	Imd _imd;
-};
+typedef CoktelFilmTest<Imd> ImdTest;
 
 TEST_F(ImdTest, BrokenHeadersAreRefused) {
 	struct Case {
@@ -130,7 +116,7 @@ TEST_F(ImdTest, BrokenHeadersAreRefused) {
 		const std::string err = stderrOf([&] { ok = load(imdHeader(c.h)); });
 		EXPECT_FALSE(ok) << c.what;
 		EXPECT_NE(err.find(c.message), std::string::npos) << c.what << ": " << err;
-		EXPECT_EQ(_imd.getFramesCount(), 0) << c.what;
+		EXPECT_EQ(_player.getFramesCount(), 0) << c.what;
 	}
 	Bytes truncated = imdHeader(Header());
 	truncated.resize(100);
@@ -144,15 +130,15 @@ TEST_F(ImdTest, SoundHeaderGivesSliceLengthAndFrameRate) {
 	h.sliceSize = 2205;
 	h.slicesCount = -41; // complemented: 40
 	ASSERT_TRUE(load(imdHeader(h)));
-	EXPECT_EQ(_imd.getFrameRate(), 10);
-	EXPECT_EQ(_imd.getFeatures(), 0x40u | 0x08 | 0x400);
-	EXPECT_EQ(_imd.getFrameWaitTime(), 100u); // sound not enabled: the frame length
+	EXPECT_EQ(_player.getFrameRate(), 10);
+	EXPECT_EQ(_player.getFeatures(), 0x40u | 0x08 | 0x400);
+	EXPECT_EQ(_player.getFrameWaitTime(), 100u); // sound not enabled: the frame length
 	ASSERT_TRUE(load(imdHeader(Header())));
-	EXPECT_EQ(_imd.getFrameRate(), 12);
-	EXPECT_EQ(_imd.getFrameWaitTime(), 83u);
-	_imd.setFrameRate(0);
-	EXPECT_EQ(_imd.getFrameRate(), 1);
-	EXPECT_EQ(_imd.getFrameWaitTime(), 1000u);
+	EXPECT_EQ(_player.getFrameRate(), 12);
+	EXPECT_EQ(_player.getFrameWaitTime(), 83u);
+	_player.setFrameRate(0);
+	EXPECT_EQ(_player.getFrameRate(), 1);
+	EXPECT_EQ(_player.getFrameWaitTime(), 1000u);
 }
 
 TEST_F(ImdTest, RecordCodesGiveTheirFlagsAndPalette) {
@@ -177,19 +163,19 @@ TEST_F(ImdTest, RecordCodesGiveTheirFlagsAndPalette) {
 		file.push_back((byte)(10 + i));
 	ASSERT_TRUE(load(file));
 
-	CoktelVideo::State s = _imd.nextFrame();
+	CoktelVideo::State s = _player.nextFrame();
 	EXPECT_EQ(s.flags, (uint32)(CoktelVideo::kStatePalette | CoktelVideo::kStateNoVideoData));
 	EXPECT_EQ(s.left, 0);
 	EXPECT_EQ(s.top, 0);
 	EXPECT_EQ(s.right, 3);
 	EXPECT_EQ(s.bottom, 1);
-	EXPECT_EQ(_imd.getPalette()[5], 35);
-	EXPECT_EQ(_imd.nextFrame().flags, (uint32)CoktelVideo::kStateBreak);
-	s = _imd.nextFrame();
+	EXPECT_EQ(_player.getPalette()[5], 35);
+	EXPECT_EQ(_player.nextFrame().flags, (uint32)CoktelVideo::kStateBreak);
+	s = _player.nextFrame();
 	EXPECT_EQ(s.flags, (uint32)(CoktelVideo::kStateLongData | 2));
 	EXPECT_EQ(frame(), (std::vector<byte>{10, 11, 12, 13, 14, 15, 16, 17}));
-	EXPECT_EQ(_imd.getCurrentFrame(), 3);
-	EXPECT_EQ(_imd.nextFrame().flags, (uint32)CoktelVideo::kStateBreak);
+	EXPECT_EQ(_player.getCurrentFrame(), 3);
+	EXPECT_EQ(_player.nextFrame().flags, (uint32)CoktelVideo::kStateBreak);
 }
 
 TEST_F(ImdTest, PictureModesDrawTheirRows) {
@@ -216,7 +202,7 @@ TEST_F(ImdTest, PictureModesDrawTheirRows) {
 		Bytes file = imdHeader(h);
 		append(file, picture(c.type, c.data));
 		ASSERT_TRUE(load(file)) << c.what;
-		EXPECT_EQ(_imd.nextFrame().flags, (uint32)c.type) << c.what;
+		EXPECT_EQ(_player.nextFrame().flags, (uint32)c.type) << c.what;
 		EXPECT_EQ(frame(), c.expect) << c.what;
 	}
 }
@@ -236,10 +222,10 @@ TEST_F(ImdTest, SparseRunsAreClippedToTheFrameBufferButConsumed) {
 	append(file, picture(1, {0x83, 1, 2, 3, 4, 0x83, 5, 6, 7, 8}));
 	ASSERT_TRUE(load(file));
 	byte buffer[8] = {};
-	_imd.setVideoMemory(buffer, 4, 2);
-	CoktelVideo::State s = _imd.nextFrame();
+	_player.setVideoMemory(buffer, 4, 2);
+	CoktelVideo::State s = _player.nextFrame();
 	EXPECT_EQ(s.right, 3); // frame 0: the whole film even with a standard quad
-	s = _imd.nextFrame();
+	s = _player.nextFrame();
 	EXPECT_EQ(s.flags, (uint32)(CoktelVideo::kStateStdCoords | 1));
 	EXPECT_EQ(s.left, 2);
 	EXPECT_EQ(s.right, 5);
@@ -292,10 +278,10 @@ TEST_F(ImdTest, PackedPictureWithPaletteIsDrawnDoubleHeight) {
 	Bytes file = imdHeader(h);
 	append(file, picture(0x90, data));
 	ASSERT_TRUE(load(file));
-	EXPECT_EQ(_imd.nextFrame().flags, (uint32)(0x90 | CoktelVideo::kStatePalette));
-	EXPECT_EQ(_imd.getPalette()[48], 100);
-	EXPECT_EQ(_imd.getPalette()[48 + 47], 147);
-	EXPECT_EQ(_imd.getPalette()[47], 0);
+	EXPECT_EQ(_player.nextFrame().flags, (uint32)(0x90 | CoktelVideo::kStatePalette));
+	EXPECT_EQ(_player.getPalette()[48], 100);
+	EXPECT_EQ(_player.getPalette()[48 + 47], 147);
+	EXPECT_EQ(_player.getPalette()[47], 0);
 	EXPECT_EQ(frame(), (std::vector<byte>{4, 5, 4, 5}));
 }
 
@@ -309,27 +295,27 @@ TEST_F(ImdTest, SeekingAndCopying) {
 	append(file, picture(2, {3, 4}));
 	append(file, picture(2, {5, 6}));
 	ASSERT_TRUE(load(file));
-	_imd.seekFrame(1);
-	EXPECT_EQ(_imd.getCurrentFrame(), 1);
-	_imd.nextFrame();
+	_player.seekFrame(1);
+	EXPECT_EQ(_player.getCurrentFrame(), 1);
+	_player.nextFrame();
 	EXPECT_EQ(frame(), (std::vector<byte>{3, 4}));
 	// Without a frame table frame 2 is reached by playing there.
-	_imd.seekFrame(0);
-	_imd.seekFrame(2, SEEK_SET, true);
-	EXPECT_EQ(_imd.getCurrentFrame(), 3);
+	_player.seekFrame(0);
+	_player.seekFrame(2, SEEK_SET, true);
+	EXPECT_EQ(_player.getCurrentFrame(), 3);
 	EXPECT_EQ(frame(), (std::vector<byte>{5, 6}));
-	_imd.seekFrame(2, SEEK_END); // frame 2 from the end is frame 0
-	EXPECT_EQ(_imd.getCurrentFrame(), 0);
-	_imd.seekFrame(7);
-	EXPECT_EQ(_imd.getCurrentFrame(), 0);
+	_player.seekFrame(2, SEEK_END); // frame 2 from the end is frame 0
+	EXPECT_EQ(_player.getCurrentFrame(), 0);
+	_player.seekFrame(7);
+	EXPECT_EQ(_player.getCurrentFrame(), 0);
 
 	// Copying: colour 5 is transparent; a rectangle past the film copies nothing.
 	byte dest[6] = {9, 9, 9, 9, 9, 9};
-	_imd.copyCurrentFrame(dest, 0, 0, 2, 1, 1, 1, 3, 5);
+	_player.copyCurrentFrame(dest, 0, 0, 2, 1, 1, 1, 3, 5);
 	EXPECT_EQ(std::vector<byte>(dest, dest + 6), (std::vector<byte>{9, 9, 9, 9, 9, 6}));
-	_imd.copyCurrentFrame(dest, 1, 0, 2, 1, 0, 0, 3);
+	_player.copyCurrentFrame(dest, 1, 0, 2, 1, 0, 0, 3);
 	EXPECT_EQ(dest[0], 9);
-	_imd.copyCurrentFrame(dest, 0, 0, 2, 1, 0, 0, 3);
+	_player.copyCurrentFrame(dest, 0, 0, 2, 1, 0, 0, 3);
 	EXPECT_EQ(std::vector<byte>(dest, dest + 6), (std::vector<byte>{5, 6, 9, 9, 9, 6}));
 }
 
@@ -345,14 +331,14 @@ TEST_F(ImdTest, AFrameWithoutAPositionIsTakenFromTheFileStartOrIsFatalWithSound)
 	for (byte v : {1, 3, 5, 7})
 		append(file, picture(2, {v, (byte)(v + 1)}));
 	ASSERT_TRUE(load(file));
-	const std::string err = stderrOf([&] { _imd.seekFrame(2); });
+	const std::string err = stderrOf([&] { _player.seekFrame(2); });
 	EXPECT_NE(err.find("WARNING: Imd::seekFrame(): Avoiding \"Frame 2 is not directly accessible\"!"),
 	          std::string::npos)
 	    << err;
-	EXPECT_EQ(_imd.getCurrentFrame(), 2);
+	EXPECT_EQ(_player.getCurrentFrame(), 2);
 	// The file's first word (the handle, 0) is read as the record of an empty frame.
-	EXPECT_EQ(_imd.nextFrame().flags, (uint32)CoktelVideo::kStateNoVideoData);
-	EXPECT_EQ(_imd.getCurrentFrame(), 3);
+	EXPECT_EQ(_player.nextFrame().flags, (uint32)CoktelVideo::kStateNoVideoData);
+	EXPECT_EQ(_player.getCurrentFrame(), 3);
 
 	h.features = 0x40;
 	h.freq = 1000;
@@ -364,14 +350,15 @@ TEST_F(ImdTest, AFrameWithoutAPositionIsTakenFromTheFileStartOrIsFatalWithSound)
 	const char *message = "Imd::seekFrame(): Frame 3 is not directly accessible";
 	for (bool restart : {false, true}) {
 		ASSERT_TRUE(load(sound));
-		EXPECT_EXIT(_imd.seekFrame(3, SEEK_SET, restart), ::testing::ExitedWithCode(1), literally(message));
+		EXPECT_EXIT(_player.seekFrame(3, SEEK_SET, restart), ::testing::ExitedWithCode(1),
+		            literally(message));
 		Common::String fault;
-		_imd.setFatalSink(&fault);
-		_imd.seekFrame(3, SEEK_SET, restart);
+		_player.setFatalSink(&fault);
+		_player.seekFrame(3, SEEK_SET, restart);
 		EXPECT_STREQ(message, fault.c_str());
-		EXPECT_EQ(_imd.getCurrentFrame(), 0);
-		EXPECT_EQ(_imd.nextFrame().flags, (uint32)CoktelVideo::kStateBreak);
-		_imd.setFatalSink(nullptr);
+		EXPECT_EQ(_player.getCurrentFrame(), 0);
+		EXPECT_EQ(_player.nextFrame().flags, (uint32)CoktelVideo::kStateBreak);
+		_player.setFatalSink(nullptr);
 	}
 }
 
@@ -389,13 +376,13 @@ TEST_F(ImdTest, MovingTheFilmMovesItsCoordinates) {
 	putLE16(file, 0);
 	putLE16(file, 0);
 	ASSERT_TRUE(load(file));
-	_imd.setXY(-1, 50);
-	EXPECT_EQ(_imd.getX(), 10);
-	EXPECT_EQ(_imd.getY(), 50);
+	_player.setXY(-1, 50);
+	EXPECT_EQ(_player.getX(), 10);
+	EXPECT_EQ(_player.getY(), 50);
 	byte buffer[64 * 64] = {};
-	_imd.setVideoMemory(buffer, 64, 64);
-	_imd.nextFrame();
-	CoktelVideo::State s = _imd.nextFrame();
+	_player.setVideoMemory(buffer, 64, 64);
+	_player.nextFrame();
+	CoktelVideo::State s = _player.nextFrame();
 	EXPECT_EQ(s.left, 12);
 	EXPECT_EQ(s.top, 52);
 }
@@ -430,20 +417,20 @@ TEST_F(ImdTest, JumpsFollowTheFrameTable) {
 	putLE16(records, 0xFFF1);
 	append(records, picture(2, {7, 0}));
 	ASSERT_TRUE(load(tableFilm(records, {0, 4})));
-	EXPECT_EQ(_imd.getFeatures() & CoktelVideo::kFeatureFramePos, (uint32)CoktelVideo::kFeatureFramePos);
-	CoktelVideo::State s = _imd.nextFrame();
+	EXPECT_EQ(_player.getFeatures() & CoktelVideo::kFeatureFramePos, (uint32)CoktelVideo::kFeatureFramePos);
+	CoktelVideo::State s = _player.nextFrame();
 	EXPECT_EQ(s.flags, (uint32)(CoktelVideo::kStateBreak | 2));
 	EXPECT_EQ(frame(), (std::vector<byte>{7}));
-	EXPECT_EQ(_imd.getCurrentFrame(), 2);
+	EXPECT_EQ(_player.getCurrentFrame(), 2);
 
 	// A jump that lands on itself still ends the step.
 	Bytes loop;
 	putLE16(loop, 0xFFFD);
 	putLE16(loop, 1);
 	ASSERT_TRUE(load(tableFilm(loop, {0, 0})));
-	s = _imd.nextFrame();
+	s = _player.nextFrame();
 	EXPECT_TRUE(s.flags & CoktelVideo::kStateJump);
-	EXPECT_EQ(_imd.getCurrentFrame(), 2);
+	EXPECT_EQ(_player.getCurrentFrame(), 2);
 }
 
 TEST_F(ImdTest, SoundSlicesAreQueuedAndPlayed) {
@@ -467,28 +454,28 @@ TEST_F(ImdTest, SoundSlicesAreQueuedAndPlayed) {
 	putLE16(file, 0);
 	ASSERT_TRUE(load(file));
 	RecordingMixer mixer;
-	_imd.enableSound(mixer);
-	_imd.nextFrame();
+	_player.enableSound(mixer);
+	_player.nextFrame();
 	EXPECT_EQ(mixer.playCount, 1);
-	EXPECT_TRUE(_imd.isSoundPlaying());
-	_imd.enableSound(mixer); // too late: nothing changes
-	_imd.nextFrame();
-	_imd.nextFrame();
-	EXPECT_FALSE(_imd.isSoundPlaying()); // finished and stopped after the last frame
+	EXPECT_TRUE(_player.isSoundPlaying());
+	_player.enableSound(mixer); // too late: nothing changes
+	_player.nextFrame();
+	_player.nextFrame();
+	EXPECT_FALSE(_player.isSoundPlaying()); // finished and stopped after the last frame
 	ASSERT_TRUE(load(file));
-	_imd.enableSound(mixer);
-	_imd.nextFrame();
-	_imd.nextFrame();
+	_player.enableSound(mixer);
+	_player.nextFrame();
+	_player.nextFrame();
 	const std::vector<int16> got = mixer.drain();
 	const std::vector<int16> want = {0, 256, -256, 127 * 256, -128 * 256, 0, 0, 16 * 256, 0, 0, 0, 0};
 	EXPECT_EQ(got, want);
 	mixer.elapsedMs = 0;
-	EXPECT_EQ(_imd.getFrameWaitTime(), 8u); // frame 2 is due at 8 ms
+	EXPECT_EQ(_player.getFrameWaitTime(), 8u); // frame 2 is due at 8 ms
 	mixer.elapsedMs = 30;
-	std::string err = stderrOf([&] { EXPECT_EQ(_imd.getFrameWaitTime(), 0u); });
+	std::string err = stderrOf([&] { EXPECT_EQ(_player.getFrameWaitTime(), 0u); });
 	EXPECT_NE(err.find("skipping 6 frame(s)"), std::string::npos);
-	EXPECT_EQ(_imd.getSyncLag(), 5u);
-	_imd.unload(); // stops the channel while the mixer still exists
+	EXPECT_EQ(_player.getSyncLag(), 5u);
+	_player.unload(); // stops the channel while the mixer still exists
 	EXPECT_EQ(mixer.stream, nullptr);
 
 	// A mixer that refuses the queue deletes it: the player forgets it and queues nothing more; one that
@@ -497,14 +484,14 @@ TEST_F(ImdTest, SoundSlicesAreQueuedAndPlayed) {
 		RecordingMixer other;
 		other.refuse = !stopLater;
 		ASSERT_TRUE(load(file));
-		_imd.enableSound(other);
-		_imd.nextFrame();
-		EXPECT_EQ(_imd.isSoundPlaying(), stopLater == 1);
+		_player.enableSound(other);
+		_player.nextFrame();
+		EXPECT_EQ(_player.isSoundPlaying(), stopLater == 1);
 		other.stopAll();
-		_imd.nextFrame();
-		_imd.nextFrame();
-		EXPECT_FALSE(_imd.isSoundPlaying());
-		_imd.unload();
+		_player.nextFrame();
+		_player.nextFrame();
+		EXPECT_FALSE(_player.isSoundPlaying());
+		_player.unload();
 	}
 }
 

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
-#include "test/files/fs_fixture.h"
 #include "test/support/file_io.h"
+#include "test/support/temp_dir.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ TEST(Indeo3Codebooks, RemeasuredCodebooksEqualTheCommittedOnes) {
 	if (!succeeds("ffmpeg -hide_banner -decoders | grep -q ' indeo3 '"))
 		GTEST_SKIP() << "the codebooks cannot be measured here: ffmpeg with its Indeo 3 decoder is missing";
 
-	FsTestSupport::TempTree out;
+	TestSupport::TempDir out;
 	const std::string cmd = "python3 '" + kSourceDir +
 	                        "/tools/indeo3tables/measure_indeo3_codebooks.py' --out '" + out.root() +
 	                        "' >/dev/null";

@@ -14,9 +14,9 @@
 
 #include "core/util.h"
 #include "graphics/video/indeo3_tables.h"
-#include "test/files/fs_fixture.h"
 #include "test/graphics/video/avi_builder.h"
 #include "test/graphics/video/indeo3_builder.h"
+#include "test/support/temp_dir.h"
 
 namespace {
 
@@ -291,7 +291,7 @@ protected:
 		}
 	}
 
-	FsTestSupport::TempTree _tree;
+	TestSupport::TempDir _tree;
 };
 
 TEST_F(Indeo3FfmpegTest, RandomFilmsDecodeToFfmpegsPlanes) {

@@ -12,10 +12,10 @@
 #include <random>
 
 #include "core/memstream.h"
-#include "test/files/fs_fixture.h"
 #include "test/graphics/video/decoder_fixture.h"
 #include "test/graphics/video/smacker_builder.h"
 #include "test/support/capture_output.h"
+#include "test/support/temp_dir.h"
 #include "test/support/test_system.h"
 
 namespace {
@@ -93,7 +93,7 @@ protected:
 	}
 
 	RecordingMixer _mixer;
-	FsTestSupport::TempTree _tree;
+	TestSupport::TempDir _tree;
 };
 
 TEST_F(SmackerTest, Version2FramesMatchFfmpeg) {

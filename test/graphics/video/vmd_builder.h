@@ -14,6 +14,7 @@
 
 #include "core/memstream.h"
 #include "graphics/video/coktel_vmd.h"
+#include "test/graphics/video/decoder_fixture.h"
 #include "test/graphics/video/video_test_support.h"
 #include "test/support/test_system.h"
 
@@ -201,21 +202,7 @@ inline Bytes lz77Literals(const Bytes &data, bool extended = false) {
 	return b;
 }
 
-class VmdTest : public ::testing::Test {
-protected:
-	void SetUp() override { _sys.install(); }
-	void TearDown() override {
-		_vmd.unload();
-		_sys.uninstall();
-	}
-
-	bool load(const Bytes &file) { return _vmd.load(_film.open(file)); }
-	std::vector<byte> frame() { return framePicture(_vmd); }
-
-	TestSystem _sys;
-	FilmFile _film;
-	VmdProbe _vmd;
-};
+typedef CoktelFilmTest<VmdProbe> VmdTest;
 
 } // namespace VideoTest
 

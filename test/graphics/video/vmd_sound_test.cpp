@@ -37,12 +37,12 @@ protected:
 	bool loadSound(int16 sliceSize, int16 slicesCount, uint16 soundFlags, const Frames &frames) {
 		if (!load(vmdFilm(soundHeader(sliceSize, slicesCount, soundFlags), frames)))
 			return false;
-		_vmd.enableSound(_mixer);
+		_player.enableSound(_mixer);
 		return true;
 	}
 	void playAll() {
-		while (_vmd.getCurrentFrame() < _vmd.getFramesCount())
-			_vmd.nextFrame();
+		while (_player.getCurrentFrame() < _player.getFramesCount())
+			_player.nextFrame();
 	}
 
 	RecordingMixer _mixer;
@@ -104,17 +104,17 @@ std::vector<int16> adpcmReference(int32 sample, int index, const Bytes &codes) {
 TEST_F(VmdSoundTest, EightBitSlicesAndSilence) {
 	const Frames frames = {{sound(1, {0x80, 0x81, 0x7F, 0xFF})}, {sound(3, {})}, {sound(1, {0x00, 0x90})}};
 	ASSERT_TRUE(loadSound(4, 1, 0, frames));
-	_vmd.nextFrame();
+	_player.nextFrame();
 	EXPECT_EQ(_mixer.playCount, 1);
-	EXPECT_TRUE(_vmd.isSoundPlaying());
-	_vmd.nextFrame();
+	EXPECT_TRUE(_player.isSoundPlaying());
+	_player.nextFrame();
 	EXPECT_EQ(_mixer.drain(), (std::vector<int16>{0, 256, -256, 127 * 256, 0, 0, 0, 0}));
-	_vmd.nextFrame();
-	EXPECT_FALSE(_vmd.isSoundPlaying()); // finished and stopped on the last frame
+	_player.nextFrame();
+	EXPECT_FALSE(_player.isSoundPlaying()); // finished and stopped on the last frame
 
 	// Seeking back to the start prepares a new queue: the film plays again with sound.
-	_vmd.seekFrame(0);
-	_vmd.nextFrame();
+	_player.seekFrame(0);
+	_player.nextFrame();
 	EXPECT_EQ(_mixer.playCount, 2);
 	EXPECT_EQ(_mixer.drain(), (std::vector<int16>{0, 256, -256, 127 * 256}));
 }
@@ -125,7 +125,7 @@ TEST_F(VmdSoundTest, DpcmSlices) {
 	for (byte c : {0x05, 0x85, 0x7F, 0x7F, 0xFF, 0x00, 0x21})
 		mono.push_back(c);
 	ASSERT_TRUE(loadSound(-7, 1, 0, {{sound(1, mono)}, {typed(0)}}));
-	_vmd.nextFrame();
+	_player.nextFrame();
 	const std::vector<int16> want = dpcmReference({16384}, Bytes(mono.begin() + 2, mono.end()));
 	EXPECT_EQ(want[1], 16384 + 64);
 	EXPECT_EQ(want[2], 16384);
@@ -139,14 +139,14 @@ TEST_F(VmdSoundTest, DpcmSlices) {
 	for (byte c : {0x10, 0x90, 0x7F, 0xFF, 0x01, 0x81})
 		stereo.push_back(c);
 	ASSERT_TRUE(loadSound(-3, 1, 0x200, {{sound(1, stereo)}, {typed(0)}}));
-	_vmd.nextFrame();
+	_player.nextFrame();
 	EXPECT_EQ(_mixer.drain(), dpcmReference({-1000, 2000}, Bytes(stereo.begin() + 4, stereo.end())));
 
 	// A slice cut short by the end of the file is not queued.
 	Part cut = sound(1, mono);
 	cut.size = 10000;
 	ASSERT_TRUE(loadSound(-7, 1, 0, {{cut}, {typed(0)}}));
-	_vmd.nextFrame();
+	_player.nextFrame();
 	EXPECT_EQ(_mixer.playCount, 3);
 	EXPECT_EQ(_mixer.drain(), std::vector<int16>());
 }
@@ -160,7 +160,7 @@ TEST_F(VmdSoundTest, AdpcmSlices) {
 		codes.push_back((byte)(i * 37 + 11));
 	append(slice, codes);
 	ASSERT_TRUE(loadSound(-2000, 1, 0x10, {{sound(1, slice)}, {typed(0)}}));
-	_vmd.nextFrame();
+	_player.nextFrame();
 	const std::vector<int16> got = _mixer.drain();
 	EXPECT_EQ(got.size(), 2000u);
 	EXPECT_EQ(got, adpcmReference(-200, 100, codes));
@@ -187,7 +187,7 @@ TEST_F(VmdSoundTest, MaskedSlices) {
 	}
 	part.insert(part.end(), 3, 0x80); // left over: 3 / 7 is 0, so read by no slice
 	ASSERT_TRUE(loadSound(2, 10, 0, {{sound(2, part)}, {typed(0)}}));
-	_vmd.nextFrame();
+	_player.nextFrame();
 	std::vector<int16> want;
 	for (byte b : expect)
 		want.push_back((int16)((b - 128) * 256));
@@ -197,7 +197,7 @@ TEST_F(VmdSoundTest, MaskedSlices) {
 	Bytes silent;
 	putLE32(silent, 0x1FF);
 	ASSERT_TRUE(loadSound(2, 10, 0, {{sound(2, silent)}, {typed(0)}}));
-	_vmd.nextFrame();
+	_player.nextFrame();
 	EXPECT_EQ(_mixer.drain(), std::vector<int16>(18, 0));
 
 	// Mask 0: nine filled slices share what is left after nine data sizes equally.
@@ -206,7 +206,7 @@ TEST_F(VmdSoundTest, MaskedSlices) {
 	for (int i = 0; i < 27; ++i)
 		even.push_back((byte)(0x80 + i));
 	ASSERT_TRUE(loadSound(2, 10, 0, {{sound(2, even)}, {typed(0)}}));
-	_vmd.nextFrame();
+	_player.nextFrame();
 	want.clear();
 	for (int i = 0; i < 27; ++i)
 		want.push_back((int16)(i * 256));
@@ -216,18 +216,18 @@ TEST_F(VmdSoundTest, MaskedSlices) {
 TEST_F(VmdSoundTest, KindsThatSwitchOffOrAreUnknown) {
 	std::string err;
 	ASSERT_TRUE(loadSound(2, 1, 0, {{sound(7, {1, 2})}, {sound(4, {1, 2, 3})}, {sound(1, {0x90, 0x90})}}));
-	err = stderrOf([&] { _vmd.nextFrame(); });
+	err = stderrOf([&] { _player.nextFrame(); });
 	EXPECT_NE(err.find("Vmd::processFrame(): Unknown sound type 7"), std::string::npos) << err;
 	EXPECT_EQ(_mixer.playCount, 0);
-	err = stderrOf([&] { _vmd.nextFrame(); });
+	err = stderrOf([&] { _player.nextFrame(); });
 	EXPECT_NE(err.find("Vmd::processFrame(): TODO: Addy 5 sound type 4 (3)"), std::string::npos) << err;
-	_vmd.nextFrame();
+	_player.nextFrame();
 	EXPECT_EQ(_mixer.playCount, 0);
-	EXPECT_FALSE(_vmd.isSoundPlaying());
+	EXPECT_FALSE(_player.isSoundPlaying());
 
 	// Without sound enabled the slices are passed over; the pictures after them are still drawn.
 	ASSERT_TRUE(load(vmdFilm(soundHeader(2, 1), {{sound(1, {1, 2}), picture(0, 0, 0, 0, typeAnd(2, {6}))}})));
-	_vmd.nextFrame();
+	_player.nextFrame();
 	EXPECT_EQ(_mixer.playCount, 0);
 	EXPECT_EQ(frame(), std::vector<byte>{6});
 }

@@ -80,8 +80,8 @@ TEST_F(VmdTest, BrokenHeadersAreRefusedWithTheirWarnings) {
 		const std::string err = stderrOf([&] { ok = load(vmdFilm(c.h, {{}})); });
 		EXPECT_FALSE(ok) << c.what;
 		EXPECT_NE(err.find(c.message), std::string::npos) << c.what << ": " << err;
-		EXPECT_EQ(_vmd.getFramesCount(), 0) << c.what;
-		EXPECT_EQ(_vmd.getFeatures(), 0u) << c.what;
+		EXPECT_EQ(_player.getFramesCount(), 0) << c.what;
+		EXPECT_EQ(_player.getFeatures(), 0u) << c.what;
 	}
 
 	// A frame table past the end of the file, or a header cut short.
@@ -173,22 +173,22 @@ TEST_F(VmdTest, HeaderDecidesPicturesAndSound) {
 		sh.slicesCount = 50; // no limit on the count, unlike IMD
 		sh.soundFlags = s.soundFlags;
 		ASSERT_TRUE(load(vmdFilm(sh, {{typed(0)}}))) << s.what;
-		EXPECT_TRUE(_vmd.getFeatures() & CoktelVideo::kFeatureSound) << s.what;
-		EXPECT_EQ(_vmd._audioFormat, s.format) << s.what;
-		EXPECT_EQ(_vmd._soundHeaderSize, s.headerSize) << s.what;
-		EXPECT_EQ(_vmd._soundDataSize, s.dataSize) << s.what;
-		EXPECT_EQ(_vmd._soundBytesPerSample, s.bytesPerSample) << s.what;
-		EXPECT_EQ(_vmd._soundStereo, s.stereo) << s.what;
+		EXPECT_TRUE(_player.getFeatures() & CoktelVideo::kFeatureSound) << s.what;
+		EXPECT_EQ(_player._audioFormat, s.format) << s.what;
+		EXPECT_EQ(_player._soundHeaderSize, s.headerSize) << s.what;
+		EXPECT_EQ(_player._soundDataSize, s.dataSize) << s.what;
+		EXPECT_EQ(_player._soundBytesPerSample, s.bytesPerSample) << s.what;
+		EXPECT_EQ(_player._soundStereo, s.stereo) << s.what;
 	}
 	Header sh;
 	sh.freq = 22050;
 	sh.sliceSize = 2205;
 	ASSERT_TRUE(load(vmdFilm(sh, {{typed(0)}})));
-	EXPECT_EQ(_vmd._soundSliceLength, 6553600u);
-	EXPECT_EQ(_vmd.getFrameRate(), 10);
+	EXPECT_EQ(_player._soundSliceLength, 6553600u);
+	EXPECT_EQ(_player.getFrameRate(), 10);
 	ASSERT_TRUE(load(vmdFilm(Header(), {{typed(0)}})));
-	EXPECT_EQ(_vmd.getFrameRate(), 12);
-	EXPECT_EQ(_vmd.getFrameWaitTime(), 83u);
+	EXPECT_EQ(_player.getFrameRate(), 12);
+	EXPECT_EQ(_player.getFrameWaitTime(), 83u);
 
 	// The short header has no palette: the fields after the codec follow at once.
 	Header shortHeader;
@@ -197,7 +197,7 @@ TEST_F(VmdTest, HeaderDecidesPicturesAndSound) {
 	shortHeader.sliceSize = 2205;
 	const std::string err = stderrOf([&] { ASSERT_TRUE(load(vmdFilm(shortHeader, {{typed(0)}}))); });
 	EXPECT_NE(err.find("Vmd::load(): TODO: Addy 5 videos"), std::string::npos);
-	EXPECT_EQ(_vmd.getFrameRate(), 10);
+	EXPECT_EQ(_player.getFrameRate(), 10);
 }
 
 TEST_F(VmdTest, PictureModesDrawTheirRows) {
@@ -225,7 +225,7 @@ TEST_F(VmdTest, PictureModesDrawTheirRows) {
 		h.w = c.w;
 		h.h = c.h;
 		ASSERT_TRUE(load(vmdFilm(h, {{picture(0, 0, c.w - 1, c.h - 1, c.data)}}))) << c.what;
-		CoktelVideo::State s = _vmd.nextFrame();
+		CoktelVideo::State s = _player.nextFrame();
 		EXPECT_EQ(s.flags, 0u) << c.what;
 		EXPECT_EQ(s.right, c.w - 1) << c.what;
 		EXPECT_EQ(s.bottom, c.h - 1) << c.what;
@@ -243,8 +243,8 @@ TEST_F(VmdTest, RunsAreClippedToTheFrameBufferButConsumed) {
 		Header h;
 		ASSERT_TRUE(load(vmdFilm(h, {{picture(2, 0, 5, 1, datas[i])}})));
 		byte buffer[8] = {};
-		_vmd.setVideoMemory(buffer, 4, 2);
-		CoktelVideo::State s = _vmd.nextFrame();
+		_player.setVideoMemory(buffer, 4, 2);
+		CoktelVideo::State s = _player.nextFrame();
 		EXPECT_EQ(s.left, 2) << i;
 		EXPECT_EQ(s.right, 5) << i;
 		EXPECT_EQ(std::vector<byte>(buffer, buffer + 8), expect[i]) << i;
@@ -273,15 +273,15 @@ TEST_F(VmdTest, PackedPicturesInBothVariants) {
 		h.w = 4;
 		h.h = 3;
 		ASSERT_TRUE(load(vmdFilm(h, {{picture(0, 0, 3, 2, typeAnd(0x82, lz77Literals(pixels, extended)))}})));
-		_vmd.nextFrame();
+		_player.nextFrame();
 		EXPECT_EQ(frame(), pixels) << extended;
 
 		ASSERT_TRUE(
 		    load(vmdFilm(h, {{picture(1, 1, 2, 2, typeAnd(0x82, lz77Literals({7, 8, 9, 10}, extended)))},
 		                     {picture(0, 0, 1, 0, typeAnd(0x81, lz77Literals({0x81, 5, 6}, extended)))}})));
-		_vmd.nextFrame();
+		_player.nextFrame();
 		EXPECT_EQ(frame(), (std::vector<byte>{0, 0, 0, 0, 0, 7, 8, 0, 0, 9, 10, 0})) << extended;
-		_vmd.nextFrame();
+		_player.nextFrame();
 		EXPECT_EQ(frame(), (std::vector<byte>{5, 6, 0, 0, 0, 7, 8, 0, 0, 9, 10, 0})) << extended;
 	}
 
@@ -298,7 +298,7 @@ TEST_F(VmdTest, PackedPicturesInBothVariants) {
 	h.w = 21;
 	h.h = 1;
 	ASSERT_TRUE(load(vmdFilm(h, {{picture(0, 0, 20, 0, typeAnd(0x82, ext))}})));
-	_vmd.nextFrame();
+	_player.nextFrame();
 	EXPECT_EQ(frame(), std::vector<byte>(21, 3));
 }
 
@@ -501,14 +501,14 @@ TEST_F(VmdTest, PartsGiveTheirFlagsPalettesAndRectangle) {
 	    {picture(-1, 0, 0, 0, typeAnd(2, {8})), picture(3, 0, 2, 0, typeAnd(2, {8}))},
 	};
 	ASSERT_TRUE(load(vmdFilm(h, frames)));
-	CoktelVideo::State s = _vmd.nextFrame();
+	CoktelVideo::State s = _player.nextFrame();
 	EXPECT_EQ(s.flags, (uint32)(CoktelVideo::kStatePalette | CoktelVideo::kStateSpeech));
 	EXPECT_EQ(s.speechId, 42);
 	EXPECT_EQ(s.left, 1);
 	EXPECT_EQ(s.top, 1);
 	EXPECT_EQ(s.right, 6);
 	EXPECT_EQ(s.bottom, 3);
-	const byte *pal = _vmd.getPalette();
+	const byte *pal = _player.getPalette();
 	EXPECT_EQ(pal[16 * 3 - 1], 9);
 	EXPECT_EQ(pal[16 * 3], 0);
 	EXPECT_EQ(pal[32 * 3 - 1], 47);
@@ -521,44 +521,44 @@ TEST_F(VmdTest, PartsGiveTheirFlagsPalettesAndRectangle) {
 
 	// Files, type 4 and unknown types are skipped over (the latter with a warning); the picture after
 	// them is still found.
-	std::string err = stderrOf([&] { s = _vmd.nextFrame(); });
+	std::string err = stderrOf([&] { s = _player.nextFrame(); });
 	EXPECT_NE(err.find("Vmd::processFrame(): Unknown frame part type 9, size 3 (3 of 4)"), std::string::npos)
 	    << err;
 	EXPECT_EQ(s.flags, 0u);
 	EXPECT_EQ(frame()[0], 7);
 
-	s = _vmd.nextFrame();
+	s = _player.nextFrame();
 	EXPECT_EQ(s.flags, (uint32)CoktelVideo::kStateNoVideoData);
 	EXPECT_EQ(s.left + s.top + s.right + s.bottom, 0);
 	// Pictures off the frame or empty count as handled: they widen the rectangle but draw nothing.
-	s = _vmd.nextFrame();
+	s = _player.nextFrame();
 	EXPECT_EQ(s.flags, 0u);
 	EXPECT_EQ(s.left, -1);
 	EXPECT_EQ(s.right, 2);
 	EXPECT_EQ(frame()[0], 7);
-	EXPECT_EQ(_vmd.getCurrentFrame(), 4);
-	EXPECT_EQ(_vmd.nextFrame().flags, (uint32)CoktelVideo::kStateBreak);
-	EXPECT_EQ(_vmd.getCurrentFrame(), 4);
+	EXPECT_EQ(_player.getCurrentFrame(), 4);
+	EXPECT_EQ(_player.nextFrame().flags, (uint32)CoktelVideo::kStateBreak);
+	EXPECT_EQ(_player.getCurrentFrame(), 4);
 
 	// Coordinates of parts; a frame whose first part is a separator gives 0, 0, 1, 1.
 	int16 x, y, w, ht;
-	ASSERT_TRUE(_vmd.getFrameCoords(0, x, y, w, ht));
+	ASSERT_TRUE(_player.getFrameCoords(0, x, y, w, ht));
 	EXPECT_EQ(std::vector<int16>({x, y, w, ht}), std::vector<int16>({1, 1, 2, 1}));
-	ASSERT_TRUE(_vmd.getPartCoords(2, Vmd::kPartTypeVideo, x, y, w, ht));
+	ASSERT_TRUE(_player.getPartCoords(2, Vmd::kPartTypeVideo, x, y, w, ht));
 	EXPECT_EQ(std::vector<int16>({x, y, w, ht}), std::vector<int16>({0, 0, 1, 1}));
-	EXPECT_FALSE(_vmd.getFrameCoords(4, x, y, w, ht));
+	EXPECT_FALSE(_player.getFrameCoords(4, x, y, w, ht));
 
 	// Moving the film moves the pictures, x scaled as the header says.
-	_vmd.setXY(10, -1);
-	ASSERT_TRUE(_vmd.getFrameCoords(0, x, y, w, ht));
+	_player.setXY(10, -1);
+	ASSERT_TRUE(_player.getFrameCoords(0, x, y, w, ht));
 	EXPECT_EQ(x, 11);
 	EXPECT_EQ(y, 1);
-	EXPECT_EQ(_vmd.getX(), 10);
+	EXPECT_EQ(_player.getX(), 10);
 
 	// A film without video warns about pictures and skips them.
 	h.w = 0;
 	ASSERT_TRUE(load(vmdFilm(h, {{picture(0, 0, 0, 0, typeAnd(2, {1}))}})));
-	err = stderrOf([&] { s = _vmd.nextFrame(); });
+	err = stderrOf([&] { s = _player.nextFrame(); });
 	EXPECT_NE(err.find("Header claims there's no video, but video found (2)"), std::string::npos) << err;
 	EXPECT_EQ(s.flags, (uint32)CoktelVideo::kStateNoVideoData);
 }
@@ -584,19 +584,19 @@ TEST_F(VmdTest, APaletteCutShortByTheFileEndsInBlack) {
 	// Entries 16 to 19, of which the file holds one and two bytes.
 	const Bytes film = tableFirst(vmdFilm(h, {{picture(0, 0, 3, 1, {16, 3, 1, 2, 3, 4, 5}, 0x02)}}));
 	ScribblingStream stream(film);
-	ASSERT_TRUE(_vmd.load(stream));
-	EXPECT_EQ(_vmd.nextFrame().flags & CoktelVideo::kStatePalette, (uint32)CoktelVideo::kStatePalette);
-	const byte *pal = _vmd.getPalette();
+	ASSERT_TRUE(_player.load(stream));
+	EXPECT_EQ(_player.nextFrame().flags & CoktelVideo::kStatePalette, (uint32)CoktelVideo::kStatePalette);
+	const byte *pal = _player.getPalette();
 	EXPECT_EQ(Bytes(pal + 15 * 3, pal + 21 * 3),
 	          Bytes({9, 9, 9, 1, 2, 3, 4, 5, 0, 0, 0, 0, 0, 0, 0, 9, 9, 9}));
-	_vmd.unload();
+	_player.unload();
 }
 
 TEST_F(VmdTest, PicturesLargerThanTheBuffersAreRefused) {
 	Header h;
 	h.frameDataSize = 16; // a picture of 20 bytes does not fit
 	ASSERT_TRUE(load(vmdFilm(h, {{picture(0, 0, 3, 1, typeAnd(2, Bytes(19, 5)))}})));
-	const std::string err = stderrOf([&] { _vmd.nextFrame(); });
+	const std::string err = stderrOf([&] { _player.nextFrame(); });
 	EXPECT_NE(err.find("does not fit"), std::string::npos) << err;
 	EXPECT_EQ(frame(), std::vector<byte>(8, 0));
 
@@ -604,7 +604,7 @@ TEST_F(VmdTest, PicturesLargerThanTheBuffersAreRefused) {
 	Part p = picture(0, 0, 3, 1, typeAnd(2, {1, 2, 3}));
 	p.size = 0x7FFFFFF0;
 	ASSERT_TRUE(load(vmdFilm(Header(), {{p}})));
-	stderrOf([&] { _vmd.nextFrame(); });
+	stderrOf([&] { _player.nextFrame(); });
 }
 
 TEST_F(VmdTest, EmbeddedFilesAreFetchedByName) {
@@ -617,26 +617,26 @@ TEST_F(VmdTest, EmbeddedFilesAreFetchedByName) {
 	const Frames frames = {{a, picture(0, 0, 0, 0, typeAnd(2, {4}))},
 	                       {big, unnamed, mismatch, typed(0), after}};
 	ASSERT_TRUE(load(vmdFilm(h, frames)));
-	EXPECT_TRUE(_vmd.hasExtraData());
-	EXPECT_TRUE(_vmd.hasExtraData("notes.txt"));
-	EXPECT_TRUE(_vmd.hasExtraData("odd"));
-	EXPECT_FALSE(_vmd.hasExtraData("big"));
-	EXPECT_FALSE(_vmd.hasExtraData(""));
-	EXPECT_FALSE(_vmd.hasExtraData("after"));
+	EXPECT_TRUE(_player.hasExtraData());
+	EXPECT_TRUE(_player.hasExtraData("notes.txt"));
+	EXPECT_TRUE(_player.hasExtraData("odd"));
+	EXPECT_FALSE(_player.hasExtraData("big"));
+	EXPECT_FALSE(_player.hasExtraData(""));
+	EXPECT_FALSE(_player.hasExtraData("after"));
 
-	Common::MemoryReadStream *file = _vmd.getExtraData("NOTES.txt");
+	Common::MemoryReadStream *file = _player.getExtraData("NOTES.txt");
 	ASSERT_NE(file, nullptr);
 	EXPECT_EQ(file->size(), 3);
 	char text[4] = {};
 	file->read(text, 3);
 	EXPECT_STREQ(text, "hi!");
 	delete file;
-	EXPECT_EQ(_vmd.getExtraData("missing"), nullptr);
-	const std::string err = stderrOf([&] { EXPECT_EQ(_vmd.getExtraData("odd"), nullptr); });
+	EXPECT_EQ(_player.getExtraData("missing"), nullptr);
+	const std::string err = stderrOf([&] { EXPECT_EQ(_player.getExtraData("odd"), nullptr); });
 	EXPECT_NE(err.find("Vmd::getExtraData(): Sizes for \"odd\" differ! (2, 1)"), std::string::npos) << err;
 
 	// The frame step finds its frame again after the fetch.
-	_vmd.nextFrame();
+	_player.nextFrame();
 	EXPECT_EQ(frame()[0], 4);
 
 	// A real size equal to the film's size is not listed; one byte less is.
@@ -647,7 +647,7 @@ TEST_F(VmdTest, EmbeddedFilesAreFetchedByName) {
 		for (int k = 0; k < 4; ++k)
 			film[at + k] = (byte)(realSize >> (8 * k));
 		ASSERT_TRUE(load(film));
-		EXPECT_EQ(_vmd.hasExtraData("edge"), less == 1) << less;
+		EXPECT_EQ(_player.hasExtraData("edge"), less == 1) << less;
 	}
 }
 
@@ -668,22 +668,22 @@ TEST_F(VmdTest, SeekingGoesThroughTheFrameTable) {
 	                      {0, SEEK_END, 3},  {3, SEEK_END, 0}, {4, SEEK_SET, 0},
 	                      {-1, SEEK_SET, 0}, {1, 7, 0},        {0, SEEK_SET, 0}};
 	for (const Case &c : cases) {
-		_vmd.seekFrame(c.frame, c.whence);
-		EXPECT_EQ(_vmd.getCurrentFrame(), c.expect) << c.frame << " " << c.whence;
+		_player.seekFrame(c.frame, c.whence);
+		EXPECT_EQ(_player.getCurrentFrame(), c.expect) << c.frame << " " << c.whence;
 	}
-	_vmd.seekFrame(2);
-	_vmd.nextFrame();
+	_player.seekFrame(2);
+	_player.nextFrame();
 	EXPECT_EQ(frame(), std::vector<byte>{12});
-	EXPECT_EQ(_vmd.getCurrentFrame(), 3);
-	_vmd.seekFrame(1);
-	_vmd.nextFrame();
+	EXPECT_EQ(_player.getCurrentFrame(), 3);
+	_player.seekFrame(1);
+	_player.nextFrame();
 	EXPECT_EQ(frame(), std::vector<byte>{11});
 
 	// Nothing loaded: no seek, no frame.
-	_vmd.unload();
-	_vmd.seekFrame(1);
-	EXPECT_EQ(_vmd.getCurrentFrame(), 0);
-	EXPECT_EQ(_vmd.nextFrame().flags, (uint32)CoktelVideo::kStateBreak);
+	_player.unload();
+	_player.seekFrame(1);
+	EXPECT_EQ(_player.getCurrentFrame(), 0);
+	EXPECT_EQ(_player.nextFrame().flags, (uint32)CoktelVideo::kStateBreak);
 }
 
 } // End of anonymous namespace

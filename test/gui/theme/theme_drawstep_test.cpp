@@ -7,6 +7,7 @@
 
 #include "graphics/vector-renderer.h"
 #include "test/gui/theme/theme_fixture.h"
+#include "test/support/container_contents.h"
 
 namespace {
 
@@ -17,13 +18,8 @@ class DrawStepTest : public ThemeTest::ThemeFixture {
 protected:
 	// The steps of the draw data after parsing the render_info body.
 	std::vector<DrawStep> steps(const char *drawData = "caret") {
-		std::vector<DrawStep> out;
 		const GUI::WidgetDrawData *dd = engine().getDrawData(GUI::ThemeEngine::parseDrawDataId(drawData));
-		if (dd) {
-			for (Common::List<DrawStep>::const_iterator i = dd->_steps.begin(); i != dd->_steps.end(); ++i)
-				out.push_back(*i);
-		}
-		return out;
+		return dd ? TestSupport::contentsOf(dd->_steps) : std::vector<DrawStep>();
 	}
 
 	// One step made from the attributes inside a "caret" draw data.
