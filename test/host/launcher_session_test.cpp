@@ -319,16 +319,21 @@ TEST_F(LauncherSession, AddByDetectionThenMassAddTheTree) {
 	})) << failed("the added game was not written");
 	launcher = x.waitForSteadyScreen();
 
-	// Shift-click: the mass detector, after a yes, scans the same tree (the browser kept it).
+	// Shift-click: the mass detector, after a yes, scans the same tree (the browser kept it). Shift is
+	// held until the question shows: the program reads it when the click ends, and a busy program may
+	// take the whole press, click and release in one pass. The button's label tells that Shift was seen.
 	bool ok = false;
 	x.runOnDisplay({"xdotool", "windowfocus", std::to_string(x.window()), "keydown", "shift"}, &ok);
 	ASSERT_TRUE(ok);
+	ASSERT_TRUE(x.waitForScreen([&](const Screenshot &s) {
+		return s.differencesIn(launcher, add.x, add.y, add.w, add.h) > 0;
+	})) << failed("no mass-add label");
 	ASSERT_TRUE(x.click(add.cx(), add.cy()));
-	x.runOnDisplay({"xdotool", "keyup", "shift"}, &ok);
 	Screenshot question;
 	ASSERT_TRUE(
 	    x.waitForScreen([&](const Screenshot &s) { return s.differences(launcher) > 100; }, &question))
 	    << failed("no question");
+	x.runOnDisplay({"xdotool", "keyup", "shift"}, &ok);
 	ASSERT_TRUE(x.key("Return"));
 	ASSERT_TRUE(x.waitForScreen([&](const Screenshot &s) { return s.differences(question) > 100; }))
 	    << failed("no browser");
