@@ -301,6 +301,7 @@ TEST_F(LauncherSession, AddByDetectionThenMassAddTheTree) {
 		return s.litPixels(add.x, add.y, add.w, add.h) > 0;
 	})) << failed("no launcher frame");
 	Screenshot launcher = x.waitForSteadyScreen();
+	const Screenshot plainAddButton = launcher;
 
 	// Add: the browser opens in the tree, Choose takes it, the edit dialog confirms the detected game.
 	ASSERT_TRUE(x.click(add.cx(), add.cy()));
@@ -326,7 +327,7 @@ TEST_F(LauncherSession, AddByDetectionThenMassAddTheTree) {
 	x.runOnDisplay({"xdotool", "windowfocus", std::to_string(x.window()), "keydown", "shift"}, &ok);
 	ASSERT_TRUE(ok);
 	ASSERT_TRUE(x.waitForScreen([&](const Screenshot &s) {
-		return s.differencesIn(launcher, add.x, add.y, add.w, add.h) > 0;
+		return s.differencesIn(plainAddButton, add.x, add.y, add.w, add.h) > 0;
 	})) << failed("no mass-add label");
 	ASSERT_TRUE(x.click(add.cx(), add.cy()));
 	Screenshot question;
