@@ -7,6 +7,19 @@
 
 namespace Graphics {
 
+namespace {
+
+// Draws one row of a block from four bits of its mask, bit 0 for the left pixel: a set bit takes the
+// first colour of its half's pair, a clear bit the second.
+inline void drawRow(byte *row, uint32 bits, const byte *left, const byte *right) {
+	row[0] = left[(bits & 1) ^ 1];
+	row[1] = left[((bits >> 1) & 1) ^ 1];
+	row[2] = right[((bits >> 2) & 1) ^ 1];
+	row[3] = right[((bits >> 3) & 1) ^ 1];
+}
+
+} // namespace
+
 MSVideo1Decoder::MSVideo1Decoder(uint16 width, uint16 height, byte bitsPerPixel, byte *picture)
     : PictureCodec(width, height, bitsPerPixel, bitsPerPixel == 8 ? 1 : 2, picture) {}
 
@@ -52,8 +65,8 @@ void MSVideo1Decoder::decode8(const byte *data, uint32 size) {
 				}
 				const byte *colors = data + at;
 				at += 2;
-				for (int k = 0; k < 16; ++k)
-					bottom[-(k >> 2) * pitch + (k & 3)] = colors[((flags >> k) & 1) ^ 1];
+				for (int row = 0; row < 4; ++row)
+					drawRow(bottom - row * pitch, flags >> (4 * row), colors, colors);
 			} else if (b < 0x90) {
 				for (int row = 0; row < 4; ++row)
 					memset(bottom - row * pitch, a, 4);
@@ -65,10 +78,9 @@ void MSVideo1Decoder::decode8(const byte *data, uint32 size) {
 				// Quadrant pairs: bottom-left 0/1, bottom-right 2/3, top-left 4/5, top-right 6/7.
 				const byte *colors = data + at;
 				at += 8;
-				for (int k = 0; k < 16; ++k) {
-					const int row = k >> 2, col = k & 3;
-					const int pair = (row >= 2 ? 4 : 0) + (col >= 2 ? 2 : 0);
-					bottom[-row * pitch + col] = colors[pair + (((flags >> k) & 1) ^ 1)];
+				for (int row = 0; row < 4; ++row) {
+					const byte *pairs = colors + (row >= 2 ? 4 : 0);
+					drawRow(bottom - row * pitch, flags >> (4 * row), pairs, pairs + 2);
 				}
 			}
 		}
