@@ -30,6 +30,9 @@ public:
 	int32 size() const override { return (int32)_size; }
 	// False, with nothing changed, for a target outside 0..size() or an unknown origin.
 	bool seek(int32 offset, int whence = SEEK_SET) override;
+	const byte *peek(uint32 size) const override {
+		return !_encbyte && size <= _size - _pos ? _ptr : nullptr;
+	}
 
 private:
 	const DisposablePtr<const byte, DisposeByFree> _ptrOrig;

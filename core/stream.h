@@ -87,6 +87,10 @@ public:
 	// Moves offset bytes forward; returns what seek() returned. An offset beyond the reach of a
 	// position (above 2^31 - 1) is refused with false rather than turned into a step backwards.
 	virtual bool skip(uint32 offset) { return offset <= 0x7FFFFFFF && seek((int32)offset, SEEK_CUR); }
+	// The next size bytes where the stream holds them in memory, so that a reader of a whole block can use
+	// them in place instead of reading them; the position does not move. Null when the stream does not
+	// hold them so (a file, masked bytes, fewer than size left): they are then to be read.
+	virtual const byte *peek(uint32 /* size */) const { return nullptr; }
 
 	// Reads one line into buf, ending it in a single LF whether the data had LF, CR LF or a lone CR,
 	// followed by a terminating zero. A line longer than bufSize - 1 bytes comes back in pieces, and a

@@ -18,10 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 				flic.decodeNextFrame();
 				// A frame may shrink the picture, never grow it past the buffer of the header's size.
 				FUZZ_CHECK(flic.getWidth() * flic.getHeight() <= w * h);
-				for (Common::List<Common::Rect>::const_iterator it = flic.getDirtyRects().begin();
-				     it != flic.getDirtyRects().end(); ++it)
-					FUZZ_CHECK(it->left >= 0 && it->top >= 0 && it->right <= (int)flic.getWidth() &&
-					           it->bottom <= (int)flic.getHeight() && it->isValidRect());
+				for (const Common::Rect &r : flic.getDirtyRects())
+					FUZZ_CHECK(r.left >= 0 && r.top >= 0 && r.right <= (int)flic.getWidth() &&
+					           r.bottom <= (int)flic.getHeight() && r.isValidRect());
 				if (i & 1)
 					flic.copyDirtyRectsToBuffer(screen, flic.getWidth());
 			}

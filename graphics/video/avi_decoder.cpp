@@ -62,8 +62,8 @@ const uint64 kMaxFramePixels = 4096 * 4096;
 } // namespace
 
 AviDecoder::AviDecoder(Audio::Mixer *mixer, Audio::Mixer::SoundType soundType)
-    : _mixer(mixer), _indexSize(0), _headerDone(false), _codec(nullptr), _soundType(soundType),
-      _audioHandle(new Audio::SoundHandle()), _audioStream(nullptr), _audioFlags(0) {
+    : _mixer(mixer), _indexSize(0), _headerDone(false), _codec(nullptr), _chunk(nullptr), _chunkSize(0),
+      _soundType(soundType), _audioHandle(new Audio::SoundHandle()), _audioStream(nullptr), _audioFlags(0) {
 	memset(&_mainHeader, 0, sizeof(_mainHeader));
 	clearHeaders();
 }
@@ -246,10 +246,12 @@ Codec *AviDecoder::createCodec() {
 	const uint32 handler = _videoHeader.streamHandler;
 	const uint16 width = (uint16)_bitmapHeader.width, height = (uint16)_bitmapHeader.height;
 	const byte bits = (byte)_bitmapHeader.bitCount;
+	// An 8-bit codec draws straight into the frame buffer (the frame and the bitmap sizes are the same).
+	byte *picture = bits == 8 ? _frameBuffer : nullptr;
 	if (handler == kTagCRAM || handler == kTagWHAM || handler == kTagMsvc)
-		return new MSVideo1Decoder(width, height, bits);
+		return new MSVideo1Decoder(width, height, bits, picture);
 	if (handler == kTagRLE)
-		return new MSRLEDecoder(width, height, bits);
+		return new MSRLEDecoder(width, height, bits, picture);
 	warning("Unknown/Unhandled compression format '%s'", Common::tag2string(handler).c_str());
 	return nullptr;
 }
@@ -441,20 +443,37 @@ bool AviDecoder::decodeVideoChunk(Surface *&surface) {
 		skipChunk(size);
 		return true;
 	}
-	const int64 left = bytesLeft();
-	Common::SeekableReadStream *chunk = _fileStream->readStream((int64)size > left ? (uint32)left : size);
-	if (!chunk)
-		error("AVI: cannot allocate a frame of %u bytes", size);
 	if (_bitmapHeader.bitCount != 8 && _fatalSink) {
-		delete chunk;
 		if (_videoHeader.streamHandler == kTagRLE)
 			return fatal("Unhandled %d bit Microsoft RLE encoding", (uint16)_bitmapHeader.bitCount);
 		return fatal("Unhandled MS Video-1 16bpp encoding");
 	}
-	surface = _codec->decodeImage(chunk);
-	delete chunk;
+	// A chunk that runs past the end of the file is decoded from what the file holds.
+	const int64 left = bytesLeft();
+	uint32 length = (int64)size > left ? (uint32)left : size;
+	const byte *data = readChunk(length);
+	surface = _codec->decodeFrame(data, length);
 	_fileStream->skip(size & 1);
 	return true;
+}
+
+const byte *AviDecoder::readChunk(uint32 &size) {
+	if (size == 0)
+		return nullptr;
+	// A file held in memory is decoded where it lies.
+	if (const byte *inPlace = _fileStream->peek(size)) {
+		_fileStream->skip(size);
+		return inPlace;
+	}
+	if (size > _chunkSize) {
+		free(_chunk);
+		_chunk = (byte *)malloc(size);
+		if (!_chunk)
+			error("AVI: cannot allocate a frame of %u bytes", size);
+		_chunkSize = size;
+	}
+	size = _fileStream->read(_chunk, size);
+	return _chunk;
 }
 
 void AviDecoder::readPaletteChange() {
@@ -481,6 +500,7 @@ bool AviDecoder::decodeNextFrame() {
 	if (_curFrame == 0)
 		_startTime = g_system->getMillis();
 	const uint32 before = _curFrame;
+	// Up to the next video chunk; its codec draws into the frame buffer.
 	Surface *surface = nullptr;
 	while (!surface && _curFrame < _frameCount && !_fileStream->eos()) {
 		if (!getNextFrame(surface, 0)) {
@@ -492,8 +512,6 @@ bool AviDecoder::decodeNextFrame() {
 		warning("No video frame found");
 		++_curFrame;
 	}
-	if (surface && surface->pixels)
-		memcpy(_frameBuffer, surface->pixels, (size_t)_width * _height);
 	return _curFrame < _frameCount;
 }
 
@@ -508,6 +526,9 @@ void AviDecoder::closeFile() {
 	_headerDone = false;
 	delete _codec;
 	_codec = nullptr;
+	free(_chunk);
+	_chunk = nullptr;
+	_chunkSize = 0;
 	clearHeaders();
 }
 

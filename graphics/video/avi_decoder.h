@@ -141,6 +141,8 @@ private:
 	bool readRecordList(Surface *&surface, int depth);
 	void queueSoundChunk();
 	bool decodeVideoChunk(Surface *&surface);
+	// The next size bytes of the file, where they lie or read into _chunk; size becomes how many arrived.
+	const byte *readChunk(uint32 &size);
 	void readPaletteChange();
 
 	Audio::Mixer *_mixer;
@@ -154,6 +156,8 @@ private:
 	byte _palette[256 * 3];
 	bool _headerDone;
 	Codec *_codec;
+	byte *_chunk;      // a video chunk read from a file; grows to the largest one
+	uint32 _chunkSize; // bytes allocated for _chunk
 	Audio::Mixer::SoundType _soundType;
 	Audio::SoundHandle *_audioHandle;
 	Audio::QueuingAudioStream *_audioStream;

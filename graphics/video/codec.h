@@ -13,8 +13,11 @@ namespace Graphics {
 class Codec {
 public:
 	virtual ~Codec() {}
-	// Decodes one frame's chunk data; the surface stays the codec's and is valid until the next call.
-	virtual Surface *decodeImage(Common::SeekableReadStream *stream) = 0;
+	// Decodes one frame's chunk data, the bytes of the stream from its position on; the surface stays the
+	// codec's and is valid until the next call.
+	Surface *decodeImage(Common::SeekableReadStream *stream);
+	// As decodeImage, from the size bytes of a chunk where they lie.
+	virtual Surface *decodeFrame(const byte *data, uint32 size) = 0;
 };
 
 // What both codecs keep: the stream's bit count and the picture, zero-filled at first, that persists
@@ -24,32 +27,38 @@ public:
 	~PictureCodec() override;
 
 protected:
-	PictureCodec(uint16 width, uint16 height, byte bitsPerPixel, byte bytesPerPixel);
+	// With picture (width x height bytes, zero at first, that stay the caller's) the codec draws there
+	// rather than into a picture of its own; only for one byte per pixel.
+	PictureCodec(uint16 width, uint16 height, byte bitsPerPixel, byte bytesPerPixel, byte *picture);
 
 	byte _bitsPerPixel;
 	Surface *_surface;
+
+private:
+	bool _ownsPicture;
 };
 
 class MSRLEDecoder : public PictureCodec {
 public:
-	MSRLEDecoder(uint16 width, uint16 height, byte bitsPerPixel);
+	MSRLEDecoder(uint16 width, uint16 height, byte bitsPerPixel, byte *picture = nullptr);
 
 	// Only 8 bits per pixel are coded; any other bit count is fatal.
-	Surface *decodeImage(Common::SeekableReadStream *stream) override;
+	Surface *decodeFrame(const byte *data, uint32 size) override;
 
 private:
-	void decode8(Common::SeekableReadStream *stream);
+	void decode8(const byte *data, uint32 size);
 };
 
 class MSVideo1Decoder : public PictureCodec {
 public:
-	MSVideo1Decoder(uint16 width, uint16 height, byte bitsPerPixel);
+	// picture only with 8 bits per pixel.
+	MSVideo1Decoder(uint16 width, uint16 height, byte bitsPerPixel, byte *picture = nullptr);
 
 	// Only 8 bits per pixel are coded; the 16-bit form is fatal.
-	Surface *decodeImage(Common::SeekableReadStream *stream) override;
+	Surface *decodeFrame(const byte *data, uint32 size) override;
 
 private:
-	void decode8(Common::SeekableReadStream *stream);
+	void decode8(const byte *data, uint32 size);
 };
 
 } // End of namespace Graphics

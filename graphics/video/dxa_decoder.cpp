@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "core/algorithm.h"
 #include "core/debug.h"
 #include "core/endian.h"
 #include "core/file-record.h"
@@ -51,6 +52,111 @@ struct PartReader {
 	uint32 be32() {
 		const uint32 hi = be16();
 		return hi << 16 | be16();
+	}
+	void bytes(byte *out, uint32 n) {
+		if ((uint32)(end - p) >= n) {
+			memcpy(out, p, n);
+			p += n;
+			return;
+		}
+		for (uint32 i = 0; i < n; ++i)
+			out[i] = byte8();
+	}
+};
+
+// Where a 4x4 block is drawn: its pixels k = 0..15 row by row, rows pitch bytes apart.
+struct BlockView {
+	byte *p;
+	uint32 pitch;
+	byte &at(uint32 k) const { return p[(k >> 2) * pitch + (k & 3)]; }
+	byte *row(uint32 j) const { return p + j * pitch; }
+	void fill(byte colour) const {
+		for (uint32 j = 0; j < 4; ++j)
+			memset(row(j), colour, 4);
+	}
+};
+
+// The columns of a block row that a nibble of a mask selects, its top bit column 0.
+struct MaskRow {
+	byte count;
+	byte columns[4];
+};
+const MaskRow kMaskRows[16] = {{0, {}},     {1, {3}},       {1, {2}},       {2, {2, 3}},
+                               {1, {1}},    {2, {1, 3}},    {2, {1, 2}},    {3, {1, 2, 3}},
+                               {1, {0}},    {2, {0, 3}},    {2, {0, 2}},    {3, {0, 2, 3}},
+                               {2, {0, 1}}, {3, {0, 1, 3}}, {3, {0, 1, 2}}, {4, {0, 1, 2, 3}}};
+
+// Sets the pixels of the block whose bits are set in the 16-bit mask, top bit first, from pixels.
+void maskPixels(const BlockView &b, uint32 mask, PartReader &pixels) {
+	for (uint32 j = 0; j < 4; ++j) {
+		const MaskRow &r = kMaskRows[(mask >> (12 - 4 * j)) & 0xF];
+		byte *const row = b.row(j);
+		for (uint32 i = 0; i < r.count; ++i)
+			row[r.columns[i]] = pixels.byte8();
+	}
+}
+
+// The picture being drawn and the previous one it is drawn from, both width x height. A block is drawn
+// in place, or when it reaches past the right or bottom edge into a scratch block whose pixels inside
+// the picture are then stored.
+struct BlockPictures {
+	byte *cur;
+	const byte *prev;
+	uint32 width, height;
+	byte scratch[16];
+
+	bool inside(uint32 x, uint32 y, uint32 side) const { return x + side <= width && y + side <= height; }
+
+	BlockView view(uint32 x, uint32 y) {
+		if (inside(x, y, 4))
+			return BlockView{cur + y * width + x, width};
+		return BlockView{scratch, 4};
+	}
+
+	// The block takes the previous picture's pixels (0 outside the picture).
+	void keep(const BlockView &b, uint32 x, uint32 y) const {
+		if (b.p != scratch) {
+			for (uint32 j = 0; j < 4; ++j)
+				memcpy(b.row(j), prev + (y + j) * width + x, 4);
+			return;
+		}
+		for (uint32 k = 0; k < 16; ++k) {
+			const uint32 px = x + (k & 3), py = y + (k >> 2);
+			b.at(k) = px < width && py < height ? prev[py * width + px] : 0;
+		}
+	}
+
+	// Ends the block: the pixels of a scratch block that lie inside the picture are stored.
+	void finish(const BlockView &b, uint32 x, uint32 y) {
+		if (b.p != scratch)
+			return;
+		for (uint32 k = 0; k < 16; ++k) {
+			const uint32 px = x + (k & 3), py = y + (k >> 2);
+			if (px < width && py < height)
+				cur[py * width + px] = scratch[k];
+		}
+	}
+
+	// Takes the side x side part of the block at (ox, oy) from the previous picture, moved by motion
+	// m; pixels whose source lies outside the picture stay as they are.
+	void move(const BlockView &b, uint32 x, uint32 y, uint32 ox, uint32 oy, uint32 side, byte m) const {
+		int dx = (m >> 4) & 7, dy = m & 7;
+		if (m & 0x80)
+			dx = -dx;
+		if (m & 0x08)
+			dy = -dy;
+		const int sx = (int)(x + ox) + dx, sy = (int)(y + oy) + dy;
+		if (sx >= 0 && sy >= 0 && inside((uint32)sx, (uint32)sy, side)) {
+			for (uint32 j = 0; j < side; ++j)
+				memcpy(b.row(oy + j) + ox, prev + (sy + j) * width + sx, side);
+			return;
+		}
+		for (uint32 j = 0; j < side; ++j)
+			for (uint32 i = 0; i < side; ++i) {
+				const int px = sx + (int)i, py = sy + (int)j;
+				if (px >= 0 && py >= 0 && (uint32)px < width && (uint32)py < height)
+					b.row(oy + j)[ox + i] = prev[py * width + px];
+			}
 	}
 };
 
@@ -202,27 +308,6 @@ void DXADecoder::decodeZlib(byte *dest, int size, int totalSize) {
 	Common::uncompress(dest, &destLen, _packed, (unsigned long)size);
 }
 
-void DXADecoder::fillBlock(uint32 x, uint32 y, uint32 side, byte colour) {
-	for (uint32 j = 0; j < side; ++j)
-		for (uint32 i = 0; i < side; ++i)
-			putPixel(x + i, y + j, colour);
-}
-
-void DXADecoder::motionCopy(uint32 x, uint32 y, uint32 side, byte m) {
-	int dx = (m >> 4) & 7, dy = m & 7;
-	if (m & 0x80)
-		dx = -dx;
-	if (m & 0x08)
-		dy = -dy;
-	for (uint32 j = 0; j < side; ++j)
-		for (uint32 i = 0; i < side; ++i) {
-			const int sx = (int)(x + i) + dx, sy = (int)(y + j) + dy;
-			// A vector pointing out of the picture leaves those pixels as they were.
-			if (sx >= 0 && sy >= 0 && (uint32)sx < _width && (uint32)sy < _height)
-				putPixel(x + i, y + j, _previous[sy * _width + sx]);
-		}
-}
-
 void DXADecoder::inflateBlocks(int size) {
 	if (!_unpacked) {
 		_unpacked = (byte *)calloc(_unpackedSize ? _unpackedSize : 1, 1);
@@ -230,37 +315,36 @@ void DXADecoder::inflateBlocks(int size) {
 			error("Error allocating decomp buffer (size %u)", _unpackedSize);
 	}
 	decodeZlib(_unpacked, size, (int)_unpackedSize);
-	memcpy(_previous, _picture, _pictureSize);
+	// Every pixel of the new picture is drawn, from the previous one where the blocks keep it.
+	SWAP(_picture, _previous);
+	if (_scaling == kScaleNone)
+		_frameBuffer = _picture; // also when a fatal fault stops the frame halfway
 }
 
-template <class Reader> void DXADecoder::maskedBlock(uint32 x, uint32 y, uint32 mask, Reader &pixels) {
-	for (int k = 0; k < 16; ++k, mask <<= 1)
-		if (mask & 0x8000)
-			putPixel(x + (k & 3), y + (k >> 2), pixels.byte8());
-}
-
-template <class Reader>
-void DXADecoder::plainBlock(byte type, uint32 x, uint32 y, Reader &pixels, Reader &motion) {
-	if (type == 2) {
-		fillBlock(x, y, 4, pixels.byte8());
-	} else if (type == 3) {
-		for (int k = 0; k < 16; ++k)
-			putPixel(x + (k & 3), y + (k >> 2), pixels.byte8());
-	} else {
-		motionCopy(x, y, 4, motion.byte8());
-	}
+void DXADecoder::keepFrom(uint32 x, uint32 y) {
+	if (y >= _height)
+		return;
+	const uint32 blockRows = MIN<uint32>(4, _height - y);
+	if (x < _width)
+		for (uint32 j = 0; j < blockRows; ++j)
+			memcpy(_picture + (y + j) * _width + x, _previous + (y + j) * _width + x, _width - x);
+	const uint32 below = (y + blockRows) * _width;
+	memcpy(_picture + below, _previous + below, _pictureSize - below);
 }
 
 void DXADecoder::decode12(int size) {
 	inflateBlocks(size);
 
+	BlockPictures pictures = {_picture, _previous, _width, _height, {}};
 	PartReader in(_unpacked, _unpacked + _unpackedSize);
 	for (uint32 y = 0; y < _height; y += 4) {
 		for (uint32 x = 0; x < _width; x += 4) {
+			const BlockView blk = pictures.view(x, y);
 			const byte type = in.byte8();
 			switch (type) {
 				case 0:
 				case 5:
+					pictures.keep(blk, x, y);
 					break;
 				case 1:
 				case 10:
@@ -278,18 +362,27 @@ void DXADecoder::decode12(int size) {
 						mask = (uint32)(b & 0xF0) << kShifts[type - 10][0] | (uint32)(b & 0x0F)
 						                                                         << kShifts[type - 10][1];
 					}
-					maskedBlock(x, y, mask, in);
+					pictures.keep(blk, x, y);
+					maskPixels(blk, mask, in);
 					break;
 				}
 				case 2:
+					blk.fill(in.byte8());
+					break;
 				case 3:
+					for (uint32 j = 0; j < 4; ++j)
+						in.bytes(blk.row(j), 4);
+					break;
 				case 4:
-					plainBlock(type, x, y, in, in);
+					pictures.keep(blk, x, y);
+					pictures.move(blk, x, y, 0, 0, 4, in.byte8());
 					break;
 				default:
 					fatal("decode12: Unknown type %d", type);
+					keepFrom(x, y);
 					return;
 			}
+			pictures.finish(blk, x, y);
 		}
 	}
 }
@@ -308,34 +401,48 @@ void DXADecoder::decode13(int size) {
 	PartReader codes(at(codeStart), at(dataStart)), data(at(dataStart), at(motionStart));
 	PartReader motion(at(motionStart), at(maskStart)), masks(at(maskStart), end);
 
-	for (uint32 y = 0; y < _pictureHeight; y += 4) {
+	BlockPictures pictures = {_picture, _previous, _width, _height, {}};
+	uint32 y = 0;
+	for (; y < _pictureHeight; y += 4) {
 		for (uint32 x = 0; x < _width; x += 4) {
+			const BlockView blk = pictures.view(x, y);
 			const byte type = codes.byte8();
 			switch (type) {
 				case 0:
+					pictures.keep(blk, x, y);
 					break;
 				case 1:
-					maskedBlock(x, y, masks.be16(), data);
+					pictures.keep(blk, x, y);
+					maskPixels(blk, masks.be16(), data);
 					break;
 				case 2:
+					blk.fill(data.byte8());
+					break;
 				case 3:
+					for (uint32 j = 0; j < 4; ++j)
+						data.bytes(blk.row(j), 4);
+					break;
 				case 4:
-					plainBlock(type, x, y, data, motion);
+					pictures.keep(blk, x, y);
+					pictures.move(blk, x, y, 0, 0, 4, motion.byte8());
 					break;
 				case 8: {
+					// Four 2x2 sub-blocks, each unchanged, one colour, moved or four pixels.
+					pictures.keep(blk, x, y);
 					byte s = masks.byte8();
-					for (int sub = 0; sub < 4; ++sub, s <<= 2) {
-						const uint32 sx = x + (sub & 1) * 2, sy = y + (sub >> 1) * 2;
+					for (uint32 sub = 0; sub < 4; ++sub, s <<= 2) {
+						const uint32 ox = (sub & 1) * 2, oy = (sub >> 1) * 2;
 						switch (s >> 6) {
 							case 1:
-								fillBlock(sx, sy, 2, data.byte8());
+								memset(blk.row(oy) + ox, data.byte8(), 2);
+								memcpy(blk.row(oy + 1) + ox, blk.row(oy) + ox, 2);
 								break;
 							case 2:
-								motionCopy(sx, sy, 2, motion.byte8());
+								pictures.move(blk, x, y, ox, oy, 2, motion.byte8());
 								break;
 							case 3:
-								for (int k = 0; k < 4; ++k)
-									putPixel(sx + (k & 1), sy + (k >> 1), data.byte8());
+								for (uint32 j = 0; j < 2; ++j)
+									data.bytes(blk.row(oy + j) + ox, 2);
 								break;
 							default:
 								break;
@@ -350,25 +457,27 @@ void DXADecoder::decode13(int size) {
 					const int n = type - 30;
 					for (int i = 0; i < n; ++i)
 						colours[i] = data.byte8();
-					if (n == 2) {
-						uint32 mask = masks.be16();
-						for (int k = 0; k < 16; ++k, mask >>= 1)
-							putPixel(x + (k & 3), y + (k >> 2), colours[mask & 1]);
-					} else {
-						uint32 mask = masks.be32();
-						for (int k = 0; k < 16; ++k, mask >>= 2)
-							// Three colours leave selector 3 to whatever byte follows them: stay inside the
-							// four.
-							putPixel(x + (k & 3), y + (k >> 2), colours[mask & 3]);
+					// Selectors of 1 or 2 bits from the lowest up, pixel 0 first. Three colours leave
+					// selector 3 to whatever byte follows them: stay inside the four.
+					const uint32 bits = n == 2 ? 1 : 2, pick = n == 2 ? 1 : 3;
+					uint32 mask = n == 2 ? masks.be16() : masks.be32();
+					for (uint32 j = 0; j < 4; ++j) {
+						byte *const row = blk.row(j);
+						for (uint32 i = 0; i < 4; ++i, mask >>= bits)
+							row[i] = colours[mask & pick];
 					}
 					break;
 				}
 				default:
 					fatal("decode13: Unknown type %d", type);
+					keepFrom(x, y);
 					return;
 			}
+			pictures.finish(blk, x, y);
 		}
 	}
+	// The rows below the coded half of a half-height picture.
+	keepFrom(0, y);
 }
 
 } // End of namespace Graphics

@@ -30,23 +30,14 @@ private:
 	void allocatePictures();
 
 	void decodeZlib(byte *dest, int size, int totalSize);
-	// Inflates a block-coded frame into _unpacked and keeps the shown picture for the motion copies.
+	// Inflates a block-coded frame into _unpacked and makes the shown picture the previous one, which the
+	// blocks are drawn from.
 	void inflateBlocks(int size);
 	void decode12(int size);
 	void decode13(int size);
-
-	// Block drawing, clipped to the picture.
-	void fillBlock(uint32 x, uint32 y, uint32 side, byte colour);
-	void putPixel(uint32 x, uint32 y, byte colour) {
-		if (x < _width && y < _height)
-			_picture[y * _width + x] = colour;
-	}
-	void motionCopy(uint32 x, uint32 y, uint32 side, byte motion);
-	// The block kinds both codings share. The pixels of the 4x4 block whose bits are set in the 16-bit
-	// mask, top bit first:
-	template <class Reader> void maskedBlock(uint32 x, uint32 y, uint32 mask, Reader &pixels);
-	// Kinds 2 (a fill), 3 (sixteen pixels) and 4 (a motion copy):
-	template <class Reader> void plainBlock(byte type, uint32 x, uint32 y, Reader &pixels, Reader &motion);
+	// Takes the previous picture's pixels for every block from (x, y) on, in block order: the blocks that
+	// a frame leaves undrawn.
+	void keepFrom(uint32 x, uint32 y);
 
 	byte *_picture;
 	byte *_previous;

@@ -86,10 +86,96 @@ bool playable(const FlicHeader &header) {
 	return true;
 }
 
+// The changed stretches of one line of a word delta, noted as rectangles once the line is done: each on
+// its own, or their union for a line of more than kMax stretches, whose rectangles would fill the list.
+// Columns only grow along a line, so the union runs from the first stretch to the last.
+class LineStretches {
+public:
+	LineStretches() : _count(0) {}
+
+	void add(uint32 left, uint32 right) {
+		if (_count < kMax) {
+			_left[_count] = (int16)left;
+			_right[_count] = (int16)right;
+		}
+		_last = (int16)right;
+		++_count;
+	}
+
+	void noteIn(DirtyRects &rects, uint16 line) {
+		const int16 top = (int16)line, bottom = (int16)(line + 1);
+		if (_count > kMax)
+			rects.add(Common::Rect(_left[0], top, _last, bottom));
+		else
+			for (uint32 i = 0; i < _count; ++i)
+				rects.add(Common::Rect(_left[i], top, _right[i], bottom));
+		_count = 0;
+	}
+
+private:
+	static const uint32 kMax = 8;
+	int16 _left[kMax], _right[kMax];
+	int16 _last;
+	uint32 _count;
+};
+
+// The packets of one line of a word delta at p, into row (null for a line outside the picture) of the
+// given width; returns where the next line starts, or null where the chunk ends.
+const byte *decodeDeltaLine(byte *row, uint32 width, uint16 packets, const byte *p, const byte *end,
+                            LineStretches &changed) {
+	uint32 column = 0;
+	for (uint32 packet = 0; packet < packets; ++packet) {
+		if (end - p < 2)
+			return nullptr;
+		column += p[0];
+		const int8 c = (int8)p[1];
+		p += 2;
+		if (c == 0)
+			return nullptr;
+		const uint32 bytes = 2 * (uint32)(c > 0 ? c : -c);
+		// Only the part of the packet inside the line is written.
+		const uint32 inside = row && column < width ? MIN<uint32>(bytes, width - column) : 0;
+		if (c > 0) {
+			// A packet that the end of the chunk cuts short still marks what it wrote.
+			const uint32 avail = MIN<uint32>(bytes, (uint32)(end - p));
+			const uint32 written = MIN(inside, avail);
+			if (written) {
+				memcpy(row + column, p, written);
+				changed.add(column, column + written);
+			}
+			p += avail;
+			if (avail < bytes)
+				return nullptr;
+		} else {
+			if (end - p < 2)
+				return nullptr;
+			const uint16 word = READ_LE_UINT16(p);
+			p += 2;
+			byte *out = row + column;
+			uint32 k = 0;
+			for (; k + 2 <= inside; k += 2)
+				WRITE_LE_UINT16(out + k, word);
+			if (k < inside)
+				out[k] = (byte)word;
+			if (inside)
+				changed.add(column, column + inside);
+		}
+		column += bytes;
+	}
+	return p;
+}
+
 } // namespace
 
+void DirtyRects::fold() {
+	for (uint32 i = 1; i < _count; ++i)
+		_rects[0].extend(_rects[i]);
+	_count = 1;
+}
+
 FlicDecoder::FlicDecoder()
-    : _offsetFrame1(0), _offsetFrame2(0), _palette(nullptr), _paletteChanged(false), _bufferSize(0) {}
+    : _offsetFrame1(0), _offsetFrame2(0), _palette(nullptr), _paletteChanged(false), _bufferSize(0),
+      _chunk(nullptr), _chunkSize(0) {}
 
 FlicDecoder::~FlicDecoder() {
 	closeFile();
@@ -135,6 +221,9 @@ void FlicDecoder::closeFile() {
 	_frameBuffer = nullptr;
 	free(_palette);
 	_palette = nullptr;
+	free(_chunk);
+	_chunk = nullptr;
+	_chunkSize = 0;
 	_dirtyRects.clear();
 	_width = _height = _frameCount = 0;
 	_frameRate = _frameDelay = 0;
@@ -203,17 +292,14 @@ void FlicDecoder::applyFrameHeader(uint16 delay, uint16 width, uint16 height) {
 		// The rows are laid out at the new width from here on, so every pixel moved: the rectangles noted
 		// at the old size no longer describe the picture (and may reach past it).
 		_dirtyRects.clear();
-		_dirtyRects.push_back(Common::Rect(0, 0, (int16)w, (int16)h));
+		_dirtyRects.add(Common::Rect(0, 0, (int16)w, (int16)h));
 	}
 	_width = w;
 	_height = h;
 }
 
 bool FlicDecoder::decodeSubChunk(uint16 type, uint32 dataSize) {
-	byte *data = (byte *)malloc(dataSize ? dataSize : 1);
-	if (!data)
-		error("FlicDecoder: cannot allocate a chunk of %u bytes", dataSize);
-	_fileStream->read(data, dataSize);
+	const byte *data = readChunk(dataSize);
 	switch (type) {
 		case kColor256:
 			unpackPalette(data, dataSize);
@@ -229,11 +315,22 @@ bool FlicDecoder::decodeSubChunk(uint16 type, uint32 dataSize) {
 		case kPostageStamp:
 			break;
 		default:
-			free(data);
 			return fatal("FlicDecoder::decodeFrame(): unknown subchunk type (type = 0x%02X)", type);
 	}
-	free(data);
 	return true;
+}
+
+const byte *FlicDecoder::readChunk(uint32 size) {
+	if (size > _chunkSize || !_chunk) {
+		free(_chunk);
+		_chunk = (byte *)malloc(size ? size : 1);
+		if (!_chunk)
+			error("FlicDecoder: cannot allocate a chunk of %u bytes", size);
+		_chunkSize = size;
+	}
+	// The caller has checked that the file holds the whole chunk.
+	_fileStream->read(_chunk, size);
+	return _chunk;
 }
 
 void FlicDecoder::skipToChunkEnd(uint32 start, uint32 size) {
@@ -242,7 +339,7 @@ void FlicDecoder::skipToChunkEnd(uint32 start, uint32 size) {
 }
 
 void FlicDecoder::copyDirtyRectsToBuffer(byte *dst, uint32 pitch) {
-	for (Common::List<Common::Rect>::const_iterator it = _dirtyRects.begin(); it != _dirtyRects.end(); ++it)
+	for (DirtyRects::const_iterator it = _dirtyRects.begin(); it != _dirtyRects.end(); ++it)
 		for (int y = it->top; y < it->bottom; ++y)
 			memcpy(dst + y * pitch + it->left, _frameBuffer + y * _width + it->left, it->right - it->left);
 	_dirtyRects.clear();
@@ -274,17 +371,21 @@ void FlicDecoder::decodeByteRun(const byte *data, uint32 size) {
 		}
 	}
 	_dirtyRects.clear();
-	_dirtyRects.push_back(Common::Rect(0, 0, (int16)_width, (int16)_height));
+	_dirtyRects.add(Common::Rect(0, 0, (int16)_width, (int16)_height));
 }
 
 void FlicDecoder::decodeDeltaFLC(const byte *data, uint32 size) {
 	const byte *p = data, *const end = data + size;
 	if (size < 2)
 		return;
+	// In locals: the picture's bytes could alias the fields.
+	const uint32 width = _width, height = _height;
+	byte *const frame = _frameBuffer;
 	const uint16 lines = READ_LE_UINT16(p);
 	p += 2;
 	uint16 line = 0;
-	for (uint32 l = 0; l < lines; ++l) {
+	LineStretches changed;
+	for (uint32 l = 0; l < lines && p; ++l, ++line) {
 		uint16 opcode;
 		for (;;) {
 			if (end - p < 2)
@@ -296,45 +397,15 @@ void FlicDecoder::decodeDeltaFLC(const byte *data, uint32 size) {
 				break;
 			if (kind == 3) {
 				line = (uint16)(line - (int16)opcode);
-			} else if (kind == 2 && line < _height) {
-				_frameBuffer[line * _width + _width - 1] = (byte)opcode;
-				_dirtyRects.push_back(
-				    Common::Rect((int16)(_width - 1), (int16)line, (int16)_width, (int16)(line + 1)));
+			} else if (kind == 2 && line < height) {
+				frame[line * width + width - 1] = (byte)opcode;
+				_dirtyRects.add(
+				    Common::Rect((int16)(width - 1), (int16)line, (int16)width, (int16)(line + 1)));
 			}
 		}
-		byte *row = line < _height ? _frameBuffer + line * _width : nullptr;
-		uint32 column = 0;
-		for (uint32 packet = 0; packet < opcode; ++packet) {
-			if (end - p < 2)
-				return;
-			column += *p++;
-			const int8 c = (int8)*p++;
-			if (c == 0)
-				return;
-			const uint32 bytes = 2 * (uint32)(c > 0 ? c : -c);
-			// Only the part of the packet inside the line is written.
-			const uint32 inside = row && column < _width ? MIN<uint32>(bytes, _width - column) : 0;
-			if (c > 0) {
-				const uint32 avail = MIN<uint32>(bytes, (uint32)(end - p));
-				if (inside)
-					memcpy(row + column, p, MIN(inside, avail));
-				p += avail;
-				if (avail < bytes)
-					return;
-			} else {
-				if (end - p < 2)
-					return;
-				const byte lo = p[0], hi = p[1];
-				p += 2;
-				for (uint32 k = 0; k < inside; ++k)
-					row[column + k] = (k & 1) ? hi : lo;
-			}
-			if (inside)
-				_dirtyRects.push_back(
-				    Common::Rect((int16)column, (int16)line, (int16)(column + inside), (int16)(line + 1)));
-			column += bytes;
-		}
-		++line;
+		byte *row = line < height ? frame + line * width : nullptr;
+		p = decodeDeltaLine(row, width, opcode, p, end, changed);
+		changed.noteIn(_dirtyRects, line);
 	}
 }
 

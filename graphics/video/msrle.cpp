@@ -6,17 +6,17 @@
 
 namespace Graphics {
 
-MSRLEDecoder::MSRLEDecoder(uint16 width, uint16 height, byte bitsPerPixel)
-    : PictureCodec(width, height, bitsPerPixel, 1) {}
+MSRLEDecoder::MSRLEDecoder(uint16 width, uint16 height, byte bitsPerPixel, byte *picture)
+    : PictureCodec(width, height, bitsPerPixel, 1, picture) {}
 
-Surface *MSRLEDecoder::decodeImage(Common::SeekableReadStream *stream) {
+Surface *MSRLEDecoder::decodeFrame(const byte *data, uint32 size) {
 	if (_bitsPerPixel != 8)
 		error("Unhandled %d bit Microsoft RLE encoding", _bitsPerPixel);
-	decode8(stream);
+	decode8(data, size);
 	return _surface;
 }
 
-void MSRLEDecoder::decode8(Common::SeekableReadStream *stream) {
+void MSRLEDecoder::decode8(const byte *data, uint32 size) {
 	const int32 width = _surface->width;
 	byte *const pixels = (byte *)_surface->pixels;
 	// Positions are offsets into the whole buffer: a run may pass the right edge into the next row.
@@ -26,12 +26,11 @@ void MSRLEDecoder::decode8(Common::SeekableReadStream *stream) {
 	int32 line = _surface->height - 1;
 	uint32 x = 0;
 	uint32 pos = (uint32)line * width;
+	uint32 at = 0; // the read position in data
 
-	for (;;) {
-		byte pair[2];
-		if (stream->read(pair, 2) != 2)
-			break;
-		const byte count = pair[0], value = pair[1];
+	while (size - at >= 2) {
+		const byte count = data[at], value = data[at + 1];
+		at += 2;
 		if (count > 0) {
 			if ((uint64)pos + count <= end) {
 				memset(pixels + pos, value, count);
@@ -50,8 +49,10 @@ void MSRLEDecoder::decode8(Common::SeekableReadStream *stream) {
 		} else if (value == 1) {
 			return;
 		} else if (value == 2) {
-			const byte dx = stream->readByte();
-			const byte dy = stream->readByte();
+			// A delta cut short by the end of the chunk takes its missing bytes as 0.
+			const byte dx = at < size ? data[at] : 0;
+			const byte dy = at + 1 < size ? data[at + 1] : 0;
+			at = size - at < 2 ? size : at + 2;
 			line -= dy;
 			x += dx;
 			if (line < 0) {
@@ -62,12 +63,21 @@ void MSRLEDecoder::decode8(Common::SeekableReadStream *stream) {
 		} else {
 			const uint32 length = value + (value & 1);
 			if ((uint64)pos + value > end) {
-				stream->skip(length);
+				// Bytes that do not fit are passed over; a pass beyond the chunk's end is not made, and
+				// the codes go on from where they were.
+				if (length <= size - at)
+					at += length;
 				continue;
 			}
-			if (stream->read(pixels + pos, value) != value)
+			if (size - at < value) {
+				memcpy(pixels + pos, data + at, size - at);
 				break;
-			stream->skip(value & 1);
+			}
+			memcpy(pixels + pos, data + at, value);
+			at += value;
+			// The pad byte is passed over only when the chunk holds it.
+			if ((value & 1) && at < size)
+				++at;
 			pos += value;
 			x += value;
 		}

@@ -72,6 +72,18 @@ TEST(MemoryReadStreamTest, XorByteMasksEveryDeliveredByte) {
 	EXPECT_EQ(0x5A, data[0]) << "the block itself is never changed";
 }
 
+TEST(MemoryReadStreamTest, PeekShowsTheBlockWhereItLiesUnlessMasked) {
+	const std::vector<uint8_t> data = TestSupport::countingBytes(10);
+	MemoryReadStream s(data.data(), 10);
+	s.seek(4, SEEK_SET);
+	EXPECT_EQ(data.data() + 4, s.peek(6)) << "up to the end";
+	EXPECT_EQ(nullptr, s.peek(7)) << "more than is left";
+	EXPECT_EQ(4, s.pos()) << "peeking does not move";
+	EXPECT_FALSE(s.eos());
+	s.setXorByte(1);
+	EXPECT_EQ(nullptr, s.peek(1)) << "masked bytes are only read";
+}
+
 TEST(MemoryReadStreamTest, OwnedBlockIsFreed) {
 	// Run under the leak checker: the stream must free the malloc'd block.
 	uint8_t *block = (uint8_t *)malloc(64);

@@ -20,6 +20,7 @@
 #include "test/support/case_name.h"
 #include "test/support/file_io.h"
 #include "test/support/temp_dir.h"
+#include "test/support/test_streams.h"
 #include "test/support/test_system.h"
 
 namespace {
@@ -66,6 +67,13 @@ protected:
 			const Bytes rgb = toRGB(ours[i].data(), ours[i].size(), pal.data());
 			EXPECT_TRUE(std::equal(rgb.begin(), rgb.end(), theirs.begin() + i * frameBytes)) << "frame " << i;
 		}
+	}
+
+	// The file as a stream that holds it in memory, or as one that only reads it.
+	static Common::SeekableReadStream *openAs(const Bytes &file, bool inMemory) {
+		if (inMemory)
+			return memoryStream(file);
+		return new TestSupport::ScriptedReadStream(file);
 	}
 
 	RecordingMixer _mixer;
@@ -146,12 +154,15 @@ TEST_P(AviCodecTest, FramesMatchFfmpeg) {
 		spec.frames.push_back(c.encode(frames[i], i ? &frames[i - 1] : nullptr, c.width, c.height));
 	const Bytes file = buildAvi(spec);
 
-	Graphics::AviDecoder avi(&_mixer);
-	ASSERT_TRUE(avi.loadStream(memoryStream(file)));
-	const auto ours = decodeAll(avi);
-	ASSERT_EQ(frames.size(), ours.size());
-	for (size_t i = 0; i < frames.size(); ++i)
-		EXPECT_EQ(frames[i], ours[i]) << "frame " << i;
+	// Chunks decoded where a file in memory holds them, and read from one that is not.
+	for (const bool inMemory : {true, false}) {
+		Graphics::AviDecoder avi(&_mixer);
+		ASSERT_TRUE(avi.loadStream(openAs(file, inMemory)));
+		const auto ours = decodeAll(avi);
+		ASSERT_EQ(frames.size(), ours.size());
+		for (size_t i = 0; i < frames.size(); ++i)
+			EXPECT_EQ(frames[i], ours[i]) << "frame " << i << (inMemory ? " in memory" : " read");
+	}
 	expectSameAsFfmpeg(file, spec.palette);
 }
 
@@ -358,6 +369,27 @@ TEST_F(AviTest, EveryCutOfAFileFailsToLoadOrPlaysWhatItHolds) {
 		EXPECT_EQ(cut >= moviEnd, loaded) << cut;
 		EXPECT_STREQ("", fault.c_str()) << cut;
 		EXPECT_EQ(loaded ? 3 : -1, avi.getCurFrame()) << cut;
+	}
+}
+
+TEST_F(AviTest, AChunkCutShortByTheEndOfTheFileIsDecodedFromWhatItHolds) {
+	AviSpec spec;
+	spec.width = 4;
+	spec.height = 2;
+	spec.palette = testPalette();
+	spec.index = false;
+	spec.frames.push_back(Bytes{4, 5, 0, 0, 4, 6, 0, 1});
+	Bytes file = buildAvi(spec);
+	file.resize(file.size() - 3); // the chunk ends after the bottom row and the first byte of the next run
+	for (const bool inMemory : {true, false}) {
+		Graphics::AviDecoder avi(&_mixer);
+		ASSERT_TRUE(avi.loadStream(openAs(file, inMemory)));
+		const std::string err = TestSupport::stderrOf([&] { avi.decodeNextFrame(); });
+		EXPECT_NE(std::string::npos, err.find("No end-of-picture code")) << err;
+		byte f[8];
+		avi.copyFrameToBuffer(f, 0, 0, 4);
+		EXPECT_EQ(std::vector<byte>({0, 0, 0, 0, 5, 5, 5, 5}), std::vector<byte>(f, f + 8))
+		    << (inMemory ? "in memory" : "read");
 	}
 }
 

@@ -222,6 +222,56 @@ TEST_F(DxaTest, UnknownTypesAreFatal) {
 	}
 }
 
+// A block frame draws on the picture before it even where it draws no block: after an unknown type has
+// stopped it, and below the coded half of a half-height picture, where motion copies may still reach.
+TEST_F(DxaTest, BlockFramesKeepWhatTheyDoNotDraw) {
+	const int w = 8, h = 8;
+	std::vector<byte> base(w * h, 7);
+	Bytes file = dxaHeader(0, 3, 10, w, h);
+	append(file, dxaFrame(nullptr, 2, zlibCompress(base)));
+	append(file, dxaFrame(nullptr, 12, zlibCompress(Bytes{2, 0x11, 2, 0x11, 2, 0x11, 2, 0x11})));
+	append(file, dxaFrame(nullptr, 12, zlibCompress(Bytes{2, 0xAA, 6})));
+	Graphics::DXADecoder dxa;
+	Common::String fault;
+	dxa.setFatalSink(&fault);
+	ASSERT_TRUE(dxa.loadStream(memoryStream(file)));
+	dxa.decodeNextFrame();
+	dxa.decodeNextFrame();
+	EXPECT_FALSE(dxa.decodeNextFrame());
+	EXPECT_STREQ("decode12: Unknown type 6", fault.c_str());
+	std::vector<byte> expect(w * h, 0x11);
+	for (int y = 0; y < 4; ++y)
+		memset(&expect[y * w], 0xAA, 4);
+	EXPECT_EQ(expect, frameOf(dxa));
+
+	// Doubled: four coded rows of 1, the four below them 2; the last frame moves the left block up from
+	// those.
+	std::vector<byte> whole(w * h, 1);
+	std::fill(whole.begin() + w * h / 2, whole.end(), 2);
+	Bytes unchanged, moved;
+	for (Bytes *t13 : {&unchanged, &moved}) {
+		putBE32(*t13, 0);
+		putBE32(*t13, t13 == &moved ? 1 : 0);
+		putBE32(*t13, 0);
+		t13->push_back(t13 == &moved ? 4 : 0);
+		t13->push_back(0);
+		if (t13 == &moved)
+			t13->push_back(dxaMotionByte(0, 4));
+	}
+	Bytes halfFile = dxaHeader(0x40, 3, 10, w, h);
+	append(halfFile, dxaFrame(nullptr, 2, zlibCompress(whole)));
+	append(halfFile, dxaFrame(nullptr, 13, zlibCompress(unchanged)));
+	append(halfFile, dxaFrame(nullptr, 13, zlibCompress(moved)));
+	Graphics::DXADecoder half;
+	ASSERT_TRUE(half.loadStream(memoryStream(halfFile)));
+	for (int f = 0; f < 3; ++f)
+		half.decodeNextFrame();
+	std::vector<byte> shown(w * h, 1);
+	for (int y = 0; y < h; ++y)
+		memset(&shown[y * w], 2, 4);
+	EXPECT_EQ(shown, frameOf(half));
+}
+
 // Data that does not fit never reads or writes outside the buffers: a picture size that is no multiple
 // of 4, motion out of the picture, type 13 part sizes past the inflated data, a frame larger than the
 // file, and zlib data that is not zlib.

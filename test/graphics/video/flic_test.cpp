@@ -16,7 +16,6 @@
 #include "test/graphics/video/decoder_fixture.h"
 #include "test/graphics/video/flic_builder.h"
 #include "test/support/capture_output.h"
-#include "test/support/container_contents.h"
 #include "test/support/temp_dir.h"
 #include "test/support/test_system.h"
 
@@ -24,12 +23,19 @@ namespace {
 
 using namespace VideoTest;
 
-// Pictures with flat areas, stripes and noise moving between frames, so that every run and packet kind
-// appears.
 bool sameRect(const Common::Rect &a, const Common::Rect &b) {
 	return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+std::vector<Common::Rect> dirtyRectsOf(const Graphics::FlicDecoder &flic) {
+	std::vector<Common::Rect> rects;
+	for (const Common::Rect &r : flic.getDirtyRects())
+		rects.push_back(r);
+	return rects;
+}
+
+// Pictures with flat areas, stripes and noise moving between frames, so that every run and packet kind
+// appears.
 std::vector<std::vector<byte>> makePictures(int width, int height, int count, unsigned seed) {
 	std::mt19937 rng(seed);
 	std::vector<std::vector<byte>> pics;
@@ -232,7 +238,7 @@ TEST_F(FlicTest, WordDeltaOpcodesAndDirtyRectangles) {
 	memcpy(&expect[3 * w + 4], fill, sizeof(fill));
 	memcpy(&expect[4 * w + 250], four.data(), 4);
 	EXPECT_EQ(expect, frameOf(flic));
-	const std::vector<Common::Rect> rects = TestSupport::contentsOf(flic.getDirtyRects());
+	const std::vector<Common::Rect> rects = dirtyRectsOf(flic);
 	const std::vector<Common::Rect> want = {Common::Rect(319, 3, 320, 4), Common::Rect(4, 3, 10, 4),
 	                                        Common::Rect(12, 3, 14, 4), Common::Rect(250, 4, 254, 5)};
 	ASSERT_EQ(want.size(), rects.size());
@@ -244,6 +250,69 @@ TEST_F(FlicTest, WordDeltaOpcodesAndDirtyRectangles) {
 	EXPECT_EQ(2, screen2[3 * 400 + 5]);
 	EXPECT_EQ(0, screen2[3 * 400 + 10]); // not dirty
 	EXPECT_EQ(4, screen2[4 * 400 + 253]);
+}
+
+// A literal packet that the end of its chunk cuts short writes what it holds, and that part is dirty.
+TEST_F(FlicTest, ACutLiteralPacketMarksWhatItWrote) {
+	const int w = 16, h = 2;
+	const std::vector<byte> base(w * h, 5);
+	Bytes delta;
+	putLE16(delta, 1);
+	putLE16(delta, 1);
+	delta.push_back(2); // column 2
+	delta.push_back(3); // three words, of which two follow
+	append(delta, Bytes{1, 2, 3, 4});
+	const Bytes file = buildFlic(w, h, 10,
+	                             {flicFrame({flicSubChunk(15, flicByteRun(base, w, h))}),
+	                              flicFrame({flicSubChunk(7, delta)}), flicFrame({})});
+	Graphics::FlicDecoder flic;
+	ASSERT_TRUE(flic.loadStream(memoryStream(file)));
+	flic.decodeNextFrame();
+	std::vector<byte> screen(w * h, 0);
+	flic.copyDirtyRectsToBuffer(screen.data(), w);
+	flic.decodeNextFrame();
+	std::vector<byte> expect = base;
+	memcpy(&expect[2], "\x01\x02\x03\x04", 4);
+	EXPECT_EQ(expect, frameOf(flic));
+	flic.copyDirtyRectsToBuffer(screen.data(), w);
+	EXPECT_EQ(expect, screen);
+}
+
+// A frame of more packets than the rectangles kept folds them into their bounding rectangle: the list
+// stays bounded and inside the picture, and copying it out still brings every changed pixel.
+TEST_F(FlicTest, ManyPacketsFoldIntoRectanglesThatCoverEveryChange) {
+	const int w = 64, h = 48, pitch = w + 8;
+	const std::vector<byte> base(w * h, 3);
+	std::vector<byte> next = base;
+	// 16 lines of 16 packets of one word each, more than the list holds.
+	for (int y = 0; y < h; y += 3)
+		for (int x = 0; x < w; x += 4)
+			next[y * w + x] = (byte)(10 + x / 4);
+	const Bytes file = buildFlic(w, h, 10,
+	                             {flicFrame({flicSubChunk(15, flicByteRun(base, w, h))}),
+	                              flicFrame({flicSubChunk(7, flicDelta(base, next, w, h))}), flicFrame({})});
+	Graphics::FlicDecoder flic;
+	ASSERT_TRUE(flic.loadStream(memoryStream(file)));
+	flic.decodeNextFrame();
+	std::vector<byte> screen(pitch * h, 0xEE);
+	flic.copyDirtyRectsToBuffer(screen.data(), pitch);
+	std::fill(screen.begin(), screen.end(), 0xEE);
+
+	flic.decodeNextFrame();
+	ASSERT_EQ(next, frameOf(flic));
+	EXPECT_LE(flic.getDirtyRects().size(), Graphics::DirtyRects::kCapacity);
+	for (const Common::Rect &r : flic.getDirtyRects())
+		EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= w && r.bottom <= h && r.isValidRect());
+	flic.copyDirtyRectsToBuffer(screen.data(), pitch);
+	for (int y = 0; y < h; ++y) {
+		for (int x = 0; x < w; ++x) {
+			if (next[y * w + x] != base[y * w + x]) {
+				ASSERT_EQ(next[y * w + x], screen[y * pitch + x]) << x << "," << y;
+			}
+		}
+		for (int x = w; x < pitch; ++x)
+			ASSERT_EQ(0xEE, screen[y * pitch + x]) << x << "," << y;
+	}
 }
 
 TEST_F(FlicTest, HeadersThatCannotBePlayedAreRefused) {
@@ -403,7 +472,7 @@ TEST_F(FlicTest, ASizeOverrideMakesTheWholeNewPictureDirty) {
 	flic.decodeNextFrame();
 	ASSERT_EQ(20u, flic.getWidth());
 	ASSERT_EQ(5u, flic.getHeight());
-	const std::vector<Common::Rect> rects = TestSupport::contentsOf(flic.getDirtyRects());
+	const std::vector<Common::Rect> rects = dirtyRectsOf(flic);
 	ASSERT_EQ(2u, rects.size());
 	EXPECT_TRUE(sameRect(Common::Rect(0, 0, 20, 5), rects[0]));
 	EXPECT_TRUE(sameRect(Common::Rect(6, 1, 10, 2), rects[1]));
