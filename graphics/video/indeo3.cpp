@@ -825,7 +825,6 @@ Indeo3::Indeo3(int16 width, int16 height, Graphics::PaletteLUT *palLUT)
       _correction(nullptr), _correctionloworder(nullptr), _correctionhighorder(nullptr), _palLUT(palLUT),
       _dither(kDitherNone), _ditherSL(nullptr) {
 	memset(_iv_frame, 0, sizeof(_iv_frame));
-	memset(_lumaReady, 0, sizeof(_lumaReady));
 	setDither(kDitherSierraLight);
 	buildModPred();
 	allocFrames();
@@ -1032,8 +1031,6 @@ void Indeo3::decodeChunk(const Plane &plane, int32 width, int32 height, const by
 }
 
 void Indeo3::blitFrame(BlitState &s) {
-	// The lookup's palette may have changed since the last frame.
-	memset(_lumaReady, 0, sizeof(_lumaReady));
 	if (_ditherSL)
 		_ditherSL->newFrame();
 	for (s.curY = 0; s.curY < s.uheightY; ++s.curY) {
@@ -1045,26 +1042,46 @@ void Indeo3::blitFrame(BlitState &s) {
 }
 
 void Indeo3::blitLine(BlitState &s) {
-	byte *lineStart = s.dest;
+	byte *const lineStart = s.dest;
 	const byte *u = s.bufU + (s.curY >> 2) * s.uwidthUV, *v = s.bufV + (s.curY >> 2) * s.uwidthUV;
-	byte nc1, nc2, nc3;
-	for (uint32 x = 0; x < s.uwidthY; ++x) {
-		const byte y = *s.bufY++;
-		byte index;
-		// The first lookup of a luma value builds its plane of the lookup; later ones read it directly.
-		if (_lumaReady[y]) {
-			index = _palLUT->findNearest(y, u[x >> 2], v[x >> 2]);
-		} else {
-			index = _palLUT->findNearest(y, u[x >> 2], v[x >> 2], nc1, nc2, nc3);
-			_lumaReady[y] = 1;
+	// The line's planes of the lookup are built first, so that the loop only reads it.
+	_palLUT->buildPlanesOf(s.bufY, s.uwidthY);
+	const PaletteLUT::Cube cube(*_palLUT);
+	const byte shift = cube.shift();
+	const byte *const y = s.bufY;
+	const uint32 width = s.uwidthY, scale = s.scaleWY;
+	byte *out = s.dest;
+	// Four pixels of a line share their chroma, and so one line of the lookup.
+	uint32 x = 0;
+	if (scale == 1) {
+		for (; x + 4 <= width; x += 4, out += 4) {
+			const byte *const line = cube.line(u[x >> 2], v[x >> 2]);
+			out[0] = line[y[x] >> shift];
+			out[1] = line[y[x + 1] >> shift];
+			out[2] = line[y[x + 2] >> shift];
+			out[3] = line[y[x + 3] >> shift];
 		}
-		for (uint16 k = 0; k < s.scaleWY; ++k)
-			*s.dest++ = index;
 	}
+	for (; x < width; x += 4) {
+		const byte *const line = cube.line(u[x >> 2], v[x >> 2]);
+		const uint32 end = MIN<uint32>(x + 4, width);
+		if (scale == 1) {
+			for (uint32 i = x; i < end; ++i)
+				*out++ = line[y[i] >> shift];
+		} else {
+			for (uint32 i = x; i < end; ++i) {
+				const byte index = line[y[i] >> shift];
+				for (uint32 k = 0; k < scale; ++k)
+					*out++ = index;
+			}
+		}
+	}
+	s.bufY += s.uwidthY;
 	for (uint16 r = 1; r < s.scaleHY; ++r) {
-		memcpy(s.dest, lineStart, s.lineWidth);
-		s.dest += s.lineWidth;
+		memcpy(out, lineStart, s.lineWidth);
+		out += s.lineWidth;
 	}
+	s.dest = out;
 }
 
 void Indeo3::blitLineDither(BlitState &s) {

@@ -98,7 +98,6 @@ private:
 	Graphics::PaletteLUT *_palLUT;
 	DitherAlgorithm _dither;
 	Graphics::SierraLight *_ditherSL;
-	byte _lumaReady[256]; // luma values whose plane of the lookup this frame's conversion has built
 };
 
 } // End of namespace Graphics
