@@ -823,7 +823,7 @@ Indeo3::Indeo3(int16 width, int16 height, Graphics::PaletteLUT *palLUT)
     : _width(width < 0 ? 0 : width), _height(height < 0 ? 0 : height), _cur_frame(nullptr),
       _ref_frame(nullptr), _buf(nullptr), _bufSize(0), _ModPred(nullptr), _corrector_type(nullptr),
       _correction(nullptr), _correctionloworder(nullptr), _correctionhighorder(nullptr), _palLUT(palLUT),
-      _dither(kDitherNone), _ditherSL(nullptr) {
+      _dither(kDitherNone), _ditherSL(nullptr), _cubeLines(nullptr) {
 	memset(_iv_frame, 0, sizeof(_iv_frame));
 	setDither(kDitherSierraLight);
 	buildModPred();
@@ -837,6 +837,7 @@ Indeo3::~Indeo3() {
 	free(_correction);
 	free(_correctionloworder);
 	free(_correctionhighorder);
+	free(_cubeLines);
 	delete _ditherSL;
 }
 
@@ -887,7 +888,8 @@ void Indeo3::allocFrames() {
 	const uint32 lumaPlane = lumaW * (lumaH + kSlackRows), chromaPlane = chromaW * (chromaH + kSlackRows);
 	_bufSize = 2 * (lumaW + lumaPlane) + 4 * (chromaW + chromaPlane);
 	_buf = (byte *)calloc(_bufSize ? _bufSize : 1, 1);
-	if (!_buf)
+	_cubeLines = (const byte **)calloc(lumaW ? lumaW / 4 : 1, sizeof(const byte *));
+	if (!_buf || !_cubeLines)
 		error("Indeo3: cannot allocate the frame buffers of %dx%d", _width, _height);
 
 	// Each plane follows a guard row of mid-grey, the row above its first row.
@@ -1033,48 +1035,50 @@ void Indeo3::decodeChunk(const Plane &plane, int32 width, int32 height, const by
 void Indeo3::blitFrame(BlitState &s) {
 	if (_ditherSL)
 		_ditherSL->newFrame();
+	const bool dither = _dither != kDitherNone && _ditherSL;
 	for (s.curY = 0; s.curY < s.uheightY; ++s.curY) {
-		if (_dither == kDitherNone || !_ditherSL)
-			blitLine(s);
-		else
+		if (dither) {
 			blitLineDither(s);
+			continue;
+		}
+		// Four lines share a row of chroma, and so their lookup lines.
+		if ((s.curY & 3) == 0)
+			findCubeLines(s);
+		blitLine(s);
 	}
 }
 
-void Indeo3::blitLine(BlitState &s) {
-	byte *const lineStart = s.dest;
+void Indeo3::findCubeLines(const BlitState &s) {
 	const byte *u = s.bufU + (s.curY >> 2) * s.uwidthUV, *v = s.bufV + (s.curY >> 2) * s.uwidthUV;
+	const PaletteLUT::Cube cube(*_palLUT);
+	for (uint32 cx = 0; cx < (s.uwidthY + 3u) / 4; ++cx)
+		_cubeLines[cx] = cube.line(u[cx], v[cx]);
+}
+
+void Indeo3::blitLine(BlitState &s) {
 	// The line's planes of the lookup are built first, so that the loop only reads it.
 	_palLUT->buildPlanesOf(s.bufY, s.uwidthY);
-	const PaletteLUT::Cube cube(*_palLUT);
-	const byte shift = cube.shift();
+	const byte shift = PaletteLUT::Cube(*_palLUT).shift();
 	const byte *const y = s.bufY;
+	const byte *const *const lines = _cubeLines;
 	const uint32 width = s.uwidthY, scale = s.scaleWY;
-	byte *out = s.dest;
-	// Four pixels of a line share their chroma, and so one line of the lookup.
+	byte *const lineStart = s.dest;
+	byte *out = lineStart;
 	uint32 x = 0;
 	if (scale == 1) {
+		// Four lumas at a time: each byte shifted down to its column of the lookup line.
+		const uint32 columnMask = 0x01010101u * (0xFFu >> shift);
 		for (; x + 4 <= width; x += 4, out += 4) {
-			const byte *const line = cube.line(u[x >> 2], v[x >> 2]);
-			out[0] = line[y[x] >> shift];
-			out[1] = line[y[x + 1] >> shift];
-			out[2] = line[y[x + 2] >> shift];
-			out[3] = line[y[x + 3] >> shift];
+			const byte *const line = lines[x >> 2];
+			const uint32 c = (READ_LE_UINT32(y + x) >> shift) & columnMask;
+			WRITE_LE_UINT32(out, (uint32)line[c & 0xFF] | (uint32)line[(c >> 8) & 0xFF] << 8 |
+			                         (uint32)line[(c >> 16) & 0xFF] << 16 | (uint32)line[c >> 24] << 24);
 		}
 	}
-	for (; x < width; x += 4) {
-		const byte *const line = cube.line(u[x >> 2], v[x >> 2]);
-		const uint32 end = MIN<uint32>(x + 4, width);
-		if (scale == 1) {
-			for (uint32 i = x; i < end; ++i)
-				*out++ = line[y[i] >> shift];
-		} else {
-			for (uint32 i = x; i < end; ++i) {
-				const byte index = line[y[i] >> shift];
-				for (uint32 k = 0; k < scale; ++k)
-					*out++ = index;
-			}
-		}
+	for (; x < width; ++x) {
+		const byte index = lines[x >> 2][y[x] >> shift];
+		for (uint32 k = 0; k < scale; ++k)
+			*out++ = index;
 	}
 	s.bufY += s.uwidthY;
 	for (uint16 r = 1; r < s.scaleHY; ++r) {

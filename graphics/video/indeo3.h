@@ -81,6 +81,8 @@ private:
 	                 uint32 motionCount, int32 minWidthOfStrip);
 
 	void blitFrame(BlitState &s);
+	// The lookup lines of the chroma row of line s.curY, one per four pixels of the line.
+	void findCubeLines(const BlitState &s);
 	void blitLine(BlitState &s);
 	void blitLineDither(BlitState &s);
 
@@ -98,6 +100,7 @@ private:
 	Graphics::PaletteLUT *_palLUT;
 	DitherAlgorithm _dither;
 	Graphics::SierraLight *_ditherSL;
+	const byte **_cubeLines; // per four pixels of the chroma row being converted, its lookup line
 };
 
 } // End of namespace Graphics
