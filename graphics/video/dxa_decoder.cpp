@@ -53,6 +53,13 @@ struct PartReader {
 		const uint32 hi = be16();
 		return hi << 16 | be16();
 	}
+	// Skips the bytes equal to value that come next, at most max of them; returns how many it skipped.
+	uint32 skipRun(byte value, uint32 max) {
+		const byte *const start = p, *const stop = p + MIN<size_t>(max, (size_t)(end - p));
+		while (p < stop && *p == value)
+			++p;
+		return (uint32)(p - start);
+	}
 	void bytes(byte *out, uint32 n) {
 		if ((uint32)(end - p) >= n) {
 			memcpy(out, p, n);
@@ -124,6 +131,14 @@ struct BlockPictures {
 			const uint32 px = x + (k & 3), py = y + (k >> 2);
 			b.at(k) = px < width && py < height ? prev[py * width + px] : 0;
 		}
+	}
+
+	// The count blocks from (x, y) on in a block row take the previous picture's pixels, as far as they lie
+	// inside the picture.
+	void keepRun(uint32 x, uint32 y, uint32 count) {
+		const uint32 rows = MIN<uint32>(4, height - y), columns = MIN<uint32>(4 * count, width - x);
+		for (uint32 j = 0; j < rows; ++j)
+			memcpy(cur + (y + j) * width + x, prev + (y + j) * width + x, columns);
 	}
 
 	// Ends the block: the pixels of a scratch block that lie inside the picture are stored.
@@ -343,9 +358,12 @@ void DXADecoder::decode12(int size) {
 			const byte type = in.byte8();
 			switch (type) {
 				case 0:
-				case 5:
-					pictures.keep(blk, x, y);
-					break;
+				case 5: {
+					const uint32 more = in.skipRun(type, (_width - x + 3) / 4 - 1);
+					pictures.keepRun(x, y, 1 + more);
+					x += 4 * more;
+					continue;
+				}
 				case 1:
 				case 10:
 				case 11:
@@ -408,9 +426,13 @@ void DXADecoder::decode13(int size) {
 			const BlockView blk = pictures.view(x, y);
 			const byte type = codes.byte8();
 			switch (type) {
-				case 0:
-					pictures.keep(blk, x, y);
-					break;
+				case 0: {
+					// Unchanged blocks come in runs where little changes: each run is copied row by row.
+					const uint32 more = codes.skipRun(0, (_width - x + 3) / 4 - 1);
+					pictures.keepRun(x, y, 1 + more);
+					x += 4 * more;
+					continue;
+				}
 				case 1:
 					pictures.keep(blk, x, y);
 					maskPixels(blk, masks.be16(), data);
