@@ -103,6 +103,16 @@ void maskPixels(const BlockView &b, uint32 mask, PartReader &pixels) {
 	}
 }
 
+// Sets the pixels of the block to colours chosen by selectors of bits bits each in mask, from the lowest
+// up, pixel 0 first.
+template <uint32 bits> void pickColours(const BlockView &b, const byte *colours, uint32 mask) {
+	const uint32 pick = (1u << bits) - 1;
+	for (uint32 j = 0; j < 4; ++j, mask >>= 4 * bits)
+		WRITE_LE_UINT32(b.row(j), (uint32)colours[mask & pick] | (uint32)colours[(mask >> bits) & pick] << 8 |
+		                              (uint32)colours[(mask >> 2 * bits) & pick] << 16 |
+		                              (uint32)colours[(mask >> 3 * bits) & pick] << 24);
+}
+
 // The picture being drawn and the previous one it is drawn from, both width x height. A block is drawn
 // in place, or when it reaches past the right or bottom edge into a scratch block whose pixels inside
 // the picture are then stored.
@@ -479,15 +489,11 @@ void DXADecoder::decode13(int size) {
 					const int n = type - 30;
 					for (int i = 0; i < n; ++i)
 						colours[i] = data.byte8();
-					// Selectors of 1 or 2 bits from the lowest up, pixel 0 first. Three colours leave
-					// selector 3 to whatever byte follows them: stay inside the four.
-					const uint32 bits = n == 2 ? 1 : 2, pick = n == 2 ? 1 : 3;
-					uint32 mask = n == 2 ? masks.be16() : masks.be32();
-					for (uint32 j = 0; j < 4; ++j) {
-						byte *const row = blk.row(j);
-						for (uint32 i = 0; i < 4; ++i, mask >>= bits)
-							row[i] = colours[mask & pick];
-					}
+					// Three colours leave selector 3 to whatever byte follows them: stay inside the four.
+					if (n == 2)
+						pickColours<1>(blk, colours, masks.be16());
+					else
+						pickColours<2>(blk, colours, masks.be32());
 					break;
 				}
 				default:
