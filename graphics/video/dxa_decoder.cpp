@@ -93,14 +93,25 @@ const MaskRow kMaskRows[16] = {{0, {}},     {1, {3}},       {1, {2}},       {2, 
                                {1, {0}},    {2, {0, 3}},    {2, {0, 2}},    {3, {0, 2, 3}},
                                {2, {0, 1}}, {3, {0, 1, 3}}, {3, {0, 1, 2}}, {4, {0, 1, 2, 3}}};
 
-// Sets the pixels of the block whose bits are set in the 16-bit mask, top bit first, from pixels.
-void maskPixels(const BlockView &b, uint32 mask, PartReader &pixels) {
+template <class NextByte> void maskPixelsBy(const BlockView &b, uint32 mask, NextByte next) {
 	for (uint32 j = 0; j < 4; ++j) {
 		const MaskRow &r = kMaskRows[(mask >> (12 - 4 * j)) & 0xF];
 		byte *const row = b.row(j);
 		for (uint32 i = 0; i < r.count; ++i)
-			row[r.columns[i]] = pixels.byte8();
+			row[r.columns[i]] = next();
 	}
+}
+
+// Sets the pixels of the block whose bits are set in the 16-bit mask, top bit first, from pixels.
+void maskPixels(const BlockView &b, uint32 mask, PartReader &pixels) {
+	if (pixels.end - pixels.p < 16) {
+		maskPixelsBy(b, mask, [&] { return pixels.byte8(); });
+		return;
+	}
+	// Room for every pixel: no end to check per byte.
+	const byte *p = pixels.p;
+	maskPixelsBy(b, mask, [&] { return *p++; });
+	pixels.p = p;
 }
 
 // Sets the pixels of the block to colours chosen by selectors of bits bits each in mask, from the lowest
