@@ -171,15 +171,15 @@ Bytes makeFlic(const Pictures &frames, const std::vector<byte> &palette, int w, 
 	return buildFlic((uint16)w, (uint16)h, 66, chunks);
 }
 
+// Every frame carries the palette and the later ones are of type 13, so that ffmpeg decodes the frames
+// we do: it takes a "NULL" palette slot for a frame of its own, and reads type 12 as type 13.
 Bytes makeDxa(const Pictures &frames, const std::vector<byte> &palette, int w, int h) {
 	if (frames.empty())
 		return Bytes();
 	Bytes file = dxaHeader(0, (uint16)frames.size(), 66, (uint16)w, (uint16)h);
 	append(file, dxaFrame(&palette, 2, zlibCompress(frames[0])));
 	for (size_t i = 1; i < frames.size(); ++i)
-		append(file, dxaFrame(nullptr, i % 4 ? 13 : 12,
-		                      zlibCompress(i % 4 ? dxaEncode13(frames[i - 1], frames[i], w, h)
-		                                         : dxaEncode12(frames[i - 1], frames[i], w, h))));
+		append(file, dxaFrame(&palette, 13, zlibCompress(dxaEncode13(frames[i - 1], frames[i], w, h))));
 	return file;
 }
 

@@ -41,7 +41,7 @@ PaletteLUT::PaletteLUT(byte depth, PaletteFormat format) {
 	_lut = (byte *)allocOrDie(_dim3, "the PaletteLUT table");
 
 	memset(_gots, 1, _dim1);
-	_got = _dim1;
+	_got = _planesBuilt = _dim1;
 }
 
 PaletteLUT::~PaletteLUT() {
@@ -73,7 +73,7 @@ void PaletteLUT::setPalette(const byte *palette, PaletteFormat format, byte dept
 	for (int i = 0; i < 768; ++i)
 		_lutPal[i] = (byte)(_realPal[i] >> _shift);
 
-	_got = 0;
+	_got = _planesBuilt = 0;
 	memset(_gots, 0, _dim1);
 }
 
@@ -81,9 +81,10 @@ void PaletteLUT::build(int plane) {
 	if (plane < 0 || plane >= _dim1)
 		return;
 
-	byte *entry = _lut + plane * _dim2;
+	// The plane's slots lie side apart, in the order of its entries.
+	byte *entry = _lut + plane;
 	for (int32 d2 = 0; d2 < _dim1; ++d2) {
-		for (int32 d3 = 0; d3 < _dim1; ++d3) {
+		for (int32 d3 = 0; d3 < _dim1; ++d3, entry += _dim1) {
 			byte best = 0;
 			uint32 bestDist = 0xFFFFFFFF;
 			const byte *pal = _lutPal;
@@ -101,10 +102,11 @@ void PaletteLUT::build(int plane) {
 					bestDist = dist;
 				}
 			}
-			*entry++ = best;
+			*entry = best;
 		}
 	}
 
+	_planesBuilt += !_gots[plane];
 	_gots[plane] = 1;
 }
 
@@ -114,8 +116,12 @@ void PaletteLUT::buildNext() {
 	build(_got++);
 }
 
-byte PaletteLUT::findNearest(byte c1, byte c2, byte c3) {
-	return _lut[getIndex(c1, c2, c3)];
+void PaletteLUT::buildPlanesOf(const byte *c1, uint32 count) {
+	if (_planesBuilt == _dim1)
+		return;
+	for (uint32 i = 0; i < count; ++i)
+		if (!_gots[c1[i] >> _shift])
+			build(c1[i] >> _shift);
 }
 
 bool PaletteLUT::save(Common::WriteStream &stream) {
@@ -129,7 +135,11 @@ bool PaletteLUT::save(Common::WriteStream &stream) {
 		return false;
 	if (stream.write(_lutPal, 768) != 768)
 		return false;
-	if (stream.write(_lut, (uint32)_dim3) != (uint32)_dim3)
+	byte *const indexOrder = (byte *)allocOrDie(_dim3, "the PaletteLUT file table");
+	copyInIndexOrder(indexOrder, false);
+	const bool written = stream.write(indexOrder, (uint32)_dim3) == (uint32)_dim3;
+	free(indexOrder);
+	if (!written)
 		return false;
 	if (!stream.flush())
 		return false;
@@ -153,24 +163,37 @@ bool PaletteLUT::load(Common::SeekableReadStream &stream) {
 	byte lutPal[768];
 	if (stream.read(realPal, 768) != 768 || stream.read(lutPal, 768) != 768)
 		return false;
-	byte *lut = (byte *)malloc(_dim3);
-	if (!lut) {
+	byte *indexOrder = (byte *)malloc(_dim3);
+	if (!indexOrder) {
 		warning("PaletteLUT::load: out of memory for %d table entries", (int)_dim3);
 		return false;
 	}
-	if (stream.read(lut, (uint32)_dim3) != (uint32)_dim3) {
-		free(lut);
+	if (stream.read(indexOrder, (uint32)_dim3) != (uint32)_dim3) {
+		free(indexOrder);
 		return false;
 	}
 
 	memcpy(_realPal, realPal, 768);
 	memcpy(_lutPal, lutPal, 768);
-	free(_lut);
-	_lut = lut;
+	copyInIndexOrder(indexOrder, true);
+	free(indexOrder);
 
-	_got = _dim1;
+	_got = _planesBuilt = _dim1;
 	memset(_gots, 1, _dim1);
 	return true;
+}
+
+void PaletteLUT::copyInIndexOrder(byte *indexOrder, bool toSlots) {
+	byte *file = indexOrder;
+	for (int32 d1 = 0; d1 < _dim1; ++d1)
+		for (int32 d2 = 0; d2 < _dim1; ++d2)
+			for (int32 d3 = 0; d3 < _dim1; ++d3, ++file) {
+				byte &kept = _lut[(d2 * _dim1 + d3) * _dim1 + d1];
+				if (toSlots)
+					kept = *file;
+				else
+					*file = kept;
+			}
 }
 
 void PaletteLUT::YUV2RGB(byte y, byte u, byte v, byte &r, byte &g, byte &b) {

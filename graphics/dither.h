@@ -62,7 +62,27 @@ public:
 	void buildNext();
 
 	// The cube entry of the colour without building anything, so the cube must be complete.
-	byte findNearest(byte c1, byte c2, byte c3);
+	byte findNearest(byte c1, byte c2, byte c3) const {
+		return _lut[slot(c1, c2, c3, _shift, _depth1, _depth2)];
+	}
+	// Builds the planes that colours with these count first components fall in, where not yet built.
+	void buildPlanesOf(const byte *c1, uint32 count);
+
+	// The cube as a conversion loop reads it: a copy keeps the table's address and shifts in registers
+	// while the loop writes its output. Entries are valid in built planes only.
+	class Cube {
+	public:
+		explicit Cube(const PaletteLUT &lut)
+		    : _lut(lut._lut), _shift(lut._shift), _depth1(lut._depth1), _depth2(lut._depth2) {}
+		// The entries of the colours that share the second and third components, by their first
+		// component shifted right by shift().
+		const byte *line(byte c2, byte c3) const { return _lut + slot(0, c2, c3, _shift, _depth1, _depth2); }
+		byte shift() const { return _shift; }
+
+	private:
+		const byte *_lut;
+		byte _shift, _depth1, _depth2;
+	};
 	// The palette index nearest to the colour (its plane is built first when needed), with that entry's
 	// components from the palette.
 	byte findNearest(byte c1, byte c2, byte c3, byte &nc1, byte &nc2, byte &nc3);
@@ -82,6 +102,15 @@ public:
 	static void YUV2RGB(byte y, byte u, byte v, byte &r, byte &g, byte &b);
 
 private:
+	// Where the entry of a colour is kept: the first component varies fastest, so that colours that
+	// differ in it alone (the brightness of a YUV picture's pixels that share their colour) share a
+	// cache line.
+	static uint32 slot(byte c1, byte c2, byte c3, byte shift, byte depth1, byte depth2) {
+		return ((c2 >> shift) << depth2) | ((c3 >> shift) << depth1) | (c1 >> shift);
+	}
+	// Copies the cube between the slots and index order (the file's), in either direction.
+	void copyInIndexOrder(byte *indexOrder, bool toSlots);
+
 	byte _depth1;  // bits per component in the cube
 	byte _depth2;  // twice that
 	byte _shift;   // 8 - depth: reduces a component to the cube's resolution
@@ -93,8 +122,9 @@ private:
 	byte _lutPal[768];  // palette reduced to the cube's resolution
 	byte _realPal[768]; // palette in the table's colour space
 	int32 _got;         // planes filled so far by buildNext
+	int32 _planesBuilt; // planes filled so far in any order
 	byte *_gots;        // per plane: 1 once filled
-	byte *_lut;         // the cube: one palette index per entry
+	byte *_lut;         // the cube: one palette index per entry, kept at its slot
 };
 
 // Sierra Lite error diffusion of one frame, line by line, through a PaletteLUT: each pixel passes 2/4 of
@@ -147,7 +177,7 @@ inline byte PaletteLUT::findNearest(byte c1, byte c2, byte c3, byte &nc1, byte &
 	const int plane = c1 >> _shift;
 	if (!_gots[plane])
 		build(plane);
-	const byte index = _lut[getIndex(c1, c2, c3)];
+	const byte index = findNearest(c1, c2, c3);
 	getEntry(index, nc1, nc2, nc3);
 	return index;
 }

@@ -53,6 +53,13 @@ struct PartReader {
 		const uint32 hi = be16();
 		return hi << 16 | be16();
 	}
+	// Skips the bytes equal to value that come next, at most max of them; returns how many it skipped.
+	uint32 skipRun(byte value, uint32 max) {
+		const byte *const start = p, *const stop = p + MIN<size_t>(max, (size_t)(end - p));
+		while (p < stop && *p == value)
+			++p;
+		return (uint32)(p - start);
+	}
 	void bytes(byte *out, uint32 n) {
 		if ((uint32)(end - p) >= n) {
 			memcpy(out, p, n);
@@ -86,14 +93,35 @@ const MaskRow kMaskRows[16] = {{0, {}},     {1, {3}},       {1, {2}},       {2, 
                                {1, {0}},    {2, {0, 3}},    {2, {0, 2}},    {3, {0, 2, 3}},
                                {2, {0, 1}}, {3, {0, 1, 3}}, {3, {0, 1, 2}}, {4, {0, 1, 2, 3}}};
 
-// Sets the pixels of the block whose bits are set in the 16-bit mask, top bit first, from pixels.
-void maskPixels(const BlockView &b, uint32 mask, PartReader &pixels) {
+template <class NextByte> void maskPixelsBy(const BlockView &b, uint32 mask, NextByte next) {
 	for (uint32 j = 0; j < 4; ++j) {
 		const MaskRow &r = kMaskRows[(mask >> (12 - 4 * j)) & 0xF];
 		byte *const row = b.row(j);
 		for (uint32 i = 0; i < r.count; ++i)
-			row[r.columns[i]] = pixels.byte8();
+			row[r.columns[i]] = next();
 	}
+}
+
+// Sets the pixels of the block whose bits are set in the 16-bit mask, top bit first, from pixels.
+void maskPixels(const BlockView &b, uint32 mask, PartReader &pixels) {
+	if (pixels.end - pixels.p < 16) {
+		maskPixelsBy(b, mask, [&] { return pixels.byte8(); });
+		return;
+	}
+	// Room for every pixel: no end to check per byte.
+	const byte *p = pixels.p;
+	maskPixelsBy(b, mask, [&] { return *p++; });
+	pixels.p = p;
+}
+
+// Sets the pixels of the block to colours chosen by selectors of bits bits each in mask, from the lowest
+// up, pixel 0 first.
+template <uint32 bits> void pickColours(const BlockView &b, const byte *colours, uint32 mask) {
+	const uint32 pick = (1u << bits) - 1;
+	for (uint32 j = 0; j < 4; ++j, mask >>= 4 * bits)
+		WRITE_LE_UINT32(b.row(j), (uint32)colours[mask & pick] | (uint32)colours[(mask >> bits) & pick] << 8 |
+		                              (uint32)colours[(mask >> 2 * bits) & pick] << 16 |
+		                              (uint32)colours[(mask >> 3 * bits) & pick] << 24);
 }
 
 // The picture being drawn and the previous one it is drawn from, both width x height. A block is drawn
@@ -124,6 +152,14 @@ struct BlockPictures {
 			const uint32 px = x + (k & 3), py = y + (k >> 2);
 			b.at(k) = px < width && py < height ? prev[py * width + px] : 0;
 		}
+	}
+
+	// The count blocks from (x, y) on in a block row take the previous picture's pixels, as far as they lie
+	// inside the picture.
+	void keepRun(uint32 x, uint32 y, uint32 count) {
+		const uint32 rows = MIN<uint32>(4, height - y), columns = MIN<uint32>(4 * count, width - x);
+		for (uint32 j = 0; j < rows; ++j)
+			memcpy(cur + (y + j) * width + x, prev + (y + j) * width + x, columns);
 	}
 
 	// Ends the block: the pixels of a scratch block that lie inside the picture are stored.
@@ -343,9 +379,12 @@ void DXADecoder::decode12(int size) {
 			const byte type = in.byte8();
 			switch (type) {
 				case 0:
-				case 5:
-					pictures.keep(blk, x, y);
-					break;
+				case 5: {
+					const uint32 more = in.skipRun(type, (_width - x + 3) / 4 - 1);
+					pictures.keepRun(x, y, 1 + more);
+					x += 4 * more;
+					continue;
+				}
 				case 1:
 				case 10:
 				case 11:
@@ -408,9 +447,13 @@ void DXADecoder::decode13(int size) {
 			const BlockView blk = pictures.view(x, y);
 			const byte type = codes.byte8();
 			switch (type) {
-				case 0:
-					pictures.keep(blk, x, y);
-					break;
+				case 0: {
+					// Unchanged blocks come in runs where little changes: each run is copied row by row.
+					const uint32 more = codes.skipRun(0, (_width - x + 3) / 4 - 1);
+					pictures.keepRun(x, y, 1 + more);
+					x += 4 * more;
+					continue;
+				}
 				case 1:
 					pictures.keep(blk, x, y);
 					maskPixels(blk, masks.be16(), data);
@@ -457,15 +500,11 @@ void DXADecoder::decode13(int size) {
 					const int n = type - 30;
 					for (int i = 0; i < n; ++i)
 						colours[i] = data.byte8();
-					// Selectors of 1 or 2 bits from the lowest up, pixel 0 first. Three colours leave
-					// selector 3 to whatever byte follows them: stay inside the four.
-					const uint32 bits = n == 2 ? 1 : 2, pick = n == 2 ? 1 : 3;
-					uint32 mask = n == 2 ? masks.be16() : masks.be32();
-					for (uint32 j = 0; j < 4; ++j) {
-						byte *const row = blk.row(j);
-						for (uint32 i = 0; i < 4; ++i, mask >>= bits)
-							row[i] = colours[mask & pick];
-					}
+					// Three colours leave selector 3 to whatever byte follows them: stay inside the four.
+					if (n == 2)
+						pickColours<1>(blk, colours, masks.be16());
+					else
+						pickColours<2>(blk, colours, masks.be32());
 					break;
 				}
 				default:

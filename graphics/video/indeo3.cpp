@@ -823,9 +823,8 @@ Indeo3::Indeo3(int16 width, int16 height, Graphics::PaletteLUT *palLUT)
     : _width(width < 0 ? 0 : width), _height(height < 0 ? 0 : height), _cur_frame(nullptr),
       _ref_frame(nullptr), _buf(nullptr), _bufSize(0), _ModPred(nullptr), _corrector_type(nullptr),
       _correction(nullptr), _correctionloworder(nullptr), _correctionhighorder(nullptr), _palLUT(palLUT),
-      _dither(kDitherNone), _ditherSL(nullptr) {
+      _dither(kDitherNone), _ditherSL(nullptr), _cubeLines(nullptr) {
 	memset(_iv_frame, 0, sizeof(_iv_frame));
-	memset(_lumaReady, 0, sizeof(_lumaReady));
 	setDither(kDitherSierraLight);
 	buildModPred();
 	allocFrames();
@@ -838,6 +837,7 @@ Indeo3::~Indeo3() {
 	free(_correction);
 	free(_correctionloworder);
 	free(_correctionhighorder);
+	free(_cubeLines);
 	delete _ditherSL;
 }
 
@@ -888,7 +888,8 @@ void Indeo3::allocFrames() {
 	const uint32 lumaPlane = lumaW * (lumaH + kSlackRows), chromaPlane = chromaW * (chromaH + kSlackRows);
 	_bufSize = 2 * (lumaW + lumaPlane) + 4 * (chromaW + chromaPlane);
 	_buf = (byte *)calloc(_bufSize ? _bufSize : 1, 1);
-	if (!_buf)
+	_cubeLines = (const byte **)calloc(lumaW ? lumaW / 4 : 1, sizeof(const byte *));
+	if (!_buf || !_cubeLines)
 		error("Indeo3: cannot allocate the frame buffers of %dx%d", _width, _height);
 
 	// Each plane follows a guard row of mid-grey, the row above its first row.
@@ -1032,39 +1033,59 @@ void Indeo3::decodeChunk(const Plane &plane, int32 width, int32 height, const by
 }
 
 void Indeo3::blitFrame(BlitState &s) {
-	// The lookup's palette may have changed since the last frame.
-	memset(_lumaReady, 0, sizeof(_lumaReady));
 	if (_ditherSL)
 		_ditherSL->newFrame();
+	const bool dither = _dither != kDitherNone && _ditherSL;
 	for (s.curY = 0; s.curY < s.uheightY; ++s.curY) {
-		if (_dither == kDitherNone || !_ditherSL)
-			blitLine(s);
-		else
+		if (dither) {
 			blitLineDither(s);
+			continue;
+		}
+		// Four lines share a row of chroma, and so their lookup lines.
+		if ((s.curY & 3) == 0)
+			findCubeLines(s);
+		blitLine(s);
 	}
 }
 
-void Indeo3::blitLine(BlitState &s) {
-	byte *lineStart = s.dest;
+void Indeo3::findCubeLines(const BlitState &s) {
 	const byte *u = s.bufU + (s.curY >> 2) * s.uwidthUV, *v = s.bufV + (s.curY >> 2) * s.uwidthUV;
-	byte nc1, nc2, nc3;
-	for (uint32 x = 0; x < s.uwidthY; ++x) {
-		const byte y = *s.bufY++;
-		byte index;
-		// The first lookup of a luma value builds its plane of the lookup; later ones read it directly.
-		if (_lumaReady[y]) {
-			index = _palLUT->findNearest(y, u[x >> 2], v[x >> 2]);
-		} else {
-			index = _palLUT->findNearest(y, u[x >> 2], v[x >> 2], nc1, nc2, nc3);
-			_lumaReady[y] = 1;
+	const PaletteLUT::Cube cube(*_palLUT);
+	for (uint32 cx = 0; cx < (s.uwidthY + 3u) / 4; ++cx)
+		_cubeLines[cx] = cube.line(u[cx], v[cx]);
+}
+
+void Indeo3::blitLine(BlitState &s) {
+	// The line's planes of the lookup are built first, so that the loop only reads it.
+	_palLUT->buildPlanesOf(s.bufY, s.uwidthY);
+	const byte shift = PaletteLUT::Cube(*_palLUT).shift();
+	const byte *const y = s.bufY;
+	const byte *const *const lines = _cubeLines;
+	const uint32 width = s.uwidthY, scale = s.scaleWY;
+	byte *const lineStart = s.dest;
+	byte *out = lineStart;
+	uint32 x = 0;
+	if (scale == 1) {
+		// Four lumas at a time: each byte shifted down to its column of the lookup line.
+		const uint32 columnMask = 0x01010101u * (0xFFu >> shift);
+		for (; x + 4 <= width; x += 4, out += 4) {
+			const byte *const line = lines[x >> 2];
+			const uint32 c = (READ_LE_UINT32(y + x) >> shift) & columnMask;
+			WRITE_LE_UINT32(out, (uint32)line[c & 0xFF] | (uint32)line[(c >> 8) & 0xFF] << 8 |
+			                         (uint32)line[(c >> 16) & 0xFF] << 16 | (uint32)line[c >> 24] << 24);
 		}
-		for (uint16 k = 0; k < s.scaleWY; ++k)
-			*s.dest++ = index;
 	}
+	for (; x < width; ++x) {
+		const byte index = lines[x >> 2][y[x] >> shift];
+		for (uint32 k = 0; k < scale; ++k)
+			*out++ = index;
+	}
+	s.bufY += s.uwidthY;
 	for (uint16 r = 1; r < s.scaleHY; ++r) {
-		memcpy(s.dest, lineStart, s.lineWidth);
-		s.dest += s.lineWidth;
+		memcpy(out, lineStart, s.lineWidth);
+		out += s.lineWidth;
 	}
+	s.dest = out;
 }
 
 void Indeo3::blitLineDither(BlitState &s) {

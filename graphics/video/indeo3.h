@@ -81,6 +81,8 @@ private:
 	                 uint32 motionCount, int32 minWidthOfStrip);
 
 	void blitFrame(BlitState &s);
+	// The lookup lines of the chroma row of line s.curY, one per four pixels of the line.
+	void findCubeLines(const BlitState &s);
 	void blitLine(BlitState &s);
 	void blitLineDither(BlitState &s);
 
@@ -98,7 +100,7 @@ private:
 	Graphics::PaletteLUT *_palLUT;
 	DitherAlgorithm _dither;
 	Graphics::SierraLight *_ditherSL;
-	byte _lumaReady[256]; // luma values whose plane of the lookup this frame's conversion has built
+	const byte **_cubeLines; // per four pixels of the chroma row being converted, its lookup line
 };
 
 } // End of namespace Graphics

@@ -272,6 +272,32 @@ TEST_F(DxaTest, BlockFramesKeepWhatTheyDoNotDraw) {
 	EXPECT_EQ(shown, frameOf(half));
 }
 
+// Runs of unchanged blocks (types 0 and 5 of type 12 frames, type 0 of type 13), up to a right edge that
+// cuts its block, take the picture before them, not the older one that the frame is drawn over.
+TEST_F(DxaTest, RunsOfUnchangedBlocksTakeThePreviousPicture) {
+	const int w = 10, h = 6; // three blocks a row, the last one cut; the second row cut too
+	const Bytes fills = {2, 1, 2, 2, 2, 3, 2, 4, 2, 5, 2, 6};
+	Bytes codes13(12 + w * h / 16, 0);
+	Bytes file = dxaHeader(0, 5, 10, w, h);
+	append(file, dxaFrame(nullptr, 2, zlibCompress(std::vector<byte>(w * h, 9))));
+	append(file, dxaFrame(nullptr, 12, zlibCompress(fills)));
+	append(file, dxaFrame(nullptr, 12, zlibCompress(Bytes{2, 7, 0, 0, 5, 5, 5})));
+	append(file, dxaFrame(nullptr, 12, zlibCompress(Bytes{2, 8, 2, 8, 2, 8, 2, 8, 2, 8, 2, 8})));
+	append(file, dxaFrame(nullptr, 13, zlibCompress(codes13)));
+	Graphics::DXADecoder dxa;
+	ASSERT_TRUE(dxa.loadStream(memoryStream(file)));
+	std::vector<byte> expect(w * h);
+	for (int y = 0; y < h; ++y)
+		for (int x = 0; x < w; ++x)
+			expect[y * w + x] = (byte)(y < 4 && x < 4 ? 7 : 1 + (y / 4) * 3 + x / 4);
+	for (int f = 0; f < 3; ++f)
+		dxa.decodeNextFrame();
+	EXPECT_EQ(expect, frameOf(dxa));
+	dxa.decodeNextFrame();
+	dxa.decodeNextFrame();
+	EXPECT_EQ(std::vector<byte>(w * h, 8), frameOf(dxa));
+}
+
 // Data that does not fit never reads or writes outside the buffers: a picture size that is no multiple
 // of 4, motion out of the picture, type 13 part sizes past the inflated data, a frame larger than the
 // file, and zlib data that is not zlib.

@@ -1,7 +1,7 @@
 // Indeo 3 films of random codes, decoded by us and by ffmpeg (an independent decoder, reading them from an
 // AVI file): every cell mode the decoder knows (0, 1, 3, 4, 10 and 11), intra and on motion vectors into
 // the previous frame, over every codebook, with pair, quad and copy codes; the Y, U and V planes of every
-// frame must be the same.
+// frame must be the same. The same films check the conversion of the planes to palette indices.
 #include "graphics/video/indeo3.h"
 
 #include <gtest/gtest.h>
@@ -309,6 +309,38 @@ TEST_F(Indeo3FfmpegTest, RandomFilmsDecodeToFfmpegsPlanes) {
 	EXPECT_EQ((std::set<int>{0, 1, 3, 4, 10}), modes[0]);
 	EXPECT_EQ((std::set<int>{0, 1, 10, 11}), modes[1]);
 	EXPECT_EQ((size_t)Graphics::kIndeo3Codebooks, books.size());
+}
+
+// Without dithering every pixel takes the lookup's entry for its luma and its 4x4 cell's chroma, also
+// when the decoder is twice the frame's size and doubles it.
+TEST_F(Indeo3FfmpegTest, RandomFilmsConvertThroughTheLookup) {
+	std::mt19937 rng(11);
+	byte pal[768];
+	for (byte &b : pal)
+		b = (byte)(rng() % 256);
+	for (const byte depth : {5, 6}) {
+		Graphics::PaletteLUT lut(depth, Graphics::PaletteLUT::kPaletteYUV);
+		lut.setPalette(pal, Graphics::PaletteLUT::kPaletteYUV, 8, -1);
+		for (const int scale : {1, 2}) {
+			const Film film = makeFilm(depth + scale, 4);
+			Graphics::Indeo3 dec(kWidth * scale, kHeight * scale, &lut);
+			dec.setDither(Graphics::Indeo3::kDitherNone);
+			std::vector<byte> out((size_t)kWidth * kHeight * scale * scale);
+			for (size_t n = 0; n < film.frames.size(); ++n) {
+				Bytes f = film.frames[n];
+				ASSERT_TRUE(dec.decompressFrame(f.data(), (uint32)f.size(), out.data(), kWidth, kHeight));
+				const byte *y = dec.getPlane(0), *u = dec.getPlane(1), *v = dec.getPlane(2);
+				for (int i = 0; i < (int)out.size(); ++i) {
+					const int ox = i % (kWidth * scale), oy = i / (kWidth * scale);
+					const int x = ox / scale, row = oy / scale, cell = (row / 4) * kChromaWidth + x / 4;
+					byte c1, c2, c3;
+					const byte expected = lut.findNearest(y[row * kWidth + x], u[cell], v[cell], c1, c2, c3);
+					ASSERT_EQ(expected, out[i]) << "depth " << (int)depth << " scale " << scale << " frame "
+					                            << n << " at " << ox << "," << oy;
+				}
+			}
+		}
+	}
 }
 
 } // namespace
