@@ -8,8 +8,8 @@
 // codes over the whole picture, converted through a lookup of the same palette.
 // Ours decodes from memory into the frame buffer; the reference is `ffmpeg -threads 1` decoding the same
 // file to its null output, counted by the decoding time ffmpeg reports itself (-benchmark), so that its
-// start-up and the opening of the file are not part of it. The FLC, DXA and Indeo 3 cases also show our
-// frames per second.
+// start-up and the opening of the file are not part of it. Each case is the best of interleaved runs, as a
+// busy machine only adds time. The FLC, DXA and Indeo 3 cases also show our frames per second.
 #include <benchmark/benchmark.h>
 
 #include <stdlib.h>
@@ -448,8 +448,8 @@ void runOursIndeo3(benchmark::State &state, bool full) {
 	void BM_##name##_Ref(benchmark::State &state) {                                                          \
 		runRef(state, clip<kind, full>());                                                                   \
 	}                                                                                                        \
-	BENCHMARK(BM_##name##_Ours)->Unit(benchmark::kMillisecond);                                              \
-	BENCHMARK(BM_##name##_Ref)->Unit(benchmark::kMillisecond)
+	BENCHMARK(BM_##name##_Ours)->Unit(benchmark::kMillisecond)->Apply(BenchSupport::bestOfRuns);             \
+	BENCHMARK(BM_##name##_Ref)->Unit(benchmark::kMillisecond)->Apply(BenchSupport::bestOfRuns)
 
 // The ring frame of an FLC is decoded too, as ffmpeg does.
 VIDEO_CASE(Flic320x200, kFlic, false, runOursPlain<Graphics::FlicDecoder>(state, c, 1));
