@@ -41,8 +41,14 @@ const int kSlackRows = 8; // below every plane, for blocks of 8 rows reaching pa
 inline uint32 rd(const byte *p) {
 	return READ_LE_UINT32(p);
 }
+// One store where the host is little-endian: without the vectoriser compilers leave the four byte stores of
+// WRITE_LE_UINT32 apart.
 inline void wr(byte *p, uint32 v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+	memcpy(p, &v, 4);
+#else
 	WRITE_LE_UINT32(p, v);
+#endif
 }
 // A sample that runs over 7 bits loses its top bit: it must not reach the lowest bit of its neighbour.
 inline uint32 correctWord(uint32 predictor, uint32 entry) {
@@ -1062,8 +1068,8 @@ void Indeo3::blitLine(BlitState &s) {
 		for (; x + 4 <= width; x += 4, out += 4) {
 			const byte *const line = lines[x >> 2];
 			const uint32 c = (READ_LE_UINT32(y + x) >> shift) & columnMask;
-			WRITE_LE_UINT32(out, (uint32)line[c & 0xFF] | (uint32)line[(c >> 8) & 0xFF] << 8 |
-			                         (uint32)line[(c >> 16) & 0xFF] << 16 | (uint32)line[c >> 24] << 24);
+			wr(out, (uint32)line[c & 0xFF] | (uint32)line[(c >> 8) & 0xFF] << 8 |
+			            (uint32)line[(c >> 16) & 0xFF] << 16 | (uint32)line[c >> 24] << 24);
 		}
 	}
 	for (; x < width; ++x) {
