@@ -6,6 +6,8 @@
 
 #include "graphics/video/stream_video_decoder.h"
 
+struct z_stream_s;
+
 namespace Graphics {
 
 class DXADecoder : public StreamVideoDecoder, public VideoFatalSink {
@@ -29,6 +31,8 @@ private:
 	void setScaling(byte flags);
 	void allocatePictures();
 
+	// Inflates the frame's zlib data into dest as far as it goes. The Adler-32 trailer is not checked: a
+	// frame that fails it keeps what it inflated all the same.
 	void decodeZlib(byte *dest, int size, int totalSize);
 	// Inflates a block-coded frame into _unpacked and makes the shown picture the previous one, which the
 	// blocks are drawn from.
@@ -46,6 +50,7 @@ private:
 	uint32 _packedSize;
 	byte *_unpacked;
 	uint32 _unpackedSize;
+	z_stream_s *_inflater; // kept from frame to frame, made when first needed
 	uint16 _pictureHeight;
 	uint32 _pictureSize;
 	ScaleMode _scaling;

@@ -41,8 +41,14 @@ const int kSlackRows = 8; // below every plane, for blocks of 8 rows reaching pa
 inline uint32 rd(const byte *p) {
 	return READ_LE_UINT32(p);
 }
+// One store where the host is little-endian: without the vectoriser compilers leave the four byte stores of
+// WRITE_LE_UINT32 apart.
 inline void wr(byte *p, uint32 v) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+	memcpy(p, &v, 4);
+#else
 	WRITE_LE_UINT32(p, v);
+#endif
 }
 // A sample that runs over 7 bits loses its top bit: it must not reach the lowest bit of its neighbour.
 inline uint32 correctWord(uint32 predictor, uint32 entry) {
@@ -51,11 +57,9 @@ inline uint32 correctWord(uint32 predictor, uint32 entry) {
 inline uint16 correctPair(uint16 predictor, uint32 entry) {
 	return (uint16)((2 * entry + (predictor & ~1u)) & 0xFEFE);
 }
-// A quad of a 4 x 4 block corrects its row as two pairs: no borrow runs from the left one into the right.
-inline uint32 correctPairs(uint32 predictor, uint32 entry) {
-	const uint32 low = (uint32)(int32)(int16)entry;
-	return correctPair((uint16)predictor, low) |
-	       (uint32)correctPair((uint16)(predictor >> 16), (entry - low) >> 16) << 16;
+// A row of a 4 x 4 block is corrected as two pairs: no borrow runs from the left one into the right.
+inline uint32 correctRow(uint32 predictor, uint32 low, uint32 high) {
+	return correctPair((uint16)predictor, low) | (uint32)correctPair((uint16)(predictor >> 16), high) << 16;
 }
 inline uint32 average(uint32 a, uint32 b) {
 	return ((a >> 1) + (b >> 1)) & 0xFEFEFEFE;
@@ -291,6 +295,23 @@ struct ChunkDecoder {
 		}
 	}
 
+	// The addends of the low and high pair of a one-word code row: the halves of a quad code (type 0) or
+	// two pair codes (type 1), the second byte's for the low pair; false when the data ends. Both kinds
+	// take the same path: which one comes next is as good as random.
+	bool rowCorrections(int type, const uint32 *cr, byte c, uint32 &low, uint32 &high) {
+		const bool pair = type == 1, more = end - pos >= 2;
+		if (pair && !more) {
+			failed = true;
+			return false;
+		}
+		// Chosen by a mask: compilers would otherwise branch on the kind again.
+		const uint32 entry = cr[c], quadLow = (uint32)(int32)(int16)entry;
+		const uint32 pairLow = cr[more ? pos[1] : 0], pairMask = 0u - (uint32)pair;
+		low = (pairLow & pairMask) | (quadLow & ~pairMask);
+		high = (entry & pairMask) | (((entry - quadLow) >> 16) & ~pairMask);
+		pos += 1 + (int)pair;
+		return true;
+	}
 	// The addends of the two words of a mode 10 code row: the low and high orders of a quad code, or
 	// those of two pair codes, the second byte's for the left word; false when the data ends.
 	bool wordCorrections(int set, byte c, uint32 &left, uint32 &right) {
@@ -392,19 +413,11 @@ void ChunkDecoder::block01(byte *blk, const byte *refBlk) {
 		const uint32 *cr = corr[lp & 1];
 		switch (types[0][c]) {
 			case 0:
-				wr(blk + lp * s, correctPairs(rd(P(lp)), cr[c]));
-				++pos;
-				++lp;
-				break;
 			case 1: {
-				if (!need(2))
+				uint32 low, high;
+				if (!rowCorrections(types[0][c], cr, c, low, high))
 					return;
-				const byte c2 = pos[1];
-				const byte *p = P(lp);
-				byte *row = blk + lp * s;
-				WRITE_LE_UINT16(row, correctPair(READ_LE_UINT16(p), cr[c2]));
-				WRITE_LE_UINT16(row + 2, correctPair(READ_LE_UINT16(p + 2), cr[c]));
-				pos += 2;
+				wr(blk + lp * s, correctRow(rd(P(lp)), low, high));
 				++lp;
 				break;
 			}
@@ -444,17 +457,10 @@ void ChunkDecoder::block34(byte *blk, bool top, bool firstBand) {
 		switch (types[set][c]) {
 			case 0:
 			case 1: {
-				uint32 r1;
-				if (types[set][c] == 0) {
-					r1 = correctPairs(above, corr[set][c]);
-					++pos;
-				} else {
-					if (!need(2))
-						return;
-					r1 = (uint32)correctPair((uint16)above, corr[set][pos[1]]) |
-					     (uint32)correctPair((uint16)(above >> 16), corr[set][c]) << 16;
-					pos += 2;
-				}
+				uint32 low, high;
+				if (!rowCorrections(types[set][c], corr[set], c, low, high))
+					return;
+				const uint32 r1 = correctRow(above, low, high);
 				wr(blk + (2 * lp + 1) * s, r1);
 				wr(blk + 2 * lp * s, atTop ? r1 : average(above, r1));
 				++lp;
@@ -607,21 +613,12 @@ void ChunkDecoder::block11(byte *blk, const byte *refBlk) {
 		const int set = lp & 1;
 		switch (types[set][c]) {
 			case 0:
-				for (int r = 2 * lp; r <= 2 * lp + 1; ++r)
-					wr(blk + r * s, correctPairs(rd(refBlk + r * s), corr[set][c]));
-				++pos;
-				++lp;
-				break;
 			case 1: {
-				if (!need(2))
+				uint32 low, high;
+				if (!rowCorrections(types[set][c], corr[set], c, low, high))
 					return;
-				const byte c2 = pos[1];
-				for (int r = 2 * lp; r <= 2 * lp + 1; ++r) {
-					WRITE_LE_UINT16(blk + r * s, correctPair(READ_LE_UINT16(refBlk + r * s), corr[set][c2]));
-					WRITE_LE_UINT16(blk + r * s + 2,
-					                correctPair(READ_LE_UINT16(refBlk + r * s + 2), corr[set][c]));
-				}
-				pos += 2;
+				for (int r = 2 * lp; r <= 2 * lp + 1; ++r)
+					wr(blk + r * s, correctRow(rd(refBlk + r * s), low, high));
 				++lp;
 				break;
 			}
@@ -1071,8 +1068,8 @@ void Indeo3::blitLine(BlitState &s) {
 		for (; x + 4 <= width; x += 4, out += 4) {
 			const byte *const line = lines[x >> 2];
 			const uint32 c = (READ_LE_UINT32(y + x) >> shift) & columnMask;
-			WRITE_LE_UINT32(out, (uint32)line[c & 0xFF] | (uint32)line[(c >> 8) & 0xFF] << 8 |
-			                         (uint32)line[(c >> 16) & 0xFF] << 16 | (uint32)line[c >> 24] << 24);
+			wr(out, (uint32)line[c & 0xFF] | (uint32)line[(c >> 8) & 0xFF] << 8 |
+			            (uint32)line[(c >> 16) & 0xFF] << 16 | (uint32)line[c >> 24] << 24);
 		}
 	}
 	for (; x < width; ++x) {

@@ -194,6 +194,46 @@ TEST_F(DxaTest, AnXorFrameOfZerosKeepsThePicture) {
 	EXPECT_EQ(pic, frameOf(dxa));
 }
 
+// Sets the two bytes of a zlib head, their check bits made right.
+void setZlibHead(Bytes &z, byte cmf, byte flags) {
+	z[0] = cmf;
+	z[1] = (byte)(flags & 0xE0);
+	z[1] = (byte)(z[1] + (31 - (z[0] << 8 | z[1]) % 31) % 31);
+}
+
+// The zlib head is checked as zlib checks it; the Adler-32 trailer is not, and a frame that fails it keeps
+// what it inflated, as a one-shot uncompress leaves it.
+TEST_F(DxaTest, ZlibHeadsAndTrailers) {
+	const std::vector<byte> first(16, 0x11), second(16, 0x5A);
+	struct Case {
+		const char *what;
+		void (*spoil)(Bytes &);
+		bool drawn;
+	} cases[] = {
+	    {"intact", [](Bytes &) {}, true},
+	    {"a wrong Adler-32", [](Bytes &z) { z.back() ^= 1; }, true},
+	    {"no trailer", [](Bytes &z) { z.resize(z.size() - 4); }, true},
+	    {"a window of 256 bytes", [](Bytes &z) { setZlibHead(z, 0x08, 0); }, true},
+	    {"a preset dictionary", [](Bytes &z) { setZlibHead(z, 0x78, 0x20); }, false},
+	    {"wrong check bits", [](Bytes &z) { z[1] ^= 1; }, false},
+	    {"a method other than deflate", [](Bytes &z) { setZlibHead(z, 0x77, 0); }, false},
+	    {"a window over 32 KiB", [](Bytes &z) { setZlibHead(z, 0x88, 0); }, false},
+	};
+	for (const Case &c : cases) {
+		SCOPED_TRACE(c.what);
+		Bytes z = zlibCompress(second);
+		c.spoil(z);
+		Bytes file = dxaHeader(0, 2, 10, 4, 4);
+		append(file, dxaFrame(nullptr, 2, zlibCompress(first)));
+		append(file, dxaFrame(nullptr, 2, z));
+		Graphics::DXADecoder dxa;
+		ASSERT_TRUE(dxa.loadStream(memoryStream(file)));
+		dxa.decodeNextFrame();
+		dxa.decodeNextFrame();
+		EXPECT_EQ(c.drawn ? second : first, frameOf(dxa));
+	}
+}
+
 TEST_F(DxaTest, UnknownTypesAreFatal) {
 	Bytes t13;
 	putBE32(t13, 0);
