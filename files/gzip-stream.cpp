@@ -245,4 +245,32 @@ bool uncompress(byte *dst, unsigned long *dstLen, const byte *src, unsigned long
 	return ::uncompress(dst, dstLen, src, srcLen) == Z_OK;
 }
 
+ZlibInflater::ZlibInflater() : _stream(), _started(false) {}
+
+ZlibInflater::~ZlibInflater() {
+	if (_started)
+		inflateEnd(&_stream);
+}
+
+uint32 ZlibInflater::inflateBlock(byte *dst, uint32 dstLen, const byte *src, uint32 srcLen) {
+	// The head as zlib checks it; the deflate data after it is inflated raw.
+	if (srcLen < 2)
+		return 0;
+	const uint16 head = READ_BE_UINT16(src);
+	if ((head & 0x0F00) != 0x0800 || (head >> 12) > 7 || (head & 0x20) || head % 31 != 0)
+		return 0;
+	if (_started)
+		inflateReset(&_stream);
+	else if (inflateInit2(&_stream, -MAX_WBITS) == Z_OK)
+		_started = true;
+	else
+		return 0;
+	_stream.next_in = const_cast<byte *>(src + 2);
+	_stream.avail_in = srcLen - 2;
+	_stream.next_out = dst;
+	_stream.avail_out = dstLen;
+	::inflate(&_stream, Z_FINISH);
+	return dstLen - _stream.avail_out;
+}
+
 } // End of namespace Common

@@ -1,6 +1,6 @@
 // Streams that compress and decompress on the fly over another stream, with zlib doing the work. Saves
-// are written as gzip data and read back whether they are gzip, zlib or plain; video decoders use the
-// one-shot uncompress.
+// are written as gzip data and read back whether they are gzip, zlib or plain; video decoders inflate
+// their blocks one at a time.
 #ifndef FILES_GZIP_STREAM_H
 #define FILES_GZIP_STREAM_H
 
@@ -92,6 +92,26 @@ WriteStream *wrapCompressedWriteStream(WriteStream *toBeWrapped);
 // Inflates the zlib data of srcLen bytes at src into dst, which has room for *dstLen bytes; *dstLen
 // becomes the count produced. False when zlib reports any failure (corrupt data, too little room).
 bool uncompress(byte *dst, unsigned long *dstLen, const byte *src, unsigned long srcLen);
+
+// Inflates zlib blocks one after another, as uncompress does, with one zlib state kept from block to
+// block for readers that inflate a block per frame.
+class ZlibInflater {
+public:
+	ZlibInflater();
+	~ZlibInflater();
+	ZlibInflater(const ZlibInflater &) = delete;
+	ZlibInflater &operator=(const ZlibInflater &) = delete;
+
+	// Inflates the zlib block of srcLen bytes at src into dst, which has room for dstLen bytes, as far as
+	// the data and the room go; returns the count produced. A head that zlib refuses (not deflate, a
+	// window over 32 KiB, a preset dictionary, wrong check bits) produces nothing. The Adler-32 trailer
+	// is not checked: uncompress too leaves what it inflated when the trailer is wrong.
+	uint32 inflateBlock(byte *dst, uint32 dstLen, const byte *src, uint32 srcLen);
+
+private:
+	z_stream _stream;
+	bool _started;
+};
 
 } // End of namespace Common
 

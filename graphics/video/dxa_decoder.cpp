@@ -6,7 +6,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <zlib.h>
 
 #include "core/algorithm.h"
 #include "core/debug.h"
@@ -200,14 +199,10 @@ struct BlockPictures {
 
 DXADecoder::DXADecoder()
     : _picture(nullptr), _previous(nullptr), _scaled(nullptr), _packed(nullptr), _packedSize(0),
-      _unpacked(nullptr), _unpackedSize(0), _inflater(nullptr), _pictureHeight(0), _pictureSize(0),
-      _scaling(kScaleNone) {}
+      _unpacked(nullptr), _unpackedSize(0), _pictureHeight(0), _pictureSize(0), _scaling(kScaleNone) {}
 
 DXADecoder::~DXADecoder() {
 	closeFile();
-	if (_inflater)
-		inflateEnd(_inflater);
-	delete _inflater;
 }
 
 bool DXADecoder::loadStream(Common::SeekableReadStream *stream) {
@@ -344,24 +339,7 @@ bool DXADecoder::decodeNextFrame() {
 }
 
 void DXADecoder::decodeZlib(byte *dest, int size, int totalSize) {
-	// The zlib head as zlib checks it: deflate, a window of at most 32 KiB, no preset dictionary.
-	if (size < 2)
-		return;
-	const uint16 head = READ_BE_UINT16(_packed);
-	if ((head & 0x0F00) != 0x0800 || (head >> 12) > 7 || (head & 0x20) || head % 31 != 0)
-		return;
-	if (!_inflater) {
-		_inflater = new z_stream();
-		if (inflateInit2(_inflater, -MAX_WBITS) != Z_OK)
-			error("DXADecoder: cannot start inflating");
-	} else {
-		inflateReset(_inflater);
-	}
-	_inflater->next_in = _packed + 2;
-	_inflater->avail_in = (uInt)(size - 2);
-	_inflater->next_out = dest;
-	_inflater->avail_out = (uInt)totalSize;
-	inflate(_inflater, Z_FINISH);
+	_inflater.inflateBlock(dest, (uint32)totalSize, _packed, (uint32)size);
 }
 
 void DXADecoder::inflateBlocks(int size) {

@@ -4,9 +4,8 @@
 #ifndef GRAPHICS_VIDEO_DXA_DECODER_H
 #define GRAPHICS_VIDEO_DXA_DECODER_H
 
+#include "files/gzip-stream.h"
 #include "graphics/video/stream_video_decoder.h"
-
-struct z_stream_s;
 
 namespace Graphics {
 
@@ -50,7 +49,7 @@ private:
 	uint32 _packedSize;
 	byte *_unpacked;
 	uint32 _unpackedSize;
-	z_stream_s *_inflater; // kept from frame to frame, made when first needed
+	Common::ZlibInflater _inflater;
 	uint16 _pictureHeight;
 	uint32 _pictureSize;
 	ScaleMode _scaling;

@@ -517,3 +517,42 @@ TEST(Uncompress, OneShotZlibData) {
 	len = out.size();
 	EXPECT_FALSE(Common::uncompress(out.data(), &len, z.data(), z.size() / 2));
 }
+
+// One inflater for blocks in turn gives what uncompress gives: whole blocks, as much as the room or a cut
+// block holds, and nothing for a head zlib refuses.
+TEST(ZlibInflater, InflatesBlocksInTurnAsUncompressDoes) {
+	const Bytes first = sampleData(70000, 31), second = sampleData(5000, 32);
+	const Bytes z1 = zlibCompress(first, 6), z2 = zlibCompress(second, 9);
+	Common::ZlibInflater inflater;
+	Bytes out(first.size());
+	ASSERT_EQ(first.size(),
+	          inflater.inflateBlock(out.data(), (uint32)out.size(), z1.data(), (uint32)z1.size()));
+	EXPECT_EQ(first, out);
+	ASSERT_EQ(second.size(),
+	          inflater.inflateBlock(out.data(), (uint32)out.size(), z2.data(), (uint32)z2.size()));
+	EXPECT_TRUE(std::equal(second.begin(), second.end(), out.begin()));
+
+	EXPECT_EQ(100u, inflater.inflateBlock(out.data(), 100, z1.data(), (uint32)z1.size()));
+	EXPECT_TRUE(std::equal(first.begin(), first.begin() + 100, out.begin()));
+	const uint32 fromHalf =
+	    inflater.inflateBlock(out.data(), (uint32)out.size(), z1.data(), (uint32)z1.size() / 2);
+	EXPECT_GT(fromHalf, 0u);
+	EXPECT_LT(fromHalf, first.size());
+	EXPECT_TRUE(std::equal(first.begin(), first.begin() + fromHalf, out.begin()));
+
+	// z2 under another head: method and window byte, then the flag bits above the check bits.
+	auto withHead = [&](uint8_t cmf, uint8_t flags) {
+		Bytes z = z2;
+		z[0] = cmf;
+		z[1] = flags;
+		z[1] = (uint8_t)(z[1] + (31 - (cmf * 256 + z[1]) % 31) % 31);
+		return z;
+	};
+	const Bytes refused[] = {Bytes{0x78}, Bytes{0x78, 0x9D, 1, 2}, withHead(0x78, 0x20), withHead(0x88, 0x00),
+	                         withHead(0x77, 0x00)};
+	for (const Bytes &z : refused) {
+		unsigned long len = out.size();
+		EXPECT_FALSE(Common::uncompress(out.data(), &len, z.data(), z.size()));
+		EXPECT_EQ(0u, inflater.inflateBlock(out.data(), (uint32)out.size(), z.data(), (uint32)z.size()));
+	}
+}
