@@ -6,6 +6,7 @@
 
 #include <deque>
 #include <functional>
+#include <typeinfo>
 #include <vector>
 
 #include "core/events.h"
@@ -41,8 +42,12 @@ public:
 		GUI::Dialog *top = GUI::GuiManager::instance().getTopDialog();
 		if (!top)
 			_last = nullptr;
-		if (_events.empty() && !_steps.empty() && top && (top != _last || _waiting)) {
+		// A dialog that follows another with no pass between them may lie at its address (two locals
+		// of one function): its type tells them apart.
+		if (_events.empty() && !_steps.empty() && top &&
+		    (top != _last || typeid(*top) != *_lastType || _waiting)) {
 			_last = top;
+			_lastType = &typeid(*top);
 			_waiting = !_steps.front()(*this, top);
 			if (!_waiting) {
 				_steps.pop_front();
@@ -67,6 +72,7 @@ private:
 	std::deque<Step> _steps;
 	std::deque<Common::Event> _events;
 	GUI::Dialog *_last = nullptr;
+	const std::type_info *_lastType = &typeid(void);
 	bool _waiting = false;
 	int _done = 0;
 };
