@@ -7,6 +7,7 @@
 
 #include <assert.h>
 #include <stddef.h>
+#include <stdint.h>
 
 #include "core/array.h"
 #include "core/types.h"
@@ -64,12 +65,17 @@ public:
 
 // A memory pool whose first page of NUM_INTERNAL_CHUNKS chunks lies inside the pool object itself, so
 // that its owner needs no heap memory for its first few objects. The inline page is never given back.
-template <size_t CHUNK_SIZE, size_t NUM_INTERNAL_CHUNKS> class FixedSizeMemoryPool : public MemoryPool {
+// Its chunks keep the strongest alignment their size allows (up to that of max_align_t) unless ALIGN
+// names the one their objects need.
+template <size_t CHUNK_SIZE, size_t NUM_INTERNAL_CHUNKS, size_t ALIGN = 0>
+class FixedSizeMemoryPool : public MemoryPool {
 private:
 	static constexpr size_t kRealChunkSize = roundChunkSize(CHUNK_SIZE);
 	// The strongest alignment that every chunk offset of the inline page keeps.
 	static constexpr size_t kLowestBit = kRealChunkSize & (~kRealChunkSize + 1);
-	static constexpr size_t kAlign = kLowestBit < alignof(max_align_t) ? kLowestBit : alignof(max_align_t);
+	static constexpr size_t kSizeAlign =
+	    kLowestBit < alignof(max_align_t) ? kLowestBit : alignof(max_align_t);
+	static constexpr size_t kAlign = ALIGN > alignof(void *) ? ALIGN : ALIGN ? alignof(void *) : kSizeAlign;
 
 	alignas(kAlign) byte _storage[NUM_INTERNAL_CHUNKS * kRealChunkSize];
 
@@ -77,15 +83,27 @@ public:
 	// An empty pool whose free list holds the inline chunks.
 	FixedSizeMemoryPool() : MemoryPool(CHUNK_SIZE) {
 		static_assert(NUM_INTERNAL_CHUNKS > 0, "a fixed-size pool needs at least one inline chunk");
+		static_assert(ALIGN == 0 || kRealChunkSize % kAlign == 0, "inline chunks must keep the alignment");
 		Page internalPage = {_storage, NUM_INTERNAL_CHUNKS};
 		addPageToPool(internalPage);
+	}
+
+	// The inline page's chunk of the index (below NUM_INTERNAL_CHUNKS).
+	void *inlineChunk(size_t index) const {
+		assert(index < NUM_INTERNAL_CHUNKS);
+		return const_cast<byte *>(_storage) + index * kRealChunkSize;
+	}
+	// The index of the inline chunk at ptr; NUM_INTERNAL_CHUNKS when ptr is a chunk of another page.
+	size_t inlineIndex(const void *ptr) const {
+		const uintptr_t offset = reinterpret_cast<uintptr_t>(ptr) - reinterpret_cast<uintptr_t>(_storage);
+		return offset < sizeof(_storage) ? offset / kRealChunkSize : NUM_INTERNAL_CHUNKS;
 	}
 };
 
 // A fixed-size pool whose chunks hold objects of type T, created with new (pool) T(...) and destroyed
-// with deleteChunk().
+// with deleteChunk(). The inline chunks are aligned as T needs.
 template <class T, size_t NUM_INTERNAL_CHUNKS>
-class ObjectPool : public FixedSizeMemoryPool<sizeof(T), NUM_INTERNAL_CHUNKS> {
+class ObjectPool : public FixedSizeMemoryPool<sizeof(T), NUM_INTERNAL_CHUNKS, alignof(T)> {
 public:
 	// Runs the object's destructor, then gives its chunk back to the pool.
 	void deleteChunk(T *ptr) {
