@@ -115,7 +115,9 @@ enum { HASHMAP_MEMORYPOOL_SIZE = 10 };
 // Map from Key to Val. A missing key read through a const map gives the default value without being
 // inserted; the writing look-ups insert it with a value-initialised value. A node keeps its address
 // until its key is erased or the map is cleared or destroyed. The first InlineNodes nodes live inside
-// the map object; a map made in great numbers for a few entries each keeps fewer there.
+// the map object; a map made in great numbers for a few entries each keeps fewer there. While the
+// table has 16 slots and every node lies inside the map, the slots are bytes inside the map too, so
+// that a small map takes no heap memory at all.
 template <class Key, class Val, class HashFunc = Hash<Key>, class EqualFunc = EqualTo<Key>,
           size_t InlineNodes = HASHMAP_MEMORYPOOL_SIZE>
 class HashMap {
@@ -137,24 +139,73 @@ private:
 	// Tables below this size grow fourfold, larger ones twofold.
 	static constexpr uint kFastGrowthLimit = 500;
 
+	// Inline slot bytes: 0 null, 1 the deleted marker, kFirstInlineNodeCode + k the pool's inline node k.
+	static constexpr byte kFirstInlineNodeCode = 2;
+	static_assert(InlineNodes <= 255 - kFirstInlineNodeCode, "inline node codes must fit in a byte");
+
 	NodePool _nodePool;
-	Node **_slots;
+	Node **_slots; // null while _inlineSlots holds the table
 	uint _mask;
 	uint _size;
 	uint _deletedCount;
+	byte _inlineSlots[kMinCapacity];
 	HashFunc _hashFunc;
 	EqualFunc _equalFunc;
-	Val _defaultValue;
 
 	static bool isNode(const Node *node) { return reinterpret_cast<uintptr_t>(node) > kDeletedMarker; }
 	static bool isDeleted(const Node *node) { return reinterpret_cast<uintptr_t>(node) == kDeletedMarker; }
 	static Node *deletedMarker() { return reinterpret_cast<Node *>(kDeletedMarker); }
+	// The value a read-only look-up of a missing key gives: value-initialised, never changed, one for all
+	// maps of the type. Never destroyed, so that look-ups while the program ends still find it.
+	static const Val &defaultValue() {
+		static const Val *const value = new Val();
+		return *value;
+	}
+
+	// What an inline slot holds: null, the deleted marker or a node.
+	Node *inlineSlotAt(uint idx) const {
+		const byte code = _inlineSlots[idx];
+		if (code < kFirstInlineNodeCode)
+			return reinterpret_cast<Node *>((uintptr_t)code);
+		return static_cast<Node *>(_nodePool.inlineChunk(code - kFirstInlineNodeCode));
+	}
+	// What the slot holds: null, the deleted marker or a node.
+	Node *slotAt(uint idx) const { return _slots ? _slots[idx] : inlineSlotAt(idx); }
+	// Readers of the slots of either table, so that a walk over many slots asks where they are once.
+	struct HeapSlots {
+		Node *const *slots;
+		Node *operator()(uint idx) const { return slots[idx]; }
+	};
+	struct InlineSlots {
+		const HashMap *map;
+		Node *operator()(uint idx) const { return map->inlineSlotAt(idx); }
+	};
+	// The key's walk: the slot holding its node, else the null slot that ends the walk; with
+	// firstDeleted, also the first deleted marker met on the way (the capacity when none).
+	template <class Slots> uint walk(const Slots &slots, const Key &key, uint *firstDeleted) const;
+	// The first slot from idx on that holds a node; the iterators' end position when none does.
+	template <class Slots> uint nextNode(const Slots &slots, uint idx) const;
+	uint nextNode(uint idx) const {
+		return _slots ? nextNode(HeapSlots{_slots}, idx) : nextNode(InlineSlots{this}, idx);
+	}
+	// Stores null, the deleted marker or a node in the slot; a node outside the map moves the table
+	// out to the heap first.
+	void setSlot(uint idx, Node *node);
+	// Starts an empty table of the capacity: inline bytes for 16 slots, else on the heap.
+	void makeTable(uint capacity);
+	// Moves an inline table to the heap, slot for slot.
+	void moveTableToHeap();
 
 	static Node **allocSlots(uint capacity);
 	Node *allocNode(const Key &key);
 	void freeNode(Node *node);
 	void assign(const HashMap &map);
-	uint lookup(const Key &key) const;
+	// The key's slot: the one holding its node, else the null slot where its walk ends. The walk of an
+	// inline table stays out of line, so that the heap table's stays short enough to inline.
+	uint lookup(const Key &key) const {
+		return _slots ? walk(HeapSlots{_slots}, key, nullptr) : lookupInline(key);
+	}
+	uint lookupInline(const Key &key) const __attribute__((noinline));
 	uint lookupAndCreateIfMissing(const Key &key);
 	void expandStorage(uint newCapacity);
 
@@ -183,7 +234,7 @@ public:
 		// The node the iterator stands on; it must stand on an entry.
 		NodeType *deref() const {
 			assert(_map != nullptr && _index <= _map->_mask);
-			Node *node = _map->_slots[_index];
+			Node *node = _map->slotAt(_index);
 			assert(isNode(node));
 			return node;
 		}
@@ -193,11 +244,7 @@ public:
 		// Moves to the next entry, or to the end position after the last; the iterator must not be at end.
 		IteratorImpl &operator++() {
 			assert(_map != nullptr && _index <= _map->_mask);
-			do {
-				++_index;
-			} while (_index <= _map->_mask && !isNode(_map->_slots[_index]));
-			if (_index > _map->_mask)
-				_index = kEnd;
+			_index = _map->nextNode(_index + 1);
 			return *this;
 		}
 
@@ -231,7 +278,7 @@ public:
 	// The key's value; a missing key is inserted with a value-initialised value.
 	Val &getVal(const Key &key);
 	// The key's value, or the map's default value when it is missing (nothing is inserted).
-	const Val &getVal(const Key &key) const { return getVal(key, _defaultValue); }
+	const Val &getVal(const Key &key) const { return getVal(key, defaultValue()); }
 	// The key's value, or defaultVal itself when the key is missing (nothing is inserted).
 	const Val &getVal(const Key &key, const Val &defaultVal) const;
 	// Stores val under the key, inserting the key when it is missing.
@@ -248,38 +295,26 @@ public:
 	bool empty() const { return _size == 0; }
 
 	// The entry in the lowest slot, or end() when the map is empty.
-	iterator begin() {
-		for (uint ctr = 0; ctr <= _mask; ++ctr) {
-			if (isNode(_slots[ctr]))
-				return iterator(ctr, this);
-		}
-		return end();
-	}
+	iterator begin() { return iterator(nextNode(0), this); }
 	// Past the last entry.
 	iterator end() { return iterator(iterator::kEnd, this); }
 
 	// The entry in the lowest slot, or end() when the map is empty.
-	const_iterator begin() const {
-		for (uint ctr = 0; ctr <= _mask; ++ctr) {
-			if (isNode(_slots[ctr]))
-				return const_iterator(ctr, this);
-		}
-		return end();
-	}
+	const_iterator begin() const { return const_iterator(nextNode(0), this); }
 	// Past the last entry.
 	const_iterator end() const { return const_iterator(const_iterator::kEnd, this); }
 
 	// The key's entry, or end() when it is missing.
 	iterator find(const Key &key) {
 		const uint ctr = lookup(key);
-		if (_slots[ctr])
+		if (slotAt(ctr))
 			return iterator(ctr, this);
 		return end();
 	}
 	// The key's entry, or end() when it is missing.
 	const_iterator find(const Key &key) const {
 		const uint ctr = lookup(key);
-		if (_slots[ctr])
+		if (slotAt(ctr))
 			return const_iterator(ctr, this);
 		return end();
 	}
@@ -293,19 +328,19 @@ typedef HashMap<String, String, IgnoreCase_Hash, IgnoreCase_EqualTo> StringMap;
 
 template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
 HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::HashMap()
-    : _slots(allocSlots(kMinCapacity)), _mask(kMinCapacity - 1), _size(0), _deletedCount(0), _hashFunc(),
-      _equalFunc(), _defaultValue() {}
+    : _slots(nullptr), _mask(kMinCapacity - 1), _size(0), _deletedCount(0), _inlineSlots(), _hashFunc(),
+      _equalFunc() {}
 
 template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
 HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::HashMap(const HashMap &map)
-    : _slots(nullptr), _mask(0), _size(0), _deletedCount(0), _hashFunc(), _equalFunc(), _defaultValue() {
+    : _slots(nullptr), _mask(0), _size(0), _deletedCount(0), _inlineSlots(), _hashFunc(), _equalFunc() {
 	assign(map);
 }
 
 template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
 HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::~HashMap() {
 	for (uint ctr = 0; ctr <= _mask; ++ctr)
-		freeNode(_slots[ctr]);
+		freeNode(slotAt(ctr));
 	delete[] _slots;
 }
 
@@ -315,9 +350,46 @@ HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::operator=(const HashMap &ma
 	if (this == &map)
 		return *this;
 	clear(false);
-	delete[] _slots;
 	assign(map);
 	return *this;
+}
+
+template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
+void HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::setSlot(uint idx, Node *node) {
+	if (!_slots) {
+		if (!isNode(node)) {
+			_inlineSlots[idx] = (byte) reinterpret_cast<uintptr_t>(node);
+			return;
+		}
+		const size_t inlineIndex = _nodePool.inlineIndex(node);
+		if (inlineIndex < InlineNodes) {
+			_inlineSlots[idx] = (byte)(kFirstInlineNodeCode + inlineIndex);
+			return;
+		}
+		moveTableToHeap();
+	}
+	_slots[idx] = node;
+}
+
+template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
+void HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::makeTable(uint capacity) {
+	delete[] _slots;
+	_mask = capacity - 1;
+	if (capacity == kMinCapacity) {
+		_slots = nullptr;
+		memset(_inlineSlots, 0, sizeof(_inlineSlots));
+	} else {
+		_slots = allocSlots(capacity);
+	}
+}
+
+template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
+void HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::moveTableToHeap() {
+	assert(!_slots && _mask + 1 == kMinCapacity);
+	Node **slots = allocSlots(kMinCapacity);
+	for (uint ctr = 0; ctr < kMinCapacity; ++ctr)
+		slots[ctr] = slotAt(ctr);
+	_slots = slots;
 }
 
 template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
@@ -343,20 +415,19 @@ void HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::freeNode(Node *node) {
 
 template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
 void HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::assign(const HashMap &map) {
-	_mask = map._mask;
-	_slots = allocSlots(_mask + 1);
+	makeTable(map._mask + 1);
 	_size = 0;
 	_deletedCount = 0;
 	for (uint ctr = 0; ctr <= _mask; ++ctr) {
-		const Node *source = map._slots[ctr];
+		const Node *source = map.slotAt(ctr);
 		if (isDeleted(source)) {
-			_slots[ctr] = deletedMarker();
+			setSlot(ctr, deletedMarker());
 			++_deletedCount;
 		} else if (source) {
 			Node *node = allocNode(source->_key);
 			assert(node);
 			node->_value = source->_value;
-			_slots[ctr] = node;
+			setSlot(ctr, node);
 			++_size;
 		}
 	}
@@ -365,16 +436,14 @@ void HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::assign(const HashMap &
 template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
 void HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::clear(bool shrink) {
 	for (uint ctr = 0; ctr <= _mask; ++ctr) {
-		freeNode(_slots[ctr]);
-		_slots[ctr] = nullptr;
+		freeNode(slotAt(ctr));
+		setSlot(ctr, nullptr);
 	}
 	_nodePool.freeUnusedPages();
 
-	if (shrink && _mask + 1 > kMinCapacity) {
-		delete[] _slots;
-		_slots = allocSlots(kMinCapacity);
-		_mask = kMinCapacity - 1;
-	}
+	// Every node is gone, so a table of 16 slots can go back inside the map.
+	if (shrink)
+		makeTable(kMinCapacity);
 
 	_size = 0;
 	_deletedCount = 0;
@@ -383,6 +452,8 @@ void HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::clear(bool shrink) {
 template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
 void HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::expandStorage(uint newCapacity) {
 	assert(newCapacity > _mask + 1 && (newCapacity & (newCapacity - 1)) == 0);
+	if (!_slots)
+		moveTableToHeap();
 	Node **oldSlots = _slots;
 	const uint oldMask = _mask;
 
@@ -408,45 +479,57 @@ void HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::expandStorage(uint new
 }
 
 template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
-uint HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::lookup(const Key &key) const {
+template <class Slots>
+uint HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::walk(const Slots &slots, const Key &key,
+                                                               uint *firstDeleted) const {
 	const uint hash = _hashFunc(key);
 	uint ctr = hash & _mask;
 	for (uint perturb = hash;; perturb >>= 5) {
-		const Node *node = _slots[ctr];
+		const Node *node = slots(ctr);
 		if (node == nullptr)
 			break;
-		if (!isDeleted(node) && _equalFunc(node->_key, key))
+		if (isDeleted(node)) {
+			if (firstDeleted && *firstDeleted > _mask)
+				*firstDeleted = ctr;
+		} else if (_equalFunc(node->_key, key)) {
 			break;
+		}
 		ctr = (5 * ctr + perturb + 1) & _mask;
 	}
 	return ctr;
 }
 
 template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
+template <class Slots>
+uint HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::nextNode(const Slots &slots, uint idx) const {
+	for (; idx <= _mask; ++idx) {
+		if (isNode(slots(idx)))
+			return idx;
+	}
+	return const_iterator::kEnd;
+}
+
+template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
+uint HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::lookupInline(const Key &key) const {
+	return walk(InlineSlots{this}, key, nullptr);
+}
+
+template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
 uint HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::lookupAndCreateIfMissing(const Key &key) {
-	const uint hash = _hashFunc(key);
 	const uint noDeletedSlot = _mask + 1;
 	uint firstDeleted = noDeletedSlot;
-	uint ctr = hash & _mask;
-	for (uint perturb = hash;; perturb >>= 5) {
-		const Node *node = _slots[ctr];
-		if (node == nullptr)
-			break;
-		if (isDeleted(node)) {
-			if (firstDeleted == noDeletedSlot)
-				firstDeleted = ctr;
-		} else if (_equalFunc(node->_key, key)) {
-			return ctr;
-		}
-		ctr = (5 * ctr + perturb + 1) & _mask;
-	}
+	uint ctr =
+	    _slots ? walk(HeapSlots{_slots}, key, &firstDeleted) : walk(InlineSlots{this}, key, &firstDeleted);
+	if (slotAt(ctr))
+		return ctr;
 
 	if (firstDeleted != noDeletedSlot) {
 		ctr = firstDeleted;
 		--_deletedCount;
 	}
-	_slots[ctr] = allocNode(key);
-	assert(_slots[ctr] != nullptr);
+	Node *node = allocNode(key);
+	assert(node != nullptr);
+	setSlot(ctr, node);
 	++_size;
 
 	// Keep at least a third of the slots null, so that every walk ends.
@@ -454,27 +537,27 @@ uint HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::lookupAndCreateIfMissi
 	if ((uint64)(_size + _deletedCount) * 3 > (uint64)capacity * 2) {
 		expandStorage(capacity < kFastGrowthLimit ? capacity * 4 : capacity * 2);
 		ctr = lookup(key);
-		assert(isNode(_slots[ctr]));
+		assert(isNode(slotAt(ctr)));
 	}
 	return ctr;
 }
 
 template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
 bool HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::contains(const Key &key) const {
-	return _slots[lookup(key)] != nullptr;
+	return slotAt(lookup(key)) != nullptr;
 }
 
 template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
 Val &HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::getVal(const Key &key) {
 	// The look-up may rebuild the table: read _slots only after it.
 	const uint ctr = lookupAndCreateIfMissing(key);
-	return _slots[ctr]->_value;
+	return slotAt(ctr)->_value;
 }
 
 template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
 const Val &HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::getVal(const Key &key,
                                                                        const Val &defaultVal) const {
-	const Node *node = _slots[lookup(key)];
+	const Node *node = slotAt(lookup(key));
 	if (node)
 		return node->_value;
 	return defaultVal;
@@ -483,16 +566,17 @@ const Val &HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::getVal(const Key
 template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
 void HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::setVal(const Key &key, const Val &val) {
 	const uint ctr = lookupAndCreateIfMissing(key);
-	_slots[ctr]->_value = val;
+	slotAt(ctr)->_value = val;
 }
 
 template <class Key, class Val, class HashFunc, class EqualFunc, size_t InlineNodes>
 void HashMap<Key, Val, HashFunc, EqualFunc, InlineNodes>::erase(const Key &key) {
 	const uint ctr = lookup(key);
-	if (_slots[ctr] == nullptr)
+	Node *node = slotAt(ctr);
+	if (node == nullptr)
 		return;
-	freeNode(_slots[ctr]);
-	_slots[ctr] = deletedMarker();
+	freeNode(node);
+	setSlot(ctr, deletedMarker());
 	--_size;
 	++_deletedCount;
 }

@@ -644,25 +644,31 @@ int Counted::live = 0;
 TEST(HashMap, EveryNodeIsDestroyedOnce) {
 	Counted::live = 0;
 	{
-		HashMap<int, Counted> map; // plus its default value
+		HashMap<int, Counted> map; // its default value is made on the first read of a missing key
 		for (int k = 0; k < 100; ++k)
 			map[k].v = k;
-		EXPECT_EQ(101, Counted::live);
+		EXPECT_EQ(100, Counted::live);
 		for (int k = 0; k < 100; k += 3)
 			map.erase(k);
-		EXPECT_EQ((int)map.size() + 1, Counted::live);
+		EXPECT_EQ((int)map.size(), Counted::live);
 		{
 			HashMap<int, Counted> copy(map);
-			EXPECT_EQ(2 * ((int)map.size() + 1), Counted::live);
+			EXPECT_EQ(2 * (int)map.size(), Counted::live);
 			copy = map;
-			EXPECT_EQ(2 * ((int)map.size() + 1), Counted::live);
+			EXPECT_EQ(2 * (int)map.size(), Counted::live);
 		}
 		map.clear();
-		EXPECT_EQ(1, Counted::live);
+		EXPECT_EQ(0, Counted::live);
 		map[1].v = 1;
-		EXPECT_EQ(2, Counted::live);
+		EXPECT_EQ(1, Counted::live);
 	}
 	EXPECT_EQ(0, Counted::live);
+	// The default value, shared by every map of the type and kept to the end of the program.
+	const HashMap<int, Counted> empty;
+	EXPECT_EQ(0, empty[5].v);
+	const HashMap<int, Counted> other;
+	EXPECT_EQ(&empty[5], &other[6]);
+	EXPECT_EQ(1, Counted::live);
 }
 
 TEST(HashMap, IteratorsWriteValuesAndConvertToReadOnly) {
@@ -695,12 +701,13 @@ TEST(HashMap, IteratorsWriteValuesAndConvertToReadOnly) {
 }
 
 // Random operations on a map with few short keys (many collisions, erasures and reinsertions), checked
-// against std::unordered_map for content and against the model for order.
-TEST(HashMap, AgreesWithStdUnorderedMapAndTheModel) {
-	std::mt19937 rng(2024);
+// against std::unordered_map for content and against the model for order. The map's slots move between
+// the map object and the heap as nodes come and go; with fewer inline nodes they move more often.
+template <class Map> void checkRandomOperations(unsigned seed) {
+	std::mt19937 rng(seed);
 	for (int round = 0; round < 8; ++round) {
-		const int keyCount = 8 << round % 5;
-		HashMap<String, int> map;
+		const int keyCount = 2 << round % 6;
+		Map map;
 		std::unordered_map<std::string, int> ref;
 		TableModel<std::string> model(exactHash, exactEqual);
 		for (int step = 0; step < 3000; ++step) {
@@ -720,12 +727,16 @@ TEST(HashMap, AgreesWithStdUnorderedMapAndTheModel) {
 				map.erase(skey);
 				ref.erase(key);
 				model.erase(key);
-			} else if (op < 99) {
-				const HashMap<String, int> &cmap = map;
+			} else if (op < 97) {
+				const Map &cmap = map;
 				auto r = ref.find(key);
 				ASSERT_EQ(r != ref.end(), cmap.contains(skey));
 				ASSERT_EQ(r != ref.end() ? r->second : 0, cmap[skey]);
 				ASSERT_EQ(r != ref.end(), cmap.find(skey) != cmap.end());
+			} else if (op < 98) {
+				// A copy carries on in place of the map.
+				Map copy(map);
+				map = copy;
 			} else {
 				const bool shrink = rng() % 2;
 				map.clear(shrink);
@@ -735,11 +746,19 @@ TEST(HashMap, AgreesWithStdUnorderedMapAndTheModel) {
 			ASSERT_EQ(ref.size(), map.size());
 			ASSERT_EQ(model.order(), textOrder(map)) << "round " << round << " step " << step;
 		}
-		for (HashMap<String, int>::const_iterator it = map.begin(); it != map.end(); ++it)
+		for (typename Map::const_iterator it = map.begin(); it != map.end(); ++it)
 			ASSERT_EQ(ref.at(it->_key.c_str()), it->_value);
-		HashMap<String, int> copy(map);
+		Map copy(map);
 		ASSERT_EQ(textOrder(map), textOrder(copy));
 	}
+}
+
+TEST(HashMap, AgreesWithStdUnorderedMapAndTheModel) {
+	typedef Common::Hash<String> StringHash;
+	typedef Common::EqualTo<String> StringEqual;
+	checkRandomOperations<HashMap<String, int>>(2024);
+	checkRandomOperations<HashMap<String, int, StringHash, StringEqual, 3>>(2025);
+	checkRandomOperations<HashMap<String, int, StringHash, StringEqual, 1>>(2026);
 }
 
 } // namespace
