@@ -256,7 +256,7 @@ bool ConfigManager::loadFromStream(SeekableReadStream &stream, String &failure) 
 	SeekableReadStream &source = whole ? inMemory : stream;
 	// Sized for the file's headers at once: grown name by name, up to half of it would stay unused.
 	if (whole)
-		reserveSaveOrder(countHeaderLines(whole, wholeSize));
+		_domainSaveOrder.reserve(countHeaderLines(whole, wholeSize));
 	LoadState state;
 	bool parsed = true;
 	while (parsed && !source.eos() && !source.err()) {
@@ -287,7 +287,6 @@ void ConfigManager::clearLoadedDomains() {
 	_gameDomains.clear();
 	_transientDomain = Domain();
 	_domainSaveOrder.clear();
-	_saveOrderIndex.clear();
 	// The active game domain is gone with the others; it is looked up again at the end of the load.
 	_activeDomain = nullptr;
 }
@@ -372,7 +371,7 @@ void ConfigManager::startLoadedDomain(const String &domName, LoadState &state) {
 	state.comments->setDomainComment(state.comment);
 	state.comment.clear();
 	state.values = getDomain(domName);
-	addToSaveOrder(domName);
+	_domainSaveOrder.append(domName);
 }
 
 void ConfigManager::finishLoadedDomain(LoadState &state) {
@@ -438,50 +437,9 @@ void ConfigManager::reportWriteFailure(const String &message) {
 	warning("%s", message.c_str());
 }
 
-void ConfigManager::reserveSaveOrder(uint32 names) {
-	_domainSaveOrder.reserve(names);
-	uint32 slots = kMinSaveOrderSlots;
-	while ((uint64)names * 3 > (uint64)slots * 2)
-		slots *= 2;
-	if (slots > _saveOrderIndex.size())
-		indexSaveOrder(slots);
-}
-
-void ConfigManager::indexSaveOrder(uint32 slots) {
-	_saveOrderIndex.clear();
-	_saveOrderIndex.resize(slots);
-	for (uint32 i = 0; i < _domainSaveOrder.size(); ++i) {
-		const uint32 at = saveOrderSlot(_domainSaveOrder[i]);
-		if (!_saveOrderIndex[at])
-			_saveOrderIndex[at] = i + 1;
-	}
-}
-
-uint32 ConfigManager::saveOrderSlot(const String &domName) const {
-	const uint32 mask = _saveOrderIndex.size() - 1;
-	uint32 at = hashit(domName.c_str()) & mask;
-	while (_saveOrderIndex[at] && _domainSaveOrder[_saveOrderIndex[at] - 1] != domName)
-		at = (at + 1) & mask;
-	return at;
-}
-
-bool ConfigManager::isInSaveOrder(const String &domName) const {
-	return !_saveOrderIndex.empty() && _saveOrderIndex[saveOrderSlot(domName)] != 0;
-}
-
-void ConfigManager::addToSaveOrder(const String &domName) {
-	// Kept at most two thirds full, so that every probe ends soon on a free slot.
-	if ((uint64)(_domainSaveOrder.size() + 1) * 3 > (uint64)_saveOrderIndex.size() * 2)
-		indexSaveOrder(MAX<uint32>(kMinSaveOrderSlots, _saveOrderIndex.size() * 2));
-	_domainSaveOrder.push_back(domName);
-	const uint32 at = saveOrderSlot(domName);
-	if (!_saveOrderIndex[at])
-		_saveOrderIndex[at] = _domainSaveOrder.size();
-}
-
 void ConfigManager::writeAllDomains(WriteStream &stream) {
-	for (uint i = 0; i < _domainSaveOrder.size(); ++i) {
-		const String &name = _domainSaveOrder[i];
+	for (uint32 i = 0; i < _domainSaveOrder.size(); ++i) {
+		const String name = _domainSaveOrder.name(i);
 		if (name == kApplicationDomain) {
 			writeDomain(stream, name, _appDomain);
 		} else {
@@ -491,11 +449,11 @@ void ConfigManager::writeAllDomains(WriteStream &stream) {
 		}
 	}
 
-	if (!isInSaveOrder(kApplicationDomain))
+	if (!_domainSaveOrder.contains(kApplicationDomain))
 		writeDomain(stream, kApplicationDomain, _appDomain);
 
 	for (DomainMap::const_iterator d = _gameDomains.begin(); d != _gameDomains.end(); ++d) {
-		if (!isInSaveOrder(d->_key))
+		if (!_domainSaveOrder.contains(d->_key))
 			writeDomain(stream, d->_key, d->_value);
 	}
 }
@@ -736,8 +694,8 @@ void ConfigManager::addGameDomain(const String &domName) {
 	}
 
 	_gameDomains[domName];
-	if (!isInSaveOrder(domName))
-		addToSaveOrder(domName);
+	if (!_domainSaveOrder.contains(domName))
+		_domainSaveOrder.append(domName);
 }
 
 void ConfigManager::removeGameDomain(const String &domName) {

@@ -10,6 +10,7 @@
 #include "core/singleton.h"
 #include "core/str.h"
 #include "files/config-comments.h"
+#include "files/config-save-order.h"
 
 namespace Common {
 
@@ -172,11 +173,7 @@ private:
 	Domain _defaultsDomain;
 
 	// The domain names in the order of the file's headers, then the names added by addGameDomain.
-	Array<String> _domainSaveOrder;
-	// The names of _domainSaveOrder by their exact text, hashed with open addressing: each slot holds
-	// the position of a name's first entry plus one, or 0 when free. Its size is a power of two.
-	Array<uint32> _saveOrderIndex;
-	enum { kMinSaveOrderSlots = 16 };
+	ConfigSaveOrder _domainSaveOrder;
 
 	String _activeDomainName;
 	Domain *_activeDomain; // the game domain of _activeDomainName; null when none is active
@@ -209,16 +206,6 @@ private:
 	// Points _activeDomain at the game domain of _activeDomainName again (after the game domains
 	// were rebuilt), creating it when missing.
 	void resolveActiveDomain();
-	// Whether the save order holds exactly that text.
-	bool isInSaveOrder(const String &domName) const;
-	// Appends the name to the save order.
-	void addToSaveOrder(const String &domName);
-	// Makes room in the save order and its index for that many names.
-	void reserveSaveOrder(uint32 names);
-	// Builds the index anew with that many slots.
-	void indexSaveOrder(uint32 slots);
-	// The index slot of the name: the one holding it, else the free slot where it would go.
-	uint32 saveOrderSlot(const String &domName) const;
 	// Warns with the message unless a failed write was reported already.
 	void reportWriteFailure(const String &message);
 	// Writes all persistent domains: those of the save order, the application domain, then the
