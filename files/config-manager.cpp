@@ -6,7 +6,6 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include "core/memstream.h"
 #include "core/stream.h"
 #include "core/system.h"
 #include "core/textconsole.h"
@@ -250,22 +249,28 @@ bool ConfigManager::loadFromStream(SeekableReadStream &stream, String &failure) 
 	_loadFailed = false;
 	clearLoadedDomains();
 
-	uint32 wholeSize = 0;
-	byte *whole = readWhole(stream, wholeSize);
-	MemoryReadStream inMemory(whole, wholeSize, DisposeAfterUse::YES);
-	SeekableReadStream &source = whole ? inMemory : stream;
-	// Sized for the file's headers at once: grown name by name, up to half of it would stay unused.
-	if (whole)
-		_domainSaveOrder.reserve(countHeaderLines(whole, wholeSize));
 	LoadState state;
 	bool parsed = true;
-	while (parsed && !source.eos() && !source.err()) {
-		++state.lineno;
-		// Zero bytes are kept so that a line holding one is refused rather than cut short.
-		const String text = readLineWithZeros(source);
-		if (source.err())
-			break;
-		parsed = loadLine(text, state, failure);
+	// Zero bytes are kept in the lines so that a line holding one is refused rather than cut short.
+	uint32 wholeSize = 0;
+	byte *whole = readWhole(stream, wholeSize);
+	if (whole) {
+		// Sized for the file's headers at once: grown name by name, up to half of it would stay unused.
+		_domainSaveOrder.reserve(countHeaderLines(whole, wholeSize));
+		uint32 pos = 0;
+		for (bool last = false; parsed && !last;) {
+			++state.lineno;
+			parsed = loadLine(takeLineWithZeros(whole, wholeSize, pos, last), state, failure);
+		}
+		free(whole);
+	} else {
+		while (parsed && !stream.eos() && !stream.err()) {
+			++state.lineno;
+			const String text = readLineWithZeros(stream);
+			if (stream.err())
+				break;
+			parsed = loadLine(text, state, failure);
+		}
 	}
 	finishLoadedDomain(state);
 

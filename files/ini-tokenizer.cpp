@@ -88,4 +88,18 @@ String readLineWithZeros(SeekableReadStream &stream) {
 	return line;
 }
 
+String takeLineWithZeros(const byte *text, uint32 size, uint32 &pos, bool &last) {
+	const uint32 start = pos;
+	while (pos < size && text[pos] != '\n' && text[pos] != '\r')
+		++pos;
+	const String line((const char *)text + start, pos - start);
+	last = pos == size;
+	if (!last) {
+		if (text[pos] == '\r' && pos + 1 < size && text[pos + 1] == '\n')
+			++pos;
+		++pos;
+	}
+	return line;
+}
+
 } // End of namespace Common

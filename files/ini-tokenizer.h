@@ -52,6 +52,10 @@ private:
 // not kept), but keeps every byte, zero bytes included. An empty line when nothing was left or the
 // stream failed (eos() and err() tell).
 String readLineWithZeros(SeekableReadStream &stream);
+// The line at pos of a text in memory, read as readLineWithZeros reads it from a stream of the text;
+// pos moves past its line break. A text of n line breaks has n + 1 lines (the last one empty when the
+// text ends with a break): last is set with the line that is the text's last.
+String takeLineWithZeros(const byte *text, uint32 size, uint32 &pos, bool &last);
 
 } // End of namespace Common
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/memstream.h"
 
@@ -92,6 +93,32 @@ TEST(IniLineTokenizerTest, LinesKeepTheirZeroBytes) {
 	EXPECT_TRUE(stream.eos());
 	EXPECT_FALSE(stream.err());
 	EXPECT_EQ(0u, Common::readLineWithZeros(stream).size());
+}
+
+// A text in memory splits into the lines a stream of it gives, read until the stream's end as the
+// configuration reader does: a line after the last break too, empty when the text ends with one.
+TEST(IniLineTokenizerTest, LinesOfATextInMemoryAreThoseOfItsStream) {
+	const std::string texts[] = {
+	    "",          "one",        "one\n", "one\r",    "one\r\n",
+	    "a\n\nb",    "a\r\rb\r\n", "\n",    "\r\n\r\n", std::string("a\0b\r\nc\rd\n\0\n", 12),
+	    "x\n\r\ny\r"};
+	for (const std::string &text : texts) {
+		std::vector<std::string> fromStream;
+		Common::MemoryReadStream stream((const byte *)text.data(), (uint32)text.size());
+		while (!stream.eos()) {
+			const Common::String line = Common::readLineWithZeros(stream);
+			fromStream.push_back(std::string(line.c_str(), line.size()));
+		}
+		std::vector<std::string> fromMemory;
+		uint32 pos = 0;
+		for (bool last = false; !last;) {
+			const Common::String line =
+			    Common::takeLineWithZeros((const byte *)text.data(), text.size(), pos, last);
+			fromMemory.push_back(std::string(line.c_str(), line.size()));
+		}
+		EXPECT_EQ(fromStream, fromMemory) << testing::PrintToString(text);
+		EXPECT_EQ(text.size(), pos);
+	}
 }
 
 } // namespace
