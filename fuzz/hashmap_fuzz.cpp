@@ -1,5 +1,6 @@
 // Runs the input as a sequence of operations on a Common::HashMap<String, int> and a std::unordered_map
-// and aborts at the first difference between them.
+// and aborts at the first difference between them; once with the maps' usual ten inline nodes, once
+// with three, whose slots move between the map and the heap more often.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -10,7 +11,6 @@
 
 namespace {
 
-typedef Common::HashMap<Common::String, int> Map;
 typedef std::unordered_map<std::string, int> Ref;
 
 // Up to three letters out of four: few keys, many collisions, erasures and reinsertions.
@@ -21,11 +21,11 @@ std::string keyFrom(uint8_t k) {
 	return key;
 }
 
-void compareAll(const Map &map, const Ref &ref) {
+template <class Map> void compareAll(const Map &map, const Ref &ref) {
 	FUZZ_CHECK(map.size() == ref.size());
 	FUZZ_CHECK(map.empty() == ref.empty());
 	size_t seen = 0;
-	for (Map::const_iterator it = map.begin(); it != map.end(); ++it) {
+	for (typename Map::const_iterator it = map.begin(); it != map.end(); ++it) {
 		Ref::const_iterator r = ref.find(it->_key.c_str());
 		FUZZ_CHECK(r != ref.end() && r->second == it->_value);
 		++seen;
@@ -33,9 +33,7 @@ void compareAll(const Map &map, const Ref &ref) {
 	FUZZ_CHECK(seen == ref.size());
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+template <class Map> void runOperations(const uint8_t *data, size_t size) {
 	Map map;
 	Ref ref;
 	size_t i = 0;
@@ -84,5 +82,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
 		}
 	}
 	compareAll(map, ref);
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+	runOperations<Common::HashMap<Common::String, int>>(data, size);
+	runOperations<Common::HashMap<Common::String, int, Common::Hash<Common::String>,
+	                              Common::EqualTo<Common::String>, 3>>(data, size);
 	return 0;
 }
