@@ -1,9 +1,19 @@
-// Integers stored in memory in a fixed byte order, and byte swapping. Every reader and writer works byte
-// by byte, so pointers need no alignment and the results are the same on hosts of either byte order.
+// Integers stored in memory in a fixed byte order, and byte swapping. Pointers need no alignment and the
+// results are the same on hosts of either byte order: readers work byte by byte, which compilers merge
+// into one load; the little-endian writers store the whole value at once on a little-endian host, since
+// compilers leave byte stores apart where nothing vectorises.
 #ifndef CORE_ENDIAN_H
 #define CORE_ENDIAN_H
 
+#include <string.h>
+
 #include "core/types.h"
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define CORE_ENDIAN_HOST_IS_LITTLE 1
+#else
+#define CORE_ENDIAN_HOST_IS_LITTLE 0
+#endif
 
 // The two bytes of a exchanged.
 inline uint16 SWAP_BYTES_16(uint16 a) {
@@ -53,6 +63,10 @@ inline int32 READ_LE_INT32(const void *ptr) {
 
 // Stores value at ptr.
 inline void WRITE_LE_UINT16(void *ptr, uint16 value) {
+	if (CORE_ENDIAN_HOST_IS_LITTLE) {
+		memcpy(ptr, &value, 2);
+		return;
+	}
 	byte *b = (byte *)ptr;
 	b[0] = (byte)value;
 	b[1] = (byte)(value >> 8);
@@ -68,6 +82,10 @@ inline void WRITE_LE_UINT24(void *ptr, uint32 value) {
 
 // Stores value at ptr.
 inline void WRITE_LE_UINT32(void *ptr, uint32 value) {
+	if (CORE_ENDIAN_HOST_IS_LITTLE) {
+		memcpy(ptr, &value, 4);
+		return;
+	}
 	byte *b = (byte *)ptr;
 	b[0] = (byte)value;
 	b[1] = (byte)(value >> 8);

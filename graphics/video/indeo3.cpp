@@ -41,14 +41,8 @@ const int kSlackRows = 8; // below every plane, for blocks of 8 rows reaching pa
 inline uint32 rd(const byte *p) {
 	return READ_LE_UINT32(p);
 }
-// One store where the host is little-endian: without the vectoriser compilers leave the four byte stores of
-// WRITE_LE_UINT32 apart.
 inline void wr(byte *p, uint32 v) {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-	memcpy(p, &v, 4);
-#else
 	WRITE_LE_UINT32(p, v);
-#endif
 }
 // A sample that runs over 7 bits loses its top bit: it must not reach the lowest bit of its neighbour.
 inline uint32 correctWord(uint32 predictor, uint32 entry) {
