@@ -172,6 +172,21 @@ struct BlockPictures {
 		}
 	}
 
+	// The block kinds both codings share: 2 one colour, 3 sixteen pixels, 4 the previous picture's block
+	// moved by a motion byte.
+	void plain(const BlockView &b, uint32 x, uint32 y, byte type, PartReader &pixels,
+	           PartReader &motion) const {
+		if (type == 2) {
+			b.fill(pixels.byte8());
+		} else if (type == 3) {
+			for (uint32 j = 0; j < 4; ++j)
+				pixels.bytes(b.row(j), 4);
+		} else {
+			keep(b, x, y);
+			move(b, x, y, 0, 0, 4, motion.byte8());
+		}
+	}
+
 	// Takes the side x side part of the block at (ox, oy) from the previous picture, moved by motion
 	// m; pixels whose source lies outside the picture stay as they are.
 	void move(const BlockView &b, uint32 x, uint32 y, uint32 ox, uint32 oy, uint32 side, byte m) const {
@@ -404,15 +419,9 @@ void DXADecoder::decode12(int size) {
 					break;
 				}
 				case 2:
-					blk.fill(in.byte8());
-					break;
 				case 3:
-					for (uint32 j = 0; j < 4; ++j)
-						in.bytes(blk.row(j), 4);
-					break;
 				case 4:
-					pictures.keep(blk, x, y);
-					pictures.move(blk, x, y, 0, 0, 4, in.byte8());
+					pictures.plain(blk, x, y, type, in, in);
 					break;
 				default:
 					fatal("decode12: Unknown type %d", type);
@@ -457,15 +466,9 @@ void DXADecoder::decode13(int size) {
 					maskPixels(blk, masks.be16(), data);
 					break;
 				case 2:
-					blk.fill(data.byte8());
-					break;
 				case 3:
-					for (uint32 j = 0; j < 4; ++j)
-						data.bytes(blk.row(j), 4);
-					break;
 				case 4:
-					pictures.keep(blk, x, y);
-					pictures.move(blk, x, y, 0, 0, 4, motion.byte8());
+					pictures.plain(blk, x, y, type, data, motion);
 					break;
 				case 8: {
 					// Four 2x2 sub-blocks, each unchanged, one colour, moved or four pixels.
