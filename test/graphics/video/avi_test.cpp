@@ -37,6 +37,15 @@ std::vector<byte> testPalette() {
 	return pal;
 }
 
+// A 4x2 film with the test palette, to which a test adds its chunks.
+AviSpec smallPaletteSpec() {
+	AviSpec spec;
+	spec.width = 4;
+	spec.height = 2;
+	spec.palette = testPalette();
+	return spec;
+}
+
 class AviTest : public DecoderTest {
 protected:
 	// The frame buffer after each decodeNextFrame of the whole file.
@@ -373,10 +382,7 @@ TEST_F(AviTest, EveryCutOfAFileFailsToLoadOrPlaysWhatItHolds) {
 }
 
 TEST_F(AviTest, AChunkCutShortByTheEndOfTheFileIsDecodedFromWhatItHolds) {
-	AviSpec spec;
-	spec.width = 4;
-	spec.height = 2;
-	spec.palette = testPalette();
+	AviSpec spec = smallPaletteSpec();
 	spec.index = false;
 	spec.frames.push_back(Bytes{4, 5, 0, 0, 4, 6, 0, 1});
 	Bytes file = buildAvi(spec);
@@ -394,10 +400,7 @@ TEST_F(AviTest, AChunkCutShortByTheEndOfTheFileIsDecodedFromWhatItHolds) {
 }
 
 TEST_F(AviTest, EmptyChunksRepeatThePictureAndPaletteChangesApply) {
-	AviSpec spec;
-	spec.width = 4;
-	spec.height = 2;
-	spec.palette = testPalette();
+	AviSpec spec = smallPaletteSpec();
 	spec.frames.push_back(Bytes{4, 1, 0, 0, 4, 1, 0, 1});
 	spec.frames.push_back(Bytes{});
 	spec.frames.push_back(Bytes{4, 2, 0, 0, 4, 2, 0, 1});
@@ -417,10 +420,7 @@ TEST_F(AviTest, EmptyChunksRepeatThePictureAndPaletteChangesApply) {
 }
 
 TEST_F(AviTest, PaletteChangeOfCountZeroReplaces256EntriesWithoutOverrun) {
-	AviSpec spec;
-	spec.width = 4;
-	spec.height = 2;
-	spec.palette = testPalette();
+	AviSpec spec = smallPaletteSpec();
 	Bytes pc = {0x10, 0, 0, 0}; // first 16, count 256: entries past 255 are read and dropped
 	for (int i = 0; i < 256; ++i)
 		pc.insert(pc.end(), {(byte)i, 0x11, 0x22, 0});
@@ -439,10 +439,7 @@ TEST_F(AviTest, PaletteChangeOfCountZeroReplaces256EntriesWithoutOverrun) {
 }
 
 TEST_F(AviTest, APaletteChangeCutShortByTheFileEndsInBlack) {
-	AviSpec spec;
-	spec.width = 4;
-	spec.height = 2;
-	spec.palette = testPalette();
+	AviSpec spec = smallPaletteSpec();
 	spec.index = false;
 	// Four entries from 0x10, of which the file holds one and two bytes; the header counts one frame.
 	spec.extraMovi = chunk("00pc", Bytes{0x10, 4, 0, 0, 1, 2, 3, 0, 4, 5});

@@ -34,6 +34,13 @@ std::vector<Common::Rect> dirtyRectsOf(const Graphics::FlicDecoder &flic) {
 	return rects;
 }
 
+// A film of the picture as a byte run, one frame of the word delta, then the ring frame.
+Bytes deltaFilm(const std::vector<byte> &picture, int w, int h, const Bytes &delta) {
+	return buildFlic(w, h, 10,
+	                 {flicFrame({flicSubChunk(15, flicByteRun(picture, w, h))}),
+	                  flicFrame({flicSubChunk(7, delta)}), flicFrame({})});
+}
+
 // Pictures with flat areas, stripes and noise moving between frames, so that every run and packet kind
 // appears.
 std::vector<std::vector<byte>> makePictures(int width, int height, int count, unsigned seed) {
@@ -217,9 +224,7 @@ TEST_F(FlicTest, WordDeltaOpcodesAndDirtyRectangles) {
 	Bytes four = {1, 2, 3, 4};
 	append(delta, four);
 
-	const Bytes file = buildFlic(w, h, 10,
-	                             {flicFrame({flicSubChunk(15, flicByteRun(base, w, h))}),
-	                              flicFrame({flicSubChunk(7, delta)}), flicFrame({})});
+	const Bytes file = deltaFilm(base, w, h, delta);
 	Graphics::FlicDecoder flic;
 	ASSERT_TRUE(flic.loadStream(memoryStream(file)));
 	flic.decodeNextFrame();
@@ -262,9 +267,7 @@ TEST_F(FlicTest, ACutLiteralPacketMarksWhatItWrote) {
 	delta.push_back(2); // column 2
 	delta.push_back(3); // three words, of which two follow
 	append(delta, Bytes{1, 2, 3, 4});
-	const Bytes file = buildFlic(w, h, 10,
-	                             {flicFrame({flicSubChunk(15, flicByteRun(base, w, h))}),
-	                              flicFrame({flicSubChunk(7, delta)}), flicFrame({})});
+	const Bytes file = deltaFilm(base, w, h, delta);
 	Graphics::FlicDecoder flic;
 	ASSERT_TRUE(flic.loadStream(memoryStream(file)));
 	flic.decodeNextFrame();
@@ -288,9 +291,7 @@ TEST_F(FlicTest, ManyPacketsFoldIntoRectanglesThatCoverEveryChange) {
 	for (int y = 0; y < h; y += 3)
 		for (int x = 0; x < w; x += 4)
 			next[y * w + x] = (byte)(10 + x / 4);
-	const Bytes file = buildFlic(w, h, 10,
-	                             {flicFrame({flicSubChunk(15, flicByteRun(base, w, h))}),
-	                              flicFrame({flicSubChunk(7, flicDelta(base, next, w, h))}), flicFrame({})});
+	const Bytes file = deltaFilm(base, w, h, flicDelta(base, next, w, h));
 	Graphics::FlicDecoder flic;
 	ASSERT_TRUE(flic.loadStream(memoryStream(file)));
 	flic.decodeNextFrame();
